@@ -1,0 +1,48 @@
+// One input channel of a measurement window or of the engine: gain, device input, calibration, the
+// channel's sample operation and the style its curve is drawn with. Stored in the workspace file
+// (style, active flag, input and gain) and written to calibration INI files.
+#pragma once
+
+#include <string_view>
+
+#include "display/CurveStyle.h"
+
+class CArchive;
+
+// A channel's sample operation as the engine applies it (codes of ApplyDspOperation).
+struct DspOperation
+{
+    DspOperation() { Reset(0); }
+    // Both sources and the target the channel, no operation, reserved 1, no flags, constant 0.
+    void Reset(int channel);
+
+    int m_nSource1 = 0;
+    int m_nSource2 = 0;
+    int m_nTarget = 0;
+    int m_nOperation = 0;
+    int m_nReserved = 1;
+    int m_nFlags = 0;  // bit 0: scaled by the constant
+    double m_dConstant = 0.0;
+};
+
+class Cchannel_settings
+{
+public:
+    Cchannel_settings() = default;
+    virtual ~Cchannel_settings() = default;
+
+    void CopyFrom(const Cchannel_settings& other);
+    // "Active", "Input Channel", "Calibrated", "Scale dB", "Pre Scale", then the curve style with the
+    // key prefix "Line Style ". False when a value could not be written.
+    bool WriteProfile(std::string_view iniPath, std::string_view section) const;
+    // Curve style, active flag, input channel, gain.
+    void Serialize(CArchive& ar);
+
+    double m_dScaleDb = 0.0;
+    int m_nInputChannel = 0;
+    int m_bActive = 0;
+    double m_dPreScale = 1.0;
+    int m_bCalibrated = 0;
+    DspOperation m_Operation;
+    CCurveStyle m_CurveStyle;
+};
