@@ -1,5 +1,8 @@
 #include "display/PlotRange.h"
 
+#include "platform/NumberFormat.h"
+#include "texts/TextTable.h"
+
 bool CAxisText::operator==(const CAxisText& other) const
 {
     return m_dValue1 == other.m_dValue1 && m_dValue2 == other.m_dValue2 && m_nValue1 == other.m_nValue1 &&
@@ -24,4 +27,21 @@ void CPlotRange::Reset()
     m_dLinearScale = 1.0;
     m_dLogFactor = 10.0;
     m_dLogOffset = 0.0;
+}
+
+std::vector<std::string> CheckZoomRanges(bool logX, double yMin, double yMax, double xMin, double xMax)
+{
+    constexpr int kMustBeLarger = 1000384;
+    constexpr int kMustNotBeNegative = 1000385;
+    constexpr int kNoLogarithmicNegative = 1000386;
+    std::vector<std::string> messages;
+    if (!(yMax > yMin))
+        messages.push_back(platform::FormatC(GetText(kMustBeLarger).c_str(), "y max", "y min"));
+    if (!(xMax > xMin))
+        messages.push_back(platform::FormatC(GetText(kMustBeLarger).c_str(), "x max", "x min"));
+    if (xMin < 0.0)
+        messages.push_back(platform::FormatC(GetText(kMustNotBeNegative).c_str(), "x min"));
+    if (logX && xMin < 0.0)
+        messages.push_back(GetText(kNoLogarithmicNegative));
+    return messages;
 }
