@@ -158,7 +158,8 @@ public:
     double GetValue(int type, std::int64_t block, int wideband, int band) const;
     void FillTimeSeries(CFloatMatrix& matrix, int quantity, int wideband, int band, std::int64_t first,
                         std::int64_t last) const override;
-    void FillOwnTimeSeries(int quantity, int wideband, int band);
+    void FillOwnTimeSeries(int quantity, int wideband, int band) override;
+    int FindNearestBand(double frequency) const override { return m_bands.FindNearestBand(frequency); }
     const CFloatMatrix* GetOwnTimeSeries() const override { return &m_matrix; }
     std::int64_t SumBlockSamples(std::int64_t first, std::int64_t last) const;
     std::int64_t GetSampleCount(std::int64_t block) const override;

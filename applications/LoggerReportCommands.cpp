@@ -9,6 +9,7 @@
 #include "applications/LevelLogger.h"
 #include "common/BackgroundJob.h"
 #include "common/ShellHelpers.h"
+#include "display/Plot.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
 #include "engine/SoundIn.h"
@@ -43,9 +44,38 @@ public:
     bool ShowLeqOverlays() override
     {
         return ShowLoggerCourse(CLevelLogger::kLeqC, 2, true) && PostOverlay(0) &&
-               ShowLoggerCourse(CLevelLogger::kLeqA, 1, true) && PostOverlay(1) && WaitForTwoRefreshes();
+               ShowLoggerCourse(CLevelLogger::kLeqA, 1, true) && PostOverlay(1) &&
+               RunOnWindow(ShowOnlyLeqOverlays) && WaitForTwoRefreshes();
     }
-    void EndLeqOverlays() override { PostCode(100002); }
+    void EndLeqOverlays() override
+    {
+        PostCode(100002);
+        RunOnWindow(
+            [](CSndView& view)
+            {
+                ShowFirstChannel(view, true);
+                view.m_strCaptureYTitle.clear();
+            });
+    }
+    void BeginCaptures() override
+    {
+        RunOnWindow(
+            [this](CSndView& view)
+            {
+                m_savedColorMode = view.GetEngine().m_nColorModeBackground;
+                view.GetEngine().m_nColorModeBackground = 1;
+                view.ApplyColorMode();
+            });
+    }
+    void EndCaptures() override
+    {
+        RunOnWindow(
+            [this](CSndView& view)
+            {
+                view.GetEngine().m_nColorModeBackground = m_savedColorMode;
+                view.ApplyColorMode();
+            });
+    }
     bool ShowMeanSpectrum(int mode) override
     {
         if (!PostFloat(20016, mode) || !WaitForTwoRefreshes())
@@ -97,13 +127,21 @@ private:
     {
         return WaitUntil([this] { return m_view.GetMailbox().IsFree(); }, g_nReportWaitMs);
     }
+    // Two refreshes, each asked for: a window without a new result (a stopped measurement showing a
+    // logger run) draws only when told to.
     bool WaitForTwoRefreshes()
     {
         if (!WaitReady())
             return false;
-        const std::uint64_t count = m_view.GetEventCounter(CSndView::kEventRefresh);
-        return WaitUntil([&] { return m_view.GetEventCounter(CSndView::kEventRefresh) > count + 1; },
-                         g_nReportWaitMs);
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::uint64_t count = m_view.GetEventCounter(CSndView::kEventRefresh);
+            if (!RunOnWindow([](CSndView& view) { view.m_bRedrawRequest = 1; }) ||
+                !WaitUntil([&] { return m_view.GetEventCounter(CSndView::kEventRefresh) > count; },
+                           g_nReportWaitMs))
+                return false;
+        }
+        return true;
     }
     bool Post(const RemoteCommand& record)
     {
@@ -165,8 +203,29 @@ private:
             });
     }
 
+    // The first channel's curve shown or hidden, in its record and in the plot at once.
+    static void ShowFirstChannel(CSndView& view, bool shown)
+    {
+        if (CViewSettings* settings = view.GetSettings())
+            settings->m_Channels.GetChannel(0).m_bActive = shown ? 1 : 0;
+        view.GetPlot().m_abDisplayed[0] = shown ? 1 : 0;
+    }
+    // The C and A courses in overlay slots 0 and 1 named, alone in the window, under "LEQ [dB]".
+    static void ShowOnlyLeqOverlays(CSndView& view)
+    {
+        static constexpr const char* kNames[] = {"LEQ(C)", "LEQ(A)"};
+        for (int slot = 0; slot < 2; ++slot)
+            if (const int curve = view.FindCurveByData(slot); curve >= 0)
+                view.SetCurveName(curve, kNames[slot]);
+        ShowFirstChannel(view, false);
+        view.m_strCaptureYTitle = "LEQ [dB]";
+        view.GetPlot().m_strYTitle = view.m_strCaptureYTitle;
+    }
+
     CSndView& m_view;
     const std::atomic<int>& m_stop;
+    // Kept by the calls run on the window's thread, one after the other.
+    int m_savedColorMode = 0;
 };
 
 // One report of a window on the background job runner: its thread, progress window and stop request.

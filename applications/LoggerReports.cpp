@@ -164,6 +164,25 @@ LoggerReportResult WriteSplLoggerReport(CLevelLogger& logger, const LoggerReport
     logger.WriteDataFile(InFolder(target, kReportDataSet), "");
     SetProgress(target, 0.1);
 
+    // The pictures are taken in the light colours of a printed page; the window gets its own back
+    // however the report ends.
+    struct CaptureLook
+    {
+        CReportPlots* plots;
+        explicit CaptureLook(CReportPlots* p) : plots(p)
+        {
+            if (plots)
+                plots->BeginCaptures();
+        }
+        ~CaptureLook()
+        {
+            if (plots)
+                plots->EndCaptures();
+        }
+        CaptureLook(const CaptureLook&) = delete;
+        CaptureLook& operator=(const CaptureLook&) = delete;
+    } look(plots);
+
     CHtmlReport report;
     report.m_strPath = InFolder(target, target.fileName);
     report.m_strTitle = "SPL DatenLogger";

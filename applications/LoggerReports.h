@@ -31,6 +31,10 @@ public:
     virtual bool ShowMeanSpectrum(int mode) = 0;
     // Scales the y axis to the curves and saves the window's picture as the PNG file.
     virtual bool Capture(const std::string& path) = 0;
+    // The light background of printed pictures while a report captures, and the window's own
+    // colours again afterwards.
+    virtual void BeginCaptures() {}
+    virtual void EndCaptures() {}
 };
 
 // Where a report goes and how its writer is told to stop and shows how far it has come.

@@ -71,7 +71,10 @@ public:
     // first..last (-1: from the first / to the last).
     virtual std::int64_t GetStoredBlocks() const { return 0; }
     virtual int GetRecordWidebandCount() const { return 0; }
-    virtual CLevelRecord GetRecord(std::int64_t /*block*/, int /*wideband*/, int /*band*/) const { return {}; }
+    virtual CLevelRecord GetRecord(std::int64_t /*block*/, int /*wideband*/, int /*band*/) const
+    {
+        return {};
+    }
     virtual std::int64_t GetSampleCount(std::int64_t /*block*/) const { return 0; }
     virtual double GetBlockInterval() const { return 0.0; }
     virtual void FillTimeSeries(CFloatMatrix& /*matrix*/, int /*quantity*/, int /*wideband*/, int /*band*/,
@@ -81,6 +84,11 @@ public:
     // The time series the logger keeps for the logger time display (row 0, x in seconds), as its
     // commands last filled it; null when it keeps none. User-interface thread.
     virtual const CFloatMatrix* GetOwnTimeSeries() const { return nullptr; }
+    // Fills that time series over the whole run with a logger quantity of a wideband record, or of
+    // a logged band (band >= 0); the band index nearest to a centre frequency (-1 for a frequency of
+    // 0 or less, or without bands). User-interface thread.
+    virtual void FillOwnTimeSeries(int /*quantity*/, int /*wideband*/, int /*band*/) {}
+    virtual int FindNearestBand(double /*frequency*/) const { return -1; }
 
     // The run itself (user-interface thread): (re)builds the block ring for the configured counts
     // (false: no memory, the user was told); starts a run (false: refused, nothing started; in DIN

@@ -717,6 +717,9 @@ public:
     // --- axes ----------------------------------------------------------------------------------
     int SetupAxes();
     std::string GetYTitle(int mode) const;
+    // A y-axis title that a report sets for its pictures; it stands before the mode's own while it
+    // is not empty.
+    std::string m_strCaptureYTitle;
     std::string GetXTitle(int mode) const;
     std::string GetXUnit(int mode) const;
     // False (outputs unchanged) when a curve has no data.

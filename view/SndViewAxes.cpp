@@ -3,7 +3,10 @@
 #include "view/SndView.h"
 
 #include "display/settings/ViewSettings.h"
+#include "dsp/BandAnalyzer.h"
+#include "dsp/FloatMatrix.h"
 #include "dsp/FrequencyWeighting.h"
+#include "dsp/LevelLoggerSink.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -12,8 +15,8 @@
 #include "view/ViewTexts.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -209,6 +212,22 @@ int CSndView::SetupAxes()
             record.m_dPlotFactor = timeUnit;
             break;
         }
+        case 271:
+        {
+            // The logger's course brings its own times: the axis spans them from 0.
+            const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
+            const CFloatMatrix* series =
+                first && first->m_logger ? first->m_logger->GetOwnTimeSeries() : nullptr;
+            const int points = series && series->GetRows() > 0 ? series->GetColumns() : 0;
+            plot.m_dBinWidth = 0.0;
+            full.m_dXMin = 0.0;
+            full.m_dXMax = points > 0 ? series->m_x[static_cast<std::size_t>(points - 1)] : full.m_dXMin;
+            full.m_dLogFactor = 20.0;
+            timeUnit = TimeUnitFactor(full.m_dXMax - full.m_dXMin);
+            full.m_dXMax *= timeUnit;
+            record.m_dPlotFactor = timeUnit;
+            break;
+        }
         case 160:
             full.m_dXMin = 0.0;
             full.m_dXMax = 26.0;
@@ -266,7 +285,7 @@ int CSndView::SetupAxes()
     record.m_strYUnit = yUnit;
     record.m_strXUnit = GetXUnit(mode);
     full.m_bDecibel = record.m_bLogY;
-    full.m_dXScale = mode == 64 ? timeUnit : 1.0;
+    full.m_dXScale = mode == 64 || mode == 271 ? timeUnit : 1.0;
 
     // 13.
     if (record.m_dXMin > record.m_dXMax || m_bResetRangeRequest)
@@ -374,6 +393,8 @@ int CSndView::SetupAxes()
 
 std::string CSndView::GetYTitle(int mode) const
 {
+    if (!m_strCaptureYTitle.empty())
+        return m_strCaptureYTitle;
     std::string title = m_pSettings ? m_pSettings->m_Axes.m_strYTitle : std::string();
     switch (mode)
     {

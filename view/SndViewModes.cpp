@@ -3,6 +3,8 @@
 #include "view/SndView.h"
 
 #include "display/settings/ViewSettings.h"
+#include "dsp/BandAnalyzer.h"
+#include "dsp/LevelLoggerSink.h"
 #include "engine/SoundIn.h"
 #include "view/DefaultAxisRecords.h"
 #include "view/ViewDocument.h"
@@ -123,9 +125,18 @@ void CSndView::SetViewMode(int code)
             settings.m_bLevelSweepPlot = 1;
             break;
         case 271:
+        {
+            // The course of the slot's logger selection, filled anew from the run.
             settings.m_bLoggerResults = 1;
+            const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
+            if (CLevelLoggerSink* logger = first ? first->m_logger : nullptr)
+                logger->FillOwnTimeSeries(settings.m_nLoggerResultType, settings.m_nLoggerWeighting,
+                                          logger->FindNearestBand(settings.m_dLoggerCentreFrequency));
+            // A course filled anew is shown whole.
+            m_bResetRangeRequest = 1;
             SetupCurves();
             break;
+        }
         case 281:
             settings.m_bAttenuationPlot = 1;
             break;

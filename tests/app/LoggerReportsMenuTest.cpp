@@ -164,6 +164,9 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
             return true;
         });
 
+    // The report takes its pictures in the light colours and gives the window its own back.
+    m_engine.m_nColorModeBackground = 0;
+
     // Plug-Ins > RTA > Logger > Report: logging stops first, then the report runs on its own.
     // In English the report is the logger toolbar's button; only the German menus list it.
     EXPECT_EQ(m_frame->GetMenuBar()->FindItem(command_id::WxCommandId(kLoggerReportCommand)), nullptr);
@@ -183,6 +186,27 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
     EXPECT_NE(report.find("Anzahl der Datenpunkte: " + std::to_string(blocks)), std::string::npos);
     EXPECT_NEAR(TableValue(report, "LAeq"), sine, 0.1) << report;
     EXPECT_EQ(Count(testsupport::ReadBytes(folder / "TableSPLviewer.htm"), "<TR>"), blocks + 1);
+    // The LEQ course showed the two named overlays alone; afterwards the overlays are gone and the
+    // first channel, the axis title and the colours are as they were.
+    fs::copy_file(folder / "SPL_LEQ_wideband.png",
+                  fs::path(TESSARIN_TEST_OUTPUT_DIR) / "tessarin-spl-report-leq.png",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(folder / "SPL_fast_wideband.png",
+                  fs::path(TESSARIN_TEST_OUTPUT_DIR) / "tessarin-spl-report-fast.png",
+                  fs::copy_options::overwrite_existing);
+    Pump(300);
+    EXPECT_EQ(m_engine.m_nColorModeBackground, 0);
+    EXPECT_EQ(view->GetSettings()->m_Channels.GetChannel(0).m_bActive, 1);
+    EXPECT_EQ(view->GetActiveOverlayCount(), 0);
+    // The level course spans the run's times and holds a point per block.
+    view->SetViewMode(271);
+    view->RestartDisplay();
+    Pump(300);
+    EXPECT_EQ(view->GetPlot().m_dataRange.m_nPoints, blocks);
+    EXPECT_NEAR(view->GetPlot().m_dataRange.m_dXMax, static_cast<double>(blocks - 1) * logger.m_fastInterval,
+                1e-3);
+    EXPECT_NE(view->GetSettings()->m_Axes.m_strYTitle, "LEQ [dB]");
+    EXPECT_NE(view->GetPlot().m_strYTitle, "LEQ [dB]");
 
     // The same folder again: the overwrite question, answered Yes; while the report runs, a second
     // "Report" asks whether to abort it, and Yes stops it at its next step.

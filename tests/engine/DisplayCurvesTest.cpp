@@ -2,8 +2,10 @@
 // engine to each published spectrum and checked against the same spectrum without them.
 #include "engine/SoundIn.h"
 
+#include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -195,12 +197,11 @@ TEST(DisplayCurves, LoudnessOfEveryPublishedBlock)
 
 // The stationary signals of ISO 532-1 B.3, synthesised at every sample rate the engine is opened
 // with, calibrated in dB SPL and analysed as the loudness command sets the engine up: the tones give
-// their published loudness within the standard's acceptance of 5 % or 0.1 sone. The pink noise,
-// 60 dB over 20 Hz ... 20 kHz with its power density falling as 1/f (45.2 dB per band), comes out
-// about 17 % above its published 10.498 sone at every rate; the same band levels through ideal or
-// steeper filters give as much, so the published figure belongs to a pink noise of lower band levels
-// (about 42.9 dB per band) than this definition gives. It is held to its closed form here: the band
-// powers of its spectrum through the procedure's band filters.
+// their published loudness within the standard's acceptance of 5 % or 0.1 sone. A pink noise cut off
+// at 20 Hz and 20 kHz, 60 dB over that range (45.2 dB per band), comes out about 17 % above the
+// published 10.498 sone at every rate; the same band levels through ideal or steeper filters give as
+// much. It is held to its closed form here, the band powers of its spectrum through the procedure's
+// band filters; the pink noise the published figure belongs to follows below.
 TEST(DisplayCurves, LoudnessOfTheStandardsStationarySignals)
 {
     for (const int rate : {16000, 22050, 32000, 44100, 48000, 88200, 96000, 192000})
@@ -255,6 +256,87 @@ TEST(DisplayCurves, LoudnessOfTheStandardsStationarySignals)
         const float n = LoudnessOf(
             engine, 3, [&](int i) { return x[static_cast<std::size_t>(i % kLoudnessFft)] * scale; });
         EXPECT_NEAR(n, closedForm, 0.01 * closedForm) << "pink noise at 60 dB";
+    }
+}
+
+// Pink noise as a recorded file holds it: a power density falling as 1/f from the file's lowest
+// frequency (1/T) up to 20 kHz, its 60 dB the RMS of the whole file. Half of a 1/f noise's thirds lie
+// below 20 Hz, so the bands from 25 Hz hold about 42.8 dB each for T = 10 s. That noise gives the
+// published 10.498 sone within the standard's 5 %, and so does any file length from 5 s to a minute:
+// the closed form (ideal band powers through the procedure's band filters) for those lengths, and the
+// engine on a 10 s file at every rate that reaches 20 kHz, its loudness averaged over the file's
+// blocks.
+std::vector<double> PinkNoiseFile(int rate, double seconds)
+{
+    const std::size_t n = static_cast<std::size_t>(seconds * rate);
+    std::vector<double> x(n);
+    fftw_complex* spectrum = fftw_alloc_complex(n / 2 + 1);
+    std::mt19937 random(532);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    for (std::size_t k = 0; k <= n / 2; ++k)
+    {
+        const double f = static_cast<double>(k) * rate / static_cast<double>(n);
+        const double magnitude = (k > 0 && f <= 20000.0) ? 1.0 / std::sqrt(f) : 0.0;
+        const double p = phase(random);
+        spectrum[k][0] = magnitude * std::cos(p);
+        spectrum[k][1] = magnitude * std::sin(p);
+    }
+    fftw_plan plan = fftw_plan_dft_c2r_1d(static_cast<int>(n), spectrum, x.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    fftw_free(spectrum);
+    double power = 0.0;
+    for (const double v : x)
+        power += v * v;
+    const double scale = AmplitudeOf(60.0) / std::sqrt(2.0 * power / static_cast<double>(n));
+    for (double& v : x)
+        v *= scale;
+    return x;
+}
+
+TEST(DisplayCurves, LoudnessOfTheStandardsPinkNoise)
+{
+    constexpr double kPublished = 10.498;
+    for (const double seconds : {5.0, 10.0, 60.0})
+    {
+        // The 1/f power between fl and fu is ln(fu/fl) per unit of density.
+        const double fl = 1.0 / seconds, fu = 20000.0;
+        std::array<float, kLoudnessBandCount> levels{};
+        for (int b = 0; b < kLoudnessBandCount; ++b)
+        {
+            const double centre = ExactThirdOctaveCentre(b);
+            double band = 0.0;
+            // The band filter's power response integrated over ln f, in steps of 1/1000 octave.
+            for (double lf = std::log(fl); lf < std::log(fu); lf += std::log(2.0) / 1000.0)
+                band += ClassOneThirdResponse(std::exp(lf), centre) * std::log(2.0) / 1000.0;
+            levels[static_cast<std::size_t>(b)] =
+                static_cast<float>(60.0 + 10.0 * std::log10(band / std::log(fu / fl)));
+        }
+        EXPECT_NEAR(ComputeLoudness(levels.data()), kPublished, 0.05 * kPublished) << seconds << " s file";
+    }
+    for (const int rate : {44100, 48000, 88200, 96000, 192000})
+    {
+        SCOPED_TRACE(rate);
+        Engine engine;
+        OpenForLoudness(engine, rate);
+        const std::vector<double> x = PinkNoiseFile(rate, 10.0);
+        const int blocks = static_cast<int>(x.size() / kLoudnessFft);
+        double sum = 0.0;
+        int counted = 0;
+        std::vector<float> block(kLoudnessFft);
+        for (int k = 0; k < blocks; ++k)
+        {
+            for (int i = 0; i < kLoudnessFft; ++i)
+                block[static_cast<std::size_t>(i)] =
+                    static_cast<float>(x[static_cast<std::size_t>(k * kLoudnessFft + i)]);
+            engine.PublishOnly(block);
+            if (k < 2)
+                continue;  // the band filters settle
+            std::lock_guard lock(engine.m_displayLock);
+            sum += engine.m_fLoudness;
+            ++counted;
+        }
+        EXPECT_NEAR(sum / counted, kPublished, 0.05 * kPublished) << "pink noise of a 10 s file at 60 dB";
     }
 }
 
