@@ -7,8 +7,8 @@
 #include "common/FloatSort.h"
 #include "dsp/BiquadLanes.h"
 #include "dsp/FloatMatrix.h"
-#include "dsp/LoggerRangeStatistics.h"
 #include "dsp/FrequencyWeighting.h"
+#include "dsp/LoggerRangeStatistics.h"
 
 namespace
 {
@@ -87,7 +87,8 @@ CBandAnalyzer::ExclusiveUse::~ExclusiveUse()
     m_owner.m_useState.store(kIdle, std::memory_order_release);
 }
 
-CBandAnalyzer::CBandAnalyzer() : m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kMaxChunk, 0.0f)
+CBandAnalyzer::CBandAnalyzer()
+    : m_inputCopy(kBandBatch, 0.0f), m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kBandBatch, 0.0f)
 {
     m_bandDecimation.fill(1);
 }
@@ -230,7 +231,6 @@ void CBandAnalyzer::ConfigureLocked()
     if (m_workCapacity < kMinWorkCapacity)
     {
         m_workBuffer.assign(kMinWorkCapacity, 0.0f);
-        m_inputCopy.assign(kMinWorkCapacity, 0.0f);
         m_workCapacity = kMinWorkCapacity;
     }
 
@@ -348,7 +348,7 @@ void CBandAnalyzer::ProcessChunk(const float* samples, int n)
 {
     ProcessWideband(samples, n);
     CBandAnalyzer* self = this;
-    ProcessBands(std::span<CBandAnalyzer* const>(&self, 1), std::span<const float* const>(&samples, 1), n);
+    ProcessBands(std::span<CBandAnalyzer* const>(&self, 1), std::span<const float* const>(&samples, 1), n, n);
 }
 
 void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
@@ -417,7 +417,6 @@ void CBandAnalyzer::ProcessWideband(const float* samples, int n)
         // Only an analyser that was never configured gets here: Configure sizes the buffers beyond
         // the largest chunk.
         m_workBuffer.assign(static_cast<std::size_t>(n), 0.0f);
-        m_inputCopy.assign(static_cast<std::size_t>(n), 0.0f);
         m_workCapacity = n;
     }
     float* work = m_workBuffer.data();
@@ -470,21 +469,43 @@ void ForEachLength(const std::array<Item, N>& items, const std::array<int, N>& l
 }  // namespace
 
 void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                                 int n)
+                                 int n, int piece)
 {
     // The bands between two halvings of the rate filter the same signal, and the analysers of the
     // group share their band layout: the cascades of a stage, and the halving filters of the
-    // channels, run side by side.
+    // channels, run side by side. The filters run over all n samples at once; the meters take them
+    // in pieces of the given length (at each stage's rate), as n / piece calls of n = piece would
+    // feed them.
     constexpr std::size_t kLanes = static_cast<std::size_t>(kChannelGroup) * kLaneBands;
+    constexpr int kMaxPieces = kBandBatch / kMaxChunk;
     const int channels = static_cast<int>(std::min<std::size_t>(group.size(), kChannelGroup));
-    if (channels < 1)
+    if (channels < 1 || n < 1)
         return;
+    piece = std::max(piece, 1);
+    const int pieces = (n + piece - 1) / piece;
+    if (pieces > kMaxPieces || n > kBandBatch)
+    {
+        for (int at = 0; at < n; at += piece)
+        {
+            std::array<const float*, kChannelGroup> part{};
+            for (int a = 0; a < channels; ++a)
+                part[static_cast<std::size_t>(a)] = samples[static_cast<std::size_t>(a)] + at;
+            ProcessBands(group,
+                         std::span<const float* const>(part.data(), static_cast<std::size_t>(channels)),
+                         std::min(piece, n - at), piece);
+        }
+        return;
+    }
+    // bounds[a][j]: where piece j of channel a starts in its running signal (at the stage's rate).
+    std::array<std::array<int, kMaxPieces + 1>, kChannelGroup> bounds{};
     std::array<int, kChannelGroup> lengths{};
     for (int a = 0; a < channels; ++a)
     {
         const std::size_t k = static_cast<std::size_t>(a);
         std::copy(samples[k], samples[k] + n, group[k]->m_inputCopy.data());
         lengths[k] = n;
+        for (int j = 0; j <= pieces; ++j)
+            bounds[k][static_cast<std::size_t>(j)] = std::min(j * piece, n);
     }
     const CBandAnalyzer& lead = *group[0];
     int i = lead.m_bandCount - 1;
@@ -503,11 +524,25 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             ForEachLength(halving, lengths, channels,
                           [](std::span<const CBiquadLanes::Lane> lanes, int length)
                           { CBiquadLanes::Run(lanes, length); });
+            // Piece by piece, so that each piece keeps its own share of the halved signal.
             for (int a = 0; a < channels; ++a)
             {
-                CBandAnalyzer& analyzer = *group[static_cast<std::size_t>(a)];
-                int& length = lengths[static_cast<std::size_t>(a)];
-                length = analyzer.m_bandDecimators[i].Process(analyzer.m_inputCopy.data(), length);
+                const std::size_t k = static_cast<std::size_t>(a);
+                CBandAnalyzer& analyzer = *group[k];
+                float* running = analyzer.m_inputCopy.data();
+                int kept = 0;
+                for (int j = 0; j < pieces; ++j)
+                {
+                    const int from = bounds[k][static_cast<std::size_t>(j)];
+                    const int length = bounds[k][static_cast<std::size_t>(j) + 1] - from;
+                    const int taken = analyzer.m_bandDecimators[i].Process(running + from, length);
+                    if (kept != from)
+                        std::copy(running + from, running + from + taken, running + kept);
+                    bounds[k][static_cast<std::size_t>(j)] = kept;
+                    kept += taken;
+                }
+                bounds[k][static_cast<std::size_t>(pieces)] = kept;
+                lengths[k] = kept;
             }
         }
         int stageBands = 0;
@@ -520,6 +555,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         std::array<CBiquadLanes::Lane, kLanes> lanes{};
         std::array<CLevelMeter*, kLanes> meters{};
         std::array<int, kLanes> laneLengths{};
+        std::array<int, kLanes> laneChannels{};
         int used = 0;
         for (int l = 0; l < stageBands; ++l)
         {
@@ -528,10 +564,11 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             {
                 CBandAnalyzer& analyzer = *group[static_cast<std::size_t>(a)];
                 const std::size_t k = static_cast<std::size_t>(used++);
-                float* out = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kMaxChunk;
+                float* out = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kBandBatch;
                 lanes[k] = {analyzer.m_bandFilters[band].get(), analyzer.m_inputCopy.data(), out};
                 meters[k] = analyzer.m_bandMeters[band].get();
                 laneLengths[k] = lengths[static_cast<std::size_t>(a)];
+                laneChannels[k] = a;
             }
         }
         ForEachLength(lanes, laneLengths, used,
@@ -542,24 +579,33 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             CLevelMeter* meter;
             const float* samples;
         };
-        std::array<Feed, kLanes> feeds{};
-        for (int k = 0; k < used; ++k)
-            feeds[static_cast<std::size_t>(k)] = {meters[static_cast<std::size_t>(k)],
-                                                  lanes[static_cast<std::size_t>(k)].output};
-        ForEachLength(feeds, laneLengths, used,
-                      [](std::span<const Feed> run, int length)
-                      {
-                          std::array<CLevelMeter*, kLanes> m{};
-                          std::array<const float*, kLanes> x{};
-                          for (std::size_t k = 0; k < run.size(); ++k)
+        for (int j = 0; j < pieces; ++j)
+        {
+            std::array<Feed, kLanes> feeds{};
+            std::array<int, kLanes> feedLengths{};
+            for (int k = 0; k < used; ++k)
+            {
+                const std::size_t u = static_cast<std::size_t>(k);
+                const auto& b = bounds[static_cast<std::size_t>(laneChannels[u])];
+                const int from = b[static_cast<std::size_t>(j)];
+                feeds[u] = {meters[u], lanes[u].output + from};
+                feedLengths[u] = b[static_cast<std::size_t>(j) + 1] - from;
+            }
+            ForEachLength(feeds, feedLengths, used,
+                          [](std::span<const Feed> run, int length)
                           {
-                              m[k] = run[k].meter;
-                              x[k] = run[k].samples;
-                          }
-                          CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(m.data(), run.size()),
-                                                    std::span<const float* const>(x.data(), run.size()),
-                                                    length);
-                      });
+                              std::array<CLevelMeter*, kLanes> m{};
+                              std::array<const float*, kLanes> x{};
+                              for (std::size_t k = 0; k < run.size(); ++k)
+                              {
+                                  m[k] = run[k].meter;
+                                  x[k] = run[k].samples;
+                              }
+                              CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(m.data(), run.size()),
+                                                        std::span<const float* const>(x.data(), run.size()),
+                                                        length);
+                          });
+        }
     }
 }
 
@@ -600,8 +646,34 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     groupSamples[static_cast<std::size_t>(size++)] = heldSamples[static_cast<std::size_t>(b)];
                     done[static_cast<std::size_t>(b)] = true;
                 }
+            // Without a logging member, the chunks of up to kBandBatch samples go through the band
+            // filters at once (their meters still take them chunk by chunk).
+            bool anyLogging = false;
+            for (int g = 0; g < size; ++g)
+                anyLogging = anyLogging || group[static_cast<std::size_t>(g)]->IsLogging();
+            const std::span<CBandAnalyzer* const> members(group.data(), static_cast<std::size_t>(size));
+            for (int at = 0; at < count && !anyLogging;)
+            {
+                const int batch = std::min(kBandBatch, count - at);
+                std::array<const float*, kChannelGroup> chunk{};
+                for (int from = 0; from < batch; from += kMaxChunk)
+                {
+                    for (int g = 0; g < size; ++g)
+                        chunk[static_cast<std::size_t>(g)] =
+                            groupSamples[static_cast<std::size_t>(g)] + at + from;
+                    ProcessWideband(
+                        members, std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
+                        std::min(kMaxChunk, batch - from));
+                }
+                for (int g = 0; g < size; ++g)
+                    chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
+                ProcessBands(members,
+                             std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
+                             batch, kMaxChunk);
+                at += batch;
+            }
             // A logging member cuts the group's chunks at its interval ends, as its ProcessBlock would.
-            for (int at = 0; at < count;)
+            for (int at = 0; at < count && anyLogging;)
             {
                 int n = std::min(kMaxChunk, count - at);
                 std::array<bool, kChannelGroup> logging{};
@@ -620,7 +692,8 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                                 std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
                                 n);
                 ProcessBands(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
-                             std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n);
+                             std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n,
+                             n);
                 for (int g = 0; g < size; ++g)
                 {
                     if (!logging[static_cast<std::size_t>(g)])
@@ -751,7 +824,8 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
         if (!meter || n <= 0)
             continue;
         meter->m_sampleCount = n;
-        meter->m_rmsSinceReset = std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
+        meter->m_rmsSinceReset =
+            std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
         meter->m_maxFastLevel = entry.m_maximum.m_rmsFast;
         meter->m_maxSample = entry.m_maximum.m_splMax;
     }
@@ -782,7 +856,8 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
         const CLoggerRangeEntry& entry = entries[static_cast<std::size_t>(recordWideband + i)];
         if (!meter || n <= 0)
             continue;
-        meter->m_rmsSinceReset = std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
+        meter->m_rmsSinceReset =
+            std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
         meter->m_maxFastLevel = entry.m_maximum.m_rmsFast;
         // The largest interval level from the block energies (differences of the cumulative energy).
         double largest = 0.0;
