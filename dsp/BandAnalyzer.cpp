@@ -352,34 +352,43 @@ void CBandAnalyzer::ProcessChunk(const float* samples, int n)
 }
 
 void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
-                                    std::span<const float* const> samples, int n)
+                                    std::span<const float* const> samples, int n, int piece)
 {
     // Slot by slot, the analysers' weightings that are bank stages (the same weighting of every
-    // analyser one after the other, so that they share lanes); an analyser with more slots than lane
-    // rows goes its own way.
-    std::array<CBiquadLanes::WeightingLane, static_cast<std::size_t>(kChannelGroup) * kLaneBands> lanes{};
+    // analyser one after the other, so that they share lanes) over all n samples; the energy traces,
+    // the other weighting stages and the meters (those of all analysers side by side) piece by piece.
+    // An analyser with more slots than lane rows goes its own way.
+    constexpr std::size_t kLanes = static_cast<std::size_t>(kChannelGroup) * kLaneBands;
+    std::array<CBiquadLanes::WeightingLane, kLanes> lanes{};
     std::size_t used = 0;
     const std::size_t size = std::min<std::size_t>(group.size(), kChannelGroup);
+    piece = std::clamp(piece, 1, kMaxChunk);
+    n = std::min(n, kBandBatch);
+    const auto own = [piece](const CBandAnalyzer& analyzer)
+    { return analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < piece; };
     for (std::size_t a = 0; a < size; ++a)
     {
         CBandAnalyzer& analyzer = *group[a];
-        if (analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < n)
+        for (int at = 0; at < n; at += piece)
         {
-            analyzer.ProcessWideband(samples[a], n);
-            continue;
+            const int length = std::min(piece, n - at);
+            if (own(analyzer))
+            {
+                analyzer.ProcessWideband(samples[a] + at, length);
+                continue;
+            }
+            float* work = analyzer.m_workBuffer.data();
+            std::copy(samples[a] + at, samples[a] + at + length, work);
+            analyzer.m_energyTrace.Process(work, length);
         }
-        float* work = analyzer.m_workBuffer.data();
-        std::copy(samples[a], samples[a] + n, work);
-        analyzer.m_energyTrace.Process(work, n);
     }
     for (int slot = 0; slot < kLaneBands; ++slot)
         for (std::size_t a = 0; a < size; ++a)
         {
             CBandAnalyzer& analyzer = *group[a];
-            if (analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < n ||
-                slot >= analyzer.m_widebandCount)
+            if (own(analyzer) || slot >= analyzer.m_widebandCount)
                 continue;
-            float* row = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(slot) * kMaxChunk;
+            float* row = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(slot) * kBandBatch;
             CFilterStage* filter = analyzer.m_widebandFilters[static_cast<std::size_t>(slot)];
             CBankWeightingFilter* bank = analyzer.m_weightingFilters.GetBank(
                 analyzer.m_widebandWeightings[static_cast<std::size_t>(slot)]);
@@ -390,23 +399,28 @@ void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
             }
             std::copy(samples[a], samples[a] + n, row);
             if (filter)
-                filter->Process(row, n);
+                for (int at = 0; at < n; at += piece)
+                    filter->Process(row + at, std::min(piece, n - at));
         }
     CBiquadLanes::RunWeightings(std::span<const CBiquadLanes::WeightingLane>(lanes.data(), used), n);
-    for (std::size_t a = 0; a < size; ++a)
+    for (int at = 0; at < n; at += piece)
     {
-        CBandAnalyzer& analyzer = *group[a];
-        if (analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < n)
-            continue;
-        std::array<const float*, kLaneBands> rows{};
-        for (int l = 0; l < analyzer.m_widebandCount; ++l)
-            rows[static_cast<std::size_t>(l)] =
-                analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kMaxChunk;
-        CLevelMeter::ProcessLanes(
-            std::span<CLevelMeter* const>(analyzer.m_widebandMeters.data(),
-                                          static_cast<std::size_t>(analyzer.m_widebandCount)),
-            std::span<const float* const>(rows.data(), static_cast<std::size_t>(analyzer.m_widebandCount)),
-            n);
+        std::array<CLevelMeter*, kLanes> meters{};
+        std::array<const float*, kLanes> rows{};
+        std::size_t count = 0;
+        for (std::size_t a = 0; a < size; ++a)
+        {
+            CBandAnalyzer& analyzer = *group[a];
+            if (own(analyzer))
+                continue;
+            for (int l = 0; l < analyzer.m_widebandCount; ++l)
+            {
+                meters[count] = analyzer.m_widebandMeters[static_cast<std::size_t>(l)];
+                rows[count++] = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kBandBatch + at;
+            }
+        }
+        CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(meters.data(), count),
+                                  std::span<const float* const>(rows.data(), count), std::min(piece, n - at));
     }
 }
 
@@ -646,8 +660,8 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     groupSamples[static_cast<std::size_t>(size++)] = heldSamples[static_cast<std::size_t>(b)];
                     done[static_cast<std::size_t>(b)] = true;
                 }
-            // Without a logging member, the chunks of up to kBandBatch samples go through the band
-            // filters at once (their meters still take them chunk by chunk).
+            // Without a logging member, the chunks of up to kBandBatch samples go through the band and
+            // weighting filters at once (their meters still take them chunk by chunk).
             bool anyLogging = false;
             for (int g = 0; g < size; ++g)
                 anyLogging = anyLogging || group[static_cast<std::size_t>(g)]->IsLogging();
@@ -656,17 +670,11 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
             {
                 const int batch = std::min(kBandBatch, count - at);
                 std::array<const float*, kChannelGroup> chunk{};
-                for (int from = 0; from < batch; from += kMaxChunk)
-                {
-                    for (int g = 0; g < size; ++g)
-                        chunk[static_cast<std::size_t>(g)] =
-                            groupSamples[static_cast<std::size_t>(g)] + at + from;
-                    ProcessWideband(
-                        members, std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                        std::min(kMaxChunk, batch - from));
-                }
                 for (int g = 0; g < size; ++g)
                     chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
+                ProcessWideband(members,
+                                std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
+                                batch, kMaxChunk);
                 ProcessBands(members,
                              std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
                              batch, kMaxChunk);
@@ -690,7 +698,7 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
                 ProcessWideband(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
                                 std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                                n);
+                                n, n);
                 ProcessBands(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
                              std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n,
                              n);

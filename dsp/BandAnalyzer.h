@@ -158,10 +158,10 @@ private:
     void ProcessChunk(const float* samples, int n);
     // The energy trace and the weighted wideband meters of one chunk.
     void ProcessWideband(const float* samples, int n);
-    // ProcessWideband for each analyser of a group, the same weighting of several analysers side by
-    // side.
+    // ProcessWideband for each analyser of a group over n samples in pieces of the given length (at
+    // most kMaxChunk), the same weighting of several analysers side by side.
     static void ProcessWideband(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                                int n);
+                                int n, int piece);
     // The bands of n samples of each analyser of a group that shares one band layout, the meters fed
     // in pieces of the given length.
     static void ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
