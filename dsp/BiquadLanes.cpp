@@ -88,9 +88,19 @@ __attribute__((always_inline)) inline void StoreSection(const Chain<W>& chain, i
     }
 }
 
+// True when the section applies no gain in any lane (its products would be the samples themselves).
+template <int W>
+bool UnitGain(const SectionLanes<W>& q)
+{
+    for (int l = 0; l < W; ++l)
+        if (q.g[l] != 1.0f)
+            return false;
+    return true;
+}
+
 // One sample of one section in place at p: the sample in single precision, the output rounded to
-// single precision and multiplied by the gain.
-template <int W, bool First>
+// single precision and multiplied by the gain (left out where every lane's gain is 1).
+template <int W, bool First, bool Gain = true>
 __attribute__((always_inline)) inline void StepSection(float* p, SectionLanes<W>& q)
 {
     using D = typename Vectors<W>::Doubles;
@@ -101,33 +111,46 @@ __attribute__((always_inline)) inline void StepSection(float* p, SectionLanes<W>
     if constexpr (First)
     {
         FirstOrderStep<D>(__builtin_convertvector(xf, D), q.first, q.b0, q.b1, q.a1);
-        out = __builtin_convertvector(q.first.y1, F) * q.g;
+        out = __builtin_convertvector(q.first.y1, F);
     }
     else
     {
         SecondOrderStep<D>(__builtin_convertvector(xf, D), q.second, q.b0, q.b1, q.b2, q.a1, q.a2);
-        out = __builtin_convertvector(q.second.y1, F) * q.g;
+        out = __builtin_convertvector(q.second.y1, F);
     }
+    if constexpr (Gain)
+        out *= q.g;
     std::memcpy(p, &out, sizeof(out));
 }
 
 // Two consecutive sections over n interleaved samples in one pass, the second one sample behind the
 // first: their recursions are independent within a step, so the one waits for the arithmetic units
 // while the other computes (each lane still sees the operations of the one-section pass, in order).
+template <int W, bool FirstA, bool FirstB, bool Gain>
+__attribute__((always_inline)) inline void RunPairT(float* buffer, int n, SectionLanes<W>& a,
+                                                    SectionLanes<W>& b)
+{
+    if (n <= 0)
+        return;
+    StepSection<W, FirstA, Gain>(buffer, a);
+    float* p = buffer + W;
+    for (int k = 1; k < n; ++k, p += W)
+    {
+        StepSection<W, FirstB, Gain>(p - W, b);
+        StepSection<W, FirstA, Gain>(p, a);
+    }
+    StepSection<W, FirstB, Gain>(p - W, b);
+}
+
 template <int W, bool FirstA, bool FirstB>
 __attribute__((always_inline)) inline void RunPair(float* buffer, int n, SectionLanes<W>& a,
                                                    SectionLanes<W>& b)
 {
-    if (n <= 0)
-        return;
-    StepSection<W, FirstA>(buffer, a);
-    float* p = buffer + W;
-    for (int k = 1; k < n; ++k, p += W)
-    {
-        StepSection<W, FirstB>(p - W, b);
-        StepSection<W, FirstA>(p, a);
-    }
-    StepSection<W, FirstB>(p - W, b);
+    // Most sections of a cascade apply no gain (a designed filter applies its gain after its last).
+    if (UnitGain(a) && UnitGain(b))
+        RunPairT<W, FirstA, FirstB, false>(buffer, n, a, b);
+    else
+        RunPairT<W, FirstA, FirstB, true>(buffer, n, a, b);
 }
 
 template <int W, bool First>
