@@ -317,7 +317,21 @@ void CBandAnalyzer::ProcessBlock(const float* samples, int count)
     if (logging && m_logger->IsWaveRecorderOn())
         m_logger->RecordSamples(samples, count,
                                 1.0 / std::pow(10.0, 0.05 * m_logger->GetCalibrationOffset()));
-    if (m_enabled)
+    if (m_enabled && !logging)
+    {
+        // Without a logging run the filters take up to kBandBatch samples at once, the meters the
+        // chunks of kMaxChunk samples that the loop below would give them.
+        CBandAnalyzer* self = this;
+        const std::span<CBandAnalyzer* const> alone(&self, 1);
+        for (int at = 0; at < count; at += kBandBatch)
+        {
+            const float* part = samples + at;
+            const int batch = std::min(kBandBatch, count - at);
+            ProcessWideband(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk);
+            ProcessBands(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk);
+        }
+    }
+    else if (m_enabled)
     {
         int done = 0;
         int emptyChunks = 0;
