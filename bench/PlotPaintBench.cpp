@@ -38,6 +38,15 @@ void SetUp(CPlot& plot, std::vector<float>& data, std::mutex& lock, int points)
     plot.ApplySettings();
 }
 
+// A plot over a curve of the given number of points, set up as SetUp does.
+struct CurvePlot
+{
+    explicit CurvePlot(int points) { SetUp(plot, data, lock, points); }
+    CPlot plot;
+    std::vector<float> data;
+    std::mutex lock;
+};
+
 // New data at every paint: the data are reduced again, the layout stays.
 void BM_PaintNewData(benchmark::State& state)
 {
@@ -87,11 +96,9 @@ BENCHMARK(BM_PaintNewLayout)->Arg(20000)->Arg(2000000)->Unit(benchmark::kMillise
 // the reduction (the default largest-magnitude mode) and the statistics again at every paint.
 void BM_PaintAfterZoom(benchmark::State& state)
 {
-    CPlot plot;
-    std::vector<float> data;
-    std::mutex lock;
     const int points = static_cast<int>(state.range(0));
-    SetUp(plot, data, lock, points);
+    CurvePlot curve(points);
+    CPlot& plot = curve.plot;
     gfx::RecordingCanvas canvas(1000, 600);
     bool zoomed = false;
     for (auto _ : state)
@@ -114,11 +121,10 @@ BENCHMARK(BM_PaintAfterZoom)->Arg(20000)->Arg(2000000)->Unit(benchmark::kMillise
 // kept here only for the ratio; 1: the plot's ReduceColumns.
 void BM_LargestMagnitudeReduction(benchmark::State& state)
 {
-    CPlot plot;
-    std::vector<float> data;
-    std::mutex lock;
     constexpr int kPoints = 2000000;
-    SetUp(plot, data, lock, kPoints);
+    CurvePlot curve(kPoints);
+    CPlot& plot = curve.plot;
+    const std::vector<float>& data = curve.data;
     gfx::RecordingCanvas canvas(1000, 600);
     plot.DrawCurves(canvas, 0, 0, 1000, 600);
     std::vector<gfx::Point> line(plot.m_arrPointBuffers[0]);
@@ -154,11 +160,11 @@ BENCHMARK(BM_LargestMagnitudeReduction)->ArgName("plot")->Arg(0)->Arg(1)->Unit(b
 // the data into the columns and drawing the polyline.
 void BM_ReduceAndDraw(benchmark::State& state)
 {
-    CPlot plot;
-    std::vector<float> data;
-    std::mutex lock;
     const int points = static_cast<int>(state.range(0));
-    SetUp(plot, data, lock, points);
+    CurvePlot curve(points);
+    CPlot& plot = curve.plot;
+    std::vector<float>& data = curve.data;
+    std::mutex& lock = curve.lock;
     gfx::RecordingCanvas canvas(1000, 600);
     plot.DrawCurves(canvas, 0, 0, 1000, 600);
     std::vector<gfx::Point> line(plot.m_arrPointBuffers[0]);
