@@ -1,5 +1,5 @@
 // Our single-precision forward transforms against FFTW's single-precision plans (FFTW_ESTIMATE and
-// FFTW_MEASURE), N = 2^10 .. 2^22. FFTW runs its favourite layouts (real: out-of-place r2c; complex:
+// FFTW_MEASURE), N = 2^8 .. 2^22. FFTW runs its favourite layouts (real: out-of-place r2c; complex:
 // in-place interleaved); ours run in place as the library offers them (packed real, split complex).
 // After the runs a table lists the time per transform (the median when --benchmark_repetitions is
 // given) and the ratio ours / FFTW_MEASURE.
@@ -18,7 +18,7 @@
 namespace
 {
 
-constexpr int kMinOrder = 10;
+constexpr int kMinOrder = 8;
 constexpr int kMaxOrder = 22;
 
 struct FftwFree

@@ -1,8 +1,9 @@
 // One paint of a plot of 1000 x 600 pixels with one curve of 20,000 or 2,000,000 points: the
 // column reduction of fresh data and the curve drawn on the recording canvas (no pixels), the same
-// with the layout rebuilt as after a zoom, and the reduction and drawing alone.
+// with the layout rebuilt, a zoom back and forth, and the reduction and drawing alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -36,6 +37,15 @@ void SetUp(CPlot& plot, std::vector<float>& data, std::mutex& lock, int points)
     plot.m_pDisplayLock = &lock;
     plot.ApplySettings();
 }
+
+// A plot over a curve of the given number of points, set up as SetUp does.
+struct CurvePlot
+{
+    explicit CurvePlot(int points) { SetUp(plot, data, lock, points); }
+    CPlot plot;
+    std::vector<float> data;
+    std::mutex lock;
+};
 
 // New data at every paint: the data are reduced again, the layout stays.
 void BM_PaintNewData(benchmark::State& state)
@@ -82,15 +92,79 @@ void BM_PaintNewLayout(benchmark::State& state)
 }
 BENCHMARK(BM_PaintNewLayout)->Arg(20000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
+// A zoom back and forth between the whole curve and its middle three quarters: the column layout,
+// the reduction (the default largest-magnitude mode) and the statistics again at every paint.
+void BM_PaintAfterZoom(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    CurvePlot curve(points);
+    CPlot& plot = curve.plot;
+    gfx::RecordingCanvas canvas(1000, 600);
+    bool zoomed = false;
+    for (auto _ : state)
+    {
+        zoomed = !zoomed;
+        plot.m_viewRange.m_dXMin = zoomed ? points / 8.0 : 0.0;
+        plot.m_viewRange.m_dXMax = zoomed ? points * 7.0 / 8.0 : points - 1.0;
+        plot.m_bDataDirty = 1;
+        plot.m_bLayoutDirty = 1;
+        canvas.Clear();
+        plot.DrawCurves(canvas, 0, 0, 1000, 600);
+        benchmark::DoNotOptimize(canvas.Ops().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PaintAfterZoom)->Arg(20000)->Arg(2000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The largest-magnitude reduction of 2,000,000 points into the plot's columns. Argument 0: the
+// former scan (a value taken where its magnitude is strictly larger, one point after the other),
+// kept here only for the ratio; 1: the plot's ReduceColumns.
+void BM_LargestMagnitudeReduction(benchmark::State& state)
+{
+    constexpr int kPoints = 2000000;
+    CurvePlot curve(kPoints);
+    CPlot& plot = curve.plot;
+    const std::vector<float>& data = curve.data;
+    gfx::RecordingCanvas canvas(1000, 600);
+    plot.DrawCurves(canvas, 0, 0, 1000, 600);
+    std::vector<gfx::Point> line(plot.m_arrPointBuffers[0]);
+    std::vector<float> former(static_cast<std::size_t>(plot.m_nColumnCount));
+    for (auto _ : state)
+    {
+        if (state.range(0))
+        {
+            plot.ReduceColumns(line, data, plot.m_arrReducedValues[0], plot.m_nColumnCount, 0, kPoints - 1,
+                               0);
+            benchmark::DoNotOptimize(line.data());
+            continue;
+        }
+        int index = 0;
+        for (int c = 1; c + 1 < plot.m_nColumnCount; ++c)
+        {
+            const int count = std::min(plot.m_anColumnCounts[static_cast<std::size_t>(c)], kPoints - index);
+            const float* run = data.data() + index;
+            float best = count > 0 ? run[0] : 0.0f;
+            for (int i = 1; i < count; ++i)
+                if (std::fabs(run[i]) > std::fabs(best))
+                    best = run[i];
+            former[static_cast<std::size_t>(c)] = best;
+            index += count;
+        }
+        benchmark::DoNotOptimize(former.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_LargestMagnitudeReduction)->ArgName("plot")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The paint's own share without the curve statistics that every paint also computes: reducing
 // the data into the columns and drawing the polyline.
 void BM_ReduceAndDraw(benchmark::State& state)
 {
-    CPlot plot;
-    std::vector<float> data;
-    std::mutex lock;
     const int points = static_cast<int>(state.range(0));
-    SetUp(plot, data, lock, points);
+    CurvePlot curve(points);
+    CPlot& plot = curve.plot;
+    std::vector<float>& data = curve.data;
+    std::mutex& lock = curve.lock;
     gfx::RecordingCanvas canvas(1000, 600);
     plot.DrawCurves(canvas, 0, 0, 1000, 600);
     std::vector<gfx::Point> line(plot.m_arrPointBuffers[0]);

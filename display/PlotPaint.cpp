@@ -97,6 +97,35 @@ float Extreme(const float* run, int count, bool upper)
     return best;
 }
 
+// The first value of a run whose magnitude no later value exceeds, as a scan that takes a value only
+// where its magnitude is strictly larger finds it: the largest magnitude in independent lanes that the
+// compiler can keep in vector registers, then the first value of that magnitude. A NaN counts only
+// where it opens the run.
+float LargestMagnitude(const float* run, int count)
+{
+    if (std::isnan(run[0]))
+        return run[0];
+    constexpr int kLanes = 8;
+    std::array<float, kLanes> lanes;
+    lanes.fill(std::fabs(run[0]));
+    int i = 1;
+    for (; i + kLanes <= count; i += kLanes)
+        for (int k = 0; k < kLanes; ++k)
+        {
+            const float magnitude = std::fabs(run[i + k]);
+            lanes[k] = magnitude > lanes[k] ? magnitude : lanes[k];
+        }
+    float best = lanes[0];
+    for (int k = 1; k < kLanes; ++k)
+        best = lanes[k] > best ? lanes[k] : best;
+    for (; i < count; ++i)
+        best = std::fabs(run[i]) > best ? std::fabs(run[i]) : best;
+    for (int k = 0; k < count; ++k)
+        if (std::fabs(run[k]) == best)
+            return run[k];
+    return run[0];
+}
+
 // The reduction of one column's run of values.
 struct Reducer
 {
@@ -111,13 +140,7 @@ struct Reducer
         switch (mode)
         {
             case 0:
-            {
-                float best = run[0];
-                for (int i = 1; i < count; ++i)
-                    if (std::fabs(run[i]) > std::fabs(best))
-                        best = run[i];
-                return best;
-            }
+                return LargestMagnitude(run, count);
             case 1:
             {
                 double sum = 0.0;

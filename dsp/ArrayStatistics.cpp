@@ -65,19 +65,47 @@ struct Extremes
     float max = 0.0f;
 };
 
-// Strict comparisons keep the first of equal extremes.
+// The first zero of x[0..n-1] with its sign, for an extreme that compares equal to zero.
+float FirstZero(const float* x, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (x[i] == 0.0f)
+            return x[i];
+    return 0.0f;
+}
+
+// What a serial scan with strict comparisons finds (the first of equal extremes, so the first
+// zero's sign; a NaN only at index 0), by value in lanes.
 Extremes GetExtremes(const float* x, int n)
 {
     if (n <= 0)
         return {};
-    Extremes e{x[0], x[0]};
-    for (int i = 1; i < n; ++i)
+    float hi[kLanes];
+    float lo[kLanes];
+    for (int k = 0; k < kLanes; ++k)
+        hi[k] = lo[k] = x[0];
+    int i = 1;
+    for (; i + kLanes <= n; i += kLanes)
+        for (int k = 0; k < kLanes; ++k)
+        {
+            hi[k] = x[i + k] > hi[k] ? x[i + k] : hi[k];
+            lo[k] = x[i + k] < lo[k] ? x[i + k] : lo[k];
+        }
+    Extremes e{lo[0], hi[0]};
+    for (int k = 1; k < kLanes; ++k)
     {
-        if (x[i] > e.max)
-            e.max = x[i];
-        if (x[i] < e.min)
-            e.min = x[i];
+        e.max = hi[k] > e.max ? hi[k] : e.max;
+        e.min = lo[k] < e.min ? lo[k] : e.min;
     }
+    for (; i < n; ++i)
+    {
+        e.max = x[i] > e.max ? x[i] : e.max;
+        e.min = x[i] < e.min ? x[i] : e.min;
+    }
+    if (e.max == 0.0f)
+        e.max = FirstZero(x, n);
+    if (e.min == 0.0f)
+        e.min = FirstZero(x, n);
     return e;
 }
 

@@ -7,8 +7,8 @@
 #include "common/FloatSort.h"
 #include "dsp/BiquadLanes.h"
 #include "dsp/FloatMatrix.h"
-#include "dsp/LoggerRangeStatistics.h"
 #include "dsp/FrequencyWeighting.h"
+#include "dsp/LoggerRangeStatistics.h"
 
 namespace
 {
@@ -87,7 +87,8 @@ CBandAnalyzer::ExclusiveUse::~ExclusiveUse()
     m_owner.m_useState.store(kIdle, std::memory_order_release);
 }
 
-CBandAnalyzer::CBandAnalyzer() : m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kMaxChunk, 0.0f)
+CBandAnalyzer::CBandAnalyzer()
+    : m_inputCopy(kBandBatch, 0.0f), m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kBandBatch, 0.0f)
 {
     m_bandDecimation.fill(1);
 }
@@ -230,7 +231,6 @@ void CBandAnalyzer::ConfigureLocked()
     if (m_workCapacity < kMinWorkCapacity)
     {
         m_workBuffer.assign(kMinWorkCapacity, 0.0f);
-        m_inputCopy.assign(kMinWorkCapacity, 0.0f);
         m_workCapacity = kMinWorkCapacity;
     }
 
@@ -317,7 +317,21 @@ void CBandAnalyzer::ProcessBlock(const float* samples, int count)
     if (logging && m_logger->IsWaveRecorderOn())
         m_logger->RecordSamples(samples, count,
                                 1.0 / std::pow(10.0, 0.05 * m_logger->GetCalibrationOffset()));
-    if (m_enabled)
+    if (m_enabled && !logging)
+    {
+        // Without a logging run the filters take up to kBandBatch samples at once, the meters the
+        // chunks of kMaxChunk samples that the loop below would give them.
+        CBandAnalyzer* self = this;
+        const std::span<CBandAnalyzer* const> alone(&self, 1);
+        for (int at = 0; at < count; at += kBandBatch)
+        {
+            const float* part = samples + at;
+            const int batch = std::min(kBandBatch, count - at);
+            ProcessWideband(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk);
+            ProcessBands(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk);
+        }
+    }
+    else if (m_enabled)
     {
         int done = 0;
         int emptyChunks = 0;
@@ -348,38 +362,47 @@ void CBandAnalyzer::ProcessChunk(const float* samples, int n)
 {
     ProcessWideband(samples, n);
     CBandAnalyzer* self = this;
-    ProcessBands(std::span<CBandAnalyzer* const>(&self, 1), std::span<const float* const>(&samples, 1), n);
+    ProcessBands(std::span<CBandAnalyzer* const>(&self, 1), std::span<const float* const>(&samples, 1), n, n);
 }
 
 void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
-                                    std::span<const float* const> samples, int n)
+                                    std::span<const float* const> samples, int n, int piece)
 {
     // Slot by slot, the analysers' weightings that are bank stages (the same weighting of every
-    // analyser one after the other, so that they share lanes); an analyser with more slots than lane
-    // rows goes its own way.
-    std::array<CBiquadLanes::WeightingLane, static_cast<std::size_t>(kChannelGroup) * kLaneBands> lanes{};
+    // analyser one after the other, so that they share lanes) over all n samples; the energy traces,
+    // the other weighting stages and the meters (those of all analysers side by side) piece by piece.
+    // An analyser with more slots than lane rows goes its own way.
+    constexpr std::size_t kLanes = static_cast<std::size_t>(kChannelGroup) * kLaneBands;
+    std::array<CBiquadLanes::WeightingLane, kLanes> lanes{};
     std::size_t used = 0;
     const std::size_t size = std::min<std::size_t>(group.size(), kChannelGroup);
+    piece = std::clamp(piece, 1, kMaxChunk);
+    n = std::min(n, kBandBatch);
+    const auto own = [piece](const CBandAnalyzer& analyzer)
+    { return analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < piece; };
     for (std::size_t a = 0; a < size; ++a)
     {
         CBandAnalyzer& analyzer = *group[a];
-        if (analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < n)
+        for (int at = 0; at < n; at += piece)
         {
-            analyzer.ProcessWideband(samples[a], n);
-            continue;
+            const int length = std::min(piece, n - at);
+            if (own(analyzer))
+            {
+                analyzer.ProcessWideband(samples[a] + at, length);
+                continue;
+            }
+            float* work = analyzer.m_workBuffer.data();
+            std::copy(samples[a] + at, samples[a] + at + length, work);
+            analyzer.m_energyTrace.Process(work, length);
         }
-        float* work = analyzer.m_workBuffer.data();
-        std::copy(samples[a], samples[a] + n, work);
-        analyzer.m_energyTrace.Process(work, n);
     }
     for (int slot = 0; slot < kLaneBands; ++slot)
         for (std::size_t a = 0; a < size; ++a)
         {
             CBandAnalyzer& analyzer = *group[a];
-            if (analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < n ||
-                slot >= analyzer.m_widebandCount)
+            if (own(analyzer) || slot >= analyzer.m_widebandCount)
                 continue;
-            float* row = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(slot) * kMaxChunk;
+            float* row = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(slot) * kBandBatch;
             CFilterStage* filter = analyzer.m_widebandFilters[static_cast<std::size_t>(slot)];
             CBankWeightingFilter* bank = analyzer.m_weightingFilters.GetBank(
                 analyzer.m_widebandWeightings[static_cast<std::size_t>(slot)]);
@@ -390,23 +413,28 @@ void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
             }
             std::copy(samples[a], samples[a] + n, row);
             if (filter)
-                filter->Process(row, n);
+                for (int at = 0; at < n; at += piece)
+                    filter->Process(row + at, std::min(piece, n - at));
         }
     CBiquadLanes::RunWeightings(std::span<const CBiquadLanes::WeightingLane>(lanes.data(), used), n);
-    for (std::size_t a = 0; a < size; ++a)
+    for (int at = 0; at < n; at += piece)
     {
-        CBandAnalyzer& analyzer = *group[a];
-        if (analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < n)
-            continue;
-        std::array<const float*, kLaneBands> rows{};
-        for (int l = 0; l < analyzer.m_widebandCount; ++l)
-            rows[static_cast<std::size_t>(l)] =
-                analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kMaxChunk;
-        CLevelMeter::ProcessLanes(
-            std::span<CLevelMeter* const>(analyzer.m_widebandMeters.data(),
-                                          static_cast<std::size_t>(analyzer.m_widebandCount)),
-            std::span<const float* const>(rows.data(), static_cast<std::size_t>(analyzer.m_widebandCount)),
-            n);
+        std::array<CLevelMeter*, kLanes> meters{};
+        std::array<const float*, kLanes> rows{};
+        std::size_t count = 0;
+        for (std::size_t a = 0; a < size; ++a)
+        {
+            CBandAnalyzer& analyzer = *group[a];
+            if (own(analyzer))
+                continue;
+            for (int l = 0; l < analyzer.m_widebandCount; ++l)
+            {
+                meters[count] = analyzer.m_widebandMeters[static_cast<std::size_t>(l)];
+                rows[count++] = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kBandBatch + at;
+            }
+        }
+        CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(meters.data(), count),
+                                  std::span<const float* const>(rows.data(), count), std::min(piece, n - at));
     }
 }
 
@@ -417,7 +445,6 @@ void CBandAnalyzer::ProcessWideband(const float* samples, int n)
         // Only an analyser that was never configured gets here: Configure sizes the buffers beyond
         // the largest chunk.
         m_workBuffer.assign(static_cast<std::size_t>(n), 0.0f);
-        m_inputCopy.assign(static_cast<std::size_t>(n), 0.0f);
         m_workCapacity = n;
     }
     float* work = m_workBuffer.data();
@@ -470,21 +497,43 @@ void ForEachLength(const std::array<Item, N>& items, const std::array<int, N>& l
 }  // namespace
 
 void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                                 int n)
+                                 int n, int piece)
 {
     // The bands between two halvings of the rate filter the same signal, and the analysers of the
     // group share their band layout: the cascades of a stage, and the halving filters of the
-    // channels, run side by side.
+    // channels, run side by side. The filters run over all n samples at once; the meters take them
+    // in pieces of the given length (at each stage's rate), as n / piece calls of n = piece would
+    // feed them.
     constexpr std::size_t kLanes = static_cast<std::size_t>(kChannelGroup) * kLaneBands;
+    constexpr int kMaxPieces = kBandBatch / kMaxChunk;
     const int channels = static_cast<int>(std::min<std::size_t>(group.size(), kChannelGroup));
-    if (channels < 1)
+    if (channels < 1 || n < 1)
         return;
+    piece = std::max(piece, 1);
+    const int pieces = (n + piece - 1) / piece;
+    if (pieces > kMaxPieces || n > kBandBatch)
+    {
+        for (int at = 0; at < n; at += piece)
+        {
+            std::array<const float*, kChannelGroup> part{};
+            for (int a = 0; a < channels; ++a)
+                part[static_cast<std::size_t>(a)] = samples[static_cast<std::size_t>(a)] + at;
+            ProcessBands(group,
+                         std::span<const float* const>(part.data(), static_cast<std::size_t>(channels)),
+                         std::min(piece, n - at), piece);
+        }
+        return;
+    }
+    // bounds[a][j]: where piece j of channel a starts in its running signal (at the stage's rate).
+    std::array<std::array<int, kMaxPieces + 1>, kChannelGroup> bounds{};
     std::array<int, kChannelGroup> lengths{};
     for (int a = 0; a < channels; ++a)
     {
         const std::size_t k = static_cast<std::size_t>(a);
         std::copy(samples[k], samples[k] + n, group[k]->m_inputCopy.data());
         lengths[k] = n;
+        for (int j = 0; j <= pieces; ++j)
+            bounds[k][static_cast<std::size_t>(j)] = std::min(j * piece, n);
     }
     const CBandAnalyzer& lead = *group[0];
     int i = lead.m_bandCount - 1;
@@ -503,11 +552,25 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             ForEachLength(halving, lengths, channels,
                           [](std::span<const CBiquadLanes::Lane> lanes, int length)
                           { CBiquadLanes::Run(lanes, length); });
+            // Piece by piece, so that each piece keeps its own share of the halved signal.
             for (int a = 0; a < channels; ++a)
             {
-                CBandAnalyzer& analyzer = *group[static_cast<std::size_t>(a)];
-                int& length = lengths[static_cast<std::size_t>(a)];
-                length = analyzer.m_bandDecimators[i].Process(analyzer.m_inputCopy.data(), length);
+                const std::size_t k = static_cast<std::size_t>(a);
+                CBandAnalyzer& analyzer = *group[k];
+                float* running = analyzer.m_inputCopy.data();
+                int kept = 0;
+                for (int j = 0; j < pieces; ++j)
+                {
+                    const int from = bounds[k][static_cast<std::size_t>(j)];
+                    const int length = bounds[k][static_cast<std::size_t>(j) + 1] - from;
+                    const int taken = analyzer.m_bandDecimators[i].Process(running + from, length);
+                    if (kept != from)
+                        std::copy(running + from, running + from + taken, running + kept);
+                    bounds[k][static_cast<std::size_t>(j)] = kept;
+                    kept += taken;
+                }
+                bounds[k][static_cast<std::size_t>(pieces)] = kept;
+                lengths[k] = kept;
             }
         }
         int stageBands = 0;
@@ -520,6 +583,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         std::array<CBiquadLanes::Lane, kLanes> lanes{};
         std::array<CLevelMeter*, kLanes> meters{};
         std::array<int, kLanes> laneLengths{};
+        std::array<int, kLanes> laneChannels{};
         int used = 0;
         for (int l = 0; l < stageBands; ++l)
         {
@@ -528,10 +592,11 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             {
                 CBandAnalyzer& analyzer = *group[static_cast<std::size_t>(a)];
                 const std::size_t k = static_cast<std::size_t>(used++);
-                float* out = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kMaxChunk;
+                float* out = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kBandBatch;
                 lanes[k] = {analyzer.m_bandFilters[band].get(), analyzer.m_inputCopy.data(), out};
                 meters[k] = analyzer.m_bandMeters[band].get();
                 laneLengths[k] = lengths[static_cast<std::size_t>(a)];
+                laneChannels[k] = a;
             }
         }
         ForEachLength(lanes, laneLengths, used,
@@ -542,24 +607,33 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             CLevelMeter* meter;
             const float* samples;
         };
-        std::array<Feed, kLanes> feeds{};
-        for (int k = 0; k < used; ++k)
-            feeds[static_cast<std::size_t>(k)] = {meters[static_cast<std::size_t>(k)],
-                                                  lanes[static_cast<std::size_t>(k)].output};
-        ForEachLength(feeds, laneLengths, used,
-                      [](std::span<const Feed> run, int length)
-                      {
-                          std::array<CLevelMeter*, kLanes> m{};
-                          std::array<const float*, kLanes> x{};
-                          for (std::size_t k = 0; k < run.size(); ++k)
+        for (int j = 0; j < pieces; ++j)
+        {
+            std::array<Feed, kLanes> feeds{};
+            std::array<int, kLanes> feedLengths{};
+            for (int k = 0; k < used; ++k)
+            {
+                const std::size_t u = static_cast<std::size_t>(k);
+                const auto& b = bounds[static_cast<std::size_t>(laneChannels[u])];
+                const int from = b[static_cast<std::size_t>(j)];
+                feeds[u] = {meters[u], lanes[u].output + from};
+                feedLengths[u] = b[static_cast<std::size_t>(j) + 1] - from;
+            }
+            ForEachLength(feeds, feedLengths, used,
+                          [](std::span<const Feed> run, int length)
                           {
-                              m[k] = run[k].meter;
-                              x[k] = run[k].samples;
-                          }
-                          CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(m.data(), run.size()),
-                                                    std::span<const float* const>(x.data(), run.size()),
-                                                    length);
-                      });
+                              std::array<CLevelMeter*, kLanes> m{};
+                              std::array<const float*, kLanes> x{};
+                              for (std::size_t k = 0; k < run.size(); ++k)
+                              {
+                                  m[k] = run[k].meter;
+                                  x[k] = run[k].samples;
+                              }
+                              CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(m.data(), run.size()),
+                                                        std::span<const float* const>(x.data(), run.size()),
+                                                        length);
+                          });
+        }
     }
 }
 
@@ -600,8 +674,28 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     groupSamples[static_cast<std::size_t>(size++)] = heldSamples[static_cast<std::size_t>(b)];
                     done[static_cast<std::size_t>(b)] = true;
                 }
+            // Without a logging member, the chunks of up to kBandBatch samples go through the band and
+            // weighting filters at once (their meters still take them chunk by chunk).
+            bool anyLogging = false;
+            for (int g = 0; g < size; ++g)
+                anyLogging = anyLogging || group[static_cast<std::size_t>(g)]->IsLogging();
+            const std::span<CBandAnalyzer* const> members(group.data(), static_cast<std::size_t>(size));
+            for (int at = 0; at < count && !anyLogging;)
+            {
+                const int batch = std::min(kBandBatch, count - at);
+                std::array<const float*, kChannelGroup> chunk{};
+                for (int g = 0; g < size; ++g)
+                    chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
+                ProcessWideband(members,
+                                std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
+                                batch, kMaxChunk);
+                ProcessBands(members,
+                             std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
+                             batch, kMaxChunk);
+                at += batch;
+            }
             // A logging member cuts the group's chunks at its interval ends, as its ProcessBlock would.
-            for (int at = 0; at < count;)
+            for (int at = 0; at < count && anyLogging;)
             {
                 int n = std::min(kMaxChunk, count - at);
                 std::array<bool, kChannelGroup> logging{};
@@ -618,9 +712,10 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
                 ProcessWideband(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
                                 std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                                n);
+                                n, n);
                 ProcessBands(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
-                             std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n);
+                             std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n,
+                             n);
                 for (int g = 0; g < size; ++g)
                 {
                     if (!logging[static_cast<std::size_t>(g)])
@@ -751,7 +846,8 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
         if (!meter || n <= 0)
             continue;
         meter->m_sampleCount = n;
-        meter->m_rmsSinceReset = std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
+        meter->m_rmsSinceReset =
+            std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
         meter->m_maxFastLevel = entry.m_maximum.m_rmsFast;
         meter->m_maxSample = entry.m_maximum.m_splMax;
     }
@@ -782,7 +878,8 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
         const CLoggerRangeEntry& entry = entries[static_cast<std::size_t>(recordWideband + i)];
         if (!meter || n <= 0)
             continue;
-        meter->m_rmsSinceReset = std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
+        meter->m_rmsSinceReset =
+            std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
         meter->m_maxFastLevel = entry.m_maximum.m_rmsFast;
         // The largest interval level from the block energies (differences of the cumulative energy).
         double largest = 0.0;

@@ -47,6 +47,8 @@ public:
     static constexpr int kLaneBands = 8;
     // Channels analysed side by side in one pass of ProcessChannels.
     static constexpr int kChannelGroup = 8;
+    // Samples that the band filters of a group take at once while no member logs.
+    static constexpr int kBandBatch = 4 * kMaxChunk;
 
     CBandAnalyzer();
     virtual ~CBandAnalyzer();
@@ -125,7 +127,8 @@ public:
     std::int32_t m_workCapacity = 0;
     std::vector<float> m_workBuffer;
     std::vector<float> m_inputCopy;
-    // The band outputs of one group of band filters: kLaneBands rows of kMaxChunk samples.
+    // The outputs of one group of filters: kLaneBands rows of kBandBatch samples for the bands, of
+    // kMaxChunk samples for the wideband weightings.
     std::vector<float> m_laneBuffer;
     // Blocks that arrived while Configure or ResetLevels held the analyser.
     std::atomic<std::int64_t> m_skippedBlocks{0};
@@ -155,13 +158,14 @@ private:
     void ProcessChunk(const float* samples, int n);
     // The energy trace and the weighted wideband meters of one chunk.
     void ProcessWideband(const float* samples, int n);
-    // ProcessWideband for each analyser of a group, the same weighting of several analysers side by
-    // side.
+    // ProcessWideband for each analyser of a group over n samples in pieces of the given length (at
+    // most kMaxChunk), the same weighting of several analysers side by side.
     static void ProcessWideband(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                                int n);
-    // The bands of one chunk of each analyser of a group that shares one band layout.
+                                int n, int piece);
+    // The bands of n samples of each analyser of a group that shares one band layout, the meters fed
+    // in pieces of the given length.
     static void ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                             int n);
+                             int n, int piece);
     bool SharesBandLayout(const CBandAnalyzer& other) const;
     // True while a logging run is active and the logger runs (analysis thread).
     bool IsLogging() const

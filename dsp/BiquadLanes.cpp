@@ -39,14 +39,134 @@ struct Chain
     int length;
 };
 
+// One section of a group while it runs: its coefficients, histories and gain in every lane.
+template <int W>
+struct SectionLanes
+{
+    using D = typename Vectors<W>::Doubles;
+    using F = typename Vectors<W>::Floats;
+    D b0, b1, b2, a1, a2;
+    SecondOrderState<D> second;
+    FirstOrderState<D> first;
+    F g;
+};
+
+template <int W>
+__attribute__((always_inline)) inline void LoadSection(const Chain<W>& chain, int s, SectionLanes<W>& q)
+{
+    for (int l = 0; l < W; ++l)
+    {
+        const CIirFilter* f = chain.section[s][l];
+        const double* b = f ? f->GetB() : nullptr;
+        const double* a = f ? f->GetA() : nullptr;
+        double state[4] = {0.0, 0.0, 0.0, 0.0};
+        if (f)
+            f->GetSectionState(state);
+        q.b0[l] = b ? b[0] : 0.0;
+        q.b1[l] = b ? b[1] : 0.0;
+        q.b2[l] = b && !chain.firstOrder[s] ? b[2] : 0.0;
+        q.a1[l] = a ? a[1] : 0.0;
+        q.a2[l] = a && !chain.firstOrder[s] ? a[2] : 0.0;
+        q.second.x1[l] = q.first.x1[l] = state[0];
+        q.second.x2[l] = state[1];
+        q.second.y1[l] = q.first.y1[l] = state[2];
+        q.second.y2[l] = state[3];
+        q.g[l] = chain.gain[s][l];
+    }
+}
+
+template <int W>
+__attribute__((always_inline)) inline void StoreSection(const Chain<W>& chain, int s, int used,
+                                                        const SectionLanes<W>& q)
+{
+    const bool first = chain.firstOrder[s];
+    for (int l = 0; l < used; ++l)
+    {
+        const double state[4] = {first ? q.first.x1[l] : q.second.x1[l], first ? 0.0 : q.second.x2[l],
+                                 first ? q.first.y1[l] : q.second.y1[l], first ? 0.0 : q.second.y2[l]};
+        chain.section[s][l]->SetSectionState(state);
+    }
+}
+
+// True when the section applies no gain in any lane (its products would be the samples themselves).
+template <int W>
+bool UnitGain(const SectionLanes<W>& q)
+{
+    for (int l = 0; l < W; ++l)
+        if (q.g[l] != 1.0f)
+            return false;
+    return true;
+}
+
+// One sample of one section in place at p: the sample in single precision, the output rounded to
+// single precision and multiplied by the gain (left out where every lane's gain is 1).
+template <int W, bool First, bool Gain = true>
+__attribute__((always_inline)) inline void StepSection(float* p, SectionLanes<W>& q)
+{
+    using D = typename Vectors<W>::Doubles;
+    using F = typename Vectors<W>::Floats;
+    F xf;
+    std::memcpy(&xf, p, sizeof(xf));
+    F out;
+    if constexpr (First)
+    {
+        FirstOrderStep<D>(__builtin_convertvector(xf, D), q.first, q.b0, q.b1, q.a1);
+        out = __builtin_convertvector(q.first.y1, F);
+    }
+    else
+    {
+        SecondOrderStep<D>(__builtin_convertvector(xf, D), q.second, q.b0, q.b1, q.b2, q.a1, q.a2);
+        out = __builtin_convertvector(q.second.y1, F);
+    }
+    if constexpr (Gain)
+        out *= q.g;
+    std::memcpy(p, &out, sizeof(out));
+}
+
+// Two consecutive sections over n interleaved samples in one pass, the second one sample behind the
+// first: their recursions are independent within a step, so the one waits for the arithmetic units
+// while the other computes (each lane still sees the operations of the one-section pass, in order).
+template <int W, bool FirstA, bool FirstB, bool Gain>
+__attribute__((always_inline)) inline void RunPairT(float* buffer, int n, SectionLanes<W>& a,
+                                                    SectionLanes<W>& b)
+{
+    if (n <= 0)
+        return;
+    StepSection<W, FirstA, Gain>(buffer, a);
+    float* p = buffer + W;
+    for (int k = 1; k < n; ++k, p += W)
+    {
+        StepSection<W, FirstB, Gain>(p - W, b);
+        StepSection<W, FirstA, Gain>(p, a);
+    }
+    StepSection<W, FirstB, Gain>(p - W, b);
+}
+
+template <int W, bool FirstA, bool FirstB>
+__attribute__((always_inline)) inline void RunPair(float* buffer, int n, SectionLanes<W>& a,
+                                                   SectionLanes<W>& b)
+{
+    // Most sections of a cascade apply no gain (a designed filter applies its gain after its last).
+    if (UnitGain(a) && UnitGain(b))
+        RunPairT<W, FirstA, FirstB, false>(buffer, n, a, b);
+    else
+        RunPairT<W, FirstA, FirstB, true>(buffer, n, a, b);
+}
+
+template <int W, bool First>
+__attribute__((always_inline)) inline void RunOne(float* buffer, int n, SectionLanes<W>& q)
+{
+    float* p = buffer;
+    for (int k = 0; k < n; ++k, p += W)
+        StepSection<W, First>(p, q);
+}
+
 // W lanes with the same chain shape. No fused multiply-add is allowed in here (neither target
 // enables it): the sums must round as the one-lane code rounds them.
 template <int W>
 __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs, float* const* outputs,
                                                      int used, int count, const Chain<W>& chain)
 {
-    using D = typename Vectors<W>::Doubles;
-    using F = typename Vectors<W>::Floats;
     alignas(64) float buffer[kPiece * W];
     for (int done = 0; done < count; done += kPiece)
     {
@@ -57,67 +177,34 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
             for (int k = 0; k < n; ++k)
                 buffer[k * W + l] = in ? in[k] : 0.0f;
         }
-        for (int s = 0; s < chain.length; ++s)
+        int s = 0;
+        for (; s + 1 < chain.length; s += 2)
         {
-            D b0, b1, b2, a1, a2, x1, x2, y1, y2;
-            F g;
-            for (int l = 0; l < W; ++l)
-            {
-                const CIirFilter* f = chain.section[s][l];
-                const double* b = f ? f->GetB() : nullptr;
-                const double* a = f ? f->GetA() : nullptr;
-                double state[4] = {0.0, 0.0, 0.0, 0.0};
-                if (f)
-                    f->GetSectionState(state);
-                b0[l] = b ? b[0] : 0.0;
-                b1[l] = b ? b[1] : 0.0;
-                b2[l] = b && !chain.firstOrder[s] ? b[2] : 0.0;
-                a1[l] = a ? a[1] : 0.0;
-                a2[l] = a && !chain.firstOrder[s] ? a[2] : 0.0;
-                x1[l] = state[0];
-                x2[l] = state[1];
-                y1[l] = state[2];
-                y2[l] = state[3];
-                g[l] = chain.gain[s][l];
-            }
-            SecondOrderState<D> second{x1, x2, y1, y2};
-            FirstOrderState<D> first{x1, y1};
-            float* p = buffer;
-            if (chain.firstOrder[s])
-                for (int k = 0; k < n; ++k, p += W)
-                {
-                    F xf;
-                    std::memcpy(&xf, p, sizeof(xf));
-                    FirstOrderStep<D>(__builtin_convertvector(xf, D), first, b0, b1, a1);
-                    const F out = __builtin_convertvector(first.y1, F) * g;
-                    std::memcpy(p, &out, sizeof(out));
-                }
+            SectionLanes<W> a{};
+            SectionLanes<W> b{};
+            LoadSection(chain, s, a);
+            LoadSection(chain, s + 1, b);
+            const int shape = (chain.firstOrder[s] ? 2 : 0) + (chain.firstOrder[s + 1] ? 1 : 0);
+            if (shape == 0)
+                RunPair<W, false, false>(buffer, n, a, b);
+            else if (shape == 1)
+                RunPair<W, false, true>(buffer, n, a, b);
+            else if (shape == 2)
+                RunPair<W, true, false>(buffer, n, a, b);
             else
-                for (int k = 0; k < n; ++k, p += W)
-                {
-                    F xf;
-                    std::memcpy(&xf, p, sizeof(xf));
-                    SecondOrderStep<D>(__builtin_convertvector(xf, D), second, b0, b1, b2, a1, a2);
-                    const F out = __builtin_convertvector(second.y1, F) * g;
-                    std::memcpy(p, &out, sizeof(out));
-                }
+                RunPair<W, true, true>(buffer, n, a, b);
+            StoreSection(chain, s, used, a);
+            StoreSection(chain, s + 1, used, b);
+        }
+        if (s < chain.length)
+        {
+            SectionLanes<W> q{};
+            LoadSection(chain, s, q);
             if (chain.firstOrder[s])
-            {
-                x1 = first.x1;
-                y1 = first.y1;
-            }
+                RunOne<W, true>(buffer, n, q);
             else
-            {
-                x1 = second.x1;
-                x2 = second.x2;
-                y1 = second.y1;
-                y2 = second.y2;
-            }
-            for (int l = 0; l < used; ++l)
-            {
-                const double state[4] = {x1[l], x2[l], y1[l], y2[l]};
-                chain.section[s][l]->SetSectionState(state);
-            }
+                RunOne<W, false>(buffer, n, q);
+            StoreSection(chain, s, used, q);
         }
         for (int l = 0; l < used; ++l)
         {

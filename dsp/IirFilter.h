@@ -40,8 +40,28 @@ public:
     // The histories of a second-order section (3 and 3 coefficients) as x[n-1], x[n-2], y[n-1],
     // y[n-2], or of a first-order one (2 and 2) as x[n-1], 0, y[n-1], 0, for code that runs several
     // sections side by side; other filters read zeros and keep their histories.
-    void GetSectionState(double state[4]) const;
-    void SetSectionState(const double state[4]);
+    void GetSectionState(double state[4]) const
+    {
+        const bool second = m_nB == 3 && m_nA == 3;
+        const bool first = m_nB == 2 && m_nA == 2;
+        state[0] = second || first ? m_inputHistory[0] : 0.0;
+        state[1] = second ? m_inputHistory[1] : 0.0;
+        state[2] = second || first ? m_outputHistory[0] : 0.0;
+        state[3] = second ? m_outputHistory[1] : 0.0;
+    }
+    void SetSectionState(const double state[4])
+    {
+        const bool second = m_nB == 3 && m_nA == 3;
+        if (!second && (m_nB != 2 || m_nA != 2))
+            return;
+        m_inputHistory[0] = state[0];
+        m_outputHistory[0] = state[2];
+        if (second)
+        {
+            m_inputHistory[1] = state[1];
+            m_outputHistory[1] = state[3];
+        }
+    }
 
     int m_bEnabled = 0;           // kept for the owner; the filter never reads it
     int m_nOption = 0;            // kept for the owner

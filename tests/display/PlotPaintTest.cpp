@@ -298,10 +298,10 @@ TEST_F(PlotPaintTest, ReductionRulesGiveTheValueOfEachColumn)
     }
 }
 
-// Long columns (the minimum and maximum are taken in several lanes at once) give exactly what a
-// point-by-point search gives: the first of tied values with its sign, a NaN only where it opens
-// the column.
-TEST_F(PlotPaintTest, MinimumAndMaximumOfLongColumnsMatchAPointByPointSearch)
+// Long columns (the minimum, the maximum and the largest magnitude are taken in several lanes at
+// once) give exactly what a point-by-point search gives: the first of tied values with its sign, a
+// NaN only where it opens the column.
+TEST_F(PlotPaintTest, ExtremesOfLongColumnsMatchAPointByPointSearch)
 {
     constexpr int kRun = 37;
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -338,10 +338,16 @@ TEST_F(PlotPaintTest, MinimumAndMaximumOfLongColumnsMatchAPointByPointSearch)
     for (std::size_t r = 0; r < runs.size(); ++r)
     {
         const std::vector<float>& run = runs[r];
-        for (const int mode : {4, 5})
+        // The largest magnitude as a scan that takes a value only where its magnitude is larger.
+        float largest = run[0];
+        for (const float x : run)
+            if (std::fabs(x) > std::fabs(largest))
+                largest = x;
+        for (const int mode : {0, 4, 5})
         {
-            const float expected = mode == 4 ? *std::min_element(run.begin(), run.end())
-                                             : *std::max_element(run.begin(), run.end());
+            const float expected = mode == 0   ? largest
+                                   : mode == 4 ? *std::min_element(run.begin(), run.end())
+                                               : *std::max_element(run.begin(), run.end());
             std::vector<gfx::Point> points(3);
             std::vector<float> reduced(CPlot::kReducedValueCount, 99.0f);
             m_plot.ReduceColumns(points, run, reduced, 3, 0, kRun - 1, mode);

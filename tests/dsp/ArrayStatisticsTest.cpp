@@ -143,7 +143,8 @@ TEST(ArrayStatisticsTest, ExtremesKeepTheFirstOfEqualValues)
 }
 
 // Long arrays are searched in lanes: the result must still be the first index of the extreme that a
-// point-by-point search finds, with ties, signed zeros and NaN anywhere (a NaN at index 0 wins).
+// point-by-point search finds, with ties, signed zeros and NaN anywhere (a NaN at index 0 wins), and
+// the extremes beside the sums the value of that index.
 TEST(ArrayStatisticsTest, LongExtremesMatchAPointByPointSearch)
 {
     std::mt19937 random(7);
@@ -171,6 +172,15 @@ TEST(ArrayStatisticsTest, LongExtremesMatchAPointByPointSearch)
             const float min = FindMin(x.data(), n, &index);
             EXPECT_EQ(index, serialMin) << "n " << n;
             EXPECT_EQ(std::bit_cast<std::uint32_t>(min), std::bit_cast<std::uint32_t>(x[serialMin]));
+            // The extremes beside the sums, as the level meters take them.
+            double sumSquares = 0.0;
+            float low = 0.0f;
+            float high = 0.0f;
+            GetSumSquaresMinMax(x.data(), n, &sumSquares, &low, &high);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(high), std::bit_cast<std::uint32_t>(x[serialMax]))
+                << "n " << n;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(low), std::bit_cast<std::uint32_t>(x[serialMin]))
+                << "n " << n;
         }
     }
 }
