@@ -287,4 +287,27 @@ TEST_F(SndViewRecorderTest, MonitoredMeasurementSetsUpTheMonitorAndAsksToStartTh
     }
 }
 
+TEST_F(SndViewRecorderTest, MonitoredMeasurementGoesToTheWindowThatMonitors)
+{
+    // A second window of the document monitors; this one does not.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "second", wxDefaultPosition, wxSize(600, 400));
+    auto* second = new CSndViewWindow(frame, m_document, m_engine);
+    frame->Show();
+    second->GetView().m_nStopWaitMs = 1;
+    second->GetView().OnInitialUpdate();
+    second->GetView().GetSettings()->m_nDisplayKind = 1;
+    View().GetSettings()->m_nDisplayKind = 0;
+    m_frameServices.answerOk = true;
+    const std::size_t steps = testsupport::RunWithSteps(
+        [&] { View().OnCommand(view_command::kMonitoredMeasurement); },
+        {testsupport::On<CLevelMonitorDlg>([](CLevelMonitorDlg& dialog)
+                                           { testsupport::Press(dialog, wxID_OK); })});
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(m_frameServices.questions.size(), 1u) << "the monitoring window asks";
+    EXPECT_EQ(m_frameServices.posted, std::vector<int>{view_command::kLoggerStart});
+    EXPECT_EQ(View().GetSettings()->m_nDisplayKind & 1, 0) << "this window stays as it was";
+    frame->Destroy();
+    wxTheApp->Yield(true);
+}
+
 }  // namespace
