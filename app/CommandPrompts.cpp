@@ -227,7 +227,7 @@ const Prompt kEnglishPrompts[] = {
     {33073,                            "Save the logged values\nSave"},
     {33075,                            "Start logging\nStart logger"},
     {33076,                            "Stop logging\nStop logger"},
-    {33087,                            "Write the logger report\nReport"},
+    {33087,                            "Set up and start a monitored measurement\nMonitored measurement"},
     {33077,                            "Show the logged values\nLogger view"},
     {33080,                            "Write the report of the logger run\nReport"},
     {32798,                            "Show the octave band analyser\nOctave RTA"},

@@ -257,7 +257,7 @@ const CommandEntry kCommands[] = {
     {33073,                               nullptr,                                    0,       tb::kLogger,            "logger-settings",ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     {33075,                               nullptr,                                    0,       tb::kLogger,            "logger-start",   ToApplicationOrView, UpdateApplicationOrViewCommand, kCheck},
     {33076,                               nullptr,                                    0,       tb::kLogger,            "logger-stop",    LoggerStop,        UpdateLoggerStop,        kNormal},
-    {33087,                               nullptr,                                    0,       tb::kLogger,            "logger-report",  nullptr,           nullptr,                 kNormal},
+    {view_command::kMonitoredMeasurement, nullptr,                                    0,       tb::kLogger,            "monitored-measurement", ToActiveView, UpdateActiveViewCommand, kNormal},
     {33077,                               nullptr,                                    0,       tb::kLogger,            "logger-view",    ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     // The logger report: the logger toolbar, and the German menu (see kMenuPlacements).
     {33080,                               nullptr,                                    0,       tb::kLogger,            "logger-export",  LoggerReport,      UpdateReportCommand,     kNormal},

@@ -735,6 +735,11 @@ bool CMainFrame::AskYesNo(const std::string& text)
     return m_app.DoMessageBox(text, wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
 
+bool CMainFrame::AskOkCancel(const std::string& text)
+{
+    return m_app.DoMessageBox(text, wxOK | wxCANCEL | wxICON_QUESTION) == wxID_OK;
+}
+
 void CMainFrame::PostCommand(int id)
 {
     // Command ids above the toolkit's range arrive folded, as the menus and toolbars send them.

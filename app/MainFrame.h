@@ -177,6 +177,7 @@ public:
     void ShowMessage(const std::string& text) override;
     bool HasMenu() const override { return GetMenuBar() != nullptr; }
     bool AskYesNo(const std::string& text) override;
+    bool AskOkCancel(const std::string& text) override;
     void PostCommand(int id) override;
     void RebuildOverlayMenu(const std::vector<OverlayMenuEntry>& entries) override;
     bool GetMainWindowRect(PlotRect& rect) const override;

@@ -423,6 +423,12 @@ public:
     CVectorscopeImage m_vectorscopeImage;
     void DrawVectorscope(gfx::Canvas& canvas);
 
+    // Phonetogram (m_bPhonetogram): the first curve's values over the x table are single points of
+    // pitch and level, in no order: each is drawn as a dot; the first two are the background markers
+    // and are joined by a line. A point whose x is not positive (deleted) is not drawn.
+    int m_bPhonetogram = 0;
+    void DrawPhonetogram(gfx::Canvas& canvas);
+
     // 3D waterfall ------------------------------------------------------------------------------
     // The feed of the 3D window (flags, the style word, block time, time range and the worker).
     CWaterfallFeed m_waterfall;

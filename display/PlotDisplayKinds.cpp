@@ -195,3 +195,42 @@ void CPlot::DrawVectorscope(gfx::Canvas& canvas)
     image.Draw(canvas, m_nPlotLeft, m_nPlotTop, m_nPlotRight, m_nPlotBottom, GetChannelData(first),
                second >= 0 ? GetChannelData(second) : nullptr, GetPointCount());
 }
+
+void CPlot::DrawPhonetogram(gfx::Canvas& canvas)
+{
+    const float* x = GetXTable();
+    const float* y = GetChannelData(0);
+    const int count = GetPointCount();
+    if (x == nullptr || y == nullptr || count <= 0)
+        return;
+    const gfx::Pen pen = PenOf(m_arrStyles[0]);
+    const auto lock = LockDisplay();
+    const auto pixel = [this, x, y](int i, gfx::Point& point)
+    {
+        if (!(x[i] > 0.0f))
+            return false;
+        PlotPoint p;
+        ValueToPixel(&p, x[i], ToDisplayValue(y[i]));
+        point = {p.x, p.y};
+        return point.x >= m_nPlotLeft && point.x <= m_nPlotRight && point.y >= m_nPlotTop &&
+               point.y <= m_nPlotBottom;
+    };
+    canvas.SetPen(pen);
+    // The background level, from the marker at the lowest to the one at the highest pitch.
+    if (count >= 2 && x[0] > 0.0f && x[1] > 0.0f)
+    {
+        PlotPoint a;
+        PlotPoint b;
+        ValueToPixel(&a, x[0], ToDisplayValue(y[0]));
+        ValueToPixel(&b, x[1], ToDisplayValue(y[1]));
+        canvas.MoveTo(std::clamp(a.x, m_nPlotLeft, m_nPlotRight), std::clamp(a.y, m_nPlotTop, m_nPlotBottom));
+        canvas.LineTo(std::clamp(b.x, m_nPlotLeft, m_nPlotRight), std::clamp(b.y, m_nPlotTop, m_nPlotBottom));
+    }
+    canvas.SetBrush(gfx::Brush{pen.color});
+    for (int i = 2; i < count; ++i)
+    {
+        gfx::Point point;
+        if (pixel(i, point))
+            canvas.FillRect(gfx::Rect{point.x - 1, point.y - 1, point.x + 2, point.y + 2}, pen.color);
+    }
+}

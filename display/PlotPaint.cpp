@@ -626,6 +626,14 @@ void CPlot::DrawCurves(gfx::Canvas& canvas, int left, int top, int right, int bo
         return;
     }
 
+    if (m_bPhonetogram)
+    {
+        DrawPhonetogram(canvas);
+        DrawMeasureRectAndLegend(canvas);
+        finish();
+        return;
+    }
+
     int first = 0;
     int last = 0;
     GetVisibleIndexRange(&first, &last, GetXTable());

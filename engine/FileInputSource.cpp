@@ -78,6 +78,7 @@ int CFileInputSource::Open(const InputDeviceConfig& config, CInputBlockSink& sin
     m_block.assign(static_cast<std::size_t>(m_nFrames) * static_cast<std::size_t>(m_nChannels), 0.0f);
     m_pSink = &sink;
     m_pacing = Pacing(static_cast<double>(m_nFrames) / m_nSampleRate * 1000.0);
+    OpenPlayback();
     {
         std::lock_guard lock(m_mutex);
         m_nBlocks = 0;
@@ -91,6 +92,50 @@ void CFileInputSource::DeliverBlock()
     // The reader fills silence past the end of an MP3 stream.
     m_reader.Read(m_block.data(), m_nFrames, 0);
     m_pSink->OnFloatBlock(m_block, -1);
+    if (m_pOut && m_pOut->IsRunning())
+    {
+        // The first two channels (a mono file: one), whatever the file holds.
+        for (int f = 0; f < m_nFrames; ++f)
+            for (int c = 0; c < m_nPlayChannels; ++c)
+            {
+                const float v = m_block[static_cast<std::size_t>(f) * static_cast<std::size_t>(m_nChannels) +
+                                        static_cast<std::size_t>(c)];
+                m_pcm[static_cast<std::size_t>(f * m_nPlayChannels + c)] =
+                    static_cast<std::int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L));
+            }
+        if (m_pOut->Write(reinterpret_cast<const std::uint8_t*>(m_pcm.data()),
+                          static_cast<int>(m_pcm.size() * sizeof(std::int16_t))) < 0)
+        {
+            m_strPlaybackError = m_pOut->GetLastError();
+            m_pOut->Pause();
+        }
+    }
+}
+
+void CFileInputSource::SetPlayback(bool on, const std::string& device)
+{
+    m_bPlayback = on;
+    m_strPlaybackDevice = device.empty() ? std::string("default") : device;
+}
+
+void CFileInputSource::OpenPlayback()
+{
+    m_strPlaybackError.clear();
+    if (!m_bPlayback)
+        return;
+    m_nPlayChannels = std::min(m_nChannels, 2);
+    m_pcm.assign(static_cast<std::size_t>(m_nFrames) * static_cast<std::size_t>(m_nPlayChannels), 0);
+    m_pOut = std::make_unique<CAudioOut_Wave>();
+    m_pOut->m_bFileMode = 0;
+    m_pOut->m_nSampleRate = m_nSampleRate;
+    m_pOut->m_nChannels = m_nPlayChannels;
+    m_pOut->m_strDevice = m_strPlaybackDevice;
+    m_pOut->m_nFramesPerBuffer = m_nFrames;
+    if (m_pOut->Open() != 0 || m_pOut->Start() != 0)
+    {
+        m_strPlaybackError = m_pOut->GetLastError();
+        m_pOut.reset();
+    }
 }
 
 void CFileInputSource::OnBlockDelivered()
@@ -114,16 +159,24 @@ long long CFileInputSource::GetDeliveredBlocks() const
 void CFileInputSource::Pause()
 {
     PauseDelivery();
+    // The device plays out what it holds.
+    if (m_pOut)
+        m_pOut->Pause();
 }
 
 void CFileInputSource::Resume()
 {
+    if (m_pOut)
+        m_pOut->Start();
     ResumeDelivery();
 }
 
 void CFileInputSource::Close()
 {
     StopDelivery();
+    if (m_pOut)
+        m_pOut->Close();
+    m_pOut.reset();
     m_pSink = nullptr;
     m_reader.Close();
 }

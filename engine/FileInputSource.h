@@ -6,13 +6,20 @@
 // Threads: SetPath, QueryFormat, Open, Pause, Resume and Close on the engine's control thread;
 // blocks reach the sink on the source's own thread. Pause and Close wait until the delivery in
 // progress has returned. The pacing clock is called on the source's thread.
+//
+// With playback on, every delivered block is also played, as 16-bit PCM of its first two channels,
+// on an ALSA playback device (the wave-output back-end); a device that will not open leaves the
+// analysis running and says why in GetPlaybackError.
 #pragma once
 
 #include "engine/AudioFileReader.h"
+#include "engine/AudioOutWave.h"
 #include "engine/InputDevice.h"
 #include "engine/PacedDelivery.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Where the file input's thread waits between blocks; tests install one they drive.
@@ -37,6 +44,10 @@ public:
     const std::string& GetPath() const { return m_strPath; }
     // Replaces the pacing clock (null: the system's sleep). Only while closed.
     void SetClock(std::unique_ptr<CPacingClock> clock);
+    // Plays the file while it is analysed, on the ALSA playback device named. Only while closed.
+    void SetPlayback(bool on, const std::string& device = "default");
+    const std::string& GetPlaybackDevice() const { return m_strPlaybackDevice; }
+    const std::string& GetPlaybackError() const { return m_strPlaybackError; }
 
     bool QueryFormat(int& channels, int& sampleRate) override;
     int Open(const InputDeviceConfig& config, CInputBlockSink& sink) override;
@@ -65,6 +76,7 @@ private:
     void DeliverBlock() override;
     void OnBlockDelivered() override;
     void WaitForNextBlock(std::unique_lock<std::mutex>& lock) override;
+    void OpenPlayback();
 
     CAudioFileReader m_reader;
     std::unique_ptr<CPacingClock> m_clock;
@@ -77,4 +89,11 @@ private:
     int m_nChannels = 0;
     int m_nSampleRate = 44100;
     std::vector<float> m_block;
+    bool m_bPlayback = false;
+    std::string m_strPlaybackDevice = "default";
+    std::string m_strPlaybackError;
+    std::unique_ptr<CAudioOut_Wave> m_pOut;
+    int m_nPlayChannels = 0;
+    // At most kMaxFrames x 2 samples: the played channels of one block.
+    std::vector<std::int16_t> m_pcm;
 };

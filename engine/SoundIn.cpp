@@ -7,8 +7,10 @@
 #include "dsp/FractionalOctaveSmoothing.h"
 #include "dsp/RoomAcoustics.h"
 #include "engine/BandLevels.h"
+#include "engine/FileInputSource.h"
 #include "engine/SampleRateConverter.h"
 #include "engine/TestSignalSource.h"
+#include "platform/Debug.h"
 #include "texts/TextTable.h"
 
 #include <algorithm>
@@ -811,6 +813,8 @@ int CSoundIn::OpenInputLocked()
         m_nLastTriggerPos = -1;
     }
     ResetTriggerAndStatistics();
+    // A new measurement measures the phonetogram's background again and starts without points.
+    m_phonetogram.Clear();
 
     m_ring.Init(m_ringStorage.data(), m_nRingLength, static_cast<int>(sizeof(float)), channels,
                 kStagingFrames, blockLength);
@@ -842,7 +846,15 @@ int CSoundIn::OpenInputLocked()
         config.bufferCount = m_nDeviceBufferCount;
         config.bits = m_nInputMode == kInputWave ? 16 : m_nBitsPerSample;
         m_nDeviceChannels = config.channels;
-        if (device->Open(config, *this) != 0)
+        // A file plays while it is analysed when the setting says so.
+        if (auto* file = m_nInputMode == kInputFile ? dynamic_cast<CFileInputSource*>(device) : nullptr)
+            file->SetPlayback(m_bPlayFileWhileAnalysing != 0, file->GetPlaybackDevice());
+        const int opened = device->Open(config, *this);
+        if (auto* file = m_nInputMode == kInputFile ? dynamic_cast<CFileInputSource*>(device) : nullptr)
+            if (opened == 0 && !file->GetPlaybackError().empty())
+                platform::DebugOutput("The wave file is analysed without playback: %s\n",
+                                      file->GetPlaybackError().c_str());
+        if (opened != 0)
         {
             const std::string reason = device->GetLastError();
             const bool fallBack =

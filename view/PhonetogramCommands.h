@@ -6,6 +6,7 @@
 #include <vector>
 
 class CPhonetogram;
+struct CPhonetogramPoint;
 
 struct PhonetogramSettingsValues
 {
@@ -29,5 +30,14 @@ void ToPhonetogram(const PhonetogramSettingsValues& values, CPhonetogram& phonet
 // The device id (index in the capture device list) of the last preferred microphone in the list,
 // else 0.
 int ChooseMicrophone(const std::vector<std::string>& names);
+
+// The pitch window: how far a pitch lies from the nearest tempered semitone (A4 = 440 Hz), in
+// cents (-50 .. 50), and the name of that semitone ("A4"); a pitch that is not positive has none
+// (0 and an empty name).
+double CentsFromSemitone(double pitch);
+std::string SemitoneName(double pitch);
+// The newest voice point of the phonetogram (slot before the write index, not one of the two
+// background markers, not deleted); null when there is none.
+const CPhonetogramPoint* NewestVoicePoint(const CPhonetogram& phonetogram);
 
 }  // namespace phonetogram_commands

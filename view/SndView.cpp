@@ -396,6 +396,9 @@ bool CSndView::OnCommand(int id)
         case kLevelMonitor:
             LevelMonitorSetup(1, 0);
             return true;
+        case kMonitoredMeasurement:
+            OnMonitoredMeasurement();
+            return true;
         case kPhonetogram:
             OnPhonetogram();
             return true;

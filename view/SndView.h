@@ -101,6 +101,10 @@ inline constexpr int kWaterfallSettings = 32832;
 // File > "Audio recorder": starts and stops the recording of the input.
 inline constexpr int kAudioRecorder = 33210;
 inline constexpr int kLevelMonitor = 32870;
+// The toolbar's start of a monitored measurement.
+inline constexpr int kMonitoredMeasurement = 33087;
+// The level logger's "Start", which the main window runs.
+inline constexpr int kLoggerStart = 33075;
 // The "Phonetogram" menu.
 inline constexpr int kPhonetogram = 32973;
 inline constexpr int kPhonetogramLoad = 32975;
@@ -560,6 +564,11 @@ public:
     // "Level monitor" (keep 0) and the monitored measurement's set-up (keep 1): mode 1 shows the
     // dialog; modes 0 and 100 switch the monitor on without it (SndViewLevelMonitor.cpp).
     void LevelMonitorSetup(int mode, int keep);
+    // The toolbar's monitored measurement: the set-up of the window whose monitor is on (this one
+    // first, else the first other window of the document, else this one), and in a monitoring
+    // window the question whether the logger starts now.
+    void OnMonitoredMeasurement();
+    bool IsLevelMonitorOn() const;
     // Stored with each measurement of the monitor (the dialog's "Spektrum speichern").
     int m_bStoreSpectrum = 1;
     // --- the phonetogram (SndViewPhonetogram.cpp) -----------------------------------------------
@@ -571,6 +580,16 @@ public:
     void OnPhonetogramFile(bool save);
     void OnPhonetogramSettings();
     void SetPhonetogramCaptureVolume();
+    // Hands the plot the phonetogram's points (or, in the single-tone mode, its two background
+    // markers and its tones) as x and y arrays.
+    void SetupPhonetogramCurve();
+    std::vector<float> m_afPhonetogramX;
+    std::vector<float> m_afPhonetogramY;
+    // The pitch window (cents from the nearest semitone, -100 .. 100) and the display window (the
+    // newest pitch over the phonetogram's frequency axis) show the newest voice point.
+    void UpdatePhonetogramWindows();
+    MeterState m_phonetogramPitch;
+    MeterState m_phonetogramDisplay;
     // The display: 0 all points as they come ("Schnelle Anzeige"), 1 single tones ("Einzeltöne").
     int m_nPhonetogramDisplayMode = 0;
     // The mixer whose capture volume the phonetogram sets; null: the input mixer of the device.

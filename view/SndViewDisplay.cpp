@@ -204,6 +204,11 @@ void CSndView::OnTimer(int id)
         m_nRefreshEvents.fetch_add(1);
     }
     UpdateReadouts();
+    if (m_pSettings->m_bPhonetogram && m_pWindow)
+    {
+        UpdatePhonetogramWindows();
+        m_pWindow->RepaintPhonetogramWindows();
+    }
 }
 
 int CSndView::RestartDisplay()
@@ -296,6 +301,10 @@ void CSndView::SetupCurves()
         plot.m_dataRange.m_nPoints = points;
         plot.m_nChannels = points > 0 ? 1 : 0;
     }
+    else if (mode == 288)
+    {
+        SetupPhonetogramCurve();
+    }
     else if (mode == 160)
     {
         // The specific loudness over critical-band rate, 0.1 bark apart.
@@ -337,6 +346,7 @@ void CSndView::SetupCurves()
     plot.m_dSonagramRate = recorded ? m_impulse.m_dSampleRate : -1.0;
     plot.m_sonagram.m_nFftLength = std::max(2, m_engine.m_nFftSize);
     plot.m_bHold = m_engine.GetState() == CSoundIn::kStateRunning ? 0 : 1;
+    plot.m_bPhonetogram = mode == 288 ? 1 : 0;
     // One live line per refresh.
     plot.m_dSecondsPerPixel = std::max(1, m_pSettings->m_nRefreshMs) * 0.001;
     // The vectorscope follows the window's settings.

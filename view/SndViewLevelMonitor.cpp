@@ -4,6 +4,7 @@
 #include "engine/SoundIn.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
+#include "view/ViewFrame.h"
 
 #include <cmath>
 
@@ -81,4 +82,29 @@ void CSndView::LevelMonitorSetup(int mode, int keep)
     CopyZoomFromPlot();
     m_pPlot->ForceRedraw();
     RestartDisplay();
+}
+
+bool CSndView::IsLevelMonitorOn() const
+{
+    return m_pSettings && (m_pSettings->m_nDisplayKind & 1) != 0;
+}
+
+void CSndView::OnMonitoredMeasurement()
+{
+    if (!IsLevelMonitorOn())
+    {
+        for (CSndView* view : m_document.GetViews())
+            if (view && view != this && view->IsLevelMonitorOn())
+            {
+                view->OnMonitoredMeasurement();
+                return;
+            }
+        LevelMonitorSetup(1, 1);
+        return;
+    }
+    LevelMonitorSetup(1, 1);
+    if (Frame() &&
+        Frame()->AskOkCancel("Zum Starten einer Messung drücken Sie OK\nSie können auch abbrechen und die "
+                             "Messung später mit dem Knopf in der Werkzeugleiste starten"))
+        Frame()->PostCommand(view_command::kLoggerStart);
 }

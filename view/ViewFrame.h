@@ -65,6 +65,8 @@ public:
     virtual bool HasMenu() const { return true; }
     // A Yes/No question; true for Yes.
     virtual bool AskYesNo(const std::string& /*text*/) { return false; }
+    // An OK/Cancel question; true for OK.
+    virtual bool AskOkCancel(const std::string& /*text*/) { return false; }
     // Runs a command of the main window after the present message.
     virtual void PostCommand(int /*id*/) {}
     // The path of one of the program's data folders by its id (empty when there is none).
@@ -153,6 +155,11 @@ public:
     // The phonetogram's ".ptg" file to load or save, and its settings dialog; true on OK.
     virtual bool AskPhonetogramFile(bool /*save*/, std::string& /*path*/) { return false; }
     virtual bool EditPhonetogramSettings(PhonetogramSettingsValues& /*values*/) { return false; }
+    // The phonetogram's pitch window and display window, painting the two meters the view keeps;
+    // placed under the main window (pitch at its left edge, a quarter of its width, the display
+    // beside it up to its right edge). Repaint shows the meters' new values.
+    virtual void ShowPhonetogramWindows(bool /*show*/, MeterState& /*pitch*/, MeterState& /*display*/) {}
+    virtual void RepaintPhonetogramWindows() {}
     // The waterfall settings dialog: false when cancelled.
     virtual bool EditWaterfallSettings(WaterfallSettingsValues& /*values*/) { return false; }
     // The screen position of the window's top-left corner.

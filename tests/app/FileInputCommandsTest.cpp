@@ -1,6 +1,6 @@
 // File > Analyze wave file and Stop wave file analyzer through their commands: the file dialog, the
-// calibration question for a file that carries a calibration, input mode 1 on the file's format,
-// and the way back to the sound card.
+// calibration question for a file that carries a calibration, input mode 1 on the file's format
+// with the file playing on ALSA's default device, and the way back to the sound card.
 #include "app/AnalyzerApp.h"
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
@@ -11,12 +11,15 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace
@@ -74,6 +77,15 @@ protected:
 
 TEST_F(FileInputCommandsTest, AnalyzeWaveFileTakesTheFileAndStopGoesBackToTheSoundCard)
 {
+    // ALSA's "default" device plays into a file of a temporary configuration.
+    std::optional<testsupport::AlsaTestConfig> alsa;
+    const std::filesystem::path played = m_home.File("played.raw");
+    if (testsupport::AlsaTestConfig::Available())
+    {
+        alsa.emplace(m_home.File("alsa"));
+        alsa->SetDefaultPlaybackFile(played);
+        alsa->Apply();
+    }
     const std::string path = WriteCalibratedTone(2.0);
     std::vector<std::string> questions;
     platform::ui::ScopedMessageBoxResponder responder(
@@ -96,6 +108,33 @@ TEST_F(FileInputCommandsTest, AnalyzeWaveFileTakesTheFileAndStopGoesBackToTheSou
     auto* source = dynamic_cast<CFileInputSource*>(m_engine.GetInputDevice(CSoundIn::kInputFile));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetPath(), path);
+    // The file plays while it is analysed: the device gets its samples (after some silence).
+    if (alsa)
+    {
+        EXPECT_TRUE(source->GetPlaybackError().empty()) << source->GetPlaybackError();
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            { return std::filesystem::exists(played) && std::filesystem::file_size(played) >= 2 * 20000; },
+            10000));
+        const std::string bytes = testsupport::ReadBytes(played);
+        const auto at = [&bytes](std::size_t k)
+        {
+            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
+                                             (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
+        };
+        const std::size_t count = bytes.size() / 2;
+        // The tone starts with a 0: its second sample is the first that is not.
+        std::size_t start = 0;
+        while (start < count && at(start) == 0)
+            ++start;
+        ASSERT_GE(start, 1u);
+        --start;
+        ASSERT_GE(count, start + 5000);
+        for (std::size_t i = 0; i < 5000; ++i)
+            ASSERT_EQ(at(start + i), static_cast<std::int16_t>(
+                                         16000 * std::sin(2.0 * std::numbers::pi * 1000.0 * i / 22050.0)))
+                << i;
+    }
 
     // The menu: Analyze is checked and disabled, Stop enabled.
     wxUpdateUIEvent analyze(command_id::WxCommandId(command_id::kAnalyzeWaveFile));

@@ -5,6 +5,9 @@
 
 #include "engine/SoundIn.h"
 #include "tests/engine/BlockRecorder.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestWaveFile.h"
 
@@ -113,6 +116,64 @@ TEST_F(FileInputSourceTest, DeliversTheFileOnTheTestClockWithTheExactMeanPeriod)
                 << i;
 }
 
+// Playback while analysing, on an ALSA `file` device of a temporary configuration: the device gets
+// four buffers of silence and then the file's samples, of a three-channel file its first two
+// channels; a device that will not open leaves the analysis running and says why.
+TEST_F(FileInputSourceTest, PlaybackPlaysTheFilesSamplesOnTheAlsaDevice)
+{
+    if (!testsupport::AlsaTestConfig::Available())
+        GTEST_SKIP() << "no ALSA configuration";
+    testsupport::AlsaTestConfig alsa(m_home.File("alsa"));
+    const std::filesystem::path played = m_home.File("played.raw");
+    alsa.AddFileDevice("tessarin_play", {}, played);
+    alsa.Apply();
+    const auto sample = [](int c, long i) { return c < 2 ? Tone(c, i) : 0.25; };
+    const std::filesystem::path path = m_home.File("three.wav");
+    ASSERT_TRUE(testsupport::WritePcm16Wave(path, 3, 44100, 44100, sample));
+
+    struct Case
+    {
+        const char* device;
+        bool plays;
+    };
+    for (const Case& c : {Case{"tessarin_play", true}, Case{"no_such_device", false}})
+    {
+        SCOPED_TRACE(c.device);
+        std::vector<int> sleeps;
+        std::mutex mutex;
+        CFileInputSource source;
+        source.SetClock(std::make_unique<TestClock>(sleeps, mutex));
+        source.SetPath(path.string());
+        source.SetPlayback(true, c.device);
+        BlockRecorder sink;
+        InputDeviceConfig config;
+        config.bufferFrames = 1024;
+        ASSERT_EQ(source.Open(config, sink), 0);
+        EXPECT_EQ(source.GetPlaybackError().empty(), c.plays) << source.GetPlaybackError();
+        ASSERT_TRUE(sink.WaitForBlocks(60, 30s));
+        source.Close();
+        if (!c.plays)
+            continue;
+        const std::string bytes = testsupport::ReadBytes(played);
+        constexpr std::size_t kSilence = 4 * 1024 * 2;
+        constexpr std::size_t kFrames = 50000;
+        ASSERT_GE(bytes.size(), (kSilence + kFrames * 2) * 2);
+        const auto at = [&bytes](std::size_t k)
+        {
+            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
+                                             (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
+        };
+        for (std::size_t k = 0; k < kSilence; ++k)
+            ASSERT_EQ(at(k), 0) << k;
+        for (std::size_t i = 0; i < kFrames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ(at(kSilence + 2 * i + static_cast<std::size_t>(ch)),
+                          static_cast<std::int16_t>(
+                              std::lround(sample(ch, static_cast<long>(i % 44100)) * 32768.0)))
+                    << i << " " << ch;
+    }
+}
+
 TEST_F(FileInputSourceTest, PauseStopsDeliveriesUntilResume)
 {
     std::vector<int> sleeps;
@@ -146,7 +207,7 @@ TEST_F(FileInputSourceTest, AFileThatCannotBeOpenedIsRefused)
     EXPECT_FALSE(source.GetLastError().empty());
 }
 
-TEST_F(FileInputSourceTest, EngineInFileModeTakesTheFormatAndShowsTheTone)
+TEST_F(FileInputSourceTest, EngineInFileModeTakesTheFormatAndShowsTheToneOfAWaveAndItsMp3)
 {
     class Engine : public CSoundIn
     {
@@ -154,36 +215,45 @@ TEST_F(FileInputSourceTest, EngineInFileModeTakesTheFormatAndShowsTheTone)
         ~Engine() override { StopInput(); }
         using CSoundIn::m_spectrumDisplay;
     };
-    Engine engine;
-    auto source = std::make_unique<CFileInputSource>();
-    std::vector<int> sleeps;
-    std::mutex mutex;
-    source->SetClock(std::make_unique<TestClock>(sleeps, mutex));
-    source->SetPath(WriteTone(1).string());
-    engine.SetInputDevice(CSoundIn::kInputFile, std::move(source));
-    engine.m_nInputMode = CSoundIn::kInputFile;
-    engine.m_nChannelMode = 1;
-    engine.m_nSampleRate = 48000;
-    engine.SetFftSize(4096);
-    ASSERT_EQ(engine.OpenInput(), 0);
-    EXPECT_EQ(engine.m_nSampleRate, 44100);
-    EXPECT_EQ(engine.m_nAnalysisChannels, 1);
-    EXPECT_EQ(engine.m_nChannelMode, 0);
-    engine.RestartInput();
-    for (int i = 0; i < 4000 && engine.m_nAnalyzedFrames.load() < 5 * 4096; ++i)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_GE(engine.m_nAnalyzedFrames.load(), 5 * 4096);
-    int peak = 0;
+    const std::filesystem::path wave = WriteTone(1);
+    const std::filesystem::path mp3 = m_home.File("tone.mp3");
+    int status = -1;
+    testsupport::RunProgram({"lame", "--quiet", "-b", "192", wave.string(), mp3.string()}, &status);
+    ASSERT_EQ(status, 0) << "the lame program is not installed (scripts/install-deps.sh installs it)";
+    for (const std::filesystem::path& file : {wave, mp3})
     {
-        std::lock_guard lock(engine.m_displayLock);
-        for (int k = 1; k < 2048; ++k)
-            if (engine.m_spectrumDisplay[static_cast<std::size_t>(k)] >
-                engine.m_spectrumDisplay[static_cast<std::size_t>(peak)])
-                peak = k;
+        SCOPED_TRACE(file.filename().string());
+        Engine engine;
+        auto source = std::make_unique<CFileInputSource>();
+        std::vector<int> sleeps;
+        std::mutex mutex;
+        source->SetClock(std::make_unique<TestClock>(sleeps, mutex));
+        source->SetPath(file.string());
+        engine.SetInputDevice(CSoundIn::kInputFile, std::move(source));
+        engine.m_nInputMode = CSoundIn::kInputFile;
+        engine.m_nChannelMode = 1;
+        engine.m_nSampleRate = 48000;
+        engine.SetFftSize(4096);
+        ASSERT_EQ(engine.OpenInput(), 0);
+        EXPECT_EQ(engine.m_nSampleRate, 44100);
+        EXPECT_EQ(engine.m_nAnalysisChannels, 1);
+        EXPECT_EQ(engine.m_nChannelMode, 0);
+        engine.RestartInput();
+        for (int i = 0; i < 4000 && engine.m_nAnalyzedFrames.load() < 5 * 4096; ++i)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GE(engine.m_nAnalyzedFrames.load(), 5 * 4096);
+        int peak = 0;
+        {
+            std::lock_guard lock(engine.m_displayLock);
+            for (int k = 1; k < 2048; ++k)
+                if (engine.m_spectrumDisplay[static_cast<std::size_t>(k)] >
+                    engine.m_spectrumDisplay[static_cast<std::size_t>(peak)])
+                    peak = k;
+        }
+        EXPECT_NEAR(peak * 44100.0 / 4096.0, 1000.0, 44100.0 / 4096.0);
+        engine.StopInput();
+        EXPECT_EQ(engine.m_nState.load(), CSoundIn::kStateStopped);
     }
-    EXPECT_NEAR(peak * 44100.0 / 4096.0, 1000.0, 44100.0 / 4096.0);
-    engine.StopInput();
-    EXPECT_EQ(engine.m_nState.load(), CSoundIn::kStateStopped);
 }
 
 }  // namespace

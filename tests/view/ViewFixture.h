@@ -179,6 +179,11 @@ public:
         m_questions.push_back(text);
         return m_bYes;
     }
+    bool AskOkCancel(const std::string& text) override
+    {
+        m_questions.push_back(text);
+        return m_bYes;
+    }
     void PostCommand(int id) override { m_posted.push_back(id); }
     // The Channel Matrix: the stand-in edits the copies and answers OK (true) or Cancel.
     bool EditChannelMatrix(std::vector<Cchannel_settings>& channels, const std::vector<std::string>& curveNames,

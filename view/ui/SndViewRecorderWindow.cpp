@@ -2,15 +2,18 @@
 // shows the recorded time; the level monitor's dialog; the phonetogram's file and settings dialogs.
 #include "platform/ui/MessageBoxService.h"
 #include "view/ui/LevelMonitorDlg.h"
+#include "view/ui/MeterDlg.h"
 #include "view/ui/PhonetogramSettingsDlg.h"
 #include "view/ui/SndViewWindow.h"
 
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <filesystem>
 
 std::string CSndViewWindow::s_strRecorderFileAnswer;
@@ -78,6 +81,65 @@ void CSndViewWindow::ShowRecorder(bool show, const std::string& title, const std
         m_pRecorderTime->SetLabel(wxString::FromUTF8(time));
     if (!m_pRecorder->IsShown())
         m_pRecorder->Show();
+}
+
+void CSndViewWindow::ShowPhonetogramWindows(bool show, MeterState& pitch, MeterState& display)
+{
+    if (!show)
+    {
+        for (CMeterDlg* meter : {m_pPhonetogramPitch, m_pPhonetogramDisplay})
+            if (meter)
+                meter->Hide();
+        return;
+    }
+    wxWindow* owner = wxGetTopLevelParent(this);
+    const auto make = [this, owner](CMeterDlg*& meter, MeterState& state, const char* title)
+    {
+        if (meter && &meter->GetMeter() != &state)
+        {
+            meter->Destroy();
+            meter = nullptr;
+        }
+        if (meter)
+            return;
+        meter = new CMeterDlg(owner, state, title);
+        std::weak_ptr<int> alive = m_pAlive;
+        CMeterDlg** slot = &meter;
+        meter->Bind(wxEVT_DESTROY,
+                    [slot, alive](wxWindowDestroyEvent& event)
+                    {
+                        if (alive.lock() && event.GetEventObject() == *slot)
+                            *slot = nullptr;
+                        event.Skip();
+                    });
+    };
+    make(m_pPhonetogramPitch, pitch, "Pitch");
+    make(m_pPhonetogramDisplay, display, "Phonetogram");
+    // Under the main window: the pitch window at its left edge with a quarter of its width, the
+    // display beside it up to the right edge, both 100 high; kept on the screen the main window is on.
+    constexpr int kHeight = 100;
+    wxWindow* main = owner;
+    while (main && main->GetParent())
+        main = wxGetTopLevelParent(main->GetParent());
+    if (!main)
+        main = owner;
+    const wxRect frame = main->GetScreenRect();
+    const int index = wxDisplay::GetFromWindow(main);
+    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const int top = std::min(frame.GetBottom() + 1, screen.GetBottom() + 1 - kHeight);
+    const int quarter = std::max(1, frame.GetWidth() / 4);
+    m_pPhonetogramPitch->SetSize(frame.GetLeft(), top, quarter, kHeight);
+    m_pPhonetogramDisplay->SetSize(frame.GetLeft() + quarter, top, std::max(1, frame.GetWidth() - quarter),
+                                   kHeight);
+    m_pPhonetogramPitch->Show();
+    m_pPhonetogramDisplay->Show();
+}
+
+void CSndViewWindow::RepaintPhonetogramWindows()
+{
+    for (CMeterDlg* meter : {m_pPhonetogramPitch, m_pPhonetogramDisplay})
+        if (meter && meter->IsShown())
+            meter->Refresh(false);
 }
 
 bool CSndViewWindow::EditLevelMonitor(LevelMonitorValues& values)

@@ -89,6 +89,15 @@ CSndViewWindow::~CSndViewWindow()
     if (m_pRecorder)
         m_pRecorder->Destroy();
     m_pRecorder = nullptr;
+    for (CMeterDlg** meter : {&m_pPhonetogramPitch, &m_pPhonetogramDisplay})
+    {
+        if (*meter)
+        {
+            (*meter)->Hide();
+            (*meter)->Destroy();
+        }
+        *meter = nullptr;
+    }
     if (m_pRoomAcoustics)
         m_pRoomAcoustics->Destroy();
     m_pRoomAcoustics = nullptr;

@@ -26,6 +26,7 @@ class CAppForm;
 class CMeasurementsDlg;
 class CRoomAcousticDlg;
 class CFlutrixResultsDlg;
+class CMeterDlg;
 
 // A window of another part of the program that a measurement window owns (the sound-level
 // statistics): shown or hidden with the window's show commands, reset with its measurements and
@@ -89,6 +90,11 @@ public:
     static std::string s_strRecorderFileAnswer;
     // The recorder window while it exists (tests look at it).
     wxFrame* GetRecorderWindow() const { return m_pRecorder; }
+    // The phonetogram's pitch and display windows (SndViewRecorderWindow.cpp).
+    void ShowPhonetogramWindows(bool show, MeterState& pitch, MeterState& display) override;
+    void RepaintPhonetogramWindows() override;
+    CMeterDlg* GetPhonetogramPitchWindow() const { return m_pPhonetogramPitch; }
+    CMeterDlg* GetPhonetogramDisplayWindow() const { return m_pPhonetogramDisplay; }
     bool EditLevelMonitor(LevelMonitorValues& values) override;
     bool AskPhonetogramFile(bool save, std::string& path) override;
     bool EditPhonetogramSettings(PhonetogramSettingsValues& values) override;
@@ -183,6 +189,8 @@ private:
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxFrame* m_pRecorder = nullptr;
     wxStaticText* m_pRecorderTime = nullptr;
+    CMeterDlg* m_pPhonetogramPitch = nullptr;
+    CMeterDlg* m_pPhonetogramDisplay = nullptr;
     // Expires with the window: calls queued for it check it on the user-interface thread.
     std::shared_ptr<int> m_pAlive = std::make_shared<int>(0);
     // Set when the window starts closing: senders waiting for it give up, so that its view's

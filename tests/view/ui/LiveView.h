@@ -35,8 +35,17 @@ public:
     void SelectWeightingEntry(int index) override { weightingEntry = index; }
     void RemoveMenu() override {}
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskOkCancel(const std::string& text) override
+    {
+        questions.push_back(text);
+        return answerOk;
+    }
+    void PostCommand(int id) override { posted.push_back(id); }
 
     std::map<int, std::string> panes;
+    std::vector<std::string> questions;
+    bool answerOk = true;
+    std::vector<int> posted;
     int fftEntry = -1;
     int weightingEntry = -1;
     std::vector<std::string> messages;

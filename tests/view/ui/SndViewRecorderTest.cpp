@@ -239,4 +239,75 @@ TEST_F(SndViewRecorderTest, LevelMonitorDurationTypedInTheDateAndTimeDialog)
     EXPECT_EQ(m_engine.m_nLevelHistoryLength, 187200);
 }
 
+TEST_F(SndViewRecorderTest, MonitoredMeasurementSetsUpTheMonitorAndAsksToStartTheLogger)
+{
+    // The set-up keeps the monitor's switch and weighting out of reach (they stay as they are).
+    const auto setUp = [this]
+    {
+        return testsupport::RunWithSteps(
+            [&] { View().OnCommand(view_command::kMonitoredMeasurement); },
+            {testsupport::On<CLevelMonitorDlg>(
+                [](CLevelMonitorDlg& dialog)
+                {
+                    EXPECT_FALSE(dialog.FindWindow(CLevelMonitorDlg::kActive)->IsShown());
+                    testsupport::Press(dialog, wxID_OK);
+                })});
+    };
+    const std::string question =
+        "Zum Starten einer Messung drücken Sie OK\nSie können auch abbrechen und die "
+        "Messung später mit dem Knopf in der Werkzeugleiste starten";
+    struct Case
+    {
+        bool monitorOn;
+        bool answerOk;
+        std::vector<std::string> questions;
+        std::vector<int> posted;
+    };
+    const Case cases[] = {
+        // No window monitors: the set-up only.
+        {false, true, {}, {}},
+        // This window monitors: the question, and OK starts the logger; Cancel leaves it.
+        {true, true, {question}, {view_command::kLoggerStart}},
+        {true, false, {question}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        m_frameServices.questions.clear();
+        m_frameServices.posted.clear();
+        m_frameServices.answerOk = c.answerOk;
+        m_engine.m_nLevelMonitorMode = 0;
+        View().GetSettings()->m_nDisplayKind = c.monitorOn ? 1 : 0;
+        m_engine.m_nLevelHistoryLength = 10;
+        EXPECT_EQ(setUp(), 1u);
+        EXPECT_EQ(m_frameServices.questions, c.questions) << c.monitorOn;
+        EXPECT_EQ(m_frameServices.posted, c.posted) << c.monitorOn << c.answerOk;
+        // The dialog's switch is out of reach: the engine monitors as the window's mode says.
+        EXPECT_EQ(m_engine.m_nLevelMonitorMode, c.monitorOn ? 1 : 0);
+        EXPECT_EQ(View().GetSettings()->m_nDisplayKind & 1, c.monitorOn ? 1 : 0);
+    }
+}
+
+TEST_F(SndViewRecorderTest, MonitoredMeasurementGoesToTheWindowThatMonitors)
+{
+    // A second window of the document monitors; this one does not.
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "second", wxDefaultPosition, wxSize(600, 400));
+    auto* second = new CSndViewWindow(frame, m_document, m_engine);
+    frame->Show();
+    second->GetView().m_nStopWaitMs = 1;
+    second->GetView().OnInitialUpdate();
+    second->GetView().GetSettings()->m_nDisplayKind = 1;
+    View().GetSettings()->m_nDisplayKind = 0;
+    m_frameServices.answerOk = true;
+    const std::size_t steps = testsupport::RunWithSteps(
+        [&] { View().OnCommand(view_command::kMonitoredMeasurement); },
+        {testsupport::On<CLevelMonitorDlg>([](CLevelMonitorDlg& dialog)
+                                           { testsupport::Press(dialog, wxID_OK); })});
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(m_frameServices.questions.size(), 1u) << "the monitoring window asks";
+    EXPECT_EQ(m_frameServices.posted, std::vector<int>{view_command::kLoggerStart});
+    EXPECT_EQ(View().GetSettings()->m_nDisplayKind & 1, 0) << "this window stays as it was";
+    frame->Destroy();
+    wxTheApp->Yield(true);
+}
+
 }  // namespace
