@@ -15,8 +15,8 @@
 namespace
 {
 
-constexpr std::array<double, kImpactBands> kDefaultDeltaLRef = {1.9,  2.7,  1.5,  2.3,  3.7,  3.3,  5.3,  7.9,
-                                                                10.1, 15.6, 25.3, 32.9, 32.9, 38.9, 42.4, 47.3};
+constexpr std::array<double, kImpactBands> kDefaultDeltaLRef = {
+    1.9, 2.7, 1.5, 2.3, 3.7, 3.3, 5.3, 7.9, 10.1, 15.6, 25.3, 32.9, 32.9, 38.9, 42.4, 47.3};
 constexpr std::array<double, kImpactBands> kDefaultLevels = {63.4, 65.0, 69.2, 67.1, 68.6, 68.2, 66.4, 63.7,
                                                              62.5, 58.9, 48.9, 42.0, 42.2, 36.7, 33.8, 28.5};
 // A level meter that reads zero gives this level instead of minus infinity.
@@ -163,8 +163,8 @@ bool CMaterialSample::WriteReport(const std::string& path, std::span<const float
     // No weighted reduction is written when the bands give none.
     report.Heading1("Delta LW: " + FormatImpactReduction(ComputeImpactReductionIndex(*this, referenceFloor)));
     report.WriteLine(platform::FormatC("Delta LW der Referenzprobe: %.0fdB", m_dReferenceDeltaLw));
-    report.WriteLine("Temperatur " + Decimal1(m_dTemperature) + "°C  rel. Luftfeuchtigkeit " + Decimal1(m_dHumidity) +
-                     "%");
+    report.WriteLine("Temperatur " + Decimal1(m_dTemperature) + "°C  rel. Luftfeuchtigkeit " +
+                     Decimal1(m_dHumidity) + "%");
     report.LineBreak();
     report.Heading1(platform::FormatC("Ergebnisse in Terzen von %.0fHz bis %.0fHz", m_dFreqMin, m_dFreqMax));
     report.LineBreak();
@@ -189,9 +189,11 @@ bool CMaterialSample::WriteReport(const std::string& path, std::span<const float
     report.WriteText(MakeHtmlTable2(frequencies, deltaL, "Frequenz [Hz]", "Delta L [dB]"));
     report.LineBreak();
     report.Heading2("Pegel");
-    report.WriteText(MakeHtmlTable3(frequencies, levels, referenceLevels, "Frequenz [Hz]", "Pegel [dB]", "Pegel Ref [dB]"));
+    report.WriteText(MakeHtmlTable3(frequencies, levels, referenceLevels, "Frequenz [Hz]", "Pegel [dB]",
+                                    "Pegel Ref [dB]"));
     report.Heading2("Delta L Referenzprobe");
-    report.WriteText(MakeHtmlTable3(frequencies, deltaLRef, floor, "Frequenz [Hz]", "Delta L Ref [dB]", "Bezugsdecke [dB]"));
+    report.WriteText(MakeHtmlTable3(frequencies, deltaLRef, floor, "Frequenz [Hz]", "Delta L Ref [dB]",
+                                    "Bezugsdecke [dB]"));
     report.Close();
     return true;
 }
@@ -225,7 +227,8 @@ std::optional<double> ComputeImpactReductionIndexFromDeltaL(std::span<const doub
     return std::nullopt;
 }
 
-std::optional<double> ComputeImpactReductionIndex(const CMaterialSample& sample, std::span<const float> referenceFloor)
+std::optional<double> ComputeImpactReductionIndex(const CMaterialSample& sample,
+                                                  std::span<const float> referenceFloor)
 {
     return ComputeImpactReductionIndexFromDeltaL(sample.DeltaL(), referenceFloor);
 }
@@ -239,9 +242,11 @@ int ReadImpactBandLevels(const CBandAnalyzer& analyzer, const CLevelLogger* logg
                          std::array<double, kImpactBands>& levels)
 {
     // A stopped logger's recorded bands are what the analyser's meters hold after its evaluation.
-    const bool recorded = logger && logger->GetState() == CLevelLogger::kStopped && logger->GetLoggedBandCount() > 0;
-    const int bandCount = recorded ? std::min(logger->GetLoggedBandCount(), CBandAnalyzer::kMaxBands)
-                                   : std::clamp(static_cast<int>(analyzer.m_bandCount), 0, CBandAnalyzer::kMaxBands);
+    const bool recorded =
+        logger && logger->GetState() == CLevelLogger::kStopped && logger->GetLoggedBandCount() > 0;
+    const int bandCount =
+        recorded ? std::min(logger->GetLoggedBandCount(), CBandAnalyzer::kMaxBands)
+                 : std::clamp(static_cast<int>(analyzer.m_bandCount), 0, CBandAnalyzer::kMaxBands);
     int found = 0;
     for (int band = 0; band < bandCount && found < kImpactBands; ++band)
     {
@@ -255,7 +260,8 @@ int ReadImpactBandLevels(const CBandAnalyzer& analyzer, const CLevelLogger* logg
         if (!meter)
             continue;
         const double rms = meter->GetLevel(kLevelEquivalent);
-        levels[static_cast<std::size_t>(found)] = rms > 0.0 ? std::max(kSilentLevel, 20.0 * std::log10(rms)) : kSilentLevel;
+        levels[static_cast<std::size_t>(found)] =
+            rms > 0.0 ? std::max(kSilentLevel, 20.0 * std::log10(rms)) : kSilentLevel;
         ++found;
     }
     return found;

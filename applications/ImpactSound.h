@@ -24,7 +24,8 @@ inline constexpr std::array<double, kImpactBands> kImpactBandCentres = {
     100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, 1250, 1600, 2000, 2500, 3150};
 // The levels of the standard reference floor (ISO 717-2), dB.
 inline constexpr std::array<float, kImpactBands> kImpactReferenceFloor = {
-    67.0f, 67.5f, 68.0f, 68.5f, 69.0f, 69.5f, 70.0f, 70.5f, 71.0f, 71.5f, 72.0f, 72.0f, 72.0f, 72.0f, 72.0f, 72.0f};
+    67.0f, 67.5f, 68.0f, 68.5f, 69.0f, 69.5f, 70.0f, 70.5f,
+    71.0f, 71.5f, 72.0f, 72.0f, 72.0f, 72.0f, 72.0f, 72.0f};
 // The reference curve of the weighting, dB; its value at 500 Hz is 60 dB.
 inline constexpr std::array<double, kImpactBands> kImpactReferenceCurve = {62, 62, 62, 62, 62, 62, 61, 60,
                                                                            59, 58, 57, 54, 51, 48, 45, 42};

@@ -5,15 +5,16 @@
 namespace
 {
 
-constexpr std::array<double, CLowFrequencyNoiseTable::kBandCount> kCentres = {8.0,  10.0, 12.5, 16.0, 20.0, 25.0,
-                                                                             31.5, 40.0, 50.0, 63.0, 80.0, 100.0};
+constexpr std::array<double, CLowFrequencyNoiseTable::kBandCount> kCentres = {
+    8.0, 10.0, 12.5, 16.0, 20.0, 25.0, 31.5, 40.0, 50.0, 63.0, 80.0, 100.0};
 
 constexpr std::array<const char*, CLowFrequencyNoiseTable::kCurveCount> kNames = {
     "Hörschwelle", "Mittelw. Tag", "Mittelw. Nacht", "Spitzenw. Tag", "Spitzenw. Nacht"};
 
 // The levels as the standard's table gives them, including 91.4 dB at 12.5 Hz by day and 58.5 dB at
 // 100 Hz for the peak value by day.
-constexpr std::array<std::array<double, CLowFrequencyNoiseTable::kBandCount>, CLowFrequencyNoiseTable::kCurveCount>
+constexpr std::array<std::array<double, CLowFrequencyNoiseTable::kBandCount>,
+                     CLowFrequencyNoiseTable::kCurveCount>
     kLevels = {{
         {103, 95, 86.5, 79, 71, 63, 55.5, 48, 40, 33.5, 28, 23.5},
         {108, 100, 91.4, 84, 76, 68, 60.5, 53, 45, 38.5, 38, 38.5},

@@ -68,8 +68,8 @@ CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::funct
     for (int n = 0; n < kSampleButtons; ++n)
     {
         const std::string caption = std::string("Material ") + static_cast<char>('A' + n);
-        m_pMaterialButtons[static_cast<std::size_t>(n)] =
-            new wxButton(this, kIdMaterial[static_cast<std::size_t>(n)], Wx(caption), wxDefaultPosition, wxSize(110, 28));
+        m_pMaterialButtons[static_cast<std::size_t>(n)] = new wxButton(
+            this, kIdMaterial[static_cast<std::size_t>(n)], Wx(caption), wxDefaultPosition, wxSize(110, 28));
         samples->Add(m_pMaterialButtons[static_cast<std::size_t>(n)], 0, wxEXPAND);
     }
     top->Add(samples, 0, wxALL | wxEXPAND, 8);
@@ -81,7 +81,7 @@ CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::funct
     fields->Add(m_pSampleNumber);
     fields->Add(new wxButton(this, kIdLoad, "Laden"), 0, wxEXPAND);
     fields->Add(new wxButton(this, kIdEdit, "Edit"), 0, wxEXPAND);
-    fields->Add(new wxStaticText(this, wxID_ANY, "Temperatur [°C]"), 0, wxALIGN_CENTER_VERTICAL);
+    fields->Add(new wxStaticText(this, wxID_ANY, Wx("Temperatur [°C]")), 0, wxALIGN_CENTER_VERTICAL);
     m_pTemperature = new wxTextCtrl(this, kIdTemperature, "", wxDefaultPosition, wxSize(80, -1));
     fields->Add(m_pTemperature);
     fields->Add(new wxButton(this, kIdSaveAs, "Speichern\nunter"), 0, wxEXPAND);
@@ -97,7 +97,8 @@ CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::funct
         {{kIdDeltaLwBox, "Schalldämmmaß Delta LW"}, {kIdTimeBox, "Zeit"}}};
     for (std::size_t k = 0; k < boxes.size(); ++k)
     {
-        auto* box = new wxStaticBoxSizer(new wxStaticBox(this, boxes[k].first, Wx(boxes[k].second)), wxVERTICAL);
+        auto* box =
+            new wxStaticBoxSizer(new wxStaticBox(this, boxes[k].first, Wx(boxes[k].second)), wxVERTICAL);
         m_pBoxes[k] = box->GetStaticBox();
         m_pDisplaySlots[k] = new wxWindow(box->GetStaticBox(), wxID_ANY, wxDefaultPosition,
                                           wxSize(kDisplayWidth, kDisplayHeight));
@@ -108,9 +109,12 @@ CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::funct
 
     // The measurement's commands.
     auto* commands = new wxBoxSizer(wxHORIZONTAL);
-    for (const auto& [id, caption] : std::array<std::pair<int, const char*>, 5>{
-             {{kIdCalibrate, "Kalibrieren"}, {kIdStart, "Start"}, {kIdSave, "Speichern"}, {kIdReport, "Bericht"},
-              {kIdReset, "Reset"}}})
+    for (const auto& [id, caption] :
+         std::array<std::pair<int, const char*>, 5>{{{kIdCalibrate, "Kalibrieren"},
+                                                     {kIdStart, "Start"},
+                                                     {kIdSave, "Speichern"},
+                                                     {kIdReport, "Bericht"},
+                                                     {kIdReset, "Reset"}}})
         commands->Add(new wxButton(this, id, caption, wxDefaultPosition, wxSize(-1, 28)), 1, wxRIGHT, 4);
     top->Add(commands, 0, wxALL | wxEXPAND, 8);
     top->Add(new wxStaticText(this, kIdStatus, "", wxDefaultPosition, wxSize(-1, -1), wxST_NO_AUTORESIZE), 0,
@@ -260,6 +264,12 @@ void CImpactSoundDlg::OnShow(wxShowEvent& event)
         ShowMessage("Not enough timers available for this window.");
 }
 
+void CImpactSoundDlg::Raise()
+{
+    wxDialog::Raise();
+    PlaceDisplays();
+}
+
 void CImpactSoundDlg::PlaceDisplays()
 {
     for (std::size_t k = 0; k < m_pDisplays.size(); ++k)
@@ -303,7 +313,8 @@ void CImpactSoundDlg::UpdateValues()
             found = ReadImpactBandLevels(*analyzer, m_logger ? m_logger() : nullptr, levels);
         for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
             m_sample.m_bands[i].m_dLevel = levels[i];
-        m_deltaLw = found == kImpactBands ? ComputeImpactReductionIndex(m_sample, m_referenceFloor) : std::nullopt;
+        m_deltaLw =
+            found == kImpactBands ? ComputeImpactReductionIndex(m_sample, m_referenceFloor) : std::nullopt;
     }
     else
     {
@@ -334,13 +345,14 @@ bool CImpactSoundDlg::ReadFields()
     double temperature = 0.0;
     double humidity = 0.0;
     double number = 0.0;
-    if (!ParseEntryNumber(m_pTemperature->GetValue(), temperature) || !ParseEntryNumber(m_pHumidity->GetValue(), humidity))
+    if (!ParseEntryNumber(m_pTemperature->GetValue(), temperature) ||
+        !ParseEntryNumber(m_pHumidity->GetValue(), humidity))
     {
         ShowMessage("Please enter a number.");
         return false;
     }
-    if (!ParseEntryNumber(m_pSampleNumber->GetValue(), number) || number != std::floor(number) || number < 0.0 ||
-        number > kMaxSampleNumber)
+    if (!ParseEntryNumber(m_pSampleNumber->GetValue(), number) || number != std::floor(number) ||
+        number < 0.0 || number > kMaxSampleNumber)
     {
         ShowMessage(platform::FormatC("Please enter an integer between 0 and %u.", kMaxSampleNumber));
         return false;
@@ -438,7 +450,8 @@ bool CImpactSoundDlg::SaveMeasurement()
         // The recording is finished before it is moved.
         if (engine->IsRecording() && engine->m_strRecorderFile == m_strTempRecording)
             engine->StopRecording(1.0);
-        if (std::filesystem::exists(m_strTempRecording, error) && !MoveFile(m_strTempRecording, m_strWavePath))
+        if (std::filesystem::exists(m_strTempRecording, error) &&
+            !MoveFile(m_strTempRecording, m_strWavePath))
             ShowMessage("The recording could not be moved to " + m_strWavePath + ".");
     }
     return true;
@@ -504,7 +517,8 @@ void CImpactSoundDlg::OnEdit(wxCommandEvent&)
     dialog.m_nDeltaLw = static_cast<int>(std::lround(m_sample.m_dReferenceDeltaLw));
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const std::optional<double> computed = ComputeImpactReductionIndexFromDeltaL(dialog.m_dDeltaL, m_referenceFloor);
+    const std::optional<double> computed =
+        ComputeImpactReductionIndexFromDeltaL(dialog.m_dDeltaL, m_referenceFloor);
     if (!computed || std::lround(*computed) != dialog.m_nDeltaLw)
         ShowMessage(platform::FormatC(
             "Der berechnete Wert für Delta Lw beträgt %sdB und weicht von dem manuellen Eintrag ab.",

@@ -89,9 +89,14 @@ public:
     CMaterialSample& GetSample() { return m_sample; }
     int GetLoadedSample() const { return m_nLoaded; }
     const std::optional<double>& GetDeltaLw() const { return m_deltaLw; }
-    const MeterState& GetDisplayState(int index) const { return m_displayStates[static_cast<std::size_t>(index)]; }
+    const MeterState& GetDisplayState(int index) const
+    {
+        return m_displayStates[static_cast<std::size_t>(index)];
+    }
     CMeterDlg* GetDisplay(int index) const { return m_pDisplays[static_cast<std::size_t>(index)]; }
     wxString GetControlText(int id) const;
+    // Brings the panel to the front with its value displays above it.
+    void Raise() override;
 
 private:
     void OnMaterial(wxCommandEvent& event);

@@ -32,7 +32,8 @@ bool ParseEntryNumber(const wxString& text, double& value)
     return !trimmed.empty() && used == trimmed.size() && std::isfinite(value);
 }
 
-CMaterialDlg::CMaterialDlg(wxWindow* parent, const std::vector<double>& frequencies, const std::vector<double>& deltaL)
+CMaterialDlg::CMaterialDlg(wxWindow* parent, const std::vector<double>& frequencies,
+                           const std::vector<double>& deltaL)
     : wxDialog(parent, wxID_ANY, "Material"), m_dDeltaL(deltaL)
 {
     m_dDeltaL.resize(frequencies.size(), 0.0);
@@ -54,7 +55,8 @@ CMaterialDlg::CMaterialDlg(wxWindow* parent, const std::vector<double>& frequenc
     {
         bands->Add(new wxStaticText(this, wxID_ANY, Wx(platform::FormatC("%.0f", frequencies[i]))), 0,
                    wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
-        auto* edit = new wxTextCtrl(this, kIdFirstBand + static_cast<int>(i), "", wxDefaultPosition, wxSize(70, -1));
+        auto* edit =
+            new wxTextCtrl(this, kIdFirstBand + static_cast<int>(i), "", wxDefaultPosition, wxSize(70, -1));
         m_pBandEdits.push_back(edit);
         bands->Add(edit);
     }
@@ -75,9 +77,10 @@ bool CMaterialDlg::TransferDataToWindow()
 bool CMaterialDlg::TransferDataFromWindow()
 {
     double deltaLw = 0.0;
-    if (!ParseEntryNumber(m_pDeltaLw->GetValue(), deltaLw) || deltaLw != std::floor(deltaLw) || deltaLw < 0.0 ||
-        deltaLw > kMaxDeltaLw)
-        return Refuse(m_pDeltaLw, platform::FormatC("Please enter an integer between 0 and %d.", kMaxDeltaLw));
+    if (!ParseEntryNumber(m_pDeltaLw->GetValue(), deltaLw) || deltaLw != std::floor(deltaLw) ||
+        deltaLw < 0.0 || deltaLw > kMaxDeltaLw)
+        return Refuse(m_pDeltaLw,
+                      platform::FormatC("Please enter an integer between 0 and %d.", kMaxDeltaLw));
     std::vector<double> values(m_pBandEdits.size(), 0.0);
     for (std::size_t i = 0; i < m_pBandEdits.size(); ++i)
         if (!ParseEntryNumber(m_pBandEdits[i]->GetValue(), values[i]))

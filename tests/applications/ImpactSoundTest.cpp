@@ -82,12 +82,20 @@ TEST(ImpactReductionIndex, FollowsIso7172OnClosedFormCases)
         {"no shift up to 99 dB qualifies", Uniform(-150.0), std::nullopt},
         {"the lowest shift already qualifies", Uniform(150.0), std::nullopt},
         {"fifteen bands", std::vector<double>(kImpactBands - 1, 0.0), std::nullopt},
-        {"a band without a value", [] { auto v = Uniform(0.0); v[3] = std::nan(""); return v; }(), std::nullopt},
+        {"a band without a value",
+         []
+         {
+             auto v = Uniform(0.0);
+             v[3] = std::nan("");
+             return v;
+         }(),
+         std::nullopt},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const std::optional<double> fromDeltaL = ComputeImpactReductionIndexFromDeltaL(c.deltaL, kImpactReferenceFloor);
+        const std::optional<double> fromDeltaL =
+            ComputeImpactReductionIndexFromDeltaL(c.deltaL, kImpactReferenceFloor);
         ASSERT_EQ(fromDeltaL.has_value(), c.expected.has_value());
         if (c.expected)
             EXPECT_DOUBLE_EQ(*fromDeltaL, *c.expected);
@@ -230,11 +238,13 @@ TEST_F(MaterialSampleTest, ReportTablesShowTheSamplesBandsWithTheDecimalComma)
     for (std::size_t i = 0; i < 16; ++i)
         expected.insert(expected.end(), {platform::FormatC("%.0f", kImpactBandCentres[i]), comma(deltaL[i])});
     for (std::size_t i = 0; i < 16; ++i)
-        expected.insert(expected.end(), {platform::FormatC("%.0f", kImpactBandCentres[i]), comma(sample.m_bands[i].m_dLevel),
-                                         comma(sample.m_bands[i].m_dReferenceLevel)});
+        expected.insert(expected.end(),
+                        {platform::FormatC("%.0f", kImpactBandCentres[i]), comma(sample.m_bands[i].m_dLevel),
+                         comma(sample.m_bands[i].m_dReferenceLevel)});
     for (std::size_t i = 0; i < 16; ++i)
-        expected.insert(expected.end(), {platform::FormatC("%.0f", kImpactBandCentres[i]), comma(sample.m_bands[i].m_dDeltaLRef),
-                                         comma(kImpactReferenceFloor[i])});
+        expected.insert(expected.end(),
+                        {platform::FormatC("%.0f", kImpactBandCentres[i]),
+                         comma(sample.m_bands[i].m_dDeltaLRef), comma(kImpactReferenceFloor[i])});
     // Header cells may be written as td as well; the data cells are the last ones.
     ASSERT_GE(cells.size(), expected.size());
     std::vector<std::string> data;
@@ -283,7 +293,8 @@ TEST(ImpactBandLevels, ReadsSixteenThirdOctaveLevelsOfTheAnalyserOnlyWhenAllAreT
                 for (std::size_t i = 0; i < block.size(); ++i)
                 {
                     const double n = static_cast<double>((second * 10 + k) * 4800 + static_cast<int>(i));
-                    block[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * n / 48000.0));
+                    block[i] =
+                        static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 1000.0 * n / 48000.0));
                 }
                 analyzer.ProcessBlock(block.data(), static_cast<int>(block.size()));
             }

@@ -52,7 +52,8 @@ TEST(LowFrequencyNoiseTable, OverlayCurvesCarryTheLevelsAsLinearAmplitudesOverTh
         ASSERT_EQ(curve.y.size(), 12u);
         for (int b = 0; b < 12; ++b)
         {
-            EXPECT_FLOAT_EQ(curve.x[static_cast<std::size_t>(b)], static_cast<float>(table.m_dBandCentres[static_cast<std::size_t>(b)]));
+            EXPECT_FLOAT_EQ(curve.x[static_cast<std::size_t>(b)],
+                            static_cast<float>(table.m_dBandCentres[static_cast<std::size_t>(b)]));
             // Back in dB, as a window shows the overlay.
             EXPECT_NEAR(20.0 * std::log10(curve.y[static_cast<std::size_t>(b)]), table.GetValue(c, b), 1e-4);
         }
