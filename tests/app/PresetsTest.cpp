@@ -338,9 +338,11 @@ TEST_F(PresetsTest, SetupWritesTheTenNamesAndTheMenuShowsThemInTheCurrentLanguag
 {
     wxMenu* menu = UserPresetsMenu(m_frame->GetMenuBar());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetMenuItemCount(), 12u);
+    // The ten presets, a separator, "setup" and the impact-sound panel.
+    ASSERT_EQ(menu->GetMenuItemCount(), 13u);
     EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "Preset 1");
     EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText(), "setup");
+    EXPECT_EQ(menu->FindItemByPosition(12)->GetItemLabelText(), "Impact sound");
     {
         FillAndConfirm answer(
             [](wxDialog& dialog)
@@ -367,6 +369,7 @@ TEST_F(PresetsTest, SetupWritesTheTenNamesAndTheMenuShowsThemInTheCurrentLanguag
     EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText().utf8_string(),
               GetTextForLanguage(1000288, LANGUAGE_GERMAN));
     EXPECT_EQ(menu->FindItemByPosition(11)->GetId(), command_id::WxCommandId(33050));
+    EXPECT_EQ(menu->FindItemByPosition(12)->GetItemLabelText().utf8_string(), "Trittschall");
     EXPECT_EQ(menu->FindItemByPosition(2)->GetItemLabelText().utf8_string(), "Messung Ä3");
 }
 
