@@ -17,6 +17,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "view/ViewFrame.h"
+#include "view/ui/DialogFields.h"
 #include "view/ui/MeterDlg.h"
 
 namespace
@@ -150,17 +151,7 @@ CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::funct
              PlaceDisplays();
          });
     // Closing only hides the panel; the main frame destroys it.
-    Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent& event)
-         {
-             if (event.CanVeto())
-             {
-                 event.Veto();
-                 Hide();
-                 return;
-             }
-             event.Skip();
-         });
+    dialog_fields::HideOnClose(this);
 
     // The sample folders of the buttons, and the default sample for reference.
     for (int n = 0; n < kSampleButtons; ++n)
@@ -344,19 +335,11 @@ bool CImpactSoundDlg::ReadFields()
 {
     double temperature = 0.0;
     double humidity = 0.0;
-    double number = 0.0;
-    if (!ParseEntryNumber(m_pTemperature->GetValue(), temperature) ||
-        !ParseEntryNumber(m_pHumidity->GetValue(), humidity))
-    {
-        ShowMessage("Please enter a number.");
+    int number = 0;
+    if (!dialog_fields::ReadAnyNumber(m_pTemperature, "Temperatur", temperature) ||
+        !dialog_fields::ReadAnyNumber(m_pHumidity, "Luftfeuchtigkeit", humidity) ||
+        !dialog_fields::ReadInteger(m_pSampleNumber, "Probe #", 0, kMaxSampleNumber, number))
         return false;
-    }
-    if (!ParseEntryNumber(m_pSampleNumber->GetValue(), number) || number != std::floor(number) ||
-        number < 0.0 || number > kMaxSampleNumber)
-    {
-        ShowMessage(platform::FormatC("Please enter an integer between 0 and %u.", kMaxSampleNumber));
-        return false;
-    }
     m_dTemperature = temperature;
     m_dHumidity = humidity;
     m_nSampleNumber = static_cast<unsigned>(number);
@@ -365,9 +348,9 @@ bool CImpactSoundDlg::ReadFields()
 
 void CImpactSoundDlg::ShowFields()
 {
-    m_pTemperature->ChangeValue(Wx(platform::FormatC("%g", m_dTemperature)));
-    m_pHumidity->ChangeValue(Wx(platform::FormatC("%g", m_dHumidity)));
-    m_pSampleNumber->ChangeValue(Wx(std::to_string(m_nSampleNumber)));
+    dialog_fields::SetNumber(m_pTemperature, m_dTemperature);
+    dialog_fields::SetNumber(m_pHumidity, m_dHumidity);
+    dialog_fields::SetInteger(m_pSampleNumber, m_nSampleNumber);
 }
 
 void CImpactSoundDlg::ShowMessage(const std::string& text)

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "platform/NumberFormat.h"
-#include "platform/ui/MessageBoxService.h"
+#include "view/ui/DialogFields.h"
 
 namespace
 {
@@ -19,18 +19,6 @@ wxString Wx(const std::string& text)
 }
 
 }  // namespace
-
-bool ParseEntryNumber(const wxString& text, double& value)
-{
-    std::string s = text.utf8_string();
-    for (char& c : s)
-        if (c == ',')
-            c = '.';
-    const std::string trimmed = wxString::FromUTF8(s).Trim().Trim(false).utf8_string();
-    std::size_t used = 0;
-    value = platform::ParseDouble(trimmed, &used);
-    return !trimmed.empty() && used == trimmed.size() && std::isfinite(value);
-}
 
 CMaterialDlg::CMaterialDlg(wxWindow* parent, const std::vector<double>& frequencies,
                            const std::vector<double>& deltaL)
@@ -76,25 +64,15 @@ bool CMaterialDlg::TransferDataToWindow()
 
 bool CMaterialDlg::TransferDataFromWindow()
 {
-    double deltaLw = 0.0;
-    if (!ParseEntryNumber(m_pDeltaLw->GetValue(), deltaLw) || deltaLw != std::floor(deltaLw) ||
-        deltaLw < 0.0 || deltaLw > kMaxDeltaLw)
-        return Refuse(m_pDeltaLw,
-                      platform::FormatC("Please enter an integer between 0 and %d.", kMaxDeltaLw));
+    int deltaLw = 0;
+    if (!dialog_fields::ReadInteger(m_pDeltaLw, "Delta_Lw", 0, kMaxDeltaLw, deltaLw))
+        return false;
     std::vector<double> values(m_pBandEdits.size(), 0.0);
     for (std::size_t i = 0; i < m_pBandEdits.size(); ++i)
-        if (!ParseEntryNumber(m_pBandEdits[i]->GetValue(), values[i]))
-            return Refuse(m_pBandEdits[i], "Please enter a number.");
+        if (!dialog_fields::ReadAnyNumber(m_pBandEdits[i], "Delta L", values[i]))
+            return false;
     m_strName = m_pName->GetValue().utf8_string();
-    m_nDeltaLw = static_cast<int>(deltaLw);
+    m_nDeltaLw = deltaLw;
     m_dDeltaL = std::move(values);
     return true;
-}
-
-bool CMaterialDlg::Refuse(wxTextCtrl* edit, const std::string& text)
-{
-    platform::ui::ShowMessageBox(text, "Material", wxOK | wxICON_EXCLAMATION, this);
-    edit->SetFocus();
-    edit->SelectAll();
-    return false;
 }

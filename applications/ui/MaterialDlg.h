@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-class wxString;
 class wxTextCtrl;
-
-// A number entered in the impact-sound windows: decimal point or comma, nothing else around it.
-bool ParseEntryNumber(const wxString& text, double& value);
 
 class CMaterialDlg : public wxDialog
 {
@@ -40,8 +36,6 @@ public:
     std::vector<double> m_dDeltaL;
 
 private:
-    bool Refuse(wxTextCtrl* edit, const std::string& text);
-
     wxTextCtrl* m_pName = nullptr;
     wxTextCtrl* m_pDeltaLw = nullptr;
     std::vector<wxTextCtrl*> m_pBandEdits;

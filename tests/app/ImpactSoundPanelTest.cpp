@@ -15,6 +15,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/MessageBoxService.h"
+#include "tests/app/CommandRecorder.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AlsaTestConfig.h"
@@ -46,36 +47,10 @@ namespace
 {
 
 using testsupport::ClickButton;
+using testsupport::CommandRecorder;
 using testsupport::FillAndConfirm;
 using testsupport::SetEditText;
-
-// Notes every menu command the application processes (posted ones included).
-class CommandRecorder : public wxEventFilter
-{
-public:
-    CommandRecorder() { wxEvtHandler::AddFilter(this); }
-    ~CommandRecorder() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_MENU)
-            m_ids.push_back(event.GetId());
-        return Event_Skip;
-    }
-    bool Saw(int id) const
-    {
-        return std::find(m_ids.begin(), m_ids.end(), command_id::WxCommandId(id)) != m_ids.end();
-    }
-    std::vector<int> m_ids;
-};
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-    }
-}
+using testsupport::Settle;
 
 // The section and key names of an INI file.
 std::set<std::string> IniKeys(const fs::path& path)
@@ -398,10 +373,8 @@ protected:
         fs::create_directories(infile.parent_path());
         ASSERT_TRUE(testsupport::WriteBytes(
             infile, std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * 2)));
-        m_config->AddText(
-            "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  format \"raw\"\n"
-            "  file \"/dev/null\"\n  infile \"" +
-            infile.string() + "\"\n}\n");
+        // The default capture device; "!" replaces the system's own definition.
+        m_config->AddFileDevice("!default", infile, {});
         m_config->Apply();
     }
     // Restarts the input on the current sines and lets the equivalent levels settle on them.
