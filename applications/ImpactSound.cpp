@@ -242,8 +242,8 @@ int ReadImpactBandLevels(const CBandAnalyzer& analyzer, const CLevelLogger* logg
                          std::array<double, kImpactBands>& levels)
 {
     // A stopped logger's recorded bands are what the analyser's meters hold after its evaluation.
-    const bool recorded =
-        logger && logger->GetState() == CLevelLogger::kStopped && logger->GetLoggedBandCount() > 0;
+    const bool recorded = logger && logger->GetState() == CLevelLogger::kStopped &&
+                          logger->GetLoggedBandCount() > 0 && logger->GetStoredBlocks() > 0;
     const int bandCount =
         recorded ? std::min(logger->GetLoggedBandCount(), CBandAnalyzer::kMaxBands)
                  : std::clamp(static_cast<int>(analyzer.m_bandCount), 0, CBandAnalyzer::kMaxBands);

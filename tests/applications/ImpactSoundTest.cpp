@@ -9,9 +9,11 @@
 #include <sstream>
 
 #include "applications/ImpactSound.h"
+#include "applications/LevelLogger.h"
 #include "common/NumberTexts.h"
 #include "dsp/BandAnalyzer.h"
 #include "platform/NumberFormat.h"
+#include "tests/applications/LoggerTestSupport.h"
 #include "tests/support/TempHome.h"
 
 namespace fs = std::filesystem;
@@ -320,4 +322,39 @@ TEST(ImpactBandLevels, ReadsSixteenThirdOctaveLevelsOfTheAnalyserOnlyWhenAllAreT
         if (c.found == 0)
             EXPECT_EQ(levels[0], -1.0);
     }
+}
+
+TEST(ImpactBandLevels, AStoppedLoggersRecordedBandsReplaceTheAnalysersOwn)
+{
+    CBandAnalyzer analyzer;
+    analyzer.m_sampleRate = 44100.0;
+    analyzer.m_minFrequency = 20.0;
+    analyzer.m_maxFrequency = 20000.0;
+    analyzer.m_bandsPerOctave = 3;
+    analyzer.Configure();
+
+    // The logger recorded the bands from 200 Hz only: no 100 Hz band, so no level at all.
+    CLevelLogger logger("", "");
+    loggertest::TestClock clock;
+    loggertest::SetUpSynthetic(logger, clock);
+    logger.m_journalOn = false;
+    logger.m_plannedBlocks = 10;
+    const std::vector<double> recorded = {200,  250,  315,  400,  500,  630, 800,
+                                          1000, 1250, 1600, 2000, 2500, 3150};
+    const int weightings[] = {0};
+    logger.SetWidebandWeightings(weightings);
+    logger.SetBandConfiguration(44100.0, 180.0, 3500.0, 3, recorded);
+    ASSERT_EQ(logger.GetLoggedBandCount(), static_cast<int>(recorded.size()));
+
+    std::array<double, kImpactBands> levels{};
+    // Not started yet, and while it runs: the analyser's own bands.
+    EXPECT_EQ(ReadImpactBandLevels(analyzer, &logger, levels), 16);
+    ASSERT_TRUE(logger.AllocateBlocks());
+    ASSERT_TRUE(logger.Start());
+    std::vector<CLevelRecord> scratch;
+    loggertest::FeedSyntheticBlock(logger, 0, scratch);
+    EXPECT_EQ(ReadImpactBandLevels(analyzer, &logger, levels), 16);
+    logger.Stop();
+    ASSERT_EQ(logger.GetState(), CLevelLogger::kStopped);
+    EXPECT_EQ(ReadImpactBandLevels(analyzer, &logger, levels), 0);
 }
