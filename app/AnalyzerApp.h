@@ -208,6 +208,8 @@ public:
     int m_nPanelCountdown = 0;
     int m_nPresetType = 0;
     int m_bPresetStarted = 0;
+    // Set when the impact-sound panel's Reset has set up its measurement.
+    int m_bImpactSoundReset = 0;
 
     int m_nLoadLastSaved = 0;
     std::string m_strLoadFile;

@@ -9,10 +9,14 @@
 #include "app/QuickStartDlg.h"
 #include "app/SndDoc.h"
 #include "applications/LevelLogger.h"
+#include "applications/LowFrequencyNoiseTable.h"
 #include "applications/ui/DIN15905Dlgs.h"
+#include "applications/ui/ImpactSoundDlg.h"
+#include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/MdiContainer.h"
+#include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/SndViewWindow.h"
@@ -192,6 +196,21 @@ int CAnalyzerApp::StartPreset(int type, int kind)
     band.RemoteSetYRange(lower, upper);
     if (window.highest > window.lowest)
         band.RemoteSetXRange(window.lowest, window.highest);
+    // DIN 45680: the assessment curves as overlays 0 to 4 of the band window.
+    if (type == 3)
+    {
+        const std::vector<LowFrequencyOverlayCurve> curves = MakeLowFrequencyOverlayCurves();
+        for (std::size_t slot = 0; slot < curves.size(); ++slot)
+        {
+            OverlayDataBlock block;
+            block.m_nCount = static_cast<int>(curves[slot].y.size());
+            block.m_pX = curves[slot].x.data();
+            block.m_pY = curves[slot].y.data();
+            block.m_strName = curves[slot].name;
+            block.m_nSlot = static_cast<int>(slot);
+            band.OnAddOverlayData(block);
+        }
+    }
     // DIN 15905: the logger in DIN 15905 mode, the event and measurement dialogs, then how to start.
     if (type == 4 && m_pLevelLoggers)
         if (CLevelLogger* logger = m_pLevelLoggers->Get(0))
@@ -345,6 +364,14 @@ void CAnalyzerApp::UpdatePresetsMenu(bool showDialog, wxMenuBar* bar)
         }
         menu->AppendSeparator();
         menu->Append(command_id::WxCommandId(kPresetsSetup), wxString::FromUTF8(GetText(kTextSetup)));
+        // The impact-sound panel's item stays last, in the menu's language.
+        if (const CommandEntry* panel = FindCommand(CImpactSoundDlg::kShowPanelCommand))
+            if (const char* path = GetMenuPath(*panel, GetLanguage()))
+            {
+                const std::string caption(path);
+                menu->Append(command_id::WxCommandId(panel->id),
+                             wxString::FromUTF8(caption.substr(caption.rfind('/') + 1)));
+            }
         return;
     }
 }

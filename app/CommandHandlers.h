@@ -87,6 +87,8 @@ void PresetFftLayout(CMainFrame& frame, int id);
 void UserPreset(CMainFrame& frame, int id);
 void PresetsSetup(CMainFrame& frame, int id);
 void ShowPanel(CMainFrame& frame, int id);
+// Shows the impact-sound panel and brings it to the front.
+void ShowImpactSoundPanel(CMainFrame& frame, int id);
 // Speech intelligibility: the results of the window's STI evaluation, the signal-to-noise table.
 void DisplayStiRasti(CMainFrame& frame, int id);
 void StiSignalToNoise(CMainFrame& frame, int id);

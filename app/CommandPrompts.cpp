@@ -242,6 +242,7 @@ const Prompt kEnglishPrompts[] = {
     {33102,                            "Write the DIN 15905 results page of a result folder\nBericht"},
     {33103,                            "Export the DIN 15905 periods of a result folder as CSV\nExport"},
     {33098,                            "Messung der Schallleistung via Hüllkurve\nMessung der Schallleistung via Hüllkurve"},
+    {33211,                            "Show the impact-sound panel\nImpact sound"},
 };
 // clang-format on
 

@@ -3,6 +3,7 @@
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
 #include "applications/ImpulseAnalysisCommands.h"
+#include "applications/ui/ImpactSoundDlg.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 
@@ -276,6 +277,8 @@ const CommandEntry kCommands[] = {
     {33069,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kCheck},
     {33102,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     {33103,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
+    // The impact-sound panel; its menu items are in kMenuPlacements below.
+    {CImpactSoundDlg::kShowPanelCommand,  nullptr,                                    0,       tb::kNone,              nullptr,          ShowImpactSoundPanel, nullptr,              kNormal},
 };
 
 // Menu items that sit apart from their row (the row gives handler and toolbar; its menu path stays
@@ -318,6 +321,9 @@ const MenuPlacement kMenuPlacements[] = {
     {33080,  kGerman,      "Module/RTA/Logger/Bericht"},
     {33102,  kGerman,      "Module/DIN15905/Bericht"},
     {33103,  kGerman,      "Module/DIN15905/Export"},
+    // The impact-sound panel, last in the "Presets" menu.
+    {CImpactSoundDlg::kShowPanelCommand, kAnyLanguage, "Presets/Impact sound"},
+    {CImpactSoundDlg::kShowPanelCommand, kGerman,      "Presets/Trittschall"},
 };
 // clang-format on
 

@@ -7,6 +7,8 @@
 #include "app/GeneratorPanels.h"
 #include "app/QuickStartDlg.h"
 #include "app/SndDoc.h"
+#include "app/LevelLoggers.h"
+#include "applications/ui/ImpactSoundDlg.h"
 #include "common/controls/BarComboBox.h"
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioFileReader.h"
@@ -122,6 +124,11 @@ bool CMainFrame::OnCreate()
     m_pPanel = new CQuickStartDlg(this, m_app);
     if (m_app.m_PresetsPanelPos[0] >= 0)
         m_pPanel->Move(m_app.m_PresetsPanelPos[0], m_app.m_PresetsPanelPos[1]);
+    // The impact-sound panel, hidden until its command brings it up; it reads channel 0's levels.
+    m_pImpactSoundPanel = new CImpactSoundDlg(this, *this, [this]() { return m_app.m_pEngine; },
+                                              [this]() -> CLevelLogger*
+                                              { return m_app.m_pLevelLoggers ? m_app.m_pLevelLoggers->Get(0) : nullptr; });
+    m_pImpactSoundPanel->m_fnOnReset = [this]() { m_app.m_bImpactSoundReset = 1; };
     SetBackgroundStyle(wxBG_STYLE_PAINT);  // the container covers the client area; no erasing
     CreateMenuBar();
     if (!CreateStatusBarWithPanes())

@@ -27,6 +27,7 @@ class CBarComboBox;
 class CComboToolBar;
 class CHistoryComboBox;
 class CQuickStartDlg;
+class CImpactSoundDlg;
 class wxToolBar;
 class wxPanel;
 
@@ -145,6 +146,8 @@ public:
 
     // The quick-start panel (made hidden with the frame).
     CQuickStartDlg* GetPanel() const { return m_pPanel; }
+    // The impact-sound panel (made hidden with the frame; its command shows it).
+    CImpactSoundDlg* GetImpactSoundPanel() const { return m_pImpactSoundPanel; }
     // Shows or hides a toolbar of the top row.
     void ShowToolbar(wxToolBar* bar, bool show);
     // The toolbar of the table with this name ("Impulse", "STIPA", "Options1", ...), or null.
@@ -244,6 +247,7 @@ private:
     CBarComboBox* m_pWeightingCombo = nullptr;
     CBarComboBox* m_pFftSizeCombo = nullptr;
     CQuickStartDlg* m_pPanel = nullptr;
+    CImpactSoundDlg* m_pImpactSoundPanel = nullptr;
     wxTimer m_presetsTimer;
     wxTimer m_resetTimer;
     wxPrintData m_printData;

@@ -2,6 +2,7 @@
 #include "app/AnalyzerApp.h"
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
+#include "applications/ui/ImpactSoundDlg.h"
 
 #include <array>
 
@@ -68,6 +69,15 @@ void PresetsSetup(CMainFrame& frame, int)
 void ShowPanel(CMainFrame& frame, int)
 {
     frame.GetApp().OnShowPanel();
+}
+
+void ShowImpactSoundPanel(CMainFrame& frame, int)
+{
+    if (CImpactSoundDlg* panel = frame.GetImpactSoundPanel())
+    {
+        panel->Show();
+        panel->Raise();
+    }
 }
 
 }  // namespace commands

@@ -15,6 +15,7 @@
 #include "engine/SoundIn.h"
 #include "platform/Registry.h"
 #include "platform/ui/MdiContainer.h"
+#include "tests/app/CommandRecorder.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/display/ScopedLanguage.h"
@@ -45,35 +46,9 @@
 namespace
 {
 
+using testsupport::CommandRecorder;
 using testsupport::FillAndConfirm;
-
-// Notes every menu command the application processes (posted ones included), by its command id.
-class CommandRecorder : public wxEventFilter
-{
-public:
-    CommandRecorder() { wxEvtHandler::AddFilter(this); }
-    ~CommandRecorder() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_MENU)
-            m_ids.push_back(event.GetId());
-        return Event_Skip;
-    }
-    bool Saw(int commandId) const
-    {
-        return std::find(m_ids.begin(), m_ids.end(), command_id::WxCommandId(commandId)) != m_ids.end();
-    }
-    std::vector<int> m_ids;
-};
-
-void Settle()
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-    }
-}
+using testsupport::Settle;
 
 void SettleFor(int milliseconds)
 {
@@ -338,9 +313,11 @@ TEST_F(PresetsTest, SetupWritesTheTenNamesAndTheMenuShowsThemInTheCurrentLanguag
 {
     wxMenu* menu = UserPresetsMenu(m_frame->GetMenuBar());
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->GetMenuItemCount(), 12u);
+    // The ten presets, a separator, "setup" and the impact-sound panel.
+    ASSERT_EQ(menu->GetMenuItemCount(), 13u);
     EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "Preset 1");
     EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText(), "setup");
+    EXPECT_EQ(menu->FindItemByPosition(12)->GetItemLabelText(), "Impact sound");
     {
         FillAndConfirm answer(
             [](wxDialog& dialog)
@@ -367,6 +344,7 @@ TEST_F(PresetsTest, SetupWritesTheTenNamesAndTheMenuShowsThemInTheCurrentLanguag
     EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText().utf8_string(),
               GetTextForLanguage(1000288, LANGUAGE_GERMAN));
     EXPECT_EQ(menu->FindItemByPosition(11)->GetId(), command_id::WxCommandId(33050));
+    EXPECT_EQ(menu->FindItemByPosition(12)->GetItemLabelText().utf8_string(), "Trittschall");
     EXPECT_EQ(menu->FindItemByPosition(2)->GetItemLabelText().utf8_string(), "Messung Ä3");
 }
 

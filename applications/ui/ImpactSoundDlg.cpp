@@ -1,0 +1,536 @@
+#include "applications/ui/ImpactSoundDlg.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "applications/LevelLogger.h"
+#include "applications/ui/MaterialDlg.h"
+#include "common/ShellHelpers.h"
+#include "common/TextFormatting.h"
+#include "engine/SoundIn.h"
+#include "platform/NumberFormat.h"
+#include "platform/ui/MessageBoxService.h"
+#include "view/ViewFrame.h"
+#include "view/ui/DialogFields.h"
+#include "view/ui/MeterDlg.h"
+
+namespace
+{
+
+constexpr const char* kCaption = "Trittschallmessung";
+constexpr const char* kEmptySample = "Leer";
+constexpr int kDisplayWidth = 150;
+constexpr int kDisplayHeight = 50;
+// The displays' inset in their group boxes.
+constexpr int kInsetSide = 10;
+constexpr int kInsetTop = 15;
+constexpr int kInsetBottom = 10;
+
+wxString Wx(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+
+// Moves a finished file; across file systems by copying.
+bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code error;
+    std::filesystem::rename(from, to, error);
+    if (!error)
+        return true;
+    if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error))
+        return false;
+    std::filesystem::remove(from, error);
+    return true;
+}
+
+}  // namespace
+
+CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::function<CSoundIn*()> engine,
+                                 std::function<CLevelLogger*()> logger)
+    : wxDialog(parent, wxID_ANY, kCaption, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
+      m_frame(frame),
+      m_engine(std::move(engine)),
+      m_logger(std::move(logger)),
+      m_strFolder(frame.GetDataFolder(kImpactFolder)),
+      m_valuesTimer(this, kTimerValues),
+      m_resetTimer(this, kTimerReset)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    // The six sample buttons.
+    auto* samples = new wxGridSizer(3, wxSize(4, 4));
+    for (int n = 0; n < kSampleButtons; ++n)
+    {
+        const std::string caption = std::string("Material ") + static_cast<char>('A' + n);
+        m_pMaterialButtons[static_cast<std::size_t>(n)] = new wxButton(
+            this, kIdMaterial[static_cast<std::size_t>(n)], Wx(caption), wxDefaultPosition, wxSize(110, 28));
+        samples->Add(m_pMaterialButtons[static_cast<std::size_t>(n)], 0, wxEXPAND);
+    }
+    top->Add(samples, 0, wxALL | wxEXPAND, 8);
+
+    // The sample number with its commands, and the conditions of the measurement.
+    auto* fields = new wxFlexGridSizer(4, wxSize(6, 4));
+    fields->Add(new wxStaticText(this, wxID_ANY, "Probe #"), 0, wxALIGN_CENTER_VERTICAL);
+    m_pSampleNumber = new wxTextCtrl(this, kIdSampleNumber, "", wxDefaultPosition, wxSize(80, -1));
+    fields->Add(m_pSampleNumber);
+    fields->Add(new wxButton(this, kIdLoad, "Laden"), 0, wxEXPAND);
+    fields->Add(new wxButton(this, kIdEdit, "Edit"), 0, wxEXPAND);
+    fields->Add(new wxStaticText(this, wxID_ANY, Wx("Temperatur [°C]")), 0, wxALIGN_CENTER_VERTICAL);
+    m_pTemperature = new wxTextCtrl(this, kIdTemperature, "", wxDefaultPosition, wxSize(80, -1));
+    fields->Add(m_pTemperature);
+    fields->Add(new wxButton(this, kIdSaveAs, "Speichern\nunter"), 0, wxEXPAND);
+    fields->AddSpacer(0);
+    fields->Add(new wxStaticText(this, wxID_ANY, "Luftfeuchtigkeit [%]"), 0, wxALIGN_CENTER_VERTICAL);
+    m_pHumidity = new wxTextCtrl(this, kIdHumidity, "", wxDefaultPosition, wxSize(80, -1));
+    fields->Add(m_pHumidity);
+    top->Add(fields, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+
+    // The two value displays float over their group boxes; a slot keeps each box's room.
+    auto* values = new wxBoxSizer(wxHORIZONTAL);
+    const std::array<std::pair<int, const char*>, 2> boxes = {
+        {{kIdDeltaLwBox, "Schalldämmmaß Delta LW"}, {kIdTimeBox, "Zeit"}}};
+    for (std::size_t k = 0; k < boxes.size(); ++k)
+    {
+        auto* box =
+            new wxStaticBoxSizer(new wxStaticBox(this, boxes[k].first, Wx(boxes[k].second)), wxVERTICAL);
+        m_pBoxes[k] = box->GetStaticBox();
+        m_pDisplaySlots[k] = new wxWindow(box->GetStaticBox(), wxID_ANY, wxDefaultPosition,
+                                          wxSize(kDisplayWidth, kDisplayHeight));
+        box->Add(m_pDisplaySlots[k], 1, wxEXPAND | wxALL, 2);
+        values->Add(box, 1, wxEXPAND | (k == 0 ? wxRIGHT : 0), 6);
+    }
+    top->Add(values, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+
+    // The measurement's commands.
+    auto* commands = new wxBoxSizer(wxHORIZONTAL);
+    for (const auto& [id, caption] :
+         std::array<std::pair<int, const char*>, 5>{{{kIdCalibrate, "Kalibrieren"},
+                                                     {kIdStart, "Start"},
+                                                     {kIdSave, "Speichern"},
+                                                     {kIdReport, "Bericht"},
+                                                     {kIdReset, "Reset"}}})
+        commands->Add(new wxButton(this, id, caption, wxDefaultPosition, wxSize(-1, 28)), 1, wxRIGHT, 4);
+    top->Add(commands, 0, wxALL | wxEXPAND, 8);
+    top->Add(new wxStaticText(this, kIdStatus, "", wxDefaultPosition, wxSize(-1, -1), wxST_NO_AUTORESIZE), 0,
+             wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 8);
+    SetSizerAndFit(top);
+
+    for (std::size_t k = 0; k < m_pDisplays.size(); ++k)
+    {
+        MeterState& state = m_displayStates[k];
+        state.strValueText = k == 0 ? "18dB" : "12s";
+        state.crText = 0x000000;
+        state.crBackground = 0xFFFFFF;
+        state.bMinMaxEnable = 0;
+        m_pDisplays[k] = new CMeterDlg(this, state, "");
+    }
+
+    for (int id : kIdMaterial)
+        Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnMaterial, this, id);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnCalibrate, this, kIdCalibrate);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnStart, this, kIdStart);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnSave, this, kIdSave);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnReport, this, kIdReport);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnReset, this, kIdReset);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnLoad, this, kIdLoad);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnEdit, this, kIdEdit);
+    Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnSaveAs, this, kIdSaveAs);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimerFired(event.GetId()); });
+    Bind(wxEVT_SHOW, &CImpactSoundDlg::OnShow, this);
+    Bind(wxEVT_MOVE,
+         [this](wxMoveEvent& event)
+         {
+             event.Skip();
+             PlaceDisplays();
+         });
+    // Closing only hides the panel; the main frame destroys it.
+    dialog_fields::HideOnClose(this);
+
+    // The sample folders of the buttons, and the default sample for reference.
+    for (int n = 0; n < kSampleButtons; ++n)
+        CreateSubFolder(n);
+    m_sample.SaveToIni(m_strFolder + "/HLV.cfg", "");
+    ShowFields();
+    RefreshSampleButtons();
+}
+
+CImpactSoundDlg::~CImpactSoundDlg()
+{
+    m_valuesTimer.Stop();
+    m_resetTimer.Stop();
+}
+
+std::string CImpactSoundDlg::SamplePath(int n) const
+{
+    return m_strFolder + "/Material_" + std::to_string(n) + ".cfg";
+}
+
+std::string CImpactSoundDlg::MeasurementPath(const std::string& extension) const
+{
+    if (m_strTimeStamp.empty() || m_nMeasuredSample < 0)
+        return {};
+    return m_strFolder + "/" + std::to_string(m_nMeasuredSample) + "/" + m_strTimeStamp + extension;
+}
+
+void CImpactSoundDlg::CreateSubFolder(int n) const
+{
+    std::error_code error;
+    std::filesystem::create_directories(m_strFolder + "/" + std::to_string(n), error);
+}
+
+bool CImpactSoundDlg::LoadSample(int n)
+{
+    if (n < 0)
+    {
+        m_nLoaded = -1;
+        return false;
+    }
+    m_nLoaded = -1;
+    if (!m_sample.LoadFromIni(SamplePath(n), ""))
+        return false;
+    m_nLoaded = n;
+    CreateSubFolder(n);
+    return true;
+}
+
+void CImpactSoundDlg::CreateSample(int n)
+{
+    m_sample.m_timeReference = std::time(nullptr);
+    m_sample.SaveToIni(SamplePath(n), "");
+    CreateSubFolder(n);
+}
+
+void CImpactSoundDlg::RefreshSampleButtons()
+{
+    const int loaded = m_nLoaded;
+    const CMaterialSample kept = m_sample;
+    for (int n = 0; n < kSampleButtons; ++n)
+    {
+        m_sample.m_strName = kEmptySample;
+        if (!LoadSample(n))
+            m_sample.m_strName = kEmptySample;
+        m_pMaterialButtons[static_cast<std::size_t>(n)]->SetLabel(Wx(m_sample.m_strName));
+    }
+    // The record that was loaded comes back as it was, also when it has not been written.
+    m_sample = kept;
+    m_nLoaded = loaded;
+}
+
+wxString CImpactSoundDlg::GetControlText(int id) const
+{
+    const wxWindow* control = FindWindow(id);
+    return control ? control->GetLabel() : wxString();
+}
+
+bool CImpactSoundDlg::StartTimer(int id, int milliseconds, bool once)
+{
+    if (m_fnStartTimer)
+        return m_fnStartTimer(id, milliseconds, once);
+    wxTimer& timer = id == kTimerValues ? m_valuesTimer : m_resetTimer;
+    return timer.Start(milliseconds, once ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
+}
+
+void CImpactSoundDlg::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    const bool shown = event.IsShown();
+    for (CMeterDlg* display : m_pDisplays)
+        display->Show(shown);
+    if (!shown)
+        return;
+    PlaceDisplays();
+    CallAfter(&CImpactSoundDlg::PlaceDisplays);
+    // The timers start with the first showing: a hidden panel changes nothing of the workspace.
+    if (m_bTimersStarted)
+        return;
+    m_bTimersStarted = true;
+    if (!StartTimer(kTimerValues, kValuesPeriodMs, false) || !StartTimer(kTimerReset, kResetDelayMs, true))
+        ShowMessage("Not enough timers available for this window.");
+}
+
+void CImpactSoundDlg::Raise()
+{
+    wxDialog::Raise();
+    PlaceDisplays();
+}
+
+void CImpactSoundDlg::PlaceDisplays()
+{
+    for (std::size_t k = 0; k < m_pDisplays.size(); ++k)
+    {
+        if (!m_pDisplays[k] || !m_pBoxes[k])
+            continue;
+        const wxRect box = m_pBoxes[k]->GetScreenRect();
+        m_pDisplays[k]->SetSize(box.x + kInsetSide, box.y + kInsetTop, box.width - 2 * kInsetSide,
+                                box.height - kInsetTop - kInsetBottom);
+        // They float over the panel, also where no window manager keeps them on top.
+        if (m_pDisplays[k]->IsShown())
+            m_pDisplays[k]->Raise();
+    }
+}
+
+void CImpactSoundDlg::OnTimerFired(int id)
+{
+    if (id == kTimerReset)
+    {
+        m_resetTimer.Stop();
+        wxCommandEvent event;
+        OnReset(event);
+        return;
+    }
+    if (id == kTimerValues)
+        UpdateValues();
+}
+
+void CImpactSoundDlg::UpdateValues()
+{
+    CSoundIn* const engine = m_engine ? m_engine() : nullptr;
+    if (engine)
+    {
+        m_displayStates[1].strValueText =
+            platform::FormatC("%.0fs", engine->m_dRecorderInterval - engine->RecordedSeconds());
+        std::array<double, kImpactBands> levels{};
+        for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
+            levels[i] = m_sample.m_bands[i].m_dLevel;
+        int found = 0;
+        if (const CBandAnalyzer* analyzer = engine->GetBandAnalyzer(0))
+            found = ReadImpactBandLevels(*analyzer, m_logger ? m_logger() : nullptr, levels);
+        for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
+            m_sample.m_bands[i].m_dLevel = levels[i];
+        m_deltaLw =
+            found == kImpactBands ? ComputeImpactReductionIndex(m_sample, m_referenceFloor) : std::nullopt;
+    }
+    else
+    {
+        m_deltaLw = std::nullopt;
+    }
+    if (m_deltaLw)
+        m_sample.m_dDeltaLw = *m_deltaLw;
+    std::string status;
+    if (m_nLoaded < 0)
+    {
+        m_displayStates[0].strValueText = "--";
+        status = "Keine Referenzdatei geladen.";
+    }
+    else
+    {
+        m_displayStates[0].strValueText = FormatImpactReduction(m_deltaLw);
+        status = platform::FormatC("Probe:#%i %s %s %.0fdB", m_nLoaded, m_sample.m_strManufacturer.c_str(),
+                                   m_sample.m_strName.c_str(), m_sample.m_dReferenceDeltaLw);
+    }
+    if (wxWindow* text = FindWindow(kIdStatus))
+        text->SetLabel(Wx(status));
+    for (CMeterDlg* display : m_pDisplays)
+        display->Refresh();
+}
+
+bool CImpactSoundDlg::ReadFields()
+{
+    double temperature = 0.0;
+    double humidity = 0.0;
+    int number = 0;
+    if (!dialog_fields::ReadAnyNumber(m_pTemperature, "Temperatur", temperature) ||
+        !dialog_fields::ReadAnyNumber(m_pHumidity, "Luftfeuchtigkeit", humidity) ||
+        !dialog_fields::ReadInteger(m_pSampleNumber, "Probe #", 0, kMaxSampleNumber, number))
+        return false;
+    m_dTemperature = temperature;
+    m_dHumidity = humidity;
+    m_nSampleNumber = static_cast<unsigned>(number);
+    return true;
+}
+
+void CImpactSoundDlg::ShowFields()
+{
+    dialog_fields::SetNumber(m_pTemperature, m_dTemperature);
+    dialog_fields::SetNumber(m_pHumidity, m_dHumidity);
+    dialog_fields::SetInteger(m_pSampleNumber, m_nSampleNumber);
+}
+
+void CImpactSoundDlg::ShowMessage(const std::string& text)
+{
+    platform::ui::ShowMessageBox(text, kCaption, wxOK | wxICON_EXCLAMATION, this);
+}
+
+bool CImpactSoundDlg::AskYesNo(const std::string& text)
+{
+    return platform::ui::ShowMessageBox(text, kCaption, wxYES_NO | wxICON_QUESTION, this) == wxID_YES;
+}
+
+void CImpactSoundDlg::OnMaterial(wxCommandEvent& event)
+{
+    for (int n = 0; n < kSampleButtons; ++n)
+        if (kIdMaterial[static_cast<std::size_t>(n)] == event.GetId())
+            LoadSample(n);
+}
+
+void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
+{
+    if (m_nLoaded < 0 || !ReadFields())
+        return;
+    m_sample.m_dTemperature = m_sample.m_dTemperatureRef = m_dTemperature;
+    m_sample.m_dHumidity = m_sample.m_dHumidityRef = m_dHumidity;
+    m_sample.m_timeMeasurement = m_sample.m_timeReference = std::time(nullptr);
+    for (CImpactBand& band : m_sample.m_bands)
+        band.m_dReferenceLevel = band.m_dLevel;
+    m_sample.SaveToIni(SamplePath(m_nLoaded), "");
+}
+
+void CImpactSoundDlg::OnStart(wxCommandEvent&)
+{
+    CSoundIn* const engine = m_engine ? m_engine() : nullptr;
+    if (m_nLoaded < 0)
+    {
+        ShowMessage("Laden Sie zunächst eine Materialprobe");
+        return;
+    }
+    // A recording of the previous measurement that was not saved ends here.
+    if (engine && engine->IsRecording() && engine->m_strRecorderFile == m_strTempRecording)
+        engine->StopRecording(1.0);
+    m_strTimeStamp = MakeCurrentTimeStamp();
+    m_nMeasuredSample = m_nLoaded;
+    m_strWavePath = MeasurementPath(".wav");
+    m_strTempRecording = m_frame.GetDataFolder(kTempFolder) + "/Trittschall_temp.wav";
+    if (engine)
+    {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(m_strTempRecording).parent_path(), error);
+        std::filesystem::remove(m_strTempRecording, error);
+        engine->m_strRecorderFile = m_strTempRecording;
+        engine->m_dRecorderInterval = kRecordingSeconds;
+        // The measured channel's sound goes into the recording.
+        const int channel0[] = {1};
+        if (engine->StartRecording(m_strTempRecording, channel0) != CSoundIn::kRecorderStarted)
+            ShowMessage("The recording " + m_strTempRecording + " could not be started.");
+    }
+    m_frame.PostCommand(kLoggerStartCommand);
+}
+
+bool CImpactSoundDlg::SaveMeasurement()
+{
+    CSoundIn* const engine = m_engine ? m_engine() : nullptr;
+    if (m_nLoaded < 0 || m_strTimeStamp.empty() || !ReadFields())
+        return false;
+    m_sample.m_dTemperature = m_dTemperature;
+    m_sample.m_dHumidity = m_dHumidity;
+    m_sample.m_timeMeasurement = std::time(nullptr);
+    const std::string record = MeasurementPath(".trt");
+    CreateSubFolder(m_nMeasuredSample);
+    if (!m_sample.SaveToIni(record, ""))
+    {
+        ShowMessage("The file " + record + " could not be written.");
+        return false;
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(m_strWavePath, error) && engine)
+    {
+        // The recording is finished before it is moved.
+        if (engine->IsRecording() && engine->m_strRecorderFile == m_strTempRecording)
+            engine->StopRecording(1.0);
+        if (std::filesystem::exists(m_strTempRecording, error) &&
+            !MoveFile(m_strTempRecording, m_strWavePath))
+            ShowMessage("The recording could not be moved to " + m_strWavePath + ".");
+    }
+    return true;
+}
+
+void CImpactSoundDlg::OnSave(wxCommandEvent&)
+{
+    SaveMeasurement();
+}
+
+void CImpactSoundDlg::OnReport(wxCommandEvent&)
+{
+    if (!SaveMeasurement())
+        return;
+    const std::string report = MeasurementPath(".htm");
+    if (!m_sample.WriteReport(report, m_referenceFloor))
+    {
+        ShowMessage("The file " + report + " could not be written.");
+        return;
+    }
+    OpenWithShell(report);
+}
+
+void CImpactSoundDlg::OnReset(wxCommandEvent&)
+{
+    m_frame.PostCommand(kPresetCommand);
+    if (m_fnOnReset)
+        m_fnOnReset();
+    m_frame.PostCommand(kShowPanelCommand);
+}
+
+void CImpactSoundDlg::OnLoad(wxCommandEvent&)
+{
+    if (!ReadFields())
+        return;
+    const int n = static_cast<int>(m_nSampleNumber);
+    if (LoadSample(n))
+        return;
+    ShowMessage(platform::FormatC("Probennummer %i kann nicht geladen werden", n));
+    if (AskYesNo("Möchten Sie eine neue Probe erstellen?"))
+    {
+        CreateSample(n);
+        LoadSample(n);
+        RefreshSampleButtons();
+    }
+}
+
+void CImpactSoundDlg::OnEdit(wxCommandEvent&)
+{
+    if (!ReadFields())
+        return;
+    const int n = static_cast<int>(m_nSampleNumber);
+    LoadSample(n);
+    std::vector<double> frequencies;
+    std::vector<double> deltaLRef;
+    for (const CImpactBand& band : m_sample.m_bands)
+    {
+        frequencies.push_back(band.m_dFrequency);
+        deltaLRef.push_back(band.m_dDeltaLRef);
+    }
+    CMaterialDlg dialog(this, frequencies, deltaLRef);
+    dialog.m_strName = m_sample.m_strName;
+    dialog.m_nDeltaLw = static_cast<int>(std::lround(m_sample.m_dReferenceDeltaLw));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const std::optional<double> computed =
+        ComputeImpactReductionIndexFromDeltaL(dialog.m_dDeltaL, m_referenceFloor);
+    if (!computed || std::lround(*computed) != dialog.m_nDeltaLw)
+        ShowMessage(platform::FormatC(
+            "Der berechnete Wert für Delta Lw beträgt %sdB und weicht von dem manuellen Eintrag ab.",
+            computed ? platform::FormatC("%.0f", *computed).c_str() : "--"));
+    m_sample.m_strName = dialog.m_strName;
+    m_sample.m_dReferenceDeltaLw = dialog.m_nDeltaLw;
+    for (std::size_t i = 0; i < m_sample.m_bands.size() && i < dialog.m_dDeltaL.size(); ++i)
+        m_sample.m_bands[i].m_dDeltaLRef = dialog.m_dDeltaL[i];
+    CreateSample(n);
+    LoadSample(n);
+    ShowFields();
+    RefreshSampleButtons();
+}
+
+void CImpactSoundDlg::OnSaveAs(wxCommandEvent&)
+{
+    if (!ReadFields())
+        return;
+    const int m = static_cast<int>(m_nSampleNumber);
+    if (m_nLoaded < 0)
+    {
+        ShowMessage("Es ist keine Probe geladen.");
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(SamplePath(m), error) &&
+        AskYesNo(platform::FormatC("Probe #%i existiert bereits.\nMöchten Sie abbrechen?", m)))
+        return;
+    m_sample.SaveToIni(SamplePath(m), "");
+    CreateSubFolder(m);
+    RefreshSampleButtons();
+}
