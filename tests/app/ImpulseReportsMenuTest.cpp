@@ -6,7 +6,9 @@
 #include <wx/app.h>
 #include <wx/dirctrl.h>
 #include <wx/image.h>
+#include <wx/choice.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,9 +23,12 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ReportCommands.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "applications/ImpulseReports.h"
+#include "applications/LevelLogger.h"
 #include "common/ShellHelpers.h"
+#include "platform/Places.h"
 #include "platform/ui/MdiChildFrame.h"
 #include "platform/ui/MdiContainer.h"
 #include "tests/app/DialogHooks.h"
@@ -32,6 +37,8 @@
 #include "tests/view/DecayWave.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
+#include "view/ui/MeasurementValueDlgs.h"
+#include "view/ui/SelectWindowDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 namespace
@@ -107,6 +114,7 @@ protected:
     {
         CSndViewWindow::s_strImpulseFileAnswer.clear();
         g_strOpenProgram.clear();
+        CSndView::SetWaveLevelLogFactory({});
         EngineFrameFixture::TearDown();
     }
 
@@ -296,3 +304,204 @@ TEST_F(ImpulseReportsMenuTest, CommandsSitInThePlugInsMenu)
 }
 
 }  // namespace
+
+namespace
+{
+
+void Choose(wxDialog& dialog, int radio)
+{
+    auto* button = dynamic_cast<wxRadioButton*>(dialog.FindWindow(radio));
+    ASSERT_NE(button, nullptr) << radio;
+    button->SetValue(true);
+}
+
+wxChoice* List(wxDialog& dialog, int id)
+{
+    return dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+}
+
+}  // namespace
+
+// "Signal Typ": the two visible kinds, preset from the impulse; OK stores the choice and gives the
+// impulse a new id (its curves are computed anew), Cancel changes nothing.
+TEST_F(ImpulseReportsMenuTest, SignalTypeStoresTheChoiceUnderANewId)
+{
+    LoadDecay("decay.wav", 0.5);
+    const int id = m_view->GetImpulse().m_nId;
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "Signal Typ");
+                EXPECT_EQ(dialog.GetPosition(), wxPoint(CSignalTypeDlg::kPinnedPosition, CSignalTypeDlg::kPinnedPosition));
+                auto* impulse = dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSignalTypeDlg::kIds[0]));
+                ASSERT_NE(impulse, nullptr);
+                EXPECT_TRUE(impulse->GetValue());
+                EXPECT_EQ(dialog.FindWindow(CSignalTypeDlg::kIds[1])->GetLabel(),
+                          "Abklingkurve aus abgeschaltetem Rauschen");
+                EXPECT_FALSE(dialog.FindWindow(CSignalTypeDlg::kIds[2])->IsShown());
+                Choose(dialog, CSignalTypeDlg::kIds[1]);
+            });
+        RunCommand(view_command::kSignalType);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(m_view->GetImpulse().m_nSignalType, 1);
+    EXPECT_NE(m_view->GetImpulse().m_nId, id);
+    const int chosen = m_view->GetImpulse().m_nId;
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog, int)
+            {
+                Choose(dialog, CSignalTypeDlg::kIds[0]);
+                return false;
+            });
+        RunCommand(view_command::kSignalType);
+    }
+    EXPECT_EQ(m_view->GetImpulse().m_nSignalType, 1);
+    EXPECT_EQ(m_view->GetImpulse().m_nId, chosen);
+}
+
+// "Narrow band analysis": preset from the window's band (the first centre that reaches it), OK
+// stores the kind and the chosen table's centre and the decay is evaluated in that band.
+TEST_F(ImpulseReportsMenuTest, NarrowBandAnalysisTakesTheChosenBand)
+{
+    LoadDecay("decay.wav", 1.0);
+    RunCommand(view_command::kPlotEnergyDecay);
+    m_view->m_nBandMode = 0;
+    m_view->m_dBandCentre = 900.0;
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "frequency band");
+                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSelectFrequencyBandDlg::kIdOff))->GetValue());
+                EXPECT_EQ(dialog.FindWindow(CSelectFrequencyBandDlg::kIdThird)->GetLabel(), "1/3 Octave");
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdOctaveList)->GetStringSelection(), "1000.00");
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetCount(), 40u);
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetStringSelection(), "1000.00");
+                Choose(dialog, CSelectFrequencyBandDlg::kIdThird);
+                List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->SetStringSelection("2000.00");
+            });
+        RunCommand(view_command::kNarrowBandAnalysis);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(m_view->m_nBandMode, 3);
+    EXPECT_EQ(m_view->m_dBandCentre, 2000.0);
+    // The decay of the band: an exponential decay holds its time in every band.
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            const double t = m_view->GetRoomAcousticResults(0).m_decayTime;
+            return t > 0.9 && t < 1.1;
+        },
+        20000));
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSelectFrequencyBandDlg::kIdThird))
+                                ->GetValue());
+                Choose(dialog, CSelectFrequencyBandDlg::kIdOctave);
+                List(dialog, CSelectFrequencyBandDlg::kIdOctaveList)->SetStringSelection("250.00");
+            });
+        RunCommand(view_command::kNarrowBandAnalysis);
+    }
+    EXPECT_EQ(m_view->m_nBandMode, 1);
+    EXPECT_EQ(m_view->m_dBandCentre, 250.0);
+    {
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog) { Choose(dialog, CSelectFrequencyBandDlg::kIdOff); });
+        RunCommand(view_command::kNarrowBandAnalysis);
+    }
+    EXPECT_EQ(m_view->m_nBandMode, 0);
+    EXPECT_EQ(m_view->m_dBandCentre, 250.0);
+
+}
+
+// "Copy": with one window there is no other to copy to; with two, the chosen one holds a copy of
+// the impulse (its own record, not the other window's samples).
+TEST_F(ImpulseReportsMenuTest, CopyHandsTheImpulseToTheChosenWindow)
+{
+    const auto told = [this](const std::string& text)
+    {
+        const auto& trace = m_app->GetTrace();
+        return std::any_of(trace.begin(), trace.end(), [&](const std::string& step)
+                           { return step.rfind("message box: " + text, 0) == 0; });
+    };
+    RunCommand(view_command::kCopyImpulse);
+    EXPECT_TRUE(told("No valid impulse response available."));
+    LoadDecay("decay.wav", 0.5);
+    CSndView* first = m_view;
+    RunCommand(view_command::kCopyImpulse);
+    EXPECT_TRUE(told("There is only one window."));
+
+    m_app->OnFileNew();
+    wxTheApp->Yield(true);
+    CSndView* second = m_frame->GetActiveView();
+    ASSERT_NE(second, first);
+    ASSERT_FALSE(second->GetImpulse().IsHeld());
+    // The command runs in the first window again.
+    m_frame->GetContainer()->ActivateNext();
+    wxTheApp->Yield(true);
+    ASSERT_EQ(m_frame->GetActiveView(), first);
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "Select Window");
+                EXPECT_EQ(dialog.FindWindow(CSelectWindowDlg::kIdPrompt)->GetLabel(),
+                          "Impulse response with 96000 points. Fs=48000Hz");
+                wxChoice* list = List(dialog, CSelectWindowDlg::kIdList);
+                ASSERT_EQ(list->GetCount(), 1u);
+                EXPECT_EQ(list->GetString(0), wxString::Format("%i", second->GetViewIndex() + 1));
+                EXPECT_EQ(list->GetSelection(), 0);
+            });
+        RunCommand(view_command::kCopyImpulse);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    ASSERT_TRUE(second->GetImpulse().IsHeld());
+    EXPECT_EQ(second->GetImpulse().m_nFrames, first->GetImpulse().m_nFrames);
+    EXPECT_EQ(second->GetImpulse().m_dSampleRate, 48000.0);
+    EXPECT_NE(second->GetImpulse().Channel(0), first->GetImpulse().Channel(0));
+    EXPECT_EQ(second->GetImpulse().Channel(0)[100], first->GetImpulse().Channel(0)[100]);
+}
+
+// A ".wave" file chosen in "load file" is analysed, not loaded: its level log goes beside it as a
+// data set and its level over time into a picture in the configuration folder.
+TEST_F(ImpulseReportsMenuTest, AWaveFileIsAnalysedIntoALevelLogAndItsPicture)
+{
+    LoadDecay("decay.wav", 0.5);
+    const int id = m_view->GetImpulse().m_nId;
+    const fs::path file = m_home.Root() / "steady.wave";
+    // Two seconds of steady noise (a decay far longer than the file).
+    ASSERT_TRUE(viewtest::WriteDecayWave(file.string(), 1000.0, 48000, 2.0));
+    // What the program's start-up installs: the level logs of ".wave" files.
+    InstallSoundLevelStatistics(*m_app);
+    CSndViewWindow::SetOwnedWindowFactory({});
+    const fs::path picture = platform::ConfigFolder() / CSndView::kWaveLevelPicture;
+    fs::remove(picture);
+    CSndViewWindow::s_strImpulseFileAnswer = file.string();
+    RunCommand(view_command::kLoadImpulse);
+    // The window's impulse is the one it held.
+    EXPECT_EQ(m_view->GetImpulse().m_nId, id);
+
+    CLevelLogger logged;
+    logged.m_startWriterThread = false;
+    std::string why;
+    ASSERT_TRUE(logged.ReadDataFile((m_home.Root() / "steady.stat").string(), "", &why)) << why;
+    // Eleven whole blocks of 8192 frames: 1.88 s, 37 intervals of 50 ms.
+    EXPECT_GE(logged.GetStoredBlocks(), 36);
+    EXPECT_LE(logged.GetStoredBlocks(), 38);
+    EXPECT_NEAR(logged.GetBlockInterval(), 0.05, 1e-9);
+    // Steady noise: a steady level once the meter has settled.
+    logged.FillOwnTimeSeries(CLevelLogger::kSplFast, 1, -1);
+    const float* levels = logged.m_matrix.GetRow(0);
+    ASSERT_NE(levels, nullptr);
+    const int n = logged.m_matrix.GetColumns();
+    ASSERT_GT(n, 20);
+    EXPECT_NEAR(levels[n - 1], levels[n / 2], 1.0);
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(picture.string()), wxBITMAP_TYPE_PNG)) << picture;
+    EXPECT_EQ(image.GetWidth(), 800);
+    KeepPicture(picture, "wave-level-log.png");
+}
