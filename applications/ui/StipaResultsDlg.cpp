@@ -97,11 +97,12 @@ CStipaResultsDlg::CStipaResultsDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "STI-PA", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX)
 {
     // Top row: the result line, the elapsed time and the method boxes.
-    new wxStaticText(this, kIdSti, "1.0   Excellent", wxPoint(8, 4), wxSize(150, -1));
+    // The result line holds STI, CIS and the rating: it has the room left of the method boxes.
+    new wxStaticText(this, kIdSti, "1.0   Excellent", wxPoint(8, 4), wxSize(250, -1), wxST_NO_AUTORESIZE);
     new wxStaticText(this, kIdElapsed, "Elapsed Time 999s", wxPoint(8, 22), wxSize(150, -1));
-    new wxCheckBox(this, kIdRasti, "RASTI", wxPoint(175, 8));
+    new wxCheckBox(this, kIdRasti, "RASTI", wxPoint(265, 8));
     // The second method's box names the method, not a maker.
-    new wxCheckBox(this, kIdNtiStipa, "STIPA", wxPoint(250, 8));
+    new wxCheckBox(this, kIdNtiStipa, "STIPA", wxPoint(340, 8));
     auto* enable = new wxCheckBox(this, kIdEnable, "Enable", wxPoint(330, 8));
     enable->Hide();
 

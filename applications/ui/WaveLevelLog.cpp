@@ -71,6 +71,8 @@ public:
             range->m_xText.m_timeBase = PictureStartTime();
             range->m_xText.m_bUseTimeBase = 1;
         }
+        // The logger keeps the RMS level; the picture shows it in dB.
+        picture.SetDbScale();
         picture.FitXRange();
         picture.FitYRange();
         picture.m_strFileName = picturePath;

@@ -434,13 +434,20 @@ TEST_F(ImpulseReportsMenuTest, CopyHandsTheImpulseToTheChosenWindow)
     RunCommand(view_command::kCopyImpulse);
     EXPECT_TRUE(told("There is only one window."));
 
-    m_app->OnFileNew();
+    // A second window of the same workspace.
+    RunCommand(command_id::kWindowNew);
     wxTheApp->Yield(true);
     CSndView* second = m_frame->GetActiveView();
     ASSERT_NE(second, first);
     ASSERT_FALSE(second->GetImpulse().IsHeld());
     // The command runs in the first window again.
-    m_frame->GetContainer()->ActivateNext();
+    MdiChildFrame* firstFrame = nullptr;
+    for (MdiChildFrame* child : m_frame->GetContainer()->GetChildFrames())
+        if (auto* frame = dynamic_cast<CChildFrame*>(child))
+            if (frame->GetViewWindow() && &frame->GetViewWindow()->GetView() == first)
+                firstFrame = frame;
+    ASSERT_NE(firstFrame, nullptr);
+    m_frame->GetContainer()->ActivateChild(firstFrame);
     wxTheApp->Yield(true);
     ASSERT_EQ(m_frame->GetActiveView(), first);
     {
@@ -498,7 +505,8 @@ TEST_F(ImpulseReportsMenuTest, AWaveFileIsAnalysedIntoALevelLogAndItsPicture)
     ASSERT_NE(levels, nullptr);
     const int n = logged.m_matrix.GetColumns();
     ASSERT_GT(n, 20);
-    EXPECT_NEAR(levels[n - 1], levels[n / 2], 1.0);
+    ASSERT_GT(levels[n / 2], 0.0f);
+    EXPECT_NEAR(20.0 * std::log10(levels[n - 1] / levels[n / 2]), 0.0, 0.5);
 
     wxImage image;
     ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(picture.string()), wxBITMAP_TYPE_PNG)) << picture;
