@@ -97,7 +97,8 @@ bool LoadStiSnrTexts(const std::string& path, StiSnrTexts& texts, std::string* r
     signal.SetAll(kMissingSet);
     noise.SetAll(kMissingSet);
     std::string refused;
-    for (const auto& [set, values] : {std::pair{kStiSetSnr, &snr}, {kStiSetSignal, &signal}, {kStiSetNoise, &noise}})
+    for (const auto& [set, values] :
+         {std::pair{kStiSetSnr, &snr}, {kStiSetSignal, &signal}, {kStiSetNoise, &noise}})
         if (!ReadStiBandValues(path, *values, set, &refused) && !refused.empty())
         {
             if (refusal)

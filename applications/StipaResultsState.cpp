@@ -104,11 +104,13 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
     m_title = m_method == kMethodRasti ? "RASTI" : m_method == kMethodNtiStipa ? "STIPA" : "STI-PA";
     const double sti = m_method == kMethodStipa ? analyzer.m_stiSixBand : analyzer.m_sti;
     const std::string stiText = sti > 0.0 ? platform::FormatC("%.2f", sti) : std::string("--");
-    const std::string cisText = sti > 0.0 ? platform::FormatC("%.2f", std::log10(sti) + 1.0) : std::string("--");
+    const std::string cisText =
+        sti > 0.0 ? platform::FormatC("%.2f", std::log10(sti) + 1.0) : std::string("--");
     const bool valid = seconds > kStipaValidSeconds;
     const std::string rating = GetText(kTextRating);
-    m_stiLine = platform::FormatC(valid ? "STI: %s CIS: %s %s:%s" : "STI: ?%s? CIS: ?%s? %s:%s", stiText.c_str(),
-                                  cisText.c_str(), rating.c_str(), GetStipaRating(sti).c_str());
+    m_stiLine =
+        platform::FormatC(valid ? "STI: %s CIS: %s %s:%s" : "STI: ?%s? CIS: ?%s? %s:%s", stiText.c_str(),
+                          cisText.c_str(), rating.c_str(), GetStipaRating(sti).c_str());
     m_stiValue = "STI:" + stiText;
     m_cisValue = "CIS:" + cisText;
     m_resultColour = valid ? kGreen : kRed;
@@ -121,8 +123,9 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
         for (int k = 0; k < bands; ++k)
             line += m_method == kMethodRasti && j == 4 && k == 0
                         ? std::string(" -- ")
-                        : platform::FormatC("%.3f ", analyzer.m_depth[static_cast<std::size_t>(j)]
-                                                                     [static_cast<std::size_t>(k)]);
+                        : platform::FormatC(
+                              "%.3f ",
+                              analyzer.m_depth[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]);
         return line;
     };
     m_rmsLine = "RMS: ";

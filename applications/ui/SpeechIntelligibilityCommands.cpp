@@ -1,8 +1,8 @@
 #include "applications/ui/SpeechIntelligibilityCommands.h"
 
 #include "applications/StiSnrTexts.h"
-#include "applications/ui/StiResultsDlg.h"
 #include "applications/ui/BackgroundNoiseDlg.h"
+#include "applications/ui/StiResultsDlg.h"
 #include "applications/ui/StipaNoiseDlg.h"
 #include "common/controls/FilePrompts.h"
 #include "engine/SoundIn.h"
@@ -61,7 +61,8 @@ void SaveStiResults(CSndView& view, wxWindow* parent)
     if (path.empty())
         return;
     if (!view.m_stiEvaluator.WriteTextReport(path))
-        platform::ui::ShowMessageBox(GetText(kTextCannotWrite), "Tessarin", wxOK | wxICON_EXCLAMATION, parent);
+        platform::ui::ShowMessageBox(GetText(kTextCannotWrite), "Tessarin", wxOK | wxICON_EXCLAMATION,
+                                     parent);
 }
 
 void ToggleStipaWindow(CSndView& view, COwnedWindow* stipaWindow)

@@ -4,9 +4,9 @@
 // pictures that decode), and a window closed while its report runs.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/dirctrl.h>
 #include <wx/image.h>
-#include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 
@@ -333,7 +333,8 @@ TEST_F(ImpulseReportsMenuTest, SignalTypeStoresTheChoiceUnderANewId)
             [&](wxDialog& dialog)
             {
                 EXPECT_EQ(dialog.GetTitle(), "Signal Typ");
-                EXPECT_EQ(dialog.GetPosition(), wxPoint(CSignalTypeDlg::kPinnedPosition, CSignalTypeDlg::kPinnedPosition));
+                EXPECT_EQ(dialog.GetPosition(),
+                          wxPoint(CSignalTypeDlg::kPinnedPosition, CSignalTypeDlg::kPinnedPosition));
                 auto* impulse = dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSignalTypeDlg::kIds[0]));
                 ASSERT_NE(impulse, nullptr);
                 EXPECT_TRUE(impulse->GetValue());
@@ -374,11 +375,14 @@ TEST_F(ImpulseReportsMenuTest, NarrowBandAnalysisTakesTheChosenBand)
             [&](wxDialog& dialog)
             {
                 EXPECT_EQ(dialog.GetTitle(), "frequency band");
-                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSelectFrequencyBandDlg::kIdOff))->GetValue());
+                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSelectFrequencyBandDlg::kIdOff))
+                                ->GetValue());
                 EXPECT_EQ(dialog.FindWindow(CSelectFrequencyBandDlg::kIdThird)->GetLabel(), "1/3 Octave");
-                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdOctaveList)->GetStringSelection(), "1000.00");
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdOctaveList)->GetStringSelection(),
+                          "1000.00");
                 EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetCount(), 40u);
-                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetStringSelection(), "1000.00");
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetStringSelection(),
+                          "1000.00");
                 Choose(dialog, CSelectFrequencyBandDlg::kIdThird);
                 List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->SetStringSelection("2000.00");
             });
@@ -409,12 +413,12 @@ TEST_F(ImpulseReportsMenuTest, NarrowBandAnalysisTakesTheChosenBand)
     EXPECT_EQ(m_view->m_nBandMode, 1);
     EXPECT_EQ(m_view->m_dBandCentre, 250.0);
     {
-        testsupport::FillAndConfirm answer([&](wxDialog& dialog) { Choose(dialog, CSelectFrequencyBandDlg::kIdOff); });
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog)
+                                           { Choose(dialog, CSelectFrequencyBandDlg::kIdOff); });
         RunCommand(view_command::kNarrowBandAnalysis);
     }
     EXPECT_EQ(m_view->m_nBandMode, 0);
     EXPECT_EQ(m_view->m_dBandCentre, 250.0);
-
 }
 
 // "Copy": with one window there is no other to copy to; with two, the chosen one holds a copy of
@@ -424,7 +428,8 @@ TEST_F(ImpulseReportsMenuTest, CopyHandsTheImpulseToTheChosenWindow)
     const auto told = [this](const std::string& text)
     {
         const auto& trace = m_app->GetTrace();
-        return std::any_of(trace.begin(), trace.end(), [&](const std::string& step)
+        return std::any_of(trace.begin(), trace.end(),
+                           [&](const std::string& step)
                            { return step.rfind("message box: " + text, 0) == 0; });
     };
     RunCommand(view_command::kCopyImpulse);

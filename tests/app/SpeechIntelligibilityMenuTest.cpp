@@ -529,15 +529,16 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
     }
     window->RefreshReadouts();
     EXPECT_EQ(stipa->GetControlText(CStipaResultsDlg::kIdElapsed), "20s");
-    EXPECT_EQ(stipa->GetControlText(CStipaResultsDlg::kIdSti).ToStdString().rfind("STI: 0.71 CIS: 0.85 ", 0), 0u);
+    EXPECT_EQ(stipa->GetControlText(CStipaResultsDlg::kIdSti).ToStdString().rfind("STI: 0.71 CIS: 0.85 ", 0),
+              0u);
     EXPECT_EQ(stipa->GetValueState(0).strValueText, "STI:0.71");
     EXPECT_EQ(stipa->GetColumns()[1][0], "60.0dB ");
     testsupport::SavePicture(stipa, "stipa-window-live.png");
 
     // "SNR" asks for the signal-to-noise table at the next refresh.
     {
-        testsupport::FillAndConfirm answer(
-            [&](wxDialog& dialog) { EXPECT_NE(dynamic_cast<CStipaNoiseDlg*>(&dialog), nullptr); });
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog)
+                                           { EXPECT_NE(dynamic_cast<CStipaNoiseDlg*>(&dialog), nullptr); });
         Click(*stipa, CStipaResultsDlg::kIdSnr);
         window->RefreshReadouts();
         EXPECT_TRUE(PumpUntil([&] { return answer.m_shown == 1; }, 5000));
@@ -547,7 +548,8 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
     // ".wav" asks for the background noise: on, a level and a file; a level out of range is refused.
     const std::string noise = Path("noise.wav");
     {
-        platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&) { return noise; });
+        platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&)
+                                                      { return noise; });
         testsupport::FillAndConfirm answer(
             [&](wxDialog& dialog, int showing)
             {
@@ -555,7 +557,8 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
                 EXPECT_NE(settings, nullptr);
                 if (!settings)
                     return false;
-                EXPECT_FALSE(dynamic_cast<wxCheckBox*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdActive))->GetValue());
+                EXPECT_FALSE(
+                    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdActive))->GetValue());
                 dynamic_cast<wxCheckBox*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdActive))->SetValue(true);
                 dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdLevel))
                     ->SetValue(showing == 0 ? "250" : "-12.5");

@@ -302,7 +302,8 @@ TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeco
         double seconds;
         const char* sti;
         unsigned colour;
-    } cases[] = {{10.0, "STI: ?0.62? CIS: ?0.79? ", 255}, {15.0, "STI: ?0.62? CIS: ?0.79? ", 255},
+    } cases[] = {{10.0, "STI: ?0.62? CIS: ?0.79? ", 255},
+                 {15.0, "STI: ?0.62? CIS: ?0.79? ", 255},
                  {16.0, "STI: 0.62 CIS: 0.79 ", 65280}};
     for (const auto& c : cases)
     {

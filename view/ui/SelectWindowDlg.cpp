@@ -41,7 +41,8 @@ bool CSelectWindowDlg::TransferDataFromWindow()
     return true;
 }
 
-bool CSndViewWindow::ChooseWindow(const std::string& prompt, const std::vector<std::string>& entries, int& selected)
+bool CSndViewWindow::ChooseWindow(const std::string& prompt, const std::vector<std::string>& entries,
+                                  int& selected)
 {
     CSelectWindowDlg dialog(wxGetTopLevelParent(this), prompt, entries);
     dialog.m_selected = selected;

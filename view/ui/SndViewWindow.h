@@ -106,7 +106,8 @@ public:
     bool AskSignalType(int& type) override;
     bool EditFrequencyBand(int& kind, double& centre) override;
     // "Select Window" (SelectWindowDlg.cpp).
-    bool ChooseWindow(const std::string& prompt, const std::vector<std::string>& entries, int& selected) override;
+    bool ChooseWindow(const std::string& prompt, const std::vector<std::string>& entries,
+                      int& selected) override;
     int TrackPopupMenu(const std::vector<PopupMenuItem>& items, int x, int y) override;
     void RedrawRubberBand() override;
     bool EditCurve(CurveEditValues& values) override;
