@@ -15,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -517,4 +518,52 @@ TEST_F(ImpulseReportsMenuTest, AWaveFileIsAnalysedIntoALevelLogAndItsPicture)
     ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(picture.string()), wxBITMAP_TYPE_PNG)) << picture;
     EXPECT_EQ(image.GetWidth(), 800);
     KeepPicture(picture, "wave-level-log.png");
+}
+
+// A WAVE file dropped on the main window loads into the window under it, which shows its impulse;
+// each of the eight plot commands then shows its plot, checked in the menu, one at a time.
+TEST_F(ImpulseReportsMenuTest, ADroppedWaveLoadsAndTheEightPlotsShowIt)
+{
+    const fs::path path = m_home.Root() / "dropped.wav";
+    ASSERT_TRUE(viewtest::WriteDecayWave(path.string(), 0.8, 48000, 2.9));
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    const wxPoint inside = window->GetScreenRect().GetPosition() + wxPoint(40, 40);
+    ASSERT_TRUE(m_frame->OnDropFiles({path.string()}, inside));
+    ASSERT_EQ(m_frame->GetActiveView(), m_view);
+    ASSERT_TRUE(m_view->GetImpulse().IsHeld());
+    EXPECT_EQ(m_view->GetImpulse().m_nFrames, static_cast<int>(2.9 * 48000));
+    EXPECT_EQ(m_view->GetImpulse().m_nAnalysisLength, 262144);
+    EXPECT_EQ(m_view->GetViewMode(), 256);
+    EXPECT_TRUE(PumpUntil([&] { return !m_view->IsJobRunning(); }, 30000));
+
+    const int plots[] = {view_command::kPlotImpulse,           view_command::kPlotFreqResponse,
+                         view_command::kPlotPhaseResponse,     view_command::kPlotEnergyTime,
+                         view_command::kPlotEnergyDecay,       view_command::kPlotStepResponse,
+                         view_command::kPlotReverbVsFrequency, view_command::kPlotGroupDelay};
+    const std::map<int, std::string> pictures = {{259, "impulse-plot-energy-time.png"},
+                                                 {260, "impulse-plot-schroeder.png"},
+                                                 {262, "impulse-plot-reverberation-time.png"}};
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(256 + i);
+        // The impulse plot is on already: its command would switch it off.
+        if (i > 0)
+            RunCommand(plots[i]);
+        EXPECT_TRUE(PumpUntil([&] { return !m_view->IsJobRunning(); }, 30000));
+        Pump(300);
+        EXPECT_EQ(m_view->GetViewMode(), 256 + i);
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(MenuChecked(plots[j]), j == i) << j;
+        if (const auto found = pictures.find(256 + i); found != pictures.end())
+        {
+            if (256 + i != 262)
+                RunCommand(view_command::kYAutoScale);
+            Pump(300);
+            const fs::path folder = TESSARIN_TEST_OUTPUT_DIR;
+            EXPECT_TRUE(window->SavePlotPicture((folder / found->second).string()));
+        }
+    }
+    // The decay evaluated for the plots is the file's.
+    EXPECT_NEAR(m_view->GetRoomAcousticResults(0).m_decayTime, 0.8, 0.016);
 }
