@@ -92,6 +92,11 @@ void ShowImpactSoundPanel(CMainFrame& frame, int id);
 // Speech intelligibility: the results of the window's STI evaluation, the signal-to-noise table.
 void DisplayStiRasti(CMainFrame& frame, int id);
 void StiSignalToNoise(CMainFrame& frame, int id);
+// Saving the STI results as text, the STI-PA window and its background noise.
+void SaveStiResultsCommand(CMainFrame& frame, int id);
+void StipaWindow(CMainFrame& frame, int id);
+void StipaBackgroundNoise(CMainFrame& frame, int id);
+void UpdateStiViewCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 // The impulse analyses, reports and measurement-series commands of the active measurement window
 // (nothing happens without one), offered to the applications before the window.
 void ToImpulseAnalyses(CMainFrame& frame, int id);

@@ -181,6 +181,10 @@ const CommandEntry kCommands[] = {
     // Speech intelligibility.
     {32824,                               "&Plug-Ins/|Display STI+RASTI",             1000459, tb::kNone,              nullptr,          DisplayStiRasti,   nullptr,                 kNormal},
     {33000,                               "&Plug-Ins/SNR",                            1000544, tb::kNone,              nullptr,          StiSignalToNoise,  nullptr,                 kNormal},
+    {32829,                               "&Plug-Ins/Save STI results",               1000460, tb::kNone,              nullptr,          SaveStiResultsCommand, UpdateStiViewCommand, kNormal},
+    {32964,                               "&Plug-Ins/STI-PA",                         1000461, tb::kStipa,             "stipa",          StipaWindow,       UpdateStiViewCommand,    kNormal},
+    // Asked for by the STI-PA window's ".wav" button; no menu item of its own.
+    {33078,                               nullptr,                                    0,       tb::kNone,              nullptr,          StipaBackgroundNoise, nullptr,              kNormal},
     {view_command::kPhonetogram,          "&Plug-Ins/Phontetogram/Phonetogram",                0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPhonetogramLoad,      "&Plug-Ins/Phontetogram/Load...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kPhonetogramSave,      "&Plug-Ins/Phontetogram/Save...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
@@ -195,6 +199,8 @@ const CommandEntry kCommands[] = {
     {view_command::kSaveImpulseWav,       "&Plug-Ins/Impulse response/Save .wav file", 0,      tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kImpulseAutoUpdate,    "&Plug-Ins/Impulse response/Auto update",   0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kUnloadImpulse,        "&Plug-Ins/Impulse response/Unload",        0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kCopyImpulse,          "&Plug-Ins/Impulse response/Copy",          0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kSignalType,           "&Plug-Ins/Impulse response/Signal Typ",    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kPlotImpulse,          "&Plug-Ins/Impulse response/|Plot impulse", 0,       tb::kImpulse,           "impulse",        ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPlotFreqResponse,     "&Plug-Ins/Impulse response/Plot freq. response", 0, tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPlotPhaseResponse,    "&Plug-Ins/Impulse response/Plot phase response", 0, tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
@@ -203,6 +209,7 @@ const CommandEntry kCommands[] = {
     {view_command::kPlotStepResponse,     "&Plug-Ins/Impulse response/Plot step response", 0,  tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPlotReverbVsFrequency, "&Plug-Ins/Impulse response/Plot reverberation vs. frequency", 0, tb::kImpulse, "rt",           ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPlotGroupDelay,       "&Plug-Ins/Impulse response/Plot group delay", 0,    tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
+    {view_command::kNarrowBandAnalysis,   "&Plug-Ins/Impulse response/Narrow band analysis", 0, tb::kNone,             nullptr,          ToActiveView,      nullptr,                 kNormal},
     // The impulse analyses and reports and the measurement series: the applications take them first.
     {impulse_command::kImpulseReport,     "&Plug-Ins/Impulse response/|Report",       0,       tb::kNone,              nullptr,          ToImpulseAnalyses, UpdateImpulseAnalysisCommand, kNormal},
     {impulse_command::kEnergyDecayReport, "&Plug-Ins/Impulse response/Energieabklingkurven als Bericht", 0, tb::kNone, nullptr,          ToImpulseAnalyses, UpdateImpulseAnalysisCommand, kNormal},
@@ -250,7 +257,6 @@ const CommandEntry kCommands[] = {
     {33011,                               nullptr,                                    0,       tb::kOverlay,           "overlay-5",      ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kChannel1,             nullptr,                                    0,       tb::kChannel,           "channel-1",      ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kChannel2,             nullptr,                                    0,       tb::kChannel,           "channel-2",      ToActiveView,      UpdateActiveViewCommand, kCheck},
-    {32964,                               nullptr,                                    0,       tb::kStipa,             "stipa",          nullptr,           nullptr,                 kNormal},
     // Shows whether smoothing is on; the octave-fraction list beside it chooses the smoothing.
     {view_command::kSmoothing,            nullptr,                                    0,       tb::kOptions,           "smoothing",      ToActiveView,      UpdateActiveViewCommand, kCheck},
     // The logger toolbar; its commands' menu items are in kMenuPlacements below.

@@ -8,6 +8,8 @@
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/ReportPrompts.h"
 #include "applications/ui/SoundLevelStatisticsDlg.h"
+#include "applications/ui/StipaResultsDlg.h"
+#include "applications/ui/WaveLevelLog.h"
 #include "platform/Profile.h"
 #include "view/SndView.h"
 #include "view/ui/SndViewWindow.h"
@@ -47,9 +49,12 @@ void UpdateReportCommand(CMainFrame& frame, int /*id*/, wxUpdateUIEvent& event)
 
 void InstallSoundLevelStatistics(CAnalyzerApp& app)
 {
+    CSndView::SetWaveLevelLogFactory([] { return MakeWaveLevelLog(); });
     CSndViewWindow::SetOwnedWindowFactory(
-        [&app](int kind, CSndView& view)
+        [&app](int kind, CSndView& view) -> std::unique_ptr<COwnedWindow>
         {
+            if (kind == CSndViewWindow::kAuxStipa)
+                return CStipaResultsDlg::CreateOwned(kind, view);
             // The export settings as the program's settings file holds them when the window is made.
             const std::string settings = app.m_DataFolders.GetPath(CDataFolders::kProgramSettingsFile);
             const std::string interval =

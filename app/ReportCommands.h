@@ -3,5 +3,6 @@
 
 class CAnalyzerApp;
 
-// Measurement windows make their owned windows through the application from now on.
+// Measurement windows make their owned windows (sound-level statistics, STI-PA) and the level logs
+// of ".wave" files through the application from now on.
 void InstallSoundLevelStatistics(CAnalyzerApp& app);

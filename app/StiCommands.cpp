@@ -5,6 +5,9 @@
 #include "app/MainFrame.h"
 #include "applications/ui/SpeechIntelligibilityCommands.h"
 #include "view/SndView.h"
+#include "view/ui/SndViewWindow.h"
+
+#include <wx/event.h>
 
 namespace commands
 {
@@ -22,6 +25,31 @@ void StiSignalToNoise(CMainFrame& frame, int)
     CSoundIn* engine = view ? &view->GetEngine() : frame.GetApp().m_pEngine;
     if (engine)
         EditStiSignalToNoise(*engine, &frame);
+}
+
+void SaveStiResultsCommand(CMainFrame& frame, int)
+{
+    if (CSndView* view = frame.GetActiveView())
+        SaveStiResults(*view, &frame);
+}
+
+void StipaWindow(CMainFrame& frame, int)
+{
+    if (CSndViewWindow* window = frame.GetActiveViewWindow())
+        ToggleStipaWindow(window->GetView(), window->GetOwnedWindow(CSndViewWindow::kAuxStipa));
+}
+
+void StipaBackgroundNoise(CMainFrame& frame, int)
+{
+    CSndView* view = frame.GetActiveView();
+    CSoundIn* engine = view ? &view->GetEngine() : frame.GetApp().m_pEngine;
+    if (engine)
+        EditStipaBackgroundNoise(*engine, &frame);
+}
+
+void UpdateStiViewCommand(CMainFrame& frame, int, wxUpdateUIEvent& event)
+{
+    event.Enable(frame.GetActiveView() != nullptr);
 }
 
 }  // namespace commands

@@ -1,6 +1,7 @@
 #include "applications/StiSnrTexts.h"
 
 #include <cmath>
+#include <utility>
 
 #include "common/IniFile.h"
 #include "platform/NumberFormat.h"
@@ -85,7 +86,7 @@ std::string StiSnrBandTitle(int band)
     return platform::FormatC("%.0fHz", 125.0 * std::ldexp(1.0, band));
 }
 
-void LoadStiSnrTexts(const std::string& path, StiSnrTexts& texts)
+bool LoadStiSnrTexts(const std::string& path, StiSnrTexts& texts, std::string* refusal)
 {
     CStiBandValues snr;
     for (int band = 0; band < CStiBandValues::kFileBands; ++band)
@@ -95,12 +96,21 @@ void LoadStiSnrTexts(const std::string& path, StiSnrTexts& texts)
     CStiBandValues noise;
     signal.SetAll(kMissingSet);
     noise.SetAll(kMissingSet);
-    ReadStiBandValues(path, snr, kStiSetSnr);
-    ReadStiBandValues(path, signal, kStiSetSignal);
-    ReadStiBandValues(path, noise, kStiSetNoise);
+    std::string refused;
+    for (const auto& [set, values] :
+         {std::pair{kStiSetSnr, &snr}, {kStiSetSignal, &signal}, {kStiSetNoise, &noise}})
+        if (!ReadStiBandValues(path, *values, set, &refused) && !refused.empty())
+        {
+            if (refusal)
+                *refusal = std::string("The file ") + path + " holds \"" + refused + "\" in its " +
+                           g_stiBandValueSetNames[static_cast<std::size_t>(set)] +
+                           " section, which is no number. Nothing was loaded.";
+            return false;
+        }
     if (std::fabs(signal.m_values[0] - kMissingSet) > 1e-6)
         snr = signal.Difference(noise);
     texts = MakeStiSnrTexts(snr);
+    return true;
 }
 
 bool SaveStiSnrTexts(const std::string& path, const StiSnrTexts& texts)

@@ -34,8 +34,9 @@ std::string StiSnrBandTitle(int band);
 
 // Loads the texts from a signal-to-noise file: the SNR section, or, when the file has a SIGNAL
 // section, SIGNAL minus NOISE per band. A band of 200 dB or more reads "--". The texts keep their
-// values for keys the file does not hold.
-void LoadStiSnrTexts(const std::string& path, StiSnrTexts& texts);
+// values for keys the file does not hold. A file with a band that is no number loads nothing:
+// false, with the message that names it in `refusal` when given.
+bool LoadStiSnrTexts(const std::string& path, StiSnrTexts& texts, std::string* refusal = nullptr);
 // Writes every text unchanged under its band key into the SNR section; false when the file could
 // not be written.
 bool SaveStiSnrTexts(const std::string& path, const StiSnrTexts& texts);

@@ -1,5 +1,26 @@
 #include "applications/StipaResultsState.h"
 
+#include <cmath>
+
+#include "dsp/StipaAnalyzer.h"
+#include "platform/NumberFormat.h"
+#include "texts/TextTable.h"
+
+namespace
+{
+
+constexpr int kTextRating = 1000175;
+constexpr unsigned kGreen = 65280;
+constexpr unsigned kRed = 255;
+
+// "%.1f" of a power in dB, "--" for a power not above 0.
+std::string LevelText(double power, const char* format)
+{
+    return power > 0.0 ? platform::FormatC(format, 10.0 * std::log10(power)) : std::string("--");
+}
+
+}  // namespace
+
 void CStipaResultsState::ToggleRasti()
 {
     m_rasti = !m_rasti;
@@ -48,4 +69,99 @@ bool CStipaResultsState::SaveRms(const std::string& path, int setIndex) const
     if (setIndex != kStiSetSignal && setIndex != kStiSetNoise)
         return false;
     return WriteStiBandValues(path, m_rms, setIndex);
+}
+
+StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
+                                               std::array<std::vector<std::string>, 8>& columns)
+{
+    StipaRefreshResult result;
+    result.signalToNoise = m_snrRequest;
+    result.backgroundNoise = m_noiseRequest;
+    m_snrRequest = false;
+    m_noiseRequest = false;
+
+    const int method = GetSelectedMethod();
+    if (method != m_method)
+    {
+        m_method = method;
+        analyzer.SetMode(method);
+    }
+    result.genderEnabled = m_method == kMethodStipa;
+    bool reset = m_resetRequest;
+    m_resetRequest = false;
+    const int male = m_gender == 0 ? 1 : 0;
+    if (analyzer.m_male != male)
+    {
+        analyzer.m_male = male;
+        reset = true;
+    }
+    if (reset)
+        analyzer.Reset();
+
+    const double seconds = analyzer.m_sampleRate > 0.0
+                               ? static_cast<double>(analyzer.m_samplesSinceReset) / analyzer.m_sampleRate
+                               : 0.0;
+    m_title = m_method == kMethodRasti ? "RASTI" : m_method == kMethodNtiStipa ? "STIPA" : "STI-PA";
+    const double sti = m_method == kMethodStipa ? analyzer.m_stiSixBand : analyzer.m_sti;
+    const std::string stiText = sti > 0.0 ? platform::FormatC("%.2f", sti) : std::string("--");
+    const std::string cisText =
+        sti > 0.0 ? platform::FormatC("%.2f", std::log10(sti) + 1.0) : std::string("--");
+    const bool valid = seconds > kStipaValidSeconds;
+    const std::string rating = GetText(kTextRating);
+    m_stiLine =
+        platform::FormatC(valid ? "STI: %s CIS: %s %s:%s" : "STI: ?%s? CIS: ?%s? %s:%s", stiText.c_str(),
+                          cisText.c_str(), rating.c_str(), GetStipaRating(sti).c_str());
+    m_stiValue = "STI:" + stiText;
+    m_cisValue = "CIS:" + cisText;
+    m_resultColour = valid ? kGreen : kRed;
+    m_elapsedLine = platform::FormatC("%.0fs", seconds);
+
+    const int bands = analyzer.GetBandCount();
+    const auto depthLine = [&](const char* title, int j)
+    {
+        std::string line = title;
+        for (int k = 0; k < bands; ++k)
+            line += m_method == kMethodRasti && j == 4 && k == 0
+                        ? std::string(" -- ")
+                        : platform::FormatC(
+                              "%.3f ",
+                              analyzer.m_depth[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]);
+        return line;
+    };
+    m_rmsLine = "RMS: ";
+    m_mtiLine = "MTI:";
+    for (int k = 0; k < bands; ++k)
+    {
+        m_rmsLine += LevelText(analyzer.m_bandPower[static_cast<std::size_t>(k)], "%.1f") + " ";
+        m_mtiLine += platform::FormatC("%.3f ", analyzer.m_mti[static_cast<std::size_t>(k)]);
+    }
+    m_m1Line = depthLine("M1: ", 0);
+    m_m2Line = depthLine("M2: ", 1);
+    m_rastiLines = {depthLine("M3: ", 2), depthLine("M4: ", 3), depthLine("M5: ", 4)};
+
+    // The band levels as a signal-to-noise file holds them, by the octave band's own place.
+    m_rms.Reset();
+    for (int k = 0; k < bands; ++k)
+    {
+        const double power = analyzer.m_bandPower[static_cast<std::size_t>(k)];
+        const int place = static_cast<int>(std::lround(std::log2(analyzer.GetBandCentre(k) / 125.0)));
+        if (power > 0.0 && place >= 0 && place < CStiBandValues::kFileBands)
+            m_rms.m_values[static_cast<std::size_t>(place)] = 10.0 * std::log10(power);
+    }
+
+    // The table: levels, MTI, M1 and M2 of each band the method has.
+    for (std::size_t column = 1; column < columns.size(); ++column)
+    {
+        std::vector<std::string>& cells = columns[column];
+        cells.assign(4, std::string());
+        const int k = static_cast<int>(column) - 1;
+        if (k >= bands)
+            continue;
+        const auto band = static_cast<std::size_t>(k);
+        cells[0] = LevelText(analyzer.m_bandPower[band], "%.1fdB ");
+        cells[1] = platform::FormatC("%.3f ", analyzer.m_mti[band]);
+        cells[2] = platform::FormatC("%.3f ", analyzer.m_depth[0][band]);
+        cells[3] = platform::FormatC("%.3f ", analyzer.m_depth[1][band]);
+    }
+    return result;
 }

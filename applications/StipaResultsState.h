@@ -9,8 +9,21 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "dsp/StiBandValues.h"
+
+class CStipaAnalyzer;
+
+// What a refresh leaves its measurement window to do.
+struct StipaRefreshResult
+{
+    // The signal-to-noise table and the background-noise dialog were asked for.
+    bool signalToNoise = false;
+    bool backgroundNoise = false;
+    // The gender matters only for the six-band method.
+    bool genderEnabled = true;
+};
 
 class CStipaResultsState
 {
@@ -32,6 +45,12 @@ public:
     // Writes the band RMS levels as the SIGNAL or NOISE set of the file; false when it failed.
     bool SaveRms(const std::string& path, int setIndex) const;
 
+    // The measurement window's refresh: hands the pending requests back (and clears them), takes
+    // the method and gender to the analyser (a change restarts its averaging, as a reset request
+    // does), and turns its results into the lines, the value displays and the band table (column 0
+    // the row titles, column 1 + k band k).
+    StipaRefreshResult Refresh(CStipaAnalyzer& analyzer, std::array<std::vector<std::string>, 8>& columns);
+
     int m_gender = 0;  // 0 male, 1 female
     bool m_rasti = false;
     bool m_ntiStipa = false;
@@ -49,4 +68,13 @@ public:
     std::string m_m2Line;
     std::array<std::string, 3> m_rastiLines;
     std::string m_rmsLine;
+    // The window's title by method, the two value displays ("STI: ...", "CIS: ...") and their colour
+    // (green once the measurement ran long enough, red before).
+    std::string m_title = "STI-PA";
+    std::string m_stiValue;
+    std::string m_cisValue;
+    unsigned m_resultColour = 0x0000FF;
 };
+
+// How long the live analysis must run before its result counts, in seconds.
+inline constexpr double kStipaValidSeconds = 15.0;

@@ -95,7 +95,7 @@ bool WriteStiBandValues(const std::string& iniPath, const CStiBandValues& values
     return written;
 }
 
-bool ReadStiBandValues(const std::string& iniPath, CStiBandValues& values, int setIndex)
+bool ReadStiBandValues(const std::string& iniPath, CStiBandValues& values, int setIndex, std::string* refused)
 {
     if (!IsKnownSet(setIndex))
         return false;
@@ -103,20 +103,35 @@ bool ReadStiBandValues(const std::string& iniPath, CStiBandValues& values, int s
     if (!ini.SetFileName(iniPath))
         return false;
     const std::string section = SectionName(setIndex);
+    // Read into a copy: a band that cannot be read leaves every band as it was.
+    CStiBandValues read = values;
     for (int band = 0; band < CStiBandValues::kFileBands; ++band)
     {
         const std::string text = ini.ReadString(section, KeyName(band), ValueText(values, band, setIndex));
-        if (text.empty())
+        const std::size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos)
             continue;
-        if (text == kNoValue)
+        const std::size_t last = text.find_last_not_of(" \t");
+        // The noise table writes its cells as typed: a decimal comma counts as a point.
+        std::string trimmed = text.substr(first, last - first + 1);
+        std::replace(trimmed.begin(), trimmed.end(), ',', '.');
+        if (trimmed == kNoValue)
         {
-            values.m_values[band] = values.m_defaultValue;
+            read.m_values[band] = values.m_defaultValue;
             continue;
         }
-        // An overflowing exponent would carry infinity into the corrections and the displays.
-        const double value = platform::ParseDouble(text);
-        if (std::isfinite(value))
-            values.m_values[band] = value;
+        // Text, trailing text or an overflowing exponent would carry a made-up value (0 dB or
+        // infinity) into the corrections and the displays.
+        std::size_t used = 0;
+        const double value = platform::ParseDouble(trimmed, &used);
+        if (used != trimmed.size() || !std::isfinite(value))
+        {
+            if (refused)
+                *refused = KeyName(band) + "=" + text;
+            return false;
+        }
+        read.m_values[band] = value;
     }
+    values = read;
     return true;
 }

@@ -47,6 +47,9 @@ public:
 // a value at or above m_limit is written as "--". False for an unknown set or a failed write.
 bool WriteStiBandValues(const std::string& iniPath, const CStiBandValues& values, int setIndex);
 // The counterpart of WriteStiBandValues: a missing key keeps what the writer would write, "--" gives
-// m_defaultValue, an empty text or one that is no finite number keeps the value, other text is read
-// as a number (text without a leading number reads as 0). False for an unknown set.
-bool ReadStiBandValues(const std::string& iniPath, CStiBandValues& values, int setIndex);
+// m_defaultValue, an empty text keeps the value, a number (blanks around it allowed, a decimal comma
+// counting as a point) is read. False for an unknown set, and for a file where a band holds
+// anything else (text, a number followed by text, one that is not finite): then no value changes
+// and `refused`, when given, receives that band's key and text as "key=text".
+bool ReadStiBandValues(const std::string& iniPath, CStiBandValues& values, int setIndex,
+                       std::string* refused = nullptr);

@@ -49,9 +49,11 @@ int CFileAnalysis::Prepare()
     {
         auto analyzer = std::make_unique<CBandAnalyzer>();
         analyzer->m_sampleRate = m_dSampleRate;
-        analyzer->SetLogger(m_pLevelLogger);
+        // One logger logs one channel: the first. Shared, every channel would count its blocks.
+        CLevelLoggerSink* logger = c == 0 ? m_pLevelLogger : nullptr;
+        analyzer->SetLogger(logger);
         analyzer->Configure();
-        analyzer->m_loggingActive.store(m_pLevelLogger != nullptr ? 1 : 0);
+        analyzer->m_loggingActive.store(logger != nullptr ? 1 : 0);
         m_bandAnalyzers.push_back(std::move(analyzer));
     }
     return 0;

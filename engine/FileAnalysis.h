@@ -45,7 +45,8 @@ public:
 
     // The band analyser of a channel (null outside 0..channels − 1 or before Prepare).
     CBandAnalyzer* GetBandAnalyzer(int channel) const;
-    // The logger each band analyser logs into (not owned; null: none). Set before Prepare.
+    // The logger the first channel's band analyser logs into (not owned; null: none). Set before
+    // Prepare.
     CLevelLoggerSink* m_pLevelLogger = nullptr;
 
     std::string m_strFileName;

@@ -504,6 +504,15 @@ bool CSndView::OnCommand(int id)
         case kUnloadImpulse:
             OnUnloadImpulse();
             return true;
+        case kSignalType:
+            OnSignalType();
+            return true;
+        case kCopyImpulse:
+            OnCopyImpulse();
+            return true;
+        case kNarrowBandAnalysis:
+            OnNarrowBandAnalysis();
+            return true;
         default:
             if (const int code = ImpulsePlotCode(id); code != 0)
             {

@@ -50,6 +50,8 @@ class CViewSettings;
 class CViewWindow;
 struct OverlayDataBlock;
 class CFileAnalysisJob;
+class CFileAnalysis;
+class CLevelLoggerSink;
 class CJobMessageTarget;
 class CStatisticsJob;
 
@@ -178,6 +180,10 @@ inline constexpr int kPlotEnergyDecay = 32937;
 inline constexpr int kPlotStepResponse = 32938;
 inline constexpr int kPlotReverbVsFrequency = 32941;
 inline constexpr int kPlotGroupDelay = 32940;
+// The impulse's signal type and the narrow-band analysis of its curves; the copy to another window.
+inline constexpr int kCopyImpulse = 32939;
+inline constexpr int kSignalType = 32992;
+inline constexpr int kNarrowBandAnalysis = 32984;
 // The view mode (256..263) a plot command switches, or 0 for another command.
 int ImpulsePlotCode(int id);
 // The "DSP" menu: filters the engine applies to every input channel.
@@ -248,6 +254,21 @@ int SumThirdOctaveBands(std::span<float> centres, std::span<float> sums, std::sp
 int DecimalsForValue(double value);
 // Bits 1 to 4 of a window's sweep plot options: the x quantity of a level-sweep plot (0 dB, 1 V, 2 W).
 int SweepXQuantity(int sweepPlotOptions);
+
+// The level log of a ".wave" file's analysis, which the application makes: a level logger for the
+// analysis's first channel, then the logged data set and a picture of the level over time.
+class CWaveLevelLog
+{
+public:
+    virtual ~CWaveLevelLog() = default;
+    // The logger the analysis is prepared with.
+    virtual CLevelLoggerSink* GetLogger() = 0;
+    // Starts logging for the prepared analysis; false when the logger cannot log it.
+    virtual bool Start(CFileAnalysis& analysis) = 0;
+    // Ends the log: the data set to dataPath and, with blocks logged, the picture to picturePath.
+    virtual void Finish(const std::string& dataPath, const std::string& picturePath) = 0;
+};
+using WaveLevelLogFactory = std::function<std::unique_ptr<CWaveLevelLog>()>;
 
 class CSndView
 {
@@ -382,6 +403,7 @@ public:
     static constexpr const char* kTakeImpulseMessage =
         "Please set the analyzer to impulse response measurement.";
     static constexpr const char* kWriteErrorMessage = "Error occured while writing";
+    static constexpr const char* kOnlyOneWindowMessage = "There is only one window.";
     // Takes the engine's current time signal or impulse response (view modes 1 and 4 only; else
     // the message) as channel 0 with the signal type.
     void TakeImpulseFromMeasurement(int signalType);
@@ -397,6 +419,12 @@ public:
     // text), then, when an impulse is held, tells what was loaded, switches the window's channels
     // to the impulse's and shows the impulse plot. False when nothing was loaded.
     bool LoadImpulseFile(const std::string& path);
+    // A ".wave" file: its whole-file analysis, with the level log the application makes, writes the
+    // log's data set beside the file (extension "stat") and its level picture kWaveLevelPicture in
+    // the configuration folder. False when the file could not be read.
+    bool AnalyseWaveLevels(const std::string& path);
+    static constexpr const char* kWaveLevelPicture = "wave_levels.png";
+    static void SetWaveLevelLogFactory(WaveLevelLogFactory factory);
     // A mono WAVE file of channel 0 scaled to a peak of 0.9999 (the held impulse stays as it is),
     // at the impulse's rate and the program's recording bits. 0, or -1 (and the message).
     int SaveImpulseAsWave(const std::string& path);
@@ -411,6 +439,15 @@ public:
     void OnSaveImpulseWav();
     void OnAutoUpdate();
     void OnUnloadImpulse();
+    // "Signal Typ": OK stores the type and gives the impulse a new id.
+    void OnSignalType();
+    // "Copy": another window of the workspace, chosen by its number, takes a copy of the impulse.
+    void OnCopyImpulse();
+    // Lets the user choose another window of the workspace under the prompt (null: none, or
+    // cancelled; with no other window "There is only one window.").
+    CSndView* SelectOtherView(const std::string& prompt);
+    // "Narrow band analysis": OK stores the band kind and centre, and the curves are computed anew.
+    void OnNarrowBandAnalysis();
     // One of the eight plot toggles, by its view mode (256..263).
     void OnImpulsePlot(int code);
     // Makes the derived curves and figures stale (every new impulse).

@@ -5,10 +5,13 @@
 #include "display/settings/ViewSettings.h"
 #include "dsp/ArrayStatistics.h"
 #include "engine/AudioFileReader.h"
+#include "engine/FileAnalysis.h"
 #include "engine/SoundIn.h"
 #include "engine/WaveRecorder.h"
 #include "platform/NumberFormat.h"
+#include "platform/Places.h"
 #include "texts/TextTable.h"
+#include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 
 #include <algorithm>
@@ -32,6 +35,12 @@ constexpr std::array<int, CSndView::kImpulsePlotFlags> kPlotCommands = {
     view_command::kPlotImpulse,           view_command::kPlotFreqResponse, view_command::kPlotPhaseResponse,
     view_command::kPlotEnergyTime,        view_command::kPlotEnergyDecay,  view_command::kPlotStepResponse,
     view_command::kPlotReverbVsFrequency, view_command::kPlotGroupDelay};
+
+WaveLevelLogFactory& WaveLevelLogs()
+{
+    static WaveLevelLogFactory factory;
+    return factory;
+}
 
 std::string LowerExtension(const std::string& path)
 {
@@ -204,9 +213,42 @@ int CSndView::LoadImpulseFromText(const std::string& path)
     return count;
 }
 
+void CSndView::SetWaveLevelLogFactory(WaveLevelLogFactory factory)
+{
+    WaveLevelLogs() = std::move(factory);
+}
+
+bool CSndView::AnalyseWaveLevels(const std::string& path)
+{
+    std::unique_ptr<CWaveLevelLog> log = WaveLevelLogs() ? WaveLevelLogs()() : nullptr;
+    CFileAnalysis analysis;
+    analysis.m_strFileName = path;
+    analysis.m_pLevelLogger = log ? log->GetLogger() : nullptr;
+    analysis.Prepare();
+    if (analysis.m_nChannels <= 0)
+    {
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage(GetText(kTextCannotRead));
+        return false;
+    }
+    const bool logging = log && log->Start(analysis);
+    analysis.Run(nullptr, nullptr);
+    analysis.Cleanup();
+    if (logging)
+        log->Finish(std::filesystem::path(path).replace_extension("stat").string(),
+                    (platform::ConfigFolder() / kWaveLevelPicture).string());
+    return true;
+}
+
 bool CSndView::LoadImpulseFile(const std::string& path)
 {
     const std::string extension = LowerExtension(path);
+    if (extension == "wave")
+    {
+        // Analysed, not loaded: the window keeps its impulse.
+        AnalyseWaveLevels(path);
+        return false;
+    }
     int loaded = 0;
     if (extension == "wav" || extension == "mp3")
         loaded = LoadImpulseFromAudioFile(path, false);
@@ -348,6 +390,64 @@ void CSndView::OnUnloadImpulse()
     ReleaseImpulseFromEngine();
     m_impulse.m_nAnalysisLength = 0;
     ResumeProcessing();
+}
+
+void CSndView::OnSignalType()
+{
+    int type = m_impulse.m_nSignalType;
+    if (!m_pWindow || !m_pWindow->AskSignalType(type))
+        return;
+    m_impulse.m_nSignalType = type;
+    m_impulse.NewId();
+}
+
+CSndView* CSndView::SelectOtherView(const std::string& prompt)
+{
+    std::vector<CSndView*> others;
+    std::vector<std::string> entries;
+    for (CSndView* view : m_document.GetViews())
+        if (view != this && others.size() < static_cast<std::size_t>(CViewDocument::kMaxViews))
+        {
+            others.push_back(view);
+            entries.push_back(platform::FormatC("%i", view->GetViewIndex() + 1));
+        }
+    if (others.empty())
+    {
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage(kOnlyOneWindowMessage);
+        return nullptr;
+    }
+    int selected = 0;
+    if (!m_pWindow || !m_pWindow->ChooseWindow(prompt, entries, selected))
+        return nullptr;
+    if (selected < 0 || selected >= static_cast<int>(others.size()))
+        return nullptr;
+    return others[static_cast<std::size_t>(selected)];
+}
+
+void CSndView::OnCopyImpulse()
+{
+    if (!m_impulse.IsHeld())
+    {
+        ShowNoImpulseMessage();
+        return;
+    }
+    CSndView* other = SelectOtherView(platform::FormatC("Impulse response with %i points. Fs=%.0fHz",
+                                                        m_impulse.m_nFrames, m_impulse.m_dSampleRate));
+    if (other && other != this)
+        other->CopyImpulseFrom(m_impulse);
+}
+
+void CSndView::OnNarrowBandAnalysis()
+{
+    int kind = m_nBandMode;
+    double centre = m_dBandCentre;
+    if (!m_pWindow || !m_pWindow->EditFrequencyBand(kind, centre))
+        return;
+    m_nBandMode = kind;
+    m_dBandCentre = centre;
+    MarkImpulseCurvesStale();
+    RestartDisplay();
 }
 
 void CSndView::OnImpulsePlot(int code)

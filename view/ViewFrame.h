@@ -212,6 +212,19 @@ public:
         kImpulseSaveWave = 2,
     };
     virtual bool AskImpulseFile(int /*kind*/, std::string& /*path*/) { return false; }
+    // "Signal Typ" on the impulse's signal type (0 impulse response, 1 decay of interrupted noise,
+    // 2 energy decay curve); true on OK with the choice.
+    virtual bool AskSignalType(int& /*type*/) { return false; }
+    // "Select frequency band" on the narrow-band kind (0 off, 1 octave, 3 third octave) and centre
+    // in Hz; true on OK with the choice.
+    virtual bool EditFrequencyBand(int& /*kind*/, double& /*centre*/) { return false; }
+    // "Select Window": the entries in a list under the prompt, `selected` preset; true on OK with
+    // the chosen entry's index in `selected`.
+    virtual bool ChooseWindow(const std::string& /*prompt*/, const std::vector<std::string>& /*entries*/,
+                              int& /*selected*/)
+    {
+        return false;
+    }
 
     // Shows a right-click menu (English texts; the window translates them) at the client point and
     // returns the chosen command (0: none).

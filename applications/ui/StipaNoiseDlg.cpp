@@ -106,7 +106,12 @@ void CStipaNoiseDlg::OnLoad(wxCommandEvent&)
     if (path.empty())
         return;
     CopyCellsToTexts();
-    LoadStiSnrTexts(path, m_texts);
+    std::string refusal;
+    if (!LoadStiSnrTexts(path, m_texts, &refusal))
+    {
+        platform::ui::ShowMessageBox(refusal, "Tessarin", wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     CopyTextsToCells();
 }
 

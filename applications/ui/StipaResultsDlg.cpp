@@ -9,11 +9,18 @@
 #include <algorithm>
 
 #include "applications/StiSnrTexts.h"
+#include "applications/ui/SpeechIntelligibilityCommands.h"
 #include "common/controls/Clipboard.h"
 #include "common/controls/FilePrompts.h"
+#include "dsp/StipaAnalyzer.h"
+#include "engine/SoundIn.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
+#include "view/SndView.h"
+#include "view/ViewDocument.h"
+#include "view/ViewFrame.h"
 #include "view/ui/MeterDlg.h"
+#include "view/ui/SndViewWindow.h"
 
 namespace
 {
@@ -33,17 +40,69 @@ wxString Wx(const std::string& text)
     return wxString::FromUTF8(text.c_str());
 }
 
+// The window as its measurement window owns it.
+class COwnedStipa : public COwnedWindow
+{
+public:
+    COwnedStipa(CStipaResultsDlg* dialog, CSndView& view) : m_pDialog(dialog), m_view(view) {}
+    ~COwnedStipa() override { m_pDialog->Destroy(); }
+    void ShowWindow(bool show) override
+    {
+        m_pDialog->Show(show);
+        if (show)
+            m_pDialog->Raise();
+    }
+    void ResetValues() override {}
+    bool IsWindowShown() const override { return m_pDialog->IsShown(); }
+    void RefreshValues() override
+    {
+        const StipaRefreshResult asked = m_pDialog->RefreshFrom(m_view.GetEngine().m_stipa);
+        CViewFrame* frame = m_view.GetDocument().m_pFrame;
+        if (frame && asked.signalToNoise)
+            frame->PostCommand(sti_command::kSignalToNoise);
+        if (frame && asked.backgroundNoise)
+            frame->PostCommand(sti_command::kBackgroundNoise);
+    }
+
+private:
+    CStipaResultsDlg* m_pDialog;
+    CSndView& m_view;
+};
+
 }  // namespace
+
+std::unique_ptr<COwnedWindow> CStipaResultsDlg::CreateOwned(int kind, CSndView& view)
+{
+    if (kind != CSndViewWindow::kAuxStipa)
+        return nullptr;
+    return std::make_unique<COwnedStipa>(new CStipaResultsDlg(nullptr), view);
+}
+
+StipaRefreshResult CStipaResultsDlg::RefreshFrom(CStipaAnalyzer& analyzer)
+{
+    const StipaRefreshResult result = m_state.Refresh(analyzer, m_columns);
+    EnableGender(result.genderEnabled);
+    if (GetTitle() != Wx(m_state.m_title))
+        SetTitle(Wx(m_state.m_title));
+    m_displayStates[0].strValueText = m_state.m_stiValue;
+    m_displayStates[1].strValueText = m_state.m_cisValue;
+    for (MeterState& display : m_displayStates)
+        display.crText = m_state.m_resultColour;
+    if (IsShown())
+        RefreshResults();
+    return result;
+}
 
 CStipaResultsDlg::CStipaResultsDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "STI-PA", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX)
 {
     // Top row: the result line, the elapsed time and the method boxes.
-    new wxStaticText(this, kIdSti, "1.0   Excellent", wxPoint(8, 4), wxSize(150, -1));
+    // The result line holds STI, CIS and the rating: it has the room left of the method boxes.
+    new wxStaticText(this, kIdSti, "1.0   Excellent", wxPoint(8, 4), wxSize(250, -1), wxST_NO_AUTORESIZE);
     new wxStaticText(this, kIdElapsed, "Elapsed Time 999s", wxPoint(8, 22), wxSize(150, -1));
-    new wxCheckBox(this, kIdRasti, "RASTI", wxPoint(175, 8));
+    new wxCheckBox(this, kIdRasti, "RASTI", wxPoint(265, 8));
     // The second method's box names the method, not a maker.
-    new wxCheckBox(this, kIdNtiStipa, "STIPA", wxPoint(250, 8));
+    new wxCheckBox(this, kIdNtiStipa, "STIPA", wxPoint(340, 8));
     auto* enable = new wxCheckBox(this, kIdEnable, "Enable", wxPoint(330, 8));
     enable->Hide();
 

@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "view/MeterPaint.h"
 
 class CMeterDlg;
+class COwnedWindow;
+class CSndView;
 
 class CStipaResultsDlg : public wxDialog
 {
@@ -42,6 +45,14 @@ public:
 
     explicit CStipaResultsDlg(wxWindow* parent);
     ~CStipaResultsDlg() override;
+
+    // The window a measurement window owns for its live analysis (null for any other kind): hidden
+    // at first; each readout refresh takes its requests to the engine's analyser, posts the
+    // signal-to-noise and background-noise commands it asked for, and shows the results.
+    static std::unique_ptr<COwnedWindow> CreateOwned(int kind, CSndView& view);
+    // One readout refresh on the analyser; what the window asks of its measurement window is
+    // returned.
+    StipaRefreshResult RefreshFrom(CStipaAnalyzer& analyzer);
 
     // Shows the state's texts and table (the measurement window's refresh calls it).
     void RefreshResults();

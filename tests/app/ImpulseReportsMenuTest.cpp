@@ -4,15 +4,18 @@
 // pictures that decode), and a window closed while its report runs.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/dirctrl.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -21,9 +24,12 @@
 
 #include "app/ChildFrame.h"
 #include "app/MainFrame.h"
+#include "app/ReportCommands.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "applications/ImpulseReports.h"
+#include "applications/LevelLogger.h"
 #include "common/ShellHelpers.h"
+#include "platform/Places.h"
 #include "platform/ui/MdiChildFrame.h"
 #include "platform/ui/MdiContainer.h"
 #include "tests/app/DialogHooks.h"
@@ -32,6 +38,8 @@
 #include "tests/view/DecayWave.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
+#include "view/ui/MeasurementValueDlgs.h"
+#include "view/ui/SelectWindowDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 namespace
@@ -107,6 +115,7 @@ protected:
     {
         CSndViewWindow::s_strImpulseFileAnswer.clear();
         g_strOpenProgram.clear();
+        CSndView::SetWaveLevelLogFactory({});
         EngineFrameFixture::TearDown();
     }
 
@@ -296,3 +305,265 @@ TEST_F(ImpulseReportsMenuTest, CommandsSitInThePlugInsMenu)
 }
 
 }  // namespace
+
+namespace
+{
+
+void Choose(wxDialog& dialog, int radio)
+{
+    auto* button = dynamic_cast<wxRadioButton*>(dialog.FindWindow(radio));
+    ASSERT_NE(button, nullptr) << radio;
+    button->SetValue(true);
+}
+
+wxChoice* List(wxDialog& dialog, int id)
+{
+    return dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+}
+
+}  // namespace
+
+// "Signal Typ": the two visible kinds, preset from the impulse; OK stores the choice and gives the
+// impulse a new id (its curves are computed anew), Cancel changes nothing.
+TEST_F(ImpulseReportsMenuTest, SignalTypeStoresTheChoiceUnderANewId)
+{
+    LoadDecay("decay.wav", 0.5);
+    const int id = m_view->GetImpulse().m_nId;
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "Signal Typ");
+                EXPECT_EQ(dialog.GetPosition(),
+                          wxPoint(CSignalTypeDlg::kPinnedPosition, CSignalTypeDlg::kPinnedPosition));
+                auto* impulse = dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSignalTypeDlg::kIds[0]));
+                ASSERT_NE(impulse, nullptr);
+                EXPECT_TRUE(impulse->GetValue());
+                EXPECT_EQ(dialog.FindWindow(CSignalTypeDlg::kIds[1])->GetLabel(),
+                          "Abklingkurve aus abgeschaltetem Rauschen");
+                EXPECT_FALSE(dialog.FindWindow(CSignalTypeDlg::kIds[2])->IsShown());
+                Choose(dialog, CSignalTypeDlg::kIds[1]);
+            });
+        RunCommand(view_command::kSignalType);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(m_view->GetImpulse().m_nSignalType, 1);
+    EXPECT_NE(m_view->GetImpulse().m_nId, id);
+    const int chosen = m_view->GetImpulse().m_nId;
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog, int)
+            {
+                Choose(dialog, CSignalTypeDlg::kIds[0]);
+                return false;
+            });
+        RunCommand(view_command::kSignalType);
+    }
+    EXPECT_EQ(m_view->GetImpulse().m_nSignalType, 1);
+    EXPECT_EQ(m_view->GetImpulse().m_nId, chosen);
+}
+
+// "Narrow band analysis": preset from the window's band (the first centre that reaches it), OK
+// stores the kind and the chosen table's centre and the decay is evaluated in that band.
+TEST_F(ImpulseReportsMenuTest, NarrowBandAnalysisTakesTheChosenBand)
+{
+    LoadDecay("decay.wav", 1.0);
+    RunCommand(view_command::kPlotEnergyDecay);
+    m_view->m_nBandMode = 0;
+    m_view->m_dBandCentre = 900.0;
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "frequency band");
+                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSelectFrequencyBandDlg::kIdOff))
+                                ->GetValue());
+                EXPECT_EQ(dialog.FindWindow(CSelectFrequencyBandDlg::kIdThird)->GetLabel(), "1/3 Octave");
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdOctaveList)->GetStringSelection(),
+                          "1000.00");
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetCount(), 40u);
+                EXPECT_EQ(List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->GetStringSelection(),
+                          "1000.00");
+                Choose(dialog, CSelectFrequencyBandDlg::kIdThird);
+                List(dialog, CSelectFrequencyBandDlg::kIdThirdList)->SetStringSelection("2000.00");
+            });
+        RunCommand(view_command::kNarrowBandAnalysis);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(m_view->m_nBandMode, 3);
+    EXPECT_EQ(m_view->m_dBandCentre, 2000.0);
+    // The decay of the band: an exponential decay holds its time in every band.
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            const double t = m_view->GetRoomAcousticResults(0).m_decayTime;
+            return t > 0.9 && t < 1.1;
+        },
+        20000));
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CSelectFrequencyBandDlg::kIdThird))
+                                ->GetValue());
+                Choose(dialog, CSelectFrequencyBandDlg::kIdOctave);
+                List(dialog, CSelectFrequencyBandDlg::kIdOctaveList)->SetStringSelection("250.00");
+            });
+        RunCommand(view_command::kNarrowBandAnalysis);
+    }
+    EXPECT_EQ(m_view->m_nBandMode, 1);
+    EXPECT_EQ(m_view->m_dBandCentre, 250.0);
+    {
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog)
+                                           { Choose(dialog, CSelectFrequencyBandDlg::kIdOff); });
+        RunCommand(view_command::kNarrowBandAnalysis);
+    }
+    EXPECT_EQ(m_view->m_nBandMode, 0);
+    EXPECT_EQ(m_view->m_dBandCentre, 250.0);
+}
+
+// "Copy": with one window there is no other to copy to; with two, the chosen one holds a copy of
+// the impulse (its own record, not the other window's samples).
+TEST_F(ImpulseReportsMenuTest, CopyHandsTheImpulseToTheChosenWindow)
+{
+    const auto told = [this](const std::string& text)
+    {
+        const auto& trace = m_app->GetTrace();
+        return std::any_of(trace.begin(), trace.end(),
+                           [&](const std::string& step)
+                           { return step.rfind("message box: " + text, 0) == 0; });
+    };
+    RunCommand(view_command::kCopyImpulse);
+    EXPECT_TRUE(told("No valid impulse response available."));
+    LoadDecay("decay.wav", 0.5);
+    CSndView* first = m_view;
+    RunCommand(view_command::kCopyImpulse);
+    EXPECT_TRUE(told("There is only one window."));
+
+    // A second window of the same workspace.
+    RunCommand(command_id::kWindowNew);
+    wxTheApp->Yield(true);
+    CSndView* second = m_frame->GetActiveView();
+    ASSERT_NE(second, first);
+    ASSERT_FALSE(second->GetImpulse().IsHeld());
+    // The command runs in the first window again.
+    MdiChildFrame* firstFrame = nullptr;
+    for (MdiChildFrame* child : m_frame->GetContainer()->GetChildFrames())
+        if (auto* frame = dynamic_cast<CChildFrame*>(child))
+            if (frame->GetViewWindow() && &frame->GetViewWindow()->GetView() == first)
+                firstFrame = frame;
+    ASSERT_NE(firstFrame, nullptr);
+    m_frame->GetContainer()->ActivateChild(firstFrame);
+    wxTheApp->Yield(true);
+    ASSERT_EQ(m_frame->GetActiveView(), first);
+    {
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "Select Window");
+                EXPECT_EQ(dialog.FindWindow(CSelectWindowDlg::kIdPrompt)->GetLabel(),
+                          "Impulse response with 96000 points. Fs=48000Hz");
+                wxChoice* list = List(dialog, CSelectWindowDlg::kIdList);
+                ASSERT_EQ(list->GetCount(), 1u);
+                EXPECT_EQ(list->GetString(0), wxString::Format("%i", second->GetViewIndex() + 1));
+                EXPECT_EQ(list->GetSelection(), 0);
+            });
+        RunCommand(view_command::kCopyImpulse);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    ASSERT_TRUE(second->GetImpulse().IsHeld());
+    EXPECT_EQ(second->GetImpulse().m_nFrames, first->GetImpulse().m_nFrames);
+    EXPECT_EQ(second->GetImpulse().m_dSampleRate, 48000.0);
+    EXPECT_NE(second->GetImpulse().Channel(0), first->GetImpulse().Channel(0));
+    EXPECT_EQ(second->GetImpulse().Channel(0)[100], first->GetImpulse().Channel(0)[100]);
+}
+
+// A ".wave" file chosen in "load file" is analysed, not loaded: its level log goes beside it as a
+// data set and its level over time into a picture in the configuration folder.
+TEST_F(ImpulseReportsMenuTest, AWaveFileIsAnalysedIntoALevelLogAndItsPicture)
+{
+    LoadDecay("decay.wav", 0.5);
+    const int id = m_view->GetImpulse().m_nId;
+    const fs::path file = m_home.Root() / "steady.wave";
+    // Two seconds of steady noise (a decay far longer than the file).
+    ASSERT_TRUE(viewtest::WriteDecayWave(file.string(), 1000.0, 48000, 2.0));
+    // What the program's start-up installs: the level logs of ".wave" files.
+    InstallSoundLevelStatistics(*m_app);
+    CSndViewWindow::SetOwnedWindowFactory({});
+    const fs::path picture = platform::ConfigFolder() / CSndView::kWaveLevelPicture;
+    fs::remove(picture);
+    CSndViewWindow::s_strImpulseFileAnswer = file.string();
+    RunCommand(view_command::kLoadImpulse);
+    // The window's impulse is the one it held.
+    EXPECT_EQ(m_view->GetImpulse().m_nId, id);
+
+    CLevelLogger logged;
+    logged.m_startWriterThread = false;
+    std::string why;
+    ASSERT_TRUE(logged.ReadDataFile((m_home.Root() / "steady.stat").string(), "", &why)) << why;
+    // Eleven whole blocks of 8192 frames: 1.88 s, 37 intervals of 50 ms.
+    EXPECT_GE(logged.GetStoredBlocks(), 36);
+    EXPECT_LE(logged.GetStoredBlocks(), 38);
+    EXPECT_NEAR(logged.GetBlockInterval(), 0.05, 1e-9);
+    // Steady noise: a steady level once the meter has settled.
+    logged.FillOwnTimeSeries(CLevelLogger::kSplFast, 1, -1);
+    const float* levels = logged.m_matrix.GetRow(0);
+    ASSERT_NE(levels, nullptr);
+    const int n = logged.m_matrix.GetColumns();
+    ASSERT_GT(n, 20);
+    ASSERT_GT(levels[n / 2], 0.0f);
+    EXPECT_NEAR(20.0 * std::log10(levels[n - 1] / levels[n / 2]), 0.0, 0.5);
+
+    wxImage image;
+    ASSERT_TRUE(image.LoadFile(wxString::FromUTF8(picture.string()), wxBITMAP_TYPE_PNG)) << picture;
+    EXPECT_EQ(image.GetWidth(), 800);
+    KeepPicture(picture, "wave-level-log.png");
+}
+
+// A WAVE file dropped on the main window loads into the window under it, which shows its impulse;
+// each of the eight plot commands then shows its plot, checked in the menu, one at a time.
+TEST_F(ImpulseReportsMenuTest, ADroppedWaveLoadsAndTheEightPlotsShowIt)
+{
+    const fs::path path = m_home.Root() / "dropped.wav";
+    ASSERT_TRUE(viewtest::WriteDecayWave(path.string(), 0.8, 48000, 2.9));
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    const wxPoint inside = window->GetScreenRect().GetPosition() + wxPoint(40, 40);
+    ASSERT_TRUE(m_frame->OnDropFiles({path.string()}, inside));
+    ASSERT_EQ(m_frame->GetActiveView(), m_view);
+    ASSERT_TRUE(m_view->GetImpulse().IsHeld());
+    EXPECT_EQ(m_view->GetImpulse().m_nFrames, static_cast<int>(2.9 * 48000));
+    EXPECT_EQ(m_view->GetImpulse().m_nAnalysisLength, 262144);
+    EXPECT_EQ(m_view->GetViewMode(), 256);
+    EXPECT_TRUE(PumpUntil([&] { return !m_view->IsJobRunning(); }, 30000));
+
+    const int plots[] = {view_command::kPlotImpulse,           view_command::kPlotFreqResponse,
+                         view_command::kPlotPhaseResponse,     view_command::kPlotEnergyTime,
+                         view_command::kPlotEnergyDecay,       view_command::kPlotStepResponse,
+                         view_command::kPlotReverbVsFrequency, view_command::kPlotGroupDelay};
+    const std::map<int, std::string> pictures = {{259, "impulse-plot-energy-time.png"},
+                                                 {260, "impulse-plot-schroeder.png"},
+                                                 {262, "impulse-plot-reverberation-time.png"}};
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(256 + i);
+        // The impulse plot is on already: its command would switch it off.
+        if (i > 0)
+            RunCommand(plots[i]);
+        EXPECT_TRUE(PumpUntil([&] { return !m_view->IsJobRunning(); }, 30000));
+        Pump(300);
+        EXPECT_EQ(m_view->GetViewMode(), 256 + i);
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(MenuChecked(plots[j]), j == i) << j;
+        if (const auto found = pictures.find(256 + i); found != pictures.end())
+        {
+            if (256 + i != 262)
+                RunCommand(view_command::kYAutoScale);
+            Pump(300);
+            const fs::path folder = TESSARIN_TEST_OUTPUT_DIR;
+            EXPECT_TRUE(window->SavePlotPicture((folder / found->second).string()));
+        }
+    }
+    // The decay evaluated for the plots is the file's.
+    EXPECT_NEAR(m_view->GetRoomAcousticResults(0).m_decayTime, 0.8, 0.016);
+}

@@ -10,13 +10,18 @@
 #include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ReportCommands.h"
 #include "applications/StiSnrTexts.h"
+#include "applications/ui/BackgroundNoiseDlg.h"
 #include "applications/ui/SpeechIntelligibilityCommands.h"
 #include "applications/ui/StiResultsDlg.h"
 #include "applications/ui/StipaNoiseDlg.h"
@@ -28,6 +33,7 @@
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/MeterDlg.h"
+#include "view/ui/SndViewWindow.h"
 
 namespace
 {
@@ -35,6 +41,21 @@ namespace
 class SpeechIntelligibilityMenuTest : public testsupport::EngineFrameFixture
 {
 protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // What the program's start-up installs: the windows a measurement window owns.
+        InstallSoundLevelStatistics(*m_app);
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        CSndViewWindow::SetOwnedWindowFactory({});
+        CSndView::SetWaveLevelLogFactory({});
+        EngineFrameFixture::TearDown();
+    }
     // Types the text into a band's cell with the table's own in-place editor (two clicks, Enter).
     static void TypeCell(CStipaNoiseDlg& dialog, int band, const std::string& text)
     {
@@ -457,4 +478,177 @@ TEST_F(SpeechIntelligibilityMenuTest, TheStipaWindowsMethodBoxesExcludeEachOther
     EXPECT_FALSE(window->GetValueDisplay(0)->IsShown());
     window->Destroy();
     Pump(20);
+}
+
+namespace
+{
+
+// The STI-PA window the measurement window made (hidden until "STI-PA").
+CStipaResultsDlg* FindStipaWindow()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* stipa = dynamic_cast<CStipaResultsDlg*>(window))
+            return stipa;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRequestsOpenTheirDialogs)
+{
+    m_app->OnFileNew();
+    wxTheApp->Yield(true);
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    COwnedWindow* owned = window->GetOwnedWindow(CSndViewWindow::kAuxStipa);
+    ASSERT_NE(owned, nullptr);
+    CStipaResultsDlg* stipa = FindStipaWindow();
+    ASSERT_NE(stipa, nullptr);
+    EXPECT_FALSE(stipa->IsShown());
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(command_id::WxCommandId(sti_command::kStipa));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText(), "STI-PA");
+
+    RunCommand(sti_command::kStipa);
+    EXPECT_TRUE(stipa->IsShown());
+    EXPECT_TRUE(owned->IsWindowShown());
+    CStipaAnalyzer& analyzer = m_engine.m_stipa;
+    EXPECT_EQ(analyzer.m_running.load(), 1);
+    EXPECT_EQ(analyzer.m_samplesSinceReset, 0);
+
+    // The window's refresh shows what the analyser holds.
+    analyzer.m_sampleRate = 48000.0;
+    analyzer.m_samplesSinceReset = 20 * 48000;
+    analyzer.m_stiSixBand = 0.71;
+    for (std::size_t k = 0; k < 6; ++k)
+    {
+        analyzer.m_bandPower[k] = std::pow(10.0, 6.0 + 0.1 * static_cast<double>(k));
+        analyzer.m_mti[k] = 0.6 + 0.02 * static_cast<double>(k);
+        analyzer.m_depth[0][k] = 0.7;
+        analyzer.m_depth[1][k] = 0.65;
+    }
+    window->RefreshReadouts();
+    EXPECT_EQ(stipa->GetControlText(CStipaResultsDlg::kIdElapsed), "20s");
+    EXPECT_EQ(stipa->GetControlText(CStipaResultsDlg::kIdSti).ToStdString().rfind("STI: 0.71 CIS: 0.85 ", 0),
+              0u);
+    EXPECT_EQ(stipa->GetValueState(0).strValueText, "STI:0.71");
+    EXPECT_EQ(stipa->GetColumns()[1][0], "60.0dB ");
+    testsupport::SavePicture(stipa, "stipa-window-live.png");
+
+    // "SNR" asks for the signal-to-noise table at the next refresh.
+    {
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog)
+                                           { EXPECT_NE(dynamic_cast<CStipaNoiseDlg*>(&dialog), nullptr); });
+        Click(*stipa, CStipaResultsDlg::kIdSnr);
+        window->RefreshReadouts();
+        EXPECT_TRUE(PumpUntil([&] { return answer.m_shown == 1; }, 5000));
+        Pump(50);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    // ".wav" asks for the background noise: on, a level and a file; a level out of range is refused.
+    const std::string noise = Path("noise.wav");
+    {
+        platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&)
+                                                      { return noise; });
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog, int showing)
+            {
+                auto* settings = dynamic_cast<CBackgroundNoiseDlg*>(&dialog);
+                EXPECT_NE(settings, nullptr);
+                if (!settings)
+                    return false;
+                EXPECT_FALSE(
+                    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdActive))->GetValue());
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdActive))->SetValue(true);
+                dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdLevel))
+                    ->SetValue(showing == 0 ? "250" : "-12.5");
+                Click(dialog, CBackgroundNoiseDlg::kIdChoose);
+                EXPECT_EQ(dialog.FindWindow(CBackgroundNoiseDlg::kIdFile)->GetLabel().utf8_string(), noise);
+                return true;
+            });
+        std::vector<std::string> messages;
+        platform::ui::ScopedMessageBoxResponder boxes(
+            [&](const platform::ui::MessageBoxRequest& request)
+            {
+                messages.push_back(request.text);
+                return wxID_OK;
+            });
+        Click(*stipa, CStipaResultsDlg::kIdNoise);
+        window->RefreshReadouts();
+        EXPECT_TRUE(PumpUntil([&] { return answer.m_shown == 1; }, 5000));
+        Pump(50);
+        EXPECT_EQ(answer.m_refused, 1);
+        EXPECT_EQ(analyzer.m_noiseEnabled, 0);
+        // Asked again, the level is taken.
+        Click(*stipa, CStipaResultsDlg::kIdNoise);
+        window->RefreshReadouts();
+        EXPECT_TRUE(PumpUntil([&] { return answer.m_shown == 2; }, 5000));
+        Pump(50);
+        EXPECT_EQ(answer.m_refused, 1);
+        EXPECT_EQ(messages.size(), 1u);
+    }
+    EXPECT_EQ(analyzer.m_noiseEnabled, 1);
+    EXPECT_EQ(analyzer.m_noiseLevel, -12.5);
+    EXPECT_EQ(analyzer.m_noiseFile, noise);
+
+    // "STI-PA" again: hidden and stopped.
+    RunCommand(sti_command::kStipa);
+    EXPECT_FALSE(stipa->IsShown());
+    EXPECT_EQ(analyzer.m_running.load(), 0);
+
+    auto* picture = new CBackgroundNoiseDlg(m_frame);
+    picture->m_active = true;
+    picture->m_level = -12.5;
+    picture->m_file = noise;
+    picture->TransferDataToWindow();
+    testsupport::SavePicture(picture, "stipa-background-noise-dialog.png");
+    picture->Destroy();
+    Pump(20);
+}
+
+TEST_F(SpeechIntelligibilityMenuTest, SaveStiResultsWritesTheEvaluationsTable)
+{
+    m_app->OnFileNew();
+    wxTheApp->Yield(true);
+    CSndView* view = m_frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string path = Path("results.txt");
+    std::vector<platform::ui::FileDialogRequest> prompts;
+    platform::ui::ScopedFileDialogResponder files(
+        [&](const platform::ui::FileDialogRequest& request)
+        {
+            prompts.push_back(request);
+            return path;
+        });
+    std::vector<std::string> messages;
+    platform::ui::ScopedMessageBoxResponder boxes(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            messages.push_back(request.text);
+            return wxID_OK;
+        });
+    // Without an evaluation: the message, no prompt.
+    RunCommand(sti_command::kSaveStiResults);
+    EXPECT_TRUE(prompts.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "STI  not available");
+
+    std::vector<float> impulse(65536, 0.0f);
+    impulse[0] = 1.0f;
+    view->m_stiEvaluator.m_snr.SetAll(250.0);
+    view->m_stiEvaluator.Evaluate(impulse.data(), static_cast<int>(impulse.size()), 48000);
+    view->m_dImpulseSti = view->m_stiEvaluator.m_sti;
+    RunCommand(sti_command::kSaveStiResults);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(prompts[0].save);
+    EXPECT_NE(prompts[0].wildcard.find("*.txt"), std::string::npos) << prompts[0].wildcard;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("m.freq.", 0), 0u) << text.str();
+    const std::size_t at = text.str().find("\nSTI:");
+    ASSERT_NE(at, std::string::npos) << text.str();
+    EXPECT_NEAR(std::stod(text.str().substr(at + 5)), view->m_stiEvaluator.m_sti, 1e-6);
+    EXPECT_GT(view->m_stiEvaluator.m_sti, 0.99);
+    EXPECT_EQ(messages.size(), 1u);
 }

@@ -3,6 +3,8 @@
 // the order of the lines on the clipboard.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,7 +12,9 @@
 #include "applications/StiSnrTexts.h"
 #include "applications/StipaResultsState.h"
 #include "common/IniFile.h"
+#include "dsp/StipaAnalyzer.h"
 #include "tests/support/TempHome.h"
+#include "texts/TextTable.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +162,7 @@ TEST_F(StiSnrFiles, AFileWithoutSignalKeepsItsSnrSectionAndTwoDashesMean250dB)
     LoadStiSnrTexts(path, texts);
     EXPECT_EQ(texts[0], "-15.0");
     EXPECT_EQ(texts[1], "--");
+    EXPECT_EQ(texts[2], "0.5");
     EXPECT_EQ(texts[3], "3.0");
     // The engine's reader takes "--" as the default of 250 dB.
     CStiBandValues values;
@@ -177,6 +182,19 @@ TEST_F(StiSnrFiles, AMissingFileOrKeyLeavesTheTextsAsTheyWere)
     std::ofstream(path) << "[STI Signal to Noise.SNR]\n500Hz=12.00\n";
     LoadStiSnrTexts(path, texts);
     EXPECT_EQ(texts, (StiSnrTexts{"1.0", "2.0", "12.0", "4.0", "5.0", "6.0", "7.0"}));
+}
+
+TEST_F(StiSnrFiles, ABandThatIsNoNumberLoadsNothingAndIsNamed)
+{
+    const std::string path = Path("bad.sti_snr");
+    std::ofstream(path) << "[STI Signal to Noise.SIGNAL]\n125Hz=80.0\n[STI Signal to Noise.NOISE]\n"
+                           "125Hz=65.0\n500Hz=loud\n";
+    StiSnrTexts texts = {"1.0", "2.0", "--", "4.0", "5.0", "6.0", "7.0"};
+    std::string refusal;
+    EXPECT_FALSE(LoadStiSnrTexts(path, texts, &refusal));
+    EXPECT_EQ(texts, (StiSnrTexts{"1.0", "2.0", "--", "4.0", "5.0", "6.0", "7.0"}));
+    EXPECT_NE(refusal.find("500Hz=loud"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("NOISE"), std::string::npos) << refusal;
 }
 
 TEST(StipaResultsState, TheRastiAndStipaBoxesExcludeEachOther)
@@ -248,4 +266,132 @@ TEST_F(StiSnrFiles, RmsSavedAsSignalAndAsNoiseLoadsAsTheirDifference)
     EXPECT_EQ(texts[0], "15.0");
     EXPECT_EQ(texts[2], "9.5");
     EXPECT_EQ(texts[6], "15.0");
+}
+
+namespace
+{
+
+// An analyser holding results as if it had measured: band k at 10·(k + 1) dB, MTI 0.1·k, the first
+// two modulation depths 0.5 and 0.25, the STI of the six-band method 0.62.
+void FillResults(CStipaAnalyzer& analyzer, double seconds)
+{
+    analyzer.m_sampleRate = 48000.0;
+    analyzer.m_samplesSinceReset = static_cast<std::int64_t>(seconds * 48000.0);
+    for (std::size_t k = 0; k < CStipaAnalyzer::kMaxBands; ++k)
+    {
+        analyzer.m_bandPower[k] = std::pow(10.0, static_cast<double>(k + 1));
+        analyzer.m_mti[k] = 0.1 * static_cast<double>(k);
+        analyzer.m_depth[0][k] = 0.5;
+        analyzer.m_depth[1][k] = 0.25;
+    }
+    analyzer.m_stiSixBand = 0.62;
+}
+
+using Columns = std::array<std::vector<std::string>, 8>;
+
+}  // namespace
+
+TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeconds)
+{
+    CStipaAnalyzer analyzer;
+    CStipaResultsState state;
+    Columns columns;
+    const std::string rating = GetText(1000175) + ":" + GetStipaRating(0.62);
+    const struct
+    {
+        double seconds;
+        const char* sti;
+        unsigned colour;
+    } cases[] = {{10.0, "STI: ?0.62? CIS: ?0.79? ", 255},
+                 {15.0, "STI: ?0.62? CIS: ?0.79? ", 255},
+                 {16.0, "STI: 0.62 CIS: 0.79 ", 65280}};
+    for (const auto& c : cases)
+    {
+        FillResults(analyzer, c.seconds);
+        analyzer.m_bandPower[2] = 0.0;  // a band without a level
+        const StipaRefreshResult result = state.Refresh(analyzer, columns);
+        SCOPED_TRACE(c.seconds);
+        EXPECT_FALSE(result.signalToNoise || result.backgroundNoise);
+        EXPECT_TRUE(result.genderEnabled);
+        EXPECT_EQ(state.m_stiLine, c.sti + rating);
+        EXPECT_EQ(state.m_resultColour, c.colour);
+        EXPECT_EQ(state.m_stiValue, "STI:0.62");
+        EXPECT_EQ(state.m_cisValue, "CIS:0.79");
+        EXPECT_EQ(state.m_title, "STI-PA");
+    }
+    EXPECT_EQ(state.m_elapsedLine, "16s");
+    // Six bands in the six-band method.
+    EXPECT_EQ(state.m_rmsLine, "RMS: 10.0 20.0 -- 40.0 50.0 60.0 ");
+    EXPECT_EQ(state.m_mtiLine, "MTI:0.000 0.100 0.200 0.300 0.400 0.500 ");
+    EXPECT_EQ(state.m_m1Line, "M1: 0.500 0.500 0.500 0.500 0.500 0.500 ");
+    EXPECT_EQ(state.m_m2Line, "M2: 0.250 0.250 0.250 0.250 0.250 0.250 ");
+    EXPECT_EQ(columns[1], (std::vector<std::string>{"10.0dB ", "0.000 ", "0.500 ", "0.250 "}));
+    EXPECT_EQ(columns[3][0], "--");
+    EXPECT_EQ(columns[7], (std::vector<std::string>(4, std::string())));
+    // The RMS levels go to the octave bands' own places of a signal-to-noise file.
+    for (int k = 0; k < analyzer.GetBandCount(); ++k)
+    {
+        if (k == 2)
+            continue;
+        const int place = static_cast<int>(std::lround(std::log2(analyzer.GetBandCentre(k) / 125.0)));
+        ASSERT_GE(place, 0);
+        EXPECT_NEAR(state.m_rms.m_values[static_cast<std::size_t>(place)], 10.0 * (k + 1), 1e-9) << k;
+    }
+}
+
+TEST(StipaResultsState, ARefreshTakesTheRequestsAndChoicesToTheAnalyser)
+{
+    CStipaAnalyzer analyzer;
+    CStipaResultsState state;
+    Columns columns;
+    FillResults(analyzer, 20.0);
+
+    // The requests are handed back once.
+    state.m_snrRequest = true;
+    state.m_noiseRequest = true;
+    StipaRefreshResult result = state.Refresh(analyzer, columns);
+    EXPECT_TRUE(result.signalToNoise && result.backgroundNoise);
+    EXPECT_FALSE(state.m_snrRequest || state.m_noiseRequest);
+    result = state.Refresh(analyzer, columns);
+    EXPECT_FALSE(result.signalToNoise || result.backgroundNoise);
+    // Nothing changed: the results stand.
+    EXPECT_EQ(analyzer.m_stiSixBand, 0.62);
+
+    // RASTI: its own two bands, no gender, and a new measurement.
+    state.ToggleRasti();
+    result = state.Refresh(analyzer, columns);
+    EXPECT_EQ(analyzer.m_mode, CStipaResultsState::kMethodRasti);
+    EXPECT_EQ(state.m_method, CStipaResultsState::kMethodRasti);
+    EXPECT_FALSE(result.genderEnabled);
+    EXPECT_EQ(state.m_title, "RASTI");
+    EXPECT_EQ(analyzer.m_samplesSinceReset, 0);
+    EXPECT_EQ(state.m_rmsLine, "RMS: -- -- ");
+    EXPECT_EQ(state.m_rastiLines[2], "M5:  -- 0.000 ");
+    EXPECT_EQ(state.m_stiValue, "STI:--");
+    // The seven-band method.
+    state.ToggleNtiStipa();
+    result = state.Refresh(analyzer, columns);
+    EXPECT_EQ(analyzer.m_mode, CStipaResultsState::kMethodNtiStipa);
+    EXPECT_EQ(state.m_title, "STIPA");
+    EXPECT_FALSE(result.genderEnabled);
+    // Back to the six bands; the gender counts again, and changing it restarts.
+    state.ToggleNtiStipa();
+    result = state.Refresh(analyzer, columns);
+    EXPECT_EQ(analyzer.m_mode, CStipaResultsState::kMethodStipa);
+    EXPECT_TRUE(result.genderEnabled);
+    FillResults(analyzer, 20.0);
+    state.m_gender = 1;
+    state.Refresh(analyzer, columns);
+    EXPECT_EQ(analyzer.m_male, 0);
+    EXPECT_EQ(analyzer.m_samplesSinceReset, 0);
+    EXPECT_EQ(analyzer.m_stiSixBand, -1.0);
+    // The reset button restarts as well, once.
+    FillResults(analyzer, 20.0);
+    state.m_resetRequest = true;
+    state.Refresh(analyzer, columns);
+    EXPECT_FALSE(state.m_resetRequest);
+    EXPECT_EQ(analyzer.m_samplesSinceReset, 0);
+    FillResults(analyzer, 20.0);
+    state.Refresh(analyzer, columns);
+    EXPECT_EQ(analyzer.m_samplesSinceReset, 20 * 48000);
 }

@@ -953,11 +953,12 @@ TEST_F(StiBandValuesFile, ReadsBackDashesNumbersAndBadTexts)
         {"--", 3.0, 250.0},      // no noise: the default value
         {"12.5", 0.0, 12.5},     //
         {"-7.25", 0.0, -7.25},   //
-        {"abc", 5.0, 0.0},       // no number at all reads as 0
+        {" 4.5 ", 0.0, 4.5},     // blanks around a number
+        {"1,5", 0.0, 1.5},       // a decimal comma, as the noise table may have saved it
         {"", 5.0, 5.0},          // empty: unchanged
-        {"1e999", 5.0, 5.0},     // not a finite number: unchanged
         {nullptr, 1.234, 1.23},  // missing: what the writer would write
     };
+    static_assert(std::size(cases) == 7, "one case per band");
     const char* keys[] = {"125Hz", "250Hz", "500Hz", "1000Hz", "2000Hz", "4000Hz", "8000Hz"};
     const std::string section = "STI Signal to Noise.NOISE";
     CStiBandValues values;
@@ -973,6 +974,23 @@ TEST_F(StiBandValuesFile, ReadsBackDashesNumbersAndBadTexts)
     for (int k = 0; k < 7; ++k)
         EXPECT_DOUBLE_EQ(values.m_values[k], cases[k].after) << keys[k];
     EXPECT_FALSE(ReadStiBandValues(m_path, values, 5));
+}
+
+TEST_F(StiBandValuesFile, ABandThatIsNoNumberRefusesTheWholeSet)
+{
+    // Read as 0 dB (or infinity), any of these would pass for a real ratio.
+    for (const char* bad : {"abc", "12dB", "1e999", "- -"})
+    {
+        ASSERT_TRUE(m_ini.WriteString("STI Signal to Noise.SNR", "125Hz", "20.0"));
+        ASSERT_TRUE(m_ini.WriteString("STI Signal to Noise.SNR", "1000Hz", bad));
+        CStiBandValues values;
+        values.SetAll(7.0);
+        std::string refused;
+        EXPECT_FALSE(ReadStiBandValues(m_path, values, kStiSetSnr, &refused)) << bad;
+        EXPECT_EQ(refused, std::string("1000Hz=") + bad);
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(values.m_values[k], 7.0) << bad << " " << k;
+    }
 }
 
 TEST_F(StiBandValuesFile, RoundTripPerSet)

@@ -1,5 +1,8 @@
-// The file dialogs of a measurement window's impulse response.
+// The file dialogs of a measurement window's impulse response, and its "Signal Typ" and
+// "Select frequency band".
 #include "view/ui/SndViewWindow.h"
+
+#include "view/ui/MeasurementValueDlgs.h"
 
 #include <wx/filedlg.h>
 
@@ -26,5 +29,27 @@ bool CSndViewWindow::AskImpulseFile(int kind, std::string& path)
     // The default extension of the saved forms.
     if (save && path.find('.', path.find_last_of('/') + 1) == std::string::npos)
         path += kind == kImpulseSaveText ? ".txt" : ".wav";
+    return true;
+}
+
+bool CSndViewWindow::AskSignalType(int& type)
+{
+    CSignalTypeDlg dialog(wxGetTopLevelParent(this));
+    dialog.m_nType = type;
+    if (dialog.ShowModal() != wxID_OK || dialog.m_nType < 0)
+        return false;
+    type = dialog.m_nType;
+    return true;
+}
+
+bool CSndViewWindow::EditFrequencyBand(int& kind, double& centre)
+{
+    CSelectFrequencyBandDlg dialog(wxGetTopLevelParent(this));
+    dialog.m_nKind = kind;
+    dialog.m_dFrequency = centre;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    kind = dialog.m_nKind;
+    centre = dialog.m_dFrequency;
     return true;
 }

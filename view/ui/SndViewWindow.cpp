@@ -379,6 +379,9 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
             statistics->ShowWindow(true);
             m_ownedWindows[kAuxStatistics] = std::move(statistics);
         }
+    if (OwnedWindowFactoryHolder())
+        if (auto stipa = OwnedWindowFactoryHolder()(kAuxStipa, *m_pView))
+            m_ownedWindows[kAuxStipa] = std::move(stipa);
 }
 
 void CSndViewWindow::SetOwnedWindowFactory(OwnedWindowFactory factory)
@@ -439,6 +442,8 @@ void CSndViewWindow::RefreshReadouts()
             readout->ShowTexts(m_pView->GetReadoutTexts(curve));
     if (m_pRoomAcoustics && m_pRoomAcoustics->IsShown())
         m_pRoomAcoustics->RefreshValues();
+    for (auto& [kind, window] : m_ownedWindows)
+        window->RefreshValues();
 }
 
 void CSndViewWindow::GetScreenOrigin(int& x, int& y) const

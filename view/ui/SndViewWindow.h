@@ -29,14 +29,17 @@ class CFlutrixResultsDlg;
 class CMeterDlg;
 
 // A window of another part of the program that a measurement window owns (the sound-level
-// statistics): shown or hidden with the window's show commands, reset with its measurements and
-// destroyed with it. The application installs the factory that makes them at start-up.
+// statistics, the live speech intelligibility): shown or hidden with the window's show commands,
+// reset with its measurements, refreshed with its readouts and destroyed with it. The application
+// installs the factory that makes them at start-up.
 class COwnedWindow
 {
 public:
     virtual ~COwnedWindow() = default;
     virtual void ShowWindow(bool show) = 0;
     virtual void ResetValues() = 0;
+    virtual void RefreshValues() {}
+    virtual bool IsWindowShown() const { return false; }
 };
 // Makes the owned window of a kind for a window's view (null: none of that kind).
 using OwnedWindowFactory = std::function<std::unique_ptr<COwnedWindow>(int kind, CSndView& view)>;
@@ -45,6 +48,8 @@ class CSndViewWindow : public wxWindow, public CViewWindow
 {
 public:
     static constexpr int kAuxStatistics = 3;
+    // The live speech-intelligibility results, made hidden with every window.
+    static constexpr int kAuxStipa = 4;
     static void SetOwnedWindowFactory(OwnedWindowFactory factory);
     // The owned window of a kind (null while there is none).
     COwnedWindow* GetOwnedWindow(int kind) const;
@@ -103,6 +108,12 @@ public:
     std::unique_ptr<CParamViewWindow> CreateParamViewWindow(CParamViewState& state) override;
     bool AskSettingsFile(bool save, std::string& path) override;
     bool AskImpulseFile(int kind, std::string& path) override;
+    // "Signal Typ" and "Select frequency band" (SndViewImpulseFiles.cpp).
+    bool AskSignalType(int& type) override;
+    bool EditFrequencyBand(int& kind, double& centre) override;
+    // "Select Window" (SelectWindowDlg.cpp).
+    bool ChooseWindow(const std::string& prompt, const std::vector<std::string>& entries,
+                      int& selected) override;
     int TrackPopupMenu(const std::vector<PopupMenuItem>& items, int x, int y) override;
     void RedrawRubberBand() override;
     bool EditCurve(CurveEditValues& values) override;

@@ -1,0 +1,63 @@
+#include "applications/ui/BackgroundNoiseDlg.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/controls/FilePrompts.h"
+#include "display/ui/DialogEntries.h"
+#include "platform/NumberFormat.h"
+
+CBackgroundNoiseDlg::CBackgroundNoiseDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "STI-PA", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxCheckBox(this, kIdActive, "Aktiv"), 0, wxALL, 8);
+    auto* levelRow = new wxBoxSizer(wxHORIZONTAL);
+    levelRow->Add(new wxStaticText(this, wxID_ANY, "Pegel [dB]"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
+    levelRow->Add(new wxTextCtrl(this, kIdLevel, wxEmptyString, wxDefaultPosition, wxSize(90, -1)));
+    sizer->Add(levelRow, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    fileRow->Add(new wxButton(this, kIdChoose, "Auswahl"), 0, wxRIGHT, 8);
+    fileRow->Add(new wxStaticText(this, kIdFile, wxEmptyString, wxDefaultPosition, wxSize(320, -1),
+                                  wxST_ELLIPSIZE_MIDDLE),
+                 1, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(fileRow, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    AddOkCancelButtons(this, sizer);
+    SetSizerAndFit(sizer);
+    Bind(wxEVT_BUTTON, &CBackgroundNoiseDlg::OnChoose, this, kIdChoose);
+}
+
+bool CBackgroundNoiseDlg::TransferDataToWindow()
+{
+    static_cast<wxCheckBox*>(FindWindow(kIdActive))->SetValue(m_active);
+    static_cast<wxTextCtrl*>(FindWindow(kIdLevel))->ChangeValue(platform::FormatC("%g", m_level));
+    m_shownFile = m_file;
+    FindWindow(kIdFile)->SetLabel(wxString::FromUTF8(m_file));
+    return true;
+}
+
+bool CBackgroundNoiseDlg::TransferDataFromWindow()
+{
+    auto* edit = static_cast<wxTextCtrl*>(FindWindow(kIdLevel));
+    double level = 0.0;
+    if (!ReadDoubleEntry(edit, level))
+        return false;
+    if (level < -kLevelLimit || level > kLevelLimit)
+        return RefuseEntry(edit, "Please enter a level between -200 and 200 dB.");
+    m_level = level;
+    m_active = static_cast<wxCheckBox*>(FindWindow(kIdActive))->GetValue();
+    m_file = m_shownFile;
+    return true;
+}
+
+void CBackgroundNoiseDlg::OnChoose(wxCommandEvent&)
+{
+    const std::string path = AskOpenAudioFileName();
+    if (path.empty())
+        return;
+    m_shownFile = path;
+    FindWindow(kIdFile)->SetLabel(wxString::FromUTF8(path));
+}
