@@ -276,6 +276,13 @@ const CommandEntry kCommands[] = {
     {33069,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kCheck},
     {33102,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     {33103,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
+    // Calibration and plug-in commands of the active measurement window; the quick calibration has
+    // no menu item (the presets post it).
+    {view_command::kQuickCalibration,     nullptr,                                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kVst,                  "&Plug-Ins/VST",                            0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kHistogramOn,          "&Plug-Ins/Histogram/On",                   0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
+    {view_command::kHistogramMode,        "&Plug-Ins/Histogram/Mode",                 0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kHistogramConfig,      "&Plug-Ins/Histogram/Config",               0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
 };
 
 // Menu items that sit apart from their row (the row gives handler and toolbar; its menu path stays
