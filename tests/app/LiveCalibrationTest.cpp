@@ -35,21 +35,8 @@ using testsupport::FillAndConfirm;
 
 constexpr int kRate = 48000;
 
-void Click(wxWindow& dialog, int id)
-{
-    wxWindow* button = dialog.FindWindow(id);
-    ASSERT_NE(button, nullptr) << id;
-    wxCommandEvent click(wxEVT_BUTTON, id);
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
-
-void SetText(wxWindow& dialog, int id, const std::string& text)
-{
-    auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
-    ASSERT_NE(edit, nullptr) << id;
-    edit->ChangeValue(wxString::FromUTF8(text));
-}
+using testsupport::ClickButton;
+using testsupport::SetEditText;
 
 // 40 s of a 1 kHz sine whose peak lies `dbfs` below full scale, stereo 16 bit.
 std::string SineBytes(double dbfs)
@@ -124,7 +111,7 @@ protected:
         {
             FillAndConfirm answer(
                 [&](wxDialog& dialog)
-                { SetText(dialog, CFftPropertiesDlg::kIdSampleRate, std::to_string(kRate)); });
+                { SetEditText(dialog, CFftPropertiesDlg::kIdSampleRate, std::to_string(kRate)); });
             RunCommand(command_id::kSettings);
         }
         ASSERT_TRUE(m_engine.IsRunning());
@@ -154,11 +141,11 @@ protected:
             [&](wxDialog& dialog, int showing)
             {
                 if (showing == 0)
-                    Click(dialog, CChannelMatrixDlg::kIdCalibrate + 0);
+                    ClickButton(dialog, CChannelMatrixDlg::kIdCalibrate + 0);
                 else if (showing == 1)
-                    Click(dialog, CLevelCalibrationChannelDlg::kIdSoundLevel);
+                    ClickButton(dialog, CLevelCalibrationChannelDlg::kIdSoundLevel);
                 else
-                    SetText(dialog, CSoundLevelCalibrationDlg::kIdReferenceLevel, referenceDb);
+                    SetEditText(dialog, CSoundLevelCalibrationDlg::kIdReferenceLevel, referenceDb);
                 return true;
             });
         RunCommand(view_command::kChannelConfiguration);
@@ -171,7 +158,7 @@ protected:
         FillAndConfirm answer(
             [&](wxDialog& dialog, int)
             {
-                Click(dialog, id);
+                ClickButton(dialog, id);
                 return false;
             });
         RunCommand(view_command::kCalibrateLevels);

@@ -204,6 +204,17 @@ TEST_F(PluginMenusTest, VstGainPluginAddsSixDecibelsAndAllOffTakesItBack)
                 const wxSize client = editor->GetClientSize();
                 EXPECT_EQ(client.x, 220);
                 EXPECT_EQ(client.y, 150);
+                // The program arrows wrap within the plug-in's two programs; "Apply" hands the
+                // plug-in the edited value.
+                parameters->StepProgram(-1);
+                EXPECT_EQ(parameters->m_nProgram, 1);
+                parameters->StepProgram(1);
+                EXPECT_EQ(parameters->m_nProgram, 0);
+                testsupport::SetEditText(*parameters, CVstConfigDlg::kIdValue, "1.5");
+                EXPECT_TRUE(parameters->ApplyValue());
+                EXPECT_EQ(slot.GetEffect()->getParameter(slot.GetEffect(), 0), 1.5f);
+                testsupport::SetEditText(*parameters, CVstConfigDlg::kIdValue, "2");
+                EXPECT_TRUE(parameters->ApplyValue());
                 // A second "Edit" shows the same editor.
                 chain.Edit(0);
                 EXPECT_EQ(CVstChainDlg::EditorOf(slot), editor);
