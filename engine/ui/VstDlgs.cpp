@@ -341,7 +341,9 @@ void CVstEditorWindow::OnIdleTimer()
 // Chain dialog
 
 CVstChainDlg::CVstChainDlg(wxWindow* parent, CVstChain& chain)
-    : wxDialog(parent, 552, "Configure VST Plug-Ins"), m_chain(chain)
+    : wxDialog(parent, 552, "Configure VST Plug-Ins"),
+      m_bX11Display(CVstEditorWindow::HasX11Display()),
+      m_chain(chain)
 {
     const wxFont rowFont(wxFontInfo(10).Family(wxFONTFAMILY_SWISS).FaceName("Arial"));
     auto* rows = new wxFlexGridSizer(4, 4, 12);
@@ -413,7 +415,7 @@ void CVstChainDlg::Edit(int slot)
     windows.parameters->Show();
     if ((effect->flags & effFlagsHasEditor) == 0)
         return;
-    if (!CVstEditorWindow::HasX11Display())
+    if (!m_bX11Display)
     {
         platform::ui::ShowMessageBox(
             "The plug-in's editor needs an X11 display, which this session does not have: only its "

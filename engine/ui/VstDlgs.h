@@ -119,6 +119,9 @@ public:
     // Destroys the slot's editor (before its plug-in goes) and hides its parameter dialog.
     static void CloseWindowsOf(const CVstPlugin& slot);
 
+    // Whether "Edit" may open plug-in editors: the toolkit runs on an X11 display.
+    bool m_bX11Display;
+
 private:
     void ShowNames();
 

@@ -242,6 +242,43 @@ TEST_F(PluginMenusTest, VstGainPluginAddsSixDecibelsAndAllOffTakesItBack)
     m_engine.m_vstChain.GetSlot(0).Unload();
 }
 
+// Without an X11 display "Edit" opens the parameter dialog only and says why.
+TEST_F(PluginMenusTest, WithoutAnX11DisplayEditShowsOnlyTheParameters)
+{
+    GainPlugin plugin;
+    ASSERT_TRUE(plugin.Usable()) << plugin.path;
+    plugin.configure(2, 2, 2.0f, "Test Gain");
+    plugin.editor(1);
+    std::vector<std::string> messages;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            messages.push_back(request.text);
+            return wxID_OK;
+        });
+    platform::ui::SetFileDialogResponder([&](const platform::ui::FileDialogRequest&) { return plugin.path; });
+    const CVstPlugin& slot = m_engine.m_vstChain.GetSlot(3);
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                auto& chain = dynamic_cast<CVstChainDlg&>(dialog);
+                chain.Browse(3);
+                chain.m_bX11Display = false;
+                chain.Edit(3);
+            });
+        RunCommand(view_command::kVst);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("X11 display"), std::string::npos) << messages[0];
+    ASSERT_NE(CVstChainDlg::ParameterDialogOf(slot), nullptr);
+    EXPECT_TRUE(CVstChainDlg::ParameterDialogOf(slot)->IsShown());
+    EXPECT_EQ(CVstChainDlg::EditorOf(slot), nullptr);
+    CVstChainDlg::CloseWindowsOf(slot);
+    m_engine.StopInput();
+    m_engine.m_vstChain.GetSlot(3).Unload();
+}
+
 // A microphone calibration file of +6 dB at every frequency, loaded through Options > Mic.
 // calibration, moves the 1 kHz peak by 6 dB as the engine applies it to the displayed spectrum.
 TEST_F(PluginMenusTest, MicrophoneCurveMovesTheSpectrumPeak)
