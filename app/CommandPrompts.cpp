@@ -246,6 +246,11 @@ const Prompt kEnglishPrompts[] = {
     {33069,                            "Band levels averaged over 60 s\n60s"},
     {33102,                            "Write the DIN 15905 results page of a result folder\nBericht"},
     {33103,                            "Export the DIN 15905 periods of a result folder as CSV\nExport"},
+    {view_command::kQuickCalibration,  "Calibrate the level against an acoustic calibrator\nQuick calibration"},
+    {view_command::kVst,               "Configure the VST plug-ins of the measurement input\nVST"},
+    {view_command::kHistogramOn,       "Switch the pulse histogram of the first input channel on or off\nHistogram"},
+    {view_command::kHistogramMode,     "Choose the histogram curve\nHistogram mode"},
+    {view_command::kHistogramConfig,   "Settings of the pulse histogram\nHistogram settings"},
     {33098,                            "Messung der Schallleistung via Hüllkurve\nMessung der Schallleistung via Hüllkurve"},
     {33211,                            "Show the impact-sound panel\nImpact sound"},
 };

@@ -285,6 +285,13 @@ const CommandEntry kCommands[] = {
     {33103,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     // The impact-sound panel; its menu items are in kMenuPlacements below.
     {CImpactSoundDlg::kShowPanelCommand,  nullptr,                                    0,       tb::kNone,              nullptr,          ShowImpactSoundPanel, nullptr,              kNormal},
+    // Calibration and plug-in commands of the active measurement window; the quick calibration has
+    // no menu item (the presets post it).
+    {view_command::kQuickCalibration,     nullptr,                                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kVst,                  "&Plug-Ins/VST",                            0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kHistogramOn,          "&Plug-Ins/Histogram/On",                   0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
+    {view_command::kHistogramMode,        "&Plug-Ins/Histogram/Mode",                 0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kHistogramConfig,      "&Plug-Ins/Histogram/Config",               0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
 };
 
 // Menu items that sit apart from their row (the row gives handler and toolbar; its menu path stays

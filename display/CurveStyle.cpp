@@ -74,6 +74,11 @@ bool CCurveStyle::WriteIni(std::string_view iniPath, std::string_view section,
     CIniFile ini;
     if (!ini.SetFileName(iniPath))
         return false;
+    return WriteIni(ini, section, keyPrefix);
+}
+
+bool CCurveStyle::WriteIni(const CIniFile& ini, std::string_view section, std::string_view keyPrefix) const
+{
     const std::string prefix(keyPrefix);
     bool written = ini.WriteInt(section, prefix + "Color Index", m_nColorIndex);
     written = ini.WriteInt(section, prefix + "Width", m_nWidth) && written;

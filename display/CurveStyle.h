@@ -10,6 +10,7 @@
 #include "display/ColorPalette.h"
 
 class CArchive;
+class CIniFile;
 
 // Pen styles (the stored numbers).
 inline constexpr int PEN_STYLE_SOLID = 0;
@@ -53,6 +54,8 @@ public:
     // Writes prefix + "Color Index", "Width", "Style", "Label", "Marker" and "Color" (the palette
     // colour in hexadecimal) into the section; false when a key could not be written.
     bool WriteIni(std::string_view iniPath, std::string_view section, std::string_view keyPrefix) const;
+    // The same keys through an open file (a batch collects them for one write).
+    bool WriteIni(const CIniFile& ini, std::string_view section, std::string_view keyPrefix) const;
 
     int m_nColorIndex = PALETTE_RED;  // palette index 0..19
     int m_nWidth = 1;                 // pixels

@@ -234,6 +234,9 @@ public:
     std::string m_strXTitle;
     std::string m_strYTitle;
     std::string m_strTriggerName;
+    // A state the window reports over the data (the pulse histogram's "signal level too low!");
+    // drawn at the data area's top left while not empty.
+    std::string m_strStatusText;
 
     // Data source
     // Channel n starts at m_pData + n * stride (stride = point count unless m_nStride > 0).

@@ -241,6 +241,12 @@ void CPlot::DrawReadouts(gfx::Canvas& canvas)
     canvas.SetTextBackground(m_colorScheme.GetColor(CColorScheme::RoleFrameBackground));
     if (m_bTriggerMarker)
         DrawTriggerMarker(canvas);
+    if (!m_strStatusText.empty())
+    {
+        canvas.SetFont(kReadoutFont);
+        canvas.DrawText(m_strStatusText, {m_nPlotLeft + 4, m_nPlotTop + 4, m_nPlotRight, m_nPlotTop + 24},
+                        gfx::Align::Left);
+    }
 
     const CPlotRange& view = m_viewRange;
     const bool mouseInside = m_ptMouse.x >= m_nPlotLeft && m_ptMouse.x <= m_nPlotRight &&

@@ -188,48 +188,49 @@ int CGeneratorMatrix_settings::Count() const
 
 bool CGeneratorMatrix_settings::WriteIni(const std::string& path) const
 {
-    bool refused = false;
-    const bool written = platform::ModifyProfile(
-        path,
-        [&](platform::ProfileDocument& document)
-        {
-            const auto set = [&](const std::string& section, std::string_view key, const std::string& value)
-            {
-                if (!document.Set(section, key, value))
-                    refused = true;
-            };
-            const auto number = [](double value) { return platform::FormatC("%f", value); };
-            set(std::string(kSection), "Channels", std::to_string(m_channels));
-            for (int i = 0; i < Count(); ++i)
-            {
-                const CGenerator_channel_settings& c = m_channel[static_cast<std::size_t>(i)];
-                const std::string section = ChannelSection(i);
-                set(section, "Active", Bool(c.m_active));
-                set(section, "Output Channel", std::to_string(c.m_channel));
-                set(section, "Calibrated", Bool(c.m_calibrated));
-                set(section, "Scale dB", number(c.m_scale_db));
-                set(section, "Scale", number(c.m_scale));
-                set(section, "Pre Scale", number(c.m_pre_scale));
-                set(section, "Pre Scale dB", number(c.m_pre_scale_db));
-                set(section, "Calibration Factor", number(c.m_calibration_factor));
-                set(section, "Calibration Reference", number(c.m_calibration_reference));
-                set(section, "Calibrated Target Value", number(c.m_calibrated_target));
-                set(section, "Calibration Type", std::to_string(c.m_calibration_type));
-                set(section, "Name", c.m_name);
-                set(section, "Test Generator", Bool(c.m_test_generator));
-                set(section, "Generators A", std::to_string(c.CountA()));
-                set(section, "Generators B", std::to_string(c.CountB()));
-                set(section, "Generator Config", c.FormatGeneratorConfig());
-            }
-            return true;
-        });
-    return written && !refused;
+    CIniFile file;
+    if (!file.SetFileName(path) || !file.LoadBatch())
+        return false;
+    const bool ok = WriteIni(file);
+    return file.CommitBatch() && ok;
+}
+
+bool CGeneratorMatrix_settings::WriteIni(const CIniFile& file) const
+{
+    bool ok = true;
+    const auto set = [&](const std::string& section, std::string_view key, const std::string& value)
+    { ok = file.WriteString(section, key, value) && ok; };
+    const auto number = [](double value) { return platform::FormatC("%f", value); };
+    set(std::string(kSection), "Channels", std::to_string(m_channels));
+    for (int i = 0; i < Count(); ++i)
+    {
+        const CGenerator_channel_settings& c = m_channel[static_cast<std::size_t>(i)];
+        const std::string section = ChannelSection(i);
+        set(section, "Active", Bool(c.m_active));
+        set(section, "Output Channel", std::to_string(c.m_channel));
+        set(section, "Calibrated", Bool(c.m_calibrated));
+        set(section, "Scale dB", number(c.m_scale_db));
+        set(section, "Scale", number(c.m_scale));
+        set(section, "Pre Scale", number(c.m_pre_scale));
+        set(section, "Pre Scale dB", number(c.m_pre_scale_db));
+        set(section, "Calibration Factor", number(c.m_calibration_factor));
+        set(section, "Calibration Reference", number(c.m_calibration_reference));
+        set(section, "Calibrated Target Value", number(c.m_calibrated_target));
+        set(section, "Calibration Type", std::to_string(c.m_calibration_type));
+        set(section, "Name", c.m_name);
+        set(section, "Test Generator", Bool(c.m_test_generator));
+        set(section, "Generators A", std::to_string(c.CountA()));
+        set(section, "Generators B", std::to_string(c.CountB()));
+        set(section, "Generator Config", c.FormatGeneratorConfig());
+    }
+    return ok;
 }
 
 void CGeneratorMatrix_settings::ReadIni(const std::string& path)
 {
     CIniFile file;
-    if (!file.SetFileName(path))
+    // One reading of the file for all channels.
+    if (!file.SetFileName(path) || !file.LoadBatch())
         return;
     for (int i = 0; i < Count(); ++i)
     {

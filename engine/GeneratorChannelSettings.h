@@ -10,6 +10,7 @@
 #include <string_view>
 
 inline constexpr int kGeneratorOutputChannels = 64;
+class CIniFile;
 
 class CGenerator_channel_settings
 {
@@ -83,6 +84,8 @@ public:
     // written in one replacement of the file that keeps its other lines. False when the file could not
     // be written.
     bool WriteIni(const std::string& path) const;
+    // The same keys into an open file (a batch collects them for one write).
+    bool WriteIni(const CIniFile& file) const;
     // Every field of the channels of the count, each defaulting to its current value; the count key
     // is not applied. A missing file leaves everything as it is.
     void ReadIni(const std::string& path);

@@ -263,6 +263,8 @@ public:
     int m_bCalibration = 0;
     float m_fCalibrationOffset = 0.0f;  // dB
     double m_dCalibrationGain = 1.0;    // 10^(offset/20), derived at open
+    // The reference level of the last quick calibration (dB), offered by the next one.
+    double m_dQuickCalibrationReference = 94.0;
     int m_nFftSubmode = 0;
     int m_bFft64Bit = 0;
     int m_bEqualizerFilters = 0;

@@ -28,12 +28,12 @@ using VstEntryPointProc = AEffect* (*)(VstHostCallbackProc hostCallback);
 inline constexpr const char* kVstEntryPointName = "VSTPluginMain";
 inline constexpr const char* kVstLegacyEntryPointName = "main";
 
-// The effect record, owned by the plug-in. The host reads only the counts and the flags and calls
-// dispatcher, setParameter, getParameter and processReplacing; the other fields only hold their
-// place.
+// The effect record, owned by the plug-in. The host reads only the magic number, the counts and the
+// flags and calls dispatcher, setParameter, getParameter and processReplacing; the other fields only
+// hold their place.
 struct AEffect
 {
-    std::int32_t magic;  // 'VstP'; not checked by the host
+    std::int32_t magic;  // 'VstP' (kEffectMagic); a record without it is refused at load
     VstDispatcherProc dispatcher;
     VstProcessProc process;  // accumulating processing of old plug-ins; never called
     VstSetParameterProc setParameter;
@@ -99,6 +99,7 @@ inline constexpr std::int32_t effSetBlockSize = 11;
 inline constexpr std::int32_t effMainsChanged = 12;
 inline constexpr std::int32_t effEditGetRect = 13;
 inline constexpr std::int32_t effEditOpen = 14;
+inline constexpr std::int32_t effEditClose = 15;
 inline constexpr std::int32_t effEditIdle = 19;
 inline constexpr std::int32_t effGetProgramNameIndexed = 29;
 inline constexpr std::int32_t effGetEffectName = 45;

@@ -10,8 +10,8 @@
 #include <string>
 
 // Threads: ProcessChain runs on the audio side (the engine's block intake under the input lock, or
-// a generator's rendering thread) and never blocks; it allocates only when a caller passes more
-// frames than the block size of the last prepare. IsAnyEnabled may be called from any thread. Every
+// a generator's rendering thread) and never blocks or allocates; a block of more frames than the
+// last prepare's block size passes a slot unprocessed. IsAnyEnabled may be called from any thread. Every
 // other member belongs to the user-interface thread; the members that prepare or load a slot may
 // sleep until a running ProcessChain has left that slot.
 class CVstChain

@@ -76,12 +76,17 @@ int CVstPlugin::Load()
         return kLoadNoEntryPoint;
     }
     AEffect* effect = m_pEntryPoint(&VstHostCallback);
-    if (effect == nullptr)
+    if (effect == nullptr || effect->magic != kEffectMagic)
     {
         // Nothing of the library can be used any more: keep no handle an empty slot would hold on to.
+        // A record without the magic number is no effect record this host can drive.
+        if (effect != nullptr)
+            platform::DebugOutput("VST plug-in %s hands out no effect record (magic %08x)", path.c_str(),
+                                  static_cast<unsigned>(effect->magic));
+        const int result = effect == nullptr ? kLoadNoEffect : kLoadBadMagic;
         m_pEntryPoint = nullptr;
         m_library.Free();
-        return kLoadNoEffect;
+        return result;
     }
     m_pEffect = effect;
     Dispatch(effOpen);
@@ -147,19 +152,17 @@ void CVstPlugin::Process(const float* source, float* destination, std::size_t st
     {
         if (frames > 0 && source != nullptr && destination != nullptr)
         {
+            // The audio side never allocates: a block larger than the prepared buffers passes
+            // through unchanged (copied when source and destination differ) and is counted.
             if (!BuffersHold(frames))
             {
-                // Only a caller that passes more frames than it prepared for gets here.
-                try
-                {
-                    AllocateBuffers(std::max(m_nBlockSize.load(), frames));
-                }
-                catch (const std::bad_alloc&)
-                {
-                    FreeBuffers();
-                }
+                m_nOversizedBlocks.fetch_add(1);
+                if (source != destination)
+                    for (int k = 0; k < channels; ++k)
+                        std::copy_n(source + static_cast<std::size_t>(k) * stride, frames,
+                                    destination + static_cast<std::size_t>(k) * stride);
             }
-            if (BuffersHold(frames) && m_pEffect->processReplacing != nullptr)
+            else if (m_pEffect->processReplacing != nullptr)
             {
                 const int inputs = std::min(channels, m_nInputs);
                 for (int k = 0; k < inputs; ++k)

@@ -38,11 +38,10 @@ std::intptr_t VstHostCallback(AEffect* effect, std::int32_t opcode, std::int32_t
 // Threads: SetFile, SetFormat, Load, Prepare and Unload run on the user-interface thread (one at a
 // time, never concurrently with each other); Prepare and Unload may block in 10 ms sleeps until a
 // running Process call is over. SetChannels and Process run on the audio side (the engine's block
-// intake or a generator's rendering thread) and never block; Process allocates only when a caller
-// passes more frames than the last Prepare's block size. SetEnabled and IsEnabled may be called from
-// any thread. The two sides share no lock: the user-interface side sets unloading or preparing and
-// clears ready, then waits for processing to clear; the audio side sets processing before it tests
-// those flags and holds it for the whole call, so each side sees the other.
+// intake or a generator's rendering thread) and never block or allocate. SetEnabled and IsEnabled may be
+// called from any thread. The two sides share no lock: the user-interface side sets unloading or preparing
+// and clears ready, then waits for processing to clear; the audio side sets processing before it tests those
+// flags and holds it for the whole call, so each side sees the other.
 class CVstPlugin
 {
 public:
@@ -51,6 +50,7 @@ public:
     static constexpr int kLoadLibraryFailed = -1;
     static constexpr int kLoadNoEntryPoint = -2;
     static constexpr int kLoadNoEffect = -3;
+    static constexpr int kLoadBadMagic = -4;  // the record lacks the effect magic number
     // Sleep between two looks at the processing flag while the user-interface side waits.
     static constexpr int kWaitIdleSleepMs = 10;
 
@@ -96,8 +96,11 @@ public:
     void SetChannels(int channels) { m_nChannels = channels; }
     // Channel k of the block starts at source + k * stride and goes to destination + k * stride (the
     // two may be the same rows). Leaves the block alone unless the slot is ready and enabled. A
-    // sample rate of 0 or no channels disables the slot.
+    // sample rate of 0 or no channels disables the slot. A block of more frames than the last
+    // Prepare's block size passes through unprocessed and is counted (OversizedBlocks).
     void Process(const float* source, float* destination, std::size_t stride, int frames);
+    // How many blocks were too large for the prepared buffers (any thread).
+    long OversizedBlocks() const { return m_nOversizedBlocks.load(); }
 
 private:
     using NameBuffer = std::array<char, kVstTextBufferSize>;
@@ -127,6 +130,7 @@ private:
     std::atomic<int> m_bPreparing{0};
     std::atomic<int> m_bReady{0};
     std::atomic<int> m_bProcessing{0};
+    std::atomic<long> m_nOversizedBlocks{0};
 
     std::string m_strFile;
     std::string m_strFolder = ".";

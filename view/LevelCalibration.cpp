@@ -1,5 +1,6 @@
 #include "view/LevelCalibration.h"
 
+#include "common/IniFile.h"
 #include "display/settings/InputChannelMatrix.h"
 #include "engine/Generator.h"
 #include "engine/SoundIn.h"
@@ -46,6 +47,22 @@ bool InputScaleDb(double volts, double rms, double oldScaleDb, double& scaleDb)
         return false;
     scaleDb = value;
     return true;
+}
+
+QuickResult QuickCalibrationOffset(double levelDb, bool calibrationOn, double offsetDb, double referenceDb,
+                                   double& newOffsetDb)
+{
+    const double present = calibrationOn ? offsetDb : 0.0;
+    if (!std::isfinite(levelDb) || !std::isfinite(present) || !std::isfinite(referenceDb))
+        return QuickResult::kNoSignal;
+    if (levelDb - present > -3.5)
+        return QuickResult::kTooHigh;
+    const double offset = present - levelDb + referenceDb;
+    if (!(std::abs(offset) <= kMaxQuickOffsetDb))
+        return QuickResult::kNoSignal;
+    // The engine keeps the offset as a float.
+    newOffsetDb = static_cast<float>(offset);
+    return QuickResult::kDone;
 }
 
 }  // namespace calibration
@@ -176,9 +193,13 @@ void CLevelCalibration::RefreshGenerator()
 
 bool CLevelCalibration::Save(const std::filesystem::path& path) const
 {
-    const bool input = m_engineObjects.m_channels.WriteProfile(path.string());
-    const bool output = m_engine.m_generatorMatrix.m_settings.WriteIni(path.string());
-    return input && output;
+    // Both matrices are collected first and the file is replaced once.
+    CIniFile file;
+    if (!file.SetFileName(path.string()) || !file.LoadBatch())
+        return false;
+    const bool input = m_engineObjects.m_channels.WriteProfile(file);
+    const bool output = m_engine.m_generatorMatrix.m_settings.WriteIni(file);
+    return file.CommitBatch() && input && output;
 }
 
 bool CLevelCalibration::Load(const std::filesystem::path& path)

@@ -28,6 +28,19 @@ bool OutputCalibration(double volts, double rms, double& factor, double& target)
 // positive voltage.
 bool InputScaleDb(double volts, double rms, double oldScaleDb, double& scaleDb);
 
+enum class QuickResult
+{
+    kDone = 0,
+    kTooHigh,   // the uncalibrated level lies above -3.5 dB full scale: the reading is clipped
+    kNoSignal,  // no level, or one that would need an offset beyond what the settings keep
+};
+// The quick calibration's offset: `levelDb` is the level shown now (the present offset included
+// while calibration is on); the new offset makes it read `referenceDb`.
+QuickResult QuickCalibrationOffset(double levelDb, bool calibrationOn, double offsetDb, double referenceDb,
+                                   double& newOffsetDb);
+// The largest offset in dB that the settings keep.
+inline constexpr double kMaxQuickOffsetDb = 200.0;
+
 }  // namespace calibration
 
 class CLevelCalibration

@@ -456,6 +456,21 @@ bool CSndView::OnCommand(int id)
         case kTrackingLevel:
             OnTrackingLevel();
             return true;
+        case kQuickCalibration:
+            OnQuickCalibration();
+            return true;
+        case kVst:
+            OnVst();
+            return true;
+        case kHistogramOn:
+            OnHistogramOn();
+            return true;
+        case kHistogramMode:
+            OnHistogramMode();
+            return true;
+        case kHistogramConfig:
+            OnHistogramConfig();
+            return true;
         case kAddParamView:
             OnAddParamView();
             return true;
@@ -601,6 +616,8 @@ bool CSndView::IsCommandChecked(int id) const
             return m_nPhonetogramDisplayMode == (id == kPhonetogramSingleTones ? 1 : 0);
         case kImpulseAutoUpdate:
             return settings.m_bImpulseAutoUpdate != 0;
+        case kHistogramOn:
+            return m_engine.m_histograms[0].m_settings.m_bEnabled != 0;
         default:
         {
             if (const int code = ImpulsePlotCode(id); code != 0)

@@ -133,6 +133,13 @@ inline constexpr int kGeneratorLevel = 32995;
 inline constexpr int kCustomReport = 32947;
 inline constexpr int kCalibrateLevels = 32998;
 inline constexpr int kTrackingLevel = 32996;
+// Quick calibration against an acoustic calibrator (posted by the presets while uncalibrated).
+inline constexpr int kQuickCalibration = 32925;
+// Plug-Ins: the input's VST chain and the pulse histograms.
+inline constexpr int kVst = 32933;
+inline constexpr int kHistogramMode = 32921;
+inline constexpr int kHistogramConfig = 32922;
+inline constexpr int kHistogramOn = 33238;
 // Overlays.
 inline constexpr int kSetAsOverlay = 32869;
 inline constexpr int kConfigOverlays = 32868;
@@ -377,6 +384,17 @@ public:
     void OnCustomReport();
     void OnCalibrateLevels();
     void OnTrackingLevel();
+    // Makes the first channel's present level read the calibrator's reference level (one offset
+    // for all channels), optionally kept in the user's "default.cal".
+    void OnQuickCalibration();
+    // Plug-Ins > Histogram: On switches the first histogram (which drives both) and shows its
+    // curves in place of the spectrum; Mode chooses the curve of both; Config sets the capture time
+    // of both and the first one's auto scale factor.
+    void OnHistogramOn();
+    void OnHistogramMode();
+    void OnHistogramConfig();
+    // Plug-Ins > VST: the input's plug-in chain dialog.
+    void OnVst();
     // The readings of the channels' last published blocks: RMS, peak and maximum minus minimum.
     CCalibrationReading::Source ChannelReadings();
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no

@@ -1,5 +1,6 @@
 // The window's channel configuration: the Channel Matrix on the window's 64 channel records, and
 // what follows an OK; the level calibration and the tracking level of the generators' output.
+#include "common/IniFile.h"
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "view/EngineDisplayObjects.h"
@@ -70,6 +71,108 @@ void CSndView::OnCalibrateLevels()
     CLevelCalibration calibration(m_engine, settings->m_Channels, GetEngineDisplayObjects(),
                                   ChannelReadings());
     m_pWindow->RunLevelCalibration(calibration);
+}
+
+void CSndView::OnQuickCalibration()
+{
+    CViewFrame* frame = Frame();
+    if (!m_pWindow || !frame)
+        return;
+    bool save = false;
+    double reference = m_engine.m_dQuickCalibrationReference;
+    if (m_pWindow->EditQuickCalibration(reference, save))
+    {
+        m_engine.m_dQuickCalibrationReference = reference;
+        // The first channel's level as the readouts show it.
+        double level = m_publishedRecord.m_adInbandLevel[0];
+        if (m_pPlot->m_dataRange.m_bDecibel == 0)
+            level = level > 0.0 ? 20.0 * std::log10(level) : -HUGE_VAL;
+        double offset = 0.0;
+        const calibration::QuickResult result = calibration::QuickCalibrationOffset(
+            level, m_engine.m_bCalibration != 0, m_engine.m_fCalibrationOffset, reference, offset);
+        if (result == calibration::QuickResult::kTooHigh)
+        {
+            frame->ShowMessage(
+                reference > 94.0 ? "Achtung: Der Signalpegel ist zu hoch. Die Kalibrierung ist fehlerhaft.\n"
+                                   "Verwenden Sie bitte einen Kalibrator mit 94dB."
+                                 : "Achtung: Der Signalpegel ist zu hoch. Die Kalibrierung ist fehlerhaft.");
+            return;
+        }
+        if (result == calibration::QuickResult::kNoSignal)
+        {
+            frame->ShowMessage("The first channel shows no usable level: the calibration is left as it was.");
+            return;
+        }
+        m_engine.m_fCalibrationOffset = static_cast<float>(offset);
+        m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
+        m_engine.m_bCalibration = 1;
+        if (m_pPlot->m_dataRange.m_bDecibel != 0 && m_pSettings)
+        {
+            double low = 0.3 * reference;
+            double high = 1.3 * reference;
+            if (reference == 0.0)
+            {
+                low = -5.0;
+                high = 5.0;
+            }
+            else if (reference < 0.0)
+                std::swap(low, high);
+            m_pSettings->m_Axes.m_dYMin = low;
+            m_pSettings->m_Axes.m_dYMax = high;
+        }
+        if (save)
+        {
+            CIniFile ini;
+            const bool written = ini.SetFileName(frame->GetDataFolder(1003)) && ini.LoadBatch() &&
+                                 ini.WriteInt("Settings", "Calibration", 1) &&
+                                 ini.WriteDouble("Settings", "Calibration offset", offset) &&
+                                 ini.CommitBatch();
+            if (!written)
+                frame->ShowMessage("The calibration could not be saved.");
+        }
+        RestartDisplay();
+    }
+    // The window layout of the measurement presets follows, calibrated or not.
+    frame->PostCommand(33072);
+}
+
+void CSndView::OnHistogramOn()
+{
+    CHistogramSettings& first = m_engine.m_histograms[0].m_settings;
+    first.m_bEnabled = first.m_bEnabled ? 0 : 1;
+    RestartDisplay();
+    m_engine.m_bDisplayRestartRequest.store(1);
+}
+
+void CSndView::OnHistogramMode()
+{
+    int curve = m_engine.m_histograms[0].m_settings.m_nCurve;
+    if (!m_pWindow || !m_pWindow->EditHistogramCurve(curve) || curve < 0 || curve > 3)
+        return;
+    for (CHistogram& histogram : m_engine.m_histograms)
+        histogram.m_settings.m_nCurve = curve;
+}
+
+void CSndView::OnHistogramConfig()
+{
+    CHistogram& first = m_engine.m_histograms[0];
+    double factor = first.m_settings.m_dAutoScale;
+    double capture = first.m_dCaptureTime;
+    if (!m_pWindow || !m_pWindow->EditHistogramSettings(factor, capture, first.m_settings.m_nPeriodBins))
+        return;
+    for (CHistogram& histogram : m_engine.m_histograms)
+    {
+        histogram.m_dCaptureTime = capture;
+        // A running capture counts down afresh.
+        histogram.m_dElapsedTime = 0.0;
+    }
+    first.m_settings.m_dAutoScale = factor;
+}
+
+void CSndView::OnVst()
+{
+    if (m_pWindow)
+        m_pWindow->RunVstChain(m_engine.m_vstChain);
 }
 
 void CSndView::OnTrackingLevel()

@@ -161,6 +161,12 @@ void CSndView::OnTimer(int id)
         return;
     if (!m_pSettings->m_strWindowTitle.empty() && m_pWindow)
         m_pWindow->SetFrameTitle(m_pSettings->m_strWindowTitle);
+    // The pulse histogram's state over its curves.
+    {
+        const CHistogram& histogram = m_engine.m_histograms[0];
+        m_pPlot->m_strStatusText =
+            histogram.m_settings.m_bEnabled ? CHistogram::GetStatusText(histogram.m_nStatus) : "";
+    }
     if (m_engine.m_bHideMenu == 1 && Frame())
         Frame()->RemoveMenu();
     if (g_bDisplayRestart == 0)

@@ -33,6 +33,7 @@ class CGeneratorMatrix_settings;
 class CLevelCalibration;
 class CVectorscope_settings;
 class CViewSettings;
+class CVstChain;
 
 // The main frame: status bar panes 1 to 5, its FFT-size and weighting lists, its menu, and the
 // program's message boxes.
@@ -247,6 +248,18 @@ public:
     // and the tracking level in millivolts (true on OK).
     virtual void RunLevelCalibration(CLevelCalibration& /*calibration*/) {}
     virtual bool EditTrackingLevel(double& /*millivolts*/) { return false; }
+    // The quick calibration's reference level in dB and its "save" switch; true on OK.
+    virtual bool EditQuickCalibration(double& /*referenceDb*/, bool& /*save*/) { return false; }
+    // The pulse histogram's curve (0..3) and its settings dialog (capture time in seconds, bin
+    // count shown only); true on OK.
+    virtual bool EditHistogramCurve(int& /*curve*/) { return false; }
+    virtual bool EditHistogramSettings(double& /*autoScaleFactor*/, double& /*captureSeconds*/,
+                                       int /*points*/)
+    {
+        return false;
+    }
+    // The engine's input plug-in chain dialog (modal).
+    virtual void RunVstChain(CVstChain& /*chain*/) {}
     // The DSP menu's dialogs on the values; true on OK.
     virtual bool EditFilterDesigner(CDesignedFilterSettings& /*settings*/, double /*sampleRate*/)
     {

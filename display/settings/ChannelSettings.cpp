@@ -22,12 +22,17 @@ bool Cchannel_settings::WriteProfile(std::string_view iniPath, std::string_view 
     CIniFile file;
     if (!file.SetFileName(iniPath))
         return false;
+    return WriteProfile(file, section);
+}
+
+bool Cchannel_settings::WriteProfile(const CIniFile& file, std::string_view section) const
+{
     bool ok = file.WriteBool(section, "Active", m_bActive != 0);
     ok = file.WriteInt(section, "Input Channel", m_nInputChannel) && ok;
     ok = file.WriteBool(section, "Calibrated", m_bCalibrated != 0) && ok;
     ok = file.WriteDouble(section, "Scale dB", m_dScaleDb) && ok;
     ok = file.WriteDouble(section, "Pre Scale", m_dPreScale) && ok;
-    ok = m_CurveStyle.WriteIni(iniPath, section, "Line Style ") && ok;
+    ok = m_CurveStyle.WriteIni(file, section, "Line Style ") && ok;
     return ok;
 }
 

@@ -9,6 +9,7 @@
 #include "display/CurveStyle.h"
 
 class CArchive;
+class CIniFile;
 
 class Cchannel_settings
 {
@@ -20,6 +21,7 @@ public:
     // "Active", "Input Channel", "Calibrated", "Scale dB", "Pre Scale", then the curve style with the
     // key prefix "Line Style ". False when a value could not be written.
     bool WriteProfile(std::string_view iniPath, std::string_view section) const;
+    bool WriteProfile(const CIniFile& file, std::string_view section) const;
     // Curve style, active flag, input channel, gain.
     void Serialize(CArchive& ar);
 

@@ -53,12 +53,18 @@ int CInputChannelMatrix::SetAllActive(int flag)
 bool CInputChannelMatrix::WriteProfile(std::string_view iniPath) const
 {
     CIniFile file;
-    if (!file.SetFileName(iniPath))
+    if (!file.SetFileName(iniPath) || !file.LoadBatch())
         return false;
+    const bool ok = WriteProfile(file);
+    return file.CommitBatch() && ok;
+}
+
+bool CInputChannelMatrix::WriteProfile(const CIniFile& file) const
+{
     bool ok = file.WriteInt(kSection, "Channels", m_nCount);
     const int count = std::min(m_nCount, kChannelCount);
     for (int i = 0; i < count; ++i)
-        ok = GetChannel(i).WriteProfile(iniPath, ChannelSection(i)) && ok;
+        ok = GetChannel(i).WriteProfile(file, ChannelSection(i)) && ok;
     return ok;
 }
 
@@ -66,6 +72,9 @@ void CInputChannelMatrix::ReadProfile(std::string_view iniPath)
 {
     CIniFile file;
     if (!file.SetFileName(iniPath))
+        return;
+    // One reading of the file for all channels.
+    if (!file.LoadBatch())
         return;
     const int count = std::min(m_nCount, kChannelCount);
     for (int i = 0; i < count; ++i)

@@ -9,6 +9,8 @@
 
 #include "display/settings/ChannelSettings.h"
 
+class CIniFile;
+
 class CInputChannelMatrix
 {
 public:
@@ -26,9 +28,12 @@ public:
     Cchannel_settings& GetChannel(int i) { return m_pChannels[static_cast<std::size_t>(i)]; }
     const Cchannel_settings& GetChannel(int i) const { return m_pChannels[static_cast<std::size_t>(i)]; }
     int SetAllActive(int flag);
-    // The key "Channels" and one section per channel; false when the file could not be written
-    // completely (the level calibration dialog reports it).
+    // The key "Channels" and one section per channel, written in one replacement of the file that
+    // keeps its other lines; false when the file could not be read or written completely (the level
+    // calibration dialog reports it).
     bool WriteProfile(std::string_view iniPath) const;
+    // The same keys into an open file (a batch collects them for one write).
+    bool WriteProfile(const CIniFile& file) const;
     // The five channel values of every channel section; missing keys keep the current values.
     void ReadProfile(std::string_view iniPath);
     // The calibration file of the level calibration dialog: the configuration folder's

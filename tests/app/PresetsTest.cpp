@@ -214,12 +214,19 @@ TEST_F(PresetsTest, EveryPresetBuildsItsTwoWindowsWithRangesRatesAndBandsAndStar
             EXPECT_EQ(m_engine.m_bProcessingEnabled.load(), 0);
             EXPECT_EQ(m_app->m_bPresetStarted, 1);
             ASSERT_TRUE(TimerStarted(CMainFrame::kTimerPresetsSecondPhase, 500));
-            m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+            {
+                // Uncalibrated, the quick calibration asks for the calibrator's level; Cancel.
+                FillAndConfirm quick([](wxDialog&, int) { return false; });
+                m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+                Settle();
+                EXPECT_EQ(quick.m_shown, calibrated ? 0 : 1);
+            }
             Settle();
             EXPECT_TRUE(commands.Saw(command_id::kPresetsSecondPhase));
             EXPECT_EQ(m_engine.m_bProcessingEnabled.load(), 1);
             EXPECT_TRUE(commands.Saw(view_command::kStart));
-            EXPECT_EQ(commands.Saw(33072), calibrated);
+            // The FFT layout follows, after the quick calibration when it was asked for.
+            EXPECT_TRUE(commands.Saw(33072));
             EXPECT_EQ(commands.Saw(32925), !calibrated);
             if (calibrated)
             {
@@ -235,7 +242,8 @@ TEST_F(PresetsTest, EveryPresetBuildsItsTwoWindowsWithRangesRatesAndBandsAndStar
             }
             else
             {
-                EXPECT_TRUE(m_frame->IsToolbarShown(m_frame->FindToolbar("Options1")));
+                EXPECT_FALSE(m_frame->IsToolbarShown(m_frame->FindToolbar("Options1")));
+                EXPECT_EQ(m_engine.m_bCalibration, 0) << "Cancel leaves the calibration off";
             }
             m_frame->ShowToolbar(m_frame->FindToolbar("Options1"), true);
         }
@@ -283,8 +291,12 @@ TEST_F(PresetsTest, CancelInTheLongTermStartQuestionLeavesThePresetSetUpAndTheLo
     EXPECT_FALSE(panel->IsShown());
     Settle();
     ASSERT_EQ(panelTimers.size(), 1u);
-    m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
-    Settle();
+    {
+        // The uncalibrated preset asks for the quick calibration; Cancel.
+        FillAndConfirm quick([](wxDialog&, int) { return false; });
+        m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+        Settle();
+    }
     panel->OnTimerFired(CQuickStartDlg::kTimerStartQuestion);
     Settle();
     EXPECT_TRUE(TraceHas(std::string("message box: ") + CQuickStartDlg::kStartQuestion));
@@ -572,8 +584,12 @@ protected:
     {
         RunCommand(command);
         Settle();
-        m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
-        Settle();
+        {
+            // The uncalibrated preset asks for the quick calibration; Cancel.
+            FillAndConfirm quick([](wxDialog&, int) { return false; });
+            m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+            Settle();
+        }
         ASSERT_EQ(Frames().size(), 2u);
         EXPECT_EQ(m_engine.m_nInputMode, CSoundIn::kInputWave);
         SettleFor(2500);

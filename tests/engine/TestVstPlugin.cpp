@@ -6,8 +6,14 @@
 // switched off or closed, or switching it while it processes).
 //
 // TEST_VST_VARIANT chooses how the entry point is offered: 0 "VSTPluginMain", 1 only "main",
-// 2 "VSTPluginMain" that returns null, 3 no entry point at all.
+// 2 "VSTPluginMain" that returns null, 3 no entry point at all, 4 "VSTPluginMain" whose record lacks
+// the effect magic number.
+//
+// Effects made after TestVstConfigureEditor(1) have an editor: on effEditOpen it opens an Xlib child
+// window of its rectangle in the X11 window it is handed, and it counts effEditIdle calls.
 #include "engine/VstAbi.h"
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,7 +51,14 @@ struct Config
     int outputs = 2;
     float gain = 1.0f;
     std::string name = "Test Gain";
+    int editor = 0;
 };
+
+// The editor's rectangle: 220 x 150 pixels.
+ERect g_editorRect{0, 0, 150, 220};
+std::atomic<unsigned long> g_editorParent{0};
+std::atomic<unsigned long> g_editorWindow{0};
+std::atomic<long> g_idleCalls{0};
 
 struct Instance
 {
@@ -57,6 +70,9 @@ struct Instance
     std::atomic<int> closed{0};
     std::atomic<int> mainsOn{0};
     std::atomic<int> processing{0};
+    // The editor's own connection and window (user-interface thread).
+    Display* display = nullptr;
+    Window window = 0;
 };
 
 std::mutex g_mutex;
@@ -105,7 +121,14 @@ std::intptr_t Dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t inde
             if (instance->processing.load() != 0)
                 ++g_violations;
             if (opcode == effClose)
+            {
                 instance->closed.store(1);
+                // Whatever the connection made goes with it.
+                if (instance->display != nullptr)
+                    XCloseDisplay(instance->display);
+                instance->display = nullptr;
+                instance->window = 0;
+            }
             if (opcode == effMainsChanged)
                 instance->mainsOn.store(value != 0 ? 1 : 0);
             break;
@@ -123,6 +146,39 @@ std::intptr_t Dispatcher(AEffect* effect, std::int32_t opcode, std::int32_t inde
             break;
         case effGetParamName:
             CopyText(ptr, "Gain");
+            break;
+        case effEditGetRect:
+            if (ptr != nullptr)
+                *static_cast<ERect**>(ptr) = &g_editorRect;
+            return 1;
+        case effEditOpen:
+        {
+            const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(ptr));
+            if (instance->display == nullptr)
+                instance->display = XOpenDisplay(nullptr);
+            if (instance->display == nullptr || parent == 0)
+                return 0;
+            const int width = g_editorRect.right - g_editorRect.left;
+            const int height = g_editorRect.bottom - g_editorRect.top;
+            instance->window =
+                XCreateSimpleWindow(instance->display, parent, 0, 0, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height), 0, 0, 0x2f6f9f);
+            XMapWindow(instance->display, instance->window);
+            XSync(instance->display, False);
+            g_editorParent.store(parent);
+            g_editorWindow.store(instance->window);
+            return 1;
+        }
+        case effEditIdle:
+            ++g_idleCalls;
+            break;
+        case effEditClose:
+            if (instance->display != nullptr && instance->window != 0)
+            {
+                XDestroyWindow(instance->display, instance->window);
+                XSync(instance->display, False);
+            }
+            instance->window = 0;
             break;
         default:
             break;
@@ -174,7 +230,8 @@ void ProcessReplacing(AEffect* effect, float** inputs, float** outputs, std::int
     instance->gain.store(g_config.gain);
     instance->name = g_config.name;
     AEffect& effect = instance->effect;
-    effect.magic = kEffectMagic;
+    effect.magic = TEST_VST_VARIANT == 4 ? 0x12345678 : kEffectMagic;
+    effect.flags = g_config.editor != 0 ? effFlagsHasEditor : 0;
     effect.dispatcher = &Dispatcher;
     effect.setParameter = &SetParameter;
     effect.getParameter = &GetParameter;
@@ -190,7 +247,7 @@ void ProcessReplacing(AEffect* effect, float** inputs, float** outputs, std::int
 
 }  // namespace
 
-#if TEST_VST_VARIANT == 0
+#if TEST_VST_VARIANT == 0 || TEST_VST_VARIANT == 4
 TEST_VST_EXPORT AEffect* VSTPluginMain(VstHostCallbackProc hostCallback)
 {
     return CreateEffect(hostCallback);
@@ -219,6 +276,30 @@ TEST_VST_EXPORT void TestVstConfigure(int inputs, int outputs, float gain, const
     g_config.outputs = outputs;
     g_config.gain = gain;
     g_config.name = name != nullptr ? name : "";
+}
+
+// Whether the effects created from now on have an editor.
+TEST_VST_EXPORT void TestVstConfigureEditor(int editor)
+{
+    std::lock_guard lock(g_mutex);
+    g_config.editor = editor;
+}
+
+// The X11 window the last editor was opened in, the child window it made there, and the number of
+// effEditIdle calls so far.
+TEST_VST_EXPORT unsigned long TestVstEditorParent()
+{
+    return g_editorParent.load();
+}
+
+TEST_VST_EXPORT unsigned long TestVstEditorWindow()
+{
+    return g_editorWindow.load();
+}
+
+TEST_VST_EXPORT long TestVstIdleCalls()
+{
+    return g_idleCalls.load();
 }
 
 TEST_VST_EXPORT void TestVstClearEvents()

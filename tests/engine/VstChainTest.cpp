@@ -3,6 +3,7 @@
 #include "engine/VstPlugin.h"
 #include "platform/Places.h"
 #include "platform/SharedLibrary.h"
+#include "tests/dsp/AllocationCount.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempHome.h"
 
@@ -217,6 +218,7 @@ TEST_F(VstChainTest, LoadResultsAndSlotNames)
         {"not a shared object", notALibrary, -1, "no plug-in loaded"},
         {"no entry point", ModulePath("test_vst_plugin_no_entry"), -2, "no plug-in loaded"},
         {"entry point returns null", ModulePath("test_vst_plugin_null"), -3, "no plug-in loaded"},
+        {"record without the magic number", ModulePath("test_vst_plugin_bad_magic"), -4, "no plug-in loaded"},
     };
     for (const Case& c : cases)
     {
@@ -549,16 +551,28 @@ TEST_F(VstChainTest, AnEmptyPathChangesNothing)
     EXPECT_EQ(m_chain.GetSlotName(0), "Test Gain");
 }
 
-// A caller that passes more frames than it prepared for still gets every frame processed.
-TEST_F(VstChainTest, MoreFramesThanPreparedAreStillProcessed)
+// The audio side never allocates: prepared blocks are processed, a block of more frames than was
+// prepared for passes through unchanged and is counted.
+TEST_F(VstChainTest, ProcessingAllocatesNothingAndPassesOversizedBlocksThrough)
 {
     m_chain.SetFormat(kRate, 64);
     LoadGain(m_chain, 0, 1, 1, 2.0f);
-    Block block(1, 1000);
-    const Block original = block;
-    RunInPlace(m_chain, block);
+    Block prepared(1, 64);
+    const Block preparedOriginal = prepared;
+    Block oversized(1, 1000);
+    const Block oversizedOriginal = oversized;
+    const int allocations = allocationcount::Count(
+        [&]
+        {
+            RunInPlace(m_chain, prepared);
+            RunInPlace(m_chain, oversized);
+        });
+    EXPECT_EQ(allocations, 0);
+    for (int n = 0; n < 64; ++n)
+        ASSERT_EQ(prepared.At(0, n), 2.0f * preparedOriginal.At(0, n)) << "frame " << n;
     for (int n = 0; n < 1000; ++n)
-        ASSERT_EQ(block.At(0, n), 2.0f * original.At(0, n)) << "frame " << n;
+        ASSERT_EQ(oversized.At(0, n), oversizedOriginal.At(0, n)) << "frame " << n;
+    EXPECT_EQ(m_chain.GetSlot(0).OversizedBlocks(), 1);
 }
 
 // One thread processes blocks without pause while another loads, prepares, disables and unloads.

@@ -52,6 +52,40 @@ TEST(LevelCalibrationArithmetic, OutputAndInputFactors)
     }
 }
 
+// The quick calibration's offset: the level shown now becomes the reference level; a level whose
+// uncalibrated value lies above -3.5 dB full scale, or none at all, changes nothing.
+TEST(LevelCalibrationArithmetic, QuickCalibrationOffset)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        double level;
+        bool on;
+        double offset;
+        double reference;
+        QuickResult result;
+        double expected;
+    };
+    const Case cases[] = {
+        {-30.0, false, 55.0, 94.0, QuickResult::kDone, 124.0},  // an offset that is off counts as 0
+        {94.0 - 6.0, true, 124.0, 94.0, QuickResult::kDone, 130.0},
+        {-3.0, false, 0.0, 94.0, QuickResult::kTooHigh, 0.0},
+        {-3.5, false, 0.0, 114.0, QuickResult::kDone, 117.5},
+        {121.0, true, 124.0, 94.0, QuickResult::kTooHigh, 0.0},  // -3 dB before the offset
+        {nan, false, 0.0, 94.0, QuickResult::kNoSignal, 0.0},
+        {-300.0, false, 0.0, 94.0, QuickResult::kNoSignal, 0.0},  // would need 394 dB
+    };
+    for (const Case& c : cases)
+    {
+        double offset = -1.0;
+        EXPECT_EQ(QuickCalibrationOffset(c.level, c.on, c.offset, c.reference, offset), c.result) << c.level;
+        if (c.result == QuickResult::kDone)
+            EXPECT_NEAR(offset, c.expected, 1e-5) << c.level;
+        else
+            EXPECT_EQ(offset, -1.0) << "nothing stored for " << c.level;
+    }
+}
+
 TEST(LevelCalibrationArithmetic, NothingFromSilenceOrABadVoltage)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

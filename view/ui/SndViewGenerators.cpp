@@ -3,7 +3,9 @@
 #include "engine/GeneratorMatrix.h"
 #include "engine/ui/GeneratorLevelDlg.h"
 #include "engine/ui/GeneratorMatrixDlg.h"
+#include "engine/ui/HistogramDlgs.h"
 #include "engine/ui/SliderDlg.h"
+#include "engine/ui/VstDlgs.h"
 #include "view/ui/CalibrationDlgs.h"
 #include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/LevelCalibrationDlg.h"
@@ -91,6 +93,47 @@ void CSndViewWindow::RunLevelCalibration(CLevelCalibration& calibration)
 {
     CLevelCalibrationDlg dialog(this, calibration);
     dialog.ShowModal();
+}
+
+bool CSndViewWindow::EditHistogramCurve(int& curve)
+{
+    CHistogramCurveSelectDlg dialog(this);
+    dialog.m_nCurve = curve;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    curve = dialog.m_nCurve;
+    return true;
+}
+
+bool CSndViewWindow::EditHistogramSettings(double& autoScaleFactor, double& captureSeconds, int points)
+{
+    CHistogramSettingsDlg dialog(this);
+    dialog.m_dAutoScaleFactor = autoScaleFactor;
+    dialog.m_dCaptureTime = captureSeconds;
+    dialog.m_nPoints = points;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    autoScaleFactor = dialog.m_dAutoScaleFactor;
+    captureSeconds = dialog.m_dCaptureTime;
+    return true;
+}
+
+void CSndViewWindow::RunVstChain(CVstChain& chain)
+{
+    CVstChainDlg dialog(this, chain);
+    dialog.ShowModal();
+}
+
+bool CSndViewWindow::EditQuickCalibration(double& referenceDb, bool& save)
+{
+    CQuickCalibrationDlg dialog(this);
+    dialog.m_dReferenceLevel = referenceDb;
+    dialog.m_bSave = save ? 1 : 0;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    referenceDb = dialog.m_dReferenceLevel;
+    save = dialog.m_bSave != 0;
+    return true;
 }
 
 bool CSndViewWindow::EditTrackingLevel(double& millivolts)

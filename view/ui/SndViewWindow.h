@@ -123,6 +123,10 @@ public:
     bool EditOutputMatrix(CGeneratorMatrix_settings& settings) override;
     void RunLevelCalibration(CLevelCalibration& calibration) override;
     bool EditTrackingLevel(double& millivolts) override;
+    bool EditQuickCalibration(double& referenceDb, bool& save) override;
+    bool EditHistogramCurve(int& curve) override;
+    bool EditHistogramSettings(double& autoScaleFactor, double& captureSeconds, int points) override;
+    void RunVstChain(CVstChain& chain) override;
     // The DSP menu's dialogs (SndViewDspWindow.cpp).
     bool EditFilterDesigner(CDesignedFilterSettings& settings, double sampleRate) override;
     bool EditHumFilter(HumFilterValues& values) override;

@@ -1,0 +1,229 @@
+// Sound-level calibration on the real input path: a 1 kHz sine read through ALSA's `file` device in a
+// temporary home, calibrated through the Channel Matrix's "C" > "Sound level" of the live window.
+// The window's level readout then shows dB SPL, follows a signal 6.02 dB lower, and keeps the
+// calibration through a saved workspace and through "calibration.ini".
+#include "app/AdvancedSettingDlg.h"
+#include "app/ChannelMatrixDlg.h"
+#include "app/MainFrame.h"
+#include "engine/AudioInWave.h"
+#include "platform/NumberFormat.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FileBytes.h"
+#include "view/EngineDisplayObjects.h"
+#include "view/SndView.h"
+#include "view/ViewDocument.h"
+#include "view/ui/CalibrationDlgs.h"
+#include "view/ui/FftPropertiesDlg.h"
+#include "view/ui/LevelCalibrationDlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsupport::FillAndConfirm;
+
+constexpr int kRate = 48000;
+
+using testsupport::ClickButton;
+using testsupport::SetEditText;
+
+// 40 s of a 1 kHz sine whose peak lies `dbfs` below full scale, stereo 16 bit.
+std::string SineBytes(double dbfs)
+{
+    constexpr int kFrames = kRate * 40;
+    const double amplitude = 32768.0 * std::pow(10.0, dbfs / 20.0);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames) * 2);
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const auto value =
+            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / kRate)));
+        samples[static_cast<std::size_t>(i) * 2] = value;
+        samples[static_cast<std::size_t>(i) * 2 + 1] = value;
+    }
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(std::int16_t));
+}
+
+class LiveCalibrationTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::AlsaTestConfig::Available())
+            GTEST_SKIP() << "the ALSA configuration files are not installed";
+        EngineFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_alsa = std::make_unique<testsupport::AlsaTestConfig>(m_home.Root());
+        for (const auto& [name, dbfs] : {std::pair<std::string, double>{"tessarin_full", -26.0},
+                                         std::pair<std::string, double>{"tessarin_less", -26.0 - 6.0206}})
+        {
+            const auto infile = m_home.File(name + ".raw");
+            std::filesystem::create_directories(infile.parent_path());
+            ASSERT_TRUE(testsupport::WriteBytes(infile, SineBytes(dbfs)));
+            m_alsa->AddText("pcm." + name + " {\n  type file\n  slave.pcm \"null\"\n  format \"raw\"\n" +
+                            "  file \"/dev/null\"\n  infile \"" + infile.string() +
+                            "\"\n  hint {\n    show on\n    description \"" + name + "\"\n  }\n}\n");
+        }
+        m_alsa->Apply();
+        m_engine.SetInputDevice(CSoundIn::kInputWave, std::make_unique<CAudioIn_Wave>());
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        m_frame->SetSize(1100, 760);
+        ASSERT_TRUE(m_app->OnFileNew());
+        wxTheApp->Yield(true);
+    }
+    void TearDown() override
+    {
+        EngineFrameFixture::TearDown();
+        m_alsa.reset();
+    }
+    // Reopens the engine on the named device at 48 kHz, through the settings dialogs.
+    void Listen(const std::string& name)
+    {
+        std::vector<std::string> devices;
+        EnumWaveInDevices(devices);
+        std::string listed;
+        for (const std::string& device : devices)
+            if (device.find("(" + name + ")") != std::string::npos)
+                listed = device;
+        ASSERT_FALSE(listed.empty()) << name;
+        {
+            FillAndConfirm answer(
+                [&](wxDialog& dialog)
+                {
+                    auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(CAdvancedSettingDlg::kIdDevice));
+                    ASSERT_NE(choice, nullptr);
+                    ASSERT_TRUE(choice->SetStringSelection(wxString::FromUTF8(listed)));
+                });
+            RunCommand(command_id::kAdvancedSettings);
+        }
+        {
+            FillAndConfirm answer(
+                [&](wxDialog& dialog)
+                { SetEditText(dialog, CFftPropertiesDlg::kIdSampleRate, std::to_string(kRate)); });
+            RunCommand(command_id::kSettings);
+        }
+        ASSERT_TRUE(m_engine.IsRunning());
+        ASSERT_FALSE(m_engine.IsInputFallback());
+    }
+    CSndView& View() { return *m_frame->GetActiveView(); }
+    // The first channel's level readout in dB (NaN when it shows no number).
+    double Readout()
+    {
+        const std::string& text = View().GetReadoutTexts(0).Text(CReadoutTexts::kLevelValue);
+        double level = NAN;
+        if (std::sscanf(text.c_str(), "%lf", &level) != 1)
+            return NAN;
+        return level;
+    }
+    // Waits until the readout settles within 0.1 dB of `expected` and returns what it shows.
+    double ReadoutNear(double expected)
+    {
+        PumpUntil([&] { return std::abs(Readout() - expected) <= 0.05; }, 8000);
+        Pump(600);
+        return Readout();
+    }
+    // "C" > "Sound level" of the first row with the reference level, on the live window.
+    void CalibrateFirstChannel(const std::string& referenceDb)
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog, int showing)
+            {
+                if (showing == 0)
+                    ClickButton(dialog, CChannelMatrixDlg::kIdCalibrate + 0);
+                else if (showing == 1)
+                    ClickButton(dialog, CLevelCalibrationChannelDlg::kIdSoundLevel);
+                else
+                    SetEditText(dialog, CSoundLevelCalibrationDlg::kIdReferenceLevel, referenceDb);
+                return true;
+            });
+        RunCommand(view_command::kChannelConfiguration);
+        EXPECT_EQ(answer.m_shown, 3);
+        EXPECT_EQ(answer.m_refused, 0);
+    }
+    // Runs Options > Calibrate levels and presses one button of it.
+    void LevelCalibrationButton(int id)
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog, int)
+            {
+                ClickButton(dialog, id);
+                return false;
+            });
+        RunCommand(view_command::kCalibrateLevels);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    double ScaleDb() const { return GetEngineDisplayObjects().m_channels.GetChannel(0).m_dScaleDb; }
+
+    std::unique_ptr<testsupport::AlsaTestConfig> m_alsa;
+    std::vector<std::string> m_messages;
+    platform::ui::ScopedMessageBoxResponder m_responder{[this](const platform::ui::MessageBoxRequest& request)
+                                                        {
+                                                            m_messages.push_back(request.text);
+                                                            return wxID_OK;
+                                                        }};
+};
+
+TEST_F(LiveCalibrationTest, SoundLevelCalibrationMakesTheReadoutReadDecibelsSpl)
+{
+    Listen("tessarin_full");
+    const double uncalibrated = ReadoutNear(-29.01);
+    // A sine 26 dB below full scale has an RMS level 3.01 dB lower still.
+    EXPECT_NEAR(uncalibrated, -29.0, 0.15);
+
+    for (const double reference : {94.0, 114.0})
+    {
+        SCOPED_TRACE(reference);
+        Listen("tessarin_full");
+        CalibrateFirstChannel(platform::FormatC("%.1f", reference));
+        EXPECT_EQ(GetEngineDisplayObjects().m_channels.GetChannel(0).m_bCalibrated, 1);
+        EXPECT_NEAR(ReadoutNear(reference), reference, 0.1);
+        if (reference == 94.0)
+        {
+            // The picture with the y axis fitted to the calibrated levels.
+            RunCommand(view_command::kYAutoScale);
+            Pump(1500);
+            EXPECT_TRUE(m_frame->SaveScreenshot(
+                (std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "calibrated-spectrum.png").string()));
+        }
+        // The signal 6.02 dB lower reads 6.02 dB lower.
+        Listen("tessarin_less");
+        EXPECT_NEAR(ReadoutNear(reference - 6.02), reference - 6.02, 0.1);
+
+        // Through a saved workspace: another calibration, then the saved one comes back.
+        const std::string workspace = m_home.File("calibrated.wst").string();
+        ASSERT_TRUE(m_app->SaveWorkspaceAs(workspace));
+        LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
+        EXPECT_EQ(ScaleDb(), 0.0);
+        ASSERT_TRUE(m_app->OpenDocumentFile(workspace));
+        wxTheApp->Yield(true);
+        Listen("tessarin_full");
+        EXPECT_NEAR(ReadoutNear(reference), reference, 0.1);
+
+        // Through "calibration.ini": saved, reset, loaded.
+        LevelCalibrationButton(CLevelCalibrationDlg::kIdSave);
+        const double saved = ScaleDb();
+        LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
+        EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
+        LevelCalibrationButton(CLevelCalibrationDlg::kIdLoad);
+        EXPECT_NEAR(ScaleDb(), saved, 1e-6);
+        EXPECT_NEAR(ReadoutNear(reference), reference, 0.1);
+        EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+
+        // The next reference starts from an uncalibrated channel.
+        LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
+    }
+}
+
+}  // namespace

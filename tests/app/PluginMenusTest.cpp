@@ -1,0 +1,416 @@
+// The calibration and plug-in commands of a live measurement window as a user runs them: Plug-Ins >
+// VST loads our gain-2 test plug-in into the input chain (the level readout rises by 6.02 dB, "All
+// Off" takes it back with the plug-in still loaded) and opens its editor, an X11 window of ours
+// that the plug-in draws into; Plug-Ins > Histogram switches the pulse histogram, chooses its curve
+// and sets its capture time; the quick calibration makes the present level read the calibrator's.
+#include "app/MainFrame.h"
+#include "engine/Histogram.h"
+#include "engine/VstPlugin.h"
+#include "engine/ui/HistogramDlgs.h"
+#include "engine/ui/VstDlgs.h"
+#include "platform/NumberFormat.h"
+#include "platform/Places.h"
+#include "platform/SharedLibrary.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/app/MainFrameFixture.h"
+#include "view/EngineDisplayObjects.h"
+#include "view/SndView.h"
+#include "view/ViewDocument.h"
+#include "view/ui/CalibrationValueDlgs.h"
+#include "view/ui/MicCalibrationDlg.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using testsupport::FillAndConfirm;
+using testsupport::SavePicture;
+
+// Our gain plug-in, opened by the test too so that its controls stay reachable.
+struct GainPlugin
+{
+    GainPlugin() : path((platform::ProgramFolder() / "test_vst_plugin.so").string())
+    {
+        if (!library.Open(path))
+            return;
+        configure =
+            reinterpret_cast<void (*)(int, int, float, const char*)>(library.GetSymbol("TestVstConfigure"));
+        editor = reinterpret_cast<void (*)(int)>(library.GetSymbol("TestVstConfigureEditor"));
+        editorParent = reinterpret_cast<unsigned long (*)()>(library.GetSymbol("TestVstEditorParent"));
+        editorWindow = reinterpret_cast<unsigned long (*)()>(library.GetSymbol("TestVstEditorWindow"));
+        idleCalls = reinterpret_cast<long (*)()>(library.GetSymbol("TestVstIdleCalls"));
+    }
+    bool Usable() const { return configure && editor && editorParent && editorWindow && idleCalls; }
+
+    std::string path;
+    platform::SharedLibrary library;
+    void (*configure)(int, int, float, const char*) = nullptr;
+    void (*editor)(int) = nullptr;
+    unsigned long (*editorParent)() = nullptr;
+    unsigned long (*editorWindow)() = nullptr;
+    long (*idleCalls)() = nullptr;
+};
+
+class PluginMenusTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_frame->SetSize(1100, 760);
+        m_view = NewWindowOnSimulatedInput();
+        ASSERT_NE(m_view, nullptr);
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        RunCommand(view_command::kStart);
+        ASSERT_TRUE(m_engine.IsRunning());
+    }
+    void TearDown() override
+    {
+        platform::ui::SetFileDialogResponder({});
+        EngineFrameFixture::TearDown();
+    }
+    double Readout()
+    {
+        const std::string& text = m_view->GetReadoutTexts(0).Text(CReadoutTexts::kLevelValue);
+        double level = NAN;
+        return std::sscanf(text.c_str(), "%lf", &level) == 1 ? level : NAN;
+    }
+    // The readout once it stays within 0.05 dB of `expected` (or what it shows after 8 s).
+    double ReadoutNear(double expected)
+    {
+        PumpUntil([&] { return std::abs(Readout() - expected) <= 0.05; }, 8000);
+        Pump(400);
+        return Readout();
+    }
+    double SettledReadout()
+    {
+        Pump(1500);
+        return Readout();
+    }
+    // The peak readout (the 1 kHz line of the simulated sine) in dB.
+    double Peak()
+    {
+        const std::string& text = m_view->GetReadoutTexts(0).Text(CReadoutTexts::kPeakValue);
+        double level = NAN;
+        return std::sscanf(text.c_str(), "%lf", &level) == 1 ? level : NAN;
+    }
+    bool ShellSaid(const std::string& text) const
+    {
+        for (const std::string& line : m_app->GetTrace())
+            if (line == "message box: " + text)
+                return true;
+        return false;
+    }
+    CSndView* m_view = nullptr;
+};
+
+// The children of an X11 window.
+std::vector<Window> ChildrenOf(Display* display, Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 && children)
+    {
+        result.assign(children, children + count);
+        XFree(children);
+    }
+    return result;
+}
+
+TEST_F(PluginMenusTest, VstGainPluginAddsSixDecibelsAndAllOffTakesItBack)
+{
+    GainPlugin plugin;
+    ASSERT_TRUE(plugin.Usable()) << plugin.path;
+    plugin.configure(2, 2, 2.0f, "Test Gain");
+    plugin.editor(1);
+    const double plain = SettledReadout();
+    ASSERT_TRUE(std::isfinite(plain));
+
+    platform::ui::SetFileDialogResponder(
+        [&](const platform::ui::FileDialogRequest& request)
+        {
+            EXPECT_EQ(request.wildcard, "VST plugins (*.so)|*.so");
+            return plugin.path;
+        });
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                auto& chain = dynamic_cast<CVstChainDlg&>(dialog);
+                EXPECT_EQ(dialog.GetTitle().utf8_string(), "Configure VST Plug-Ins");
+                chain.Browse(0);
+                chain.Enable(0, true);
+                SavePicture(&dialog, "vst-chain.png");
+            });
+        RunCommand(view_command::kVst);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(m_engine.m_vstChain.GetSlotName(0), "Test Gain");
+    EXPECT_NEAR(ReadoutNear(plain + 6.02), plain + 6.02, 0.1);
+
+    // "Edit": the parameter dialog and the editor, in whose X11 window the plug-in opens its own.
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                auto& chain = dynamic_cast<CVstChainDlg&>(dialog);
+                const long idleBefore = plugin.idleCalls();
+                chain.Edit(0);
+                const CVstPlugin& slot = m_engine.m_vstChain.GetSlot(0);
+                CVstConfigDlg* parameters = CVstChainDlg::ParameterDialogOf(slot);
+                CVstEditorWindow* editor = CVstChainDlg::EditorOf(slot);
+                ASSERT_NE(parameters, nullptr);
+                ASSERT_NE(editor, nullptr);
+                EXPECT_EQ(parameters->GetTitle().utf8_string(), "Test Gain");
+                EXPECT_EQ(editor->GetTitle().utf8_string(), "VST Editor");
+                SavePicture(parameters, "vst-config.png");
+                SavePicture(editor, "vst-editor.png");
+                Pump(300);
+                EXPECT_GT(plugin.idleCalls(), idleBefore + 3) << "effEditIdle arrives on the 20 ms timer";
+                const unsigned long host = editor->GetHostWindow();
+                ASSERT_NE(host, 0u);
+                EXPECT_EQ(plugin.editorParent(), host);
+                Display* display = XOpenDisplay(nullptr);
+                ASSERT_NE(display, nullptr);
+                const std::vector<Window> children = ChildrenOf(display, host);
+                EXPECT_NE(std::find(children.begin(), children.end(), plugin.editorWindow()), children.end())
+                    << "the plug-in's window lies under our editor";
+                XWindowAttributes attributes{};
+                ASSERT_NE(XGetWindowAttributes(display, plugin.editorWindow(), &attributes), 0);
+                EXPECT_EQ(attributes.width, 220);
+                EXPECT_EQ(attributes.height, 150);
+                XCloseDisplay(display);
+                const wxSize client = editor->GetClientSize();
+                EXPECT_EQ(client.x, 220);
+                EXPECT_EQ(client.y, 150);
+                // The program arrows wrap within the plug-in's two programs; "Apply" hands the
+                // plug-in the edited value.
+                parameters->StepProgram(-1);
+                EXPECT_EQ(parameters->m_nProgram, 1);
+                parameters->StepProgram(1);
+                EXPECT_EQ(parameters->m_nProgram, 0);
+                testsupport::SetEditText(*parameters, CVstConfigDlg::kIdValue, "1.5");
+                EXPECT_TRUE(parameters->ApplyValue());
+                EXPECT_EQ(slot.GetEffect()->getParameter(slot.GetEffect(), 0), 1.5f);
+                testsupport::SetEditText(*parameters, CVstConfigDlg::kIdValue, "2");
+                EXPECT_TRUE(parameters->ApplyValue());
+                // A second "Edit" shows the same editor.
+                chain.Edit(0);
+                EXPECT_EQ(CVstChainDlg::EditorOf(slot), editor);
+                editor->Close();
+                parameters->Hide();
+            });
+        RunCommand(view_command::kVst);
+    }
+
+    // "All Off" keeps the plug-in loaded and takes its gain out.
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                dynamic_cast<CVstChainDlg&>(dialog).AllOff();
+                return true;
+            });
+        RunCommand(view_command::kVst);
+    }
+    EXPECT_TRUE(m_engine.m_vstChain.GetSlot(0).IsLoaded());
+    EXPECT_FALSE(m_engine.m_vstChain.GetSlot(0).IsEnabled());
+    EXPECT_NEAR(ReadoutNear(plain), plain, 0.1);
+    CVstChainDlg::CloseWindowsOf(m_engine.m_vstChain.GetSlot(0));
+    m_engine.StopInput();
+    m_engine.m_vstChain.GetSlot(0).Unload();
+}
+
+// Without an X11 display "Edit" opens the parameter dialog only and says why.
+TEST_F(PluginMenusTest, WithoutAnX11DisplayEditShowsOnlyTheParameters)
+{
+    GainPlugin plugin;
+    ASSERT_TRUE(plugin.Usable()) << plugin.path;
+    plugin.configure(2, 2, 2.0f, "Test Gain");
+    plugin.editor(1);
+    std::vector<std::string> messages;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            messages.push_back(request.text);
+            return wxID_OK;
+        });
+    platform::ui::SetFileDialogResponder([&](const platform::ui::FileDialogRequest&) { return plugin.path; });
+    const CVstPlugin& slot = m_engine.m_vstChain.GetSlot(3);
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                auto& chain = dynamic_cast<CVstChainDlg&>(dialog);
+                chain.Browse(3);
+                chain.m_bX11Display = false;
+                chain.Edit(3);
+            });
+        RunCommand(view_command::kVst);
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("X11 display"), std::string::npos) << messages[0];
+    ASSERT_NE(CVstChainDlg::ParameterDialogOf(slot), nullptr);
+    EXPECT_TRUE(CVstChainDlg::ParameterDialogOf(slot)->IsShown());
+    EXPECT_EQ(CVstChainDlg::EditorOf(slot), nullptr);
+    CVstChainDlg::CloseWindowsOf(slot);
+    m_engine.StopInput();
+    m_engine.m_vstChain.GetSlot(3).Unload();
+}
+
+// A microphone calibration file of +6 dB at every frequency, loaded through Options > Mic.
+// calibration, moves the 1 kHz peak by 6 dB as the engine applies it to the displayed spectrum.
+TEST_F(PluginMenusTest, MicrophoneCurveMovesTheSpectrumPeak)
+{
+    Pump(1500);
+    const double plain = Peak();
+    ASSERT_TRUE(std::isfinite(plain));
+    const std::string cal = m_home.File("plus6.cal").string();
+    std::filesystem::create_directories(m_home.File(""));
+    std::ofstream(cal) << "1457934344\ndB\n20 6\n1000 6\n20000 6\n";
+    platform::ui::SetFileDialogResponder([&](const platform::ui::FileDialogRequest&) { return cal; });
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CMicCalibrationDlg::kIdEnable))->SetValue(true);
+                testsupport::ClickButton(dialog, CMicCalibrationDlg::kIdBrowse);
+            });
+        RunCommand(command_id::kMicCalibration);
+    }
+    ASSERT_EQ(m_engine.m_calibrationCurves[0].m_nPoints, 3);
+    PumpUntil([&] { return std::abs(std::abs(Peak() - plain) - 6.0) <= 0.05; }, 8000);
+    EXPECT_NEAR(std::abs(Peak() - plain), 6.0, 0.1) << plain << " -> " << Peak();
+}
+
+TEST_F(PluginMenusTest, HistogramOnModeAndConfig)
+{
+    CHistogram& first = m_engine.m_histograms[0];
+    EXPECT_FALSE(MenuChecked(view_command::kHistogramOn));
+    RunCommand(view_command::kHistogramOn);
+    EXPECT_EQ(first.m_settings.m_bEnabled, 1);
+    EXPECT_TRUE(MenuChecked(view_command::kHistogramOn));
+    // The window shows the histogram's state over its curves.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_view->GetPlot().m_strStatusText == CHistogram::GetStatusText(first.m_nStatus); },
+        5000));
+    // The simulated sine swings over nearly the whole scale: too strong for the pulse detector.
+    EXPECT_TRUE(PumpUntil([&] { return first.m_nStatus == CHistogram::kStatusLevelTooHigh; }, 5000));
+    Pump(1500);
+    EXPECT_EQ(m_view->GetPlot().m_strStatusText, "  signal level too high!");
+    EXPECT_TRUE(m_frame->SaveScreenshot(
+        (std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "histogram-window.png").string()));
+
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_TRUE(dynamic_cast<wxRadioButton*>(
+                                dialog.FindWindow(CHistogramCurveSelectDlg::kIdFirstCurve + 2))
+                                ->GetValue());
+                SavePicture(&dialog, "histogram-mode.png");
+                dynamic_cast<wxRadioButton*>(dialog.FindWindow(CHistogramCurveSelectDlg::kIdFirstCurve + 1))
+                    ->SetValue(true);
+            });
+        RunCommand(view_command::kHistogramMode);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(m_engine.m_histograms[0].m_settings.m_nCurve, 1);
+    EXPECT_EQ(m_engine.m_histograms[1].m_settings.m_nCurve, 1);
+
+    first.m_dCaptureTime = 3725.0;
+    first.m_dElapsedTime = 12.0;
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                SavePicture(&dialog, "histogram-settings.png");
+                // 3725 s shows as 1 h, 2 min, 5 s.
+                EXPECT_EQ(testsupport::EditText(dialog, 352), "1");
+                EXPECT_EQ(testsupport::EditText(dialog, 357), "2");
+                EXPECT_EQ(testsupport::EditText(dialog, 360), "5");
+                EXPECT_EQ(testsupport::EditText(dialog, 215), "65536");
+                testsupport::SetEditText(dialog, 357, "0");
+                testsupport::SetEditText(dialog, 598, "0.5");
+            });
+        RunCommand(view_command::kHistogramConfig);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    for (const CHistogram& histogram : m_engine.m_histograms)
+    {
+        EXPECT_EQ(histogram.m_dCaptureTime, 3605.0);
+        EXPECT_EQ(histogram.m_dElapsedTime, 0.0);
+    }
+    EXPECT_EQ(first.m_settings.m_dAutoScale, 0.5);
+    EXPECT_EQ(m_engine.m_histograms[1].m_settings.m_dAutoScale, 0.7) << "the second keeps its factor";
+
+    RunCommand(view_command::kHistogramOn);
+    EXPECT_EQ(first.m_settings.m_bEnabled, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_view->GetPlot().m_strStatusText.empty(); }, 5000));
+}
+
+TEST_F(PluginMenusTest, QuickCalibrationMakesTheLevelReadTheReference)
+{
+    // The simulated sine plays near full scale: too high for a calibrator, nothing changes.
+    ASSERT_TRUE(std::isfinite(SettledReadout()));
+    {
+        FillAndConfirm answer(
+            [](wxDialog& dialog)
+            { testsupport::SetEditText(dialog, CQuickCalibrationDlg::kIdReference, "94"); });
+        RunCommand(view_command::kQuickCalibration);
+    }
+    EXPECT_TRUE(ShellSaid("Achtung: Der Signalpegel ist zu hoch. Die Kalibrierung ist fehlerhaft."));
+    EXPECT_EQ(m_engine.m_bCalibration, 0);
+
+    // 20 dB lower it calibrates, and the readout shows the reference level.
+    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
+    objects.m_channels.GetChannel(0).m_dScaleDb = -20.0;
+    objects.ApplyChannelRouting(m_engine);
+    const double level = SettledReadout();
+    {
+        FillAndConfirm answer(
+            [](wxDialog& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle().utf8_string(), "Calibration");
+                SavePicture(&dialog, "quick-calibration.png");
+                testsupport::SetEditText(dialog, CQuickCalibrationDlg::kIdReference, "94");
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CQuickCalibrationDlg::kIdSave))->SetValue(true);
+            });
+        RunCommand(view_command::kQuickCalibration);
+    }
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    EXPECT_NEAR(m_engine.m_fCalibrationOffset, 94.0 - level, 0.05);
+    EXPECT_NEAR(ReadoutNear(94.0), 94.0, 0.1);
+    std::ifstream saved(m_app->m_DataFolders.GetPath(1003));
+    std::stringstream text;
+    text << saved.rdbuf();
+    EXPECT_NE(text.str().find("Calibration=1"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Calibration offset=" + platform::FormatC("%f", m_engine.m_fCalibrationOffset)),
+              std::string::npos)
+        << text.str();
+    objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
+    objects.ApplyChannelRouting(m_engine);
+}
+
+}  // namespace
