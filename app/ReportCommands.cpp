@@ -61,6 +61,8 @@ void InstallSoundLevelStatistics(CAnalyzerApp& app)
                 platform::GetProfileString(settings, "TA Laerm", "Autolog Intervall", "0");
             const std::string file =
                 platform::GetProfileString(settings, "TA Laerm", "Autolog File Name", "");
-            return CSoundLevelStatisticsDlg::CreateOwned(kind, view, std::atof(interval.c_str()), file);
+            return CSoundLevelStatisticsDlg::CreateOwned(
+                kind, view, std::atof(interval.c_str()), file,
+                wxPoint(app.m_NoiseReportPos[0], app.m_NoiseReportPos[1]));
         });
 }

@@ -261,10 +261,13 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
 
 std::unique_ptr<COwnedWindow> CSoundLevelStatisticsDlg::CreateOwned(int kind, CSndView& view,
                                                                     double exportInterval,
-                                                                    const std::string& exportFile)
+                                                                    const std::string& exportFile,
+                                                                    const wxPoint& position)
 {
     if (kind != CSndViewWindow::kAuxStatistics)
         return nullptr;
-    return std::make_unique<COwnedStatistics>(
-        new CSoundLevelStatisticsDlg(view.GetEngine(), exportInterval, exportFile));
+    auto* dialog = new CSoundLevelStatisticsDlg(view.GetEngine(), exportInterval, exportFile);
+    if (position.x >= 0)
+        dialog->Move(position);
+    return std::make_unique<COwnedStatistics>(dialog);
 }

@@ -55,9 +55,11 @@ public:
     wxString GetControlText(int id) const;
 
     // The factory the application installs for measurement windows: the statistics window for
-    // kind 3, reading the view's engine and the export settings of the program's settings file.
+    // kind 3, reading the view's engine and the export settings of the program's settings file,
+    // placed at the stored position when its left is 0 or more.
     static std::unique_ptr<COwnedWindow> CreateOwned(int kind, CSndView& view, double exportInterval,
-                                                     const std::string& exportFile);
+                                                     const std::string& exportFile,
+                                                     const wxPoint& position = wxPoint(-1, -1));
 
 private:
     void ShowFigures();

@@ -411,8 +411,12 @@ TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductio
 
     RunCommand(CImpactSoundDlg::kPresetCommand);
     Settle();
-    m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
-    Settle();
+    {
+        // Uncalibrated, the preset's second phase asks for the quick calibration; Cancel.
+        FillAndConfirm quick([](wxDialog&, int) { return false; });
+        m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+        Settle();
+    }
     std::array<double, kImpactBands> levels{};
     levels.fill(-30.0);
     Feed(levels, "calibration.raw");

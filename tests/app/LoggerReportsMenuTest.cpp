@@ -107,6 +107,8 @@ protected:
 TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatisticsWindowShowsItsLevels)
 {
     m_app->m_pLevelLoggers->Attach(&m_engine);
+    // The statistics window opens where the program's settings placed it.
+    m_app->m_NoiseReportPos = {140, 90};
     CSndView* view = NewWindowOnSimulatedInput();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(m_engine.OpenInput(), 0);
@@ -120,6 +122,7 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
     CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
     ASSERT_NE(statistics, nullptr);
     EXPECT_TRUE(statistics->IsShown());
+    EXPECT_EQ(statistics->GetPosition(), wxPoint(140, 90));
 
     // A few seconds of the sine in the logger of the first channel, still running when the report
     // is asked for.
