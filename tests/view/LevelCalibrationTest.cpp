@@ -8,12 +8,14 @@
 #include "view/LevelCalibration.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -116,7 +118,10 @@ protected:
         CEngineDisplayObjects& objects = GetEngineDisplayObjects();
         for (int c = 0; c < CInputChannelMatrix::kChannelCount; ++c)
             m_saved->GetChannel(c).CopyFrom(objects.m_channels.GetChannel(c));
-        m_file = std::filesystem::path(::testing::TempDir()) / "level-calibration.ini";
+        // A file of this test's own: CTest runs the tests of this fixture as processes side by side.
+        m_file = std::filesystem::path(::testing::TempDir()) /
+                 ("level-calibration-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
         std::filesystem::remove(m_file);
     }
     void TearDown() override
