@@ -47,8 +47,8 @@
 #include "engine/SigGenSettings.h"
 #include "engine/StipaNoiseFile.h"
 #include "engine/VstChain.h"
-#include "engine/WowAndFlutter.h"
 #include "engine/WaveRecorder.h"
+#include "engine/WowAndFlutter.h"
 #include "platform/Sync.h"
 
 #include <array>
@@ -580,8 +580,14 @@ public:
     double m_dWaterfallXMax = 20000.0;
     int m_bWaterfallLogX = 1;
     static constexpr int k3dStyleWord = 0;
-    std::uint32_t Get3dStyleWord() const { return static_cast<std::uint32_t>(m_stored.reportWords[k3dStyleWord]); }
-    void Set3dStyleWord(std::uint32_t word) { m_stored.reportWords[k3dStyleWord] = static_cast<std::int32_t>(word); }
+    std::uint32_t Get3dStyleWord() const
+    {
+        return static_cast<std::uint32_t>(m_stored.reportWords[k3dStyleWord]);
+    }
+    void Set3dStyleWord(std::uint32_t word)
+    {
+        m_stored.reportWords[k3dStyleWord] = static_cast<std::int32_t>(word);
+    }
     int m_bLoudness = 0;
     int m_bSpecificLoudness = 0;
     double m_dLoudnessRangeMin = 0.0;
@@ -768,9 +774,10 @@ public:
     CGenerator* GetGenerator(int index) const;
     // The engine's own generator record: what a reset gives both programs' generators.
     CSigGen_settings m_generatorSettings;
-    // Resets the generators of the engine and of a running generator program (a new or closed
-    // workspace); the panels are refreshed.
-    void ResetGenerators(std::uint64_t mainWindow = 0);
+    // Resets the generators of the engine and, with `includeProgram`, of a running generator
+    // program (a new or closed workspace); the panels are refreshed. At exit the program keeps
+    // its settings: it saves them itself.
+    void ResetGenerators(std::uint64_t mainWindow = 0, bool includeProgram = true);
     // Hands a generator change to the generator program, starting it when it is missing, and
     // applies it to the engine's generators. In input mode 5 the engine's own generators play
     // and nothing is sent.

@@ -55,10 +55,10 @@ void CSoundIn::PrepareGeneratorLink()
         m_generatorLink.m_programFolder = platform::ProgramFolder();
 }
 
-void CSoundIn::ResetGenerators(std::uint64_t mainWindow)
+void CSoundIn::ResetGenerators(std::uint64_t mainWindow, bool includeProgram)
 {
     PrepareGeneratorLink();
-    m_generatorLink.ResetGenerators(m_generatorSettings, m_nMlsLength, mainWindow);
+    m_generatorLink.ResetGenerators(m_generatorSettings, m_nMlsLength, mainWindow, includeProgram);
     // The reset re-initialises the panels' generators; they keep the engine's output format.
     for (int i = 0; i < kPanelGenerators; ++i)
     {

@@ -245,11 +245,25 @@ TEST_F(GeneratorLinkTest, StartsTheProgramAndDeliversOnceItsWindowAnswers)
     EXPECT_GT(m_link.m_startedPid, 0);
     ASSERT_TRUE(m_link.m_window);
     CSigGen_settings record = Record(5);
+    record.m_level = 0.125;
+    record.m_attenuator = {1, 1, 0, 0, 0, 0, 0};
     const CSigGen_settings sent = record;
     m_link.SendGeneratorSettings(record, 0);
-    ASSERT_EQ(ReceivedCount(), 2);
-    EXPECT_EQ(testsupport::ReadBytes(Received(0)), Wire(sent));
+    // A program just started plays its own saved state: it is first given the panel's waveform,
+    // frequency and mute, then its level and switches, before the record itself and the start.
+    ASSERT_EQ(ReceivedCount(), 4);
+    for (const int command : {1, 4})
+    {
+        CSigGen_settings state = sent;
+        state.m_flags = command;
+        EXPECT_EQ(testsupport::ReadBytes(Received(command == 1 ? 0 : 1)), Wire(state)) << command;
+    }
+    EXPECT_EQ(testsupport::ReadBytes(Received(2)), Wire(sent));
     EXPECT_TRUE(m_notes.messages.empty());
+    // Once only: the next record goes alone with its start command.
+    record = Record(5);
+    m_link.SendGeneratorSettings(record, 0);
+    EXPECT_EQ(ReceivedCount(), 6);
 
     // Found the next time without a second start.
     const pid_t started = m_link.m_startedPid;
@@ -323,6 +337,12 @@ TEST_F(GeneratorLinkTest, ResetSendsTheDefaultsToARunningProgram)
     EXPECT_EQ(first.m_frequency, 440.0);
     EXPECT_EQ(m_gens[3].m_settings.m_frequency, 1000.0) << "every panel generator is re-initialised";
     EXPECT_EQ(refreshed.size(), 1u + CGeneratorLink::kPanelGenerators);
+
+    // The main program's exit resets only its own generators: the program keeps what it plays.
+    m_gens[3].m_settings.m_frequency = 5000.0;
+    m_link.ResetGenerators(engineRecord, 4095, 9, false);
+    EXPECT_EQ(ReceivedCount(), 2);
+    EXPECT_EQ(m_gens[3].m_settings.m_frequency, 1000.0);
 }
 
 // Saving a workspace asks a running generator program to save its settings next to the file and
