@@ -148,6 +148,12 @@ public:
     bool IsInputFallback() const { return m_bInputFallback && m_nInputMode == kInputSimulated; }
     static constexpr const char* kNoCaptureDeviceMessage =
         "No audio capture device was found. The simulated input (a 1 kHz sine) is used instead.";
+    // The generator's and the measurement's MLS lengths differ (%i the generator's, %i the
+    // measurement's).
+    static constexpr const char* kMlsLengthMismatchMessage =
+        "The generator plays an MLS of length %i, but the measurement expects length %i.\n"
+        "No response is drawn until both are equal: press MLS again or set the length in the "
+        "Settings or on the generator panel.";
     void StopInput();
     void PauseInput();
     void RestartInput();
@@ -792,6 +798,13 @@ public:
     // MLS length (command 3 with the refresh bit); the engine's generators take it too. The record
     // keeps the level of the engine's own generator record. False when MLS mode is off.
     bool SendExcitationToGeneratorProgram();
+    // Takes note of the MLS length the first generator plays (for the analysis, which refuses a
+    // response measured with another sequence) and tells the user once when it differs from the
+    // measurement's while MLS measurement is on. Control thread; called after every change that
+    // goes through the first generator's panel or the link.
+    void NoteExcitation();
+    // The MLS length the first generator plays, 0 while it plays no MLS.
+    std::atomic<int> m_nExcitationMlsLength{0};
     // Gives generators 0..9 the records that the last loaded workspace held (the document calls it
     // once the whole file has loaded).
     void ApplyStoredGenerators();
@@ -850,6 +863,9 @@ protected:
     void Publish(const float* source, std::size_t sourceSize, int sourceStride, double factor);
 
 private:
+    // The generator's MLS length last told as differing from the measurement's (0: none told).
+    int m_nMismatchTold = 0;
+
     int AnalyzeFftBlockGuarded();
     void AppendDump(const char* name, const float* values, std::size_t count);
     void ProcessStagedBlock(int frames);

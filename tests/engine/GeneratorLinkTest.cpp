@@ -412,18 +412,23 @@ TEST_F(GeneratorLinkTest, MlsAndChirpSettingsReachARunningProgram)
         return record;
     };
     EXPECT_TRUE(engine.SendExcitationToGeneratorProgram());
-    ASSERT_EQ(ReceivedCount(), 2);
+    // The excitation, then the output switched on, each with its start command.
+    ASSERT_EQ(ReceivedCount(), 4);
     const CSigGen_settings mls = received(0);
     EXPECT_EQ(mls.m_flags, 1027);
     EXPECT_EQ(mls.m_mode, kGenModeMls);
     EXPECT_EQ(mls.m_mls_length, 16383);
     EXPECT_EQ(mls.m_level, 0.25);
     EXPECT_EQ(received(1).m_flags, kGenCommandStart);
+    EXPECT_EQ(received(2).m_flags, 1024 + 7);
+    EXPECT_EQ(received(2).m_output_on, 1);
+    EXPECT_EQ(received(3).m_flags, kGenCommandStart);
+    EXPECT_EQ(engine.GetGenerator(0)->m_settings.m_output_on, 1);
 
     engine.m_bChirpExcitation = 1;
     EXPECT_TRUE(engine.SendExcitationToGeneratorProgram());
-    ASSERT_EQ(ReceivedCount(), 4);
-    const CSigGen_settings chirp = received(2);
+    ASSERT_EQ(ReceivedCount(), 8);
+    const CSigGen_settings chirp = received(4);
     EXPECT_EQ(chirp.m_flags, 1032);
     EXPECT_EQ(chirp.m_mode, kGenModeSweep);
     EXPECT_EQ(chirp.m_chirp_length, 16384);
@@ -432,8 +437,48 @@ TEST_F(GeneratorLinkTest, MlsAndChirpSettingsReachARunningProgram)
     EXPECT_EQ(chirp.m_chirp_on, 1);
     EXPECT_EQ(chirp.m_chirp_type, 0);
     EXPECT_EQ(chirp.m_level, 0.25);
-    EXPECT_EQ(received(3).m_flags, kGenCommandStart);
+    EXPECT_EQ(received(5).m_flags, kGenCommandStart);
     EXPECT_EQ(engine.GetGenerator(0)->m_settings.m_chirp_length, 16384);
+}
+
+// The first generator's panel set to another MLS length while the measurement runs MLS: the user
+// is told once, and the length is noted for the analysis, which then draws nothing.
+TEST_F(GeneratorLinkTest, AnMlsLengthApartFromTheMeasurementsIsToldOnce)
+{
+    CSoundIn engine;
+    engine.SetNotifications(&m_notes);
+    engine.m_generatorLink.m_programFolder = m_link.m_programFolder;
+    engine.m_nInputMode = CSoundIn::kInputAsio;  // the engine's own generators play
+    engine.m_nMlsLength = 4095;
+    engine.SetAnalyzerMode(2);
+    ASSERT_TRUE(engine.SendExcitationToGeneratorProgram());
+    EXPECT_EQ(engine.m_nExcitationMlsLength.load(), 4095);
+    EXPECT_TRUE(m_notes.messages.empty());
+
+    // What the panel does when its length field changes: the generator, then the record.
+    CGenerator& generator = *engine.GetGenerator(0);
+    generator.m_settings.m_mls_length = 1023;
+    for (int i = 0; i < 2; ++i)
+    {
+        CSigGen_settings record = generator.m_settings;
+        record.m_flags = 3;
+        engine.SendGeneratorSettings(record, 0);
+    }
+    EXPECT_EQ(engine.m_nExcitationMlsLength.load(), 1023);
+    ASSERT_EQ(m_notes.messages.size(), 1u);
+    EXPECT_NE(m_notes.messages[0].find("length 1023"), std::string::npos) << m_notes.messages[0];
+    EXPECT_NE(m_notes.messages[0].find("length 4095"), std::string::npos) << m_notes.messages[0];
+
+    // Equal again: nothing more to tell, and a later difference is told anew.
+    ASSERT_TRUE(engine.SendExcitationToGeneratorProgram());
+    EXPECT_EQ(engine.m_nExcitationMlsLength.load(), 4095);
+    EXPECT_EQ(m_notes.messages.size(), 1u);
+    engine.SetAnalyzerMode(0);
+    generator.m_settings.m_mls_length = 1023;
+    CSigGen_settings record = generator.m_settings;
+    record.m_flags = 3;
+    engine.SendGeneratorSettings(record, 0);
+    EXPECT_EQ(m_notes.messages.size(), 1u) << "outside MLS measurement the lengths may differ";
 }
 
 }  // namespace
