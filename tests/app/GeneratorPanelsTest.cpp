@@ -167,16 +167,19 @@ TEST_F(GeneratorPanelsTest, PanelFilterCommandsOpenTheirDialogsAndTheSignalCarri
          {CGeneratorDlg::kCmdFreeFilter, CGeneratorDlg::kCmdRiaaFilter, CGeneratorDlg::kCmdVst})
         EXPECT_TRUE(bar->IsEnabled(CGeneratorDlg::ToolkitId(command))) << command;
 
-    ASSERT_EQ(
-        testsupport::RunWithSteps(
-    ASSERT_EQ(testsupport::RunWithSteps([&] {
-        menu(CGeneratorDlg::kCmdFreeFilter); },
+    ASSERT_EQ(testsupport::RunWithSteps([&] { menu(CGeneratorDlg::kCmdFreeFilter); },
                                         {testsupport::DesignButterworthStep("4", "1000", "1000000")}),
               1u);
     ASSERT_TRUE(generator.IsFreeFilterOn());
     EXPECT_TRUE(bar->IsChecked(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdFreeFilter)));
 
+    // Rendered here in 16-bit stereo with the effects on channel 1 only, so that channel 2 carries
+    // the filter's input (the engine's generators render one 32-bit channel for the output matrix).
     const double rate = generator.m_settings.m_sample_rate;
+    const int channels = generator.m_channels;
+    const int bits32 = generator.m_32bitOutput;
+    generator.m_channels = 2;
+    generator.m_32bitOutput = 0;
     generator.m_settings.m_mode = kGenModeWhiteNoise;
     generator.m_settings.m_effects_ch1_only = 1;
     generator.m_settings.m_output_on = 1;
@@ -209,8 +212,7 @@ TEST_F(GeneratorPanelsTest, PanelFilterCommandsOpenTheirDialogsAndTheSignalCarri
     CDesignedFilterSettings off = generator.m_settings.m_filter;
     off.m_bEnabled = 0;
     ASSERT_TRUE(generator.SetFreeFilter(off));
-    ASSERT_EQ(testsupport::RunWithSteps([&] {
-        menu(CGeneratorDlg::kCmdRiaaFilter); },
+    ASSERT_EQ(testsupport::RunWithSteps([&] { menu(CGeneratorDlg::kCmdRiaaFilter); },
                                         {testsupport::RiaaPlaybackStep()}),
               1u);
     generator.SetLevel(0.05);
@@ -220,14 +222,13 @@ TEST_F(GeneratorPanelsTest, PanelFilterCommandsOpenTheirDialogsAndTheSignalCarri
         for (const double f : {20.0, 100.0, 1000.0, 10000.0, 20000.0})
             EXPECT_NEAR(h.MagnitudeDb(f), testsupport::RiaaPlaybackDb(f), 0.1) << f;
     }
+    generator.m_channels = channels;
+    generator.m_32bitOutput = bits32;
 
-    ASSERT_EQ(
-        testsupport::RunWithSteps([&] {
-        menu(CGeneratorDlg::kCmdVst); },
-                                  {testsupport::On<CVstChainDlg>([](CVstChainDlg& dialog)
-                                                                 {
-        testsupport::Press(dialog, wxID_OK); })}),
-        1u);
+    const auto pressOk = [](CVstChainDlg& dialog) { testsupport::Press(dialog, wxID_OK); };
+    ASSERT_EQ(testsupport::RunWithSteps([&] { menu(CGeneratorDlg::kCmdVst); },
+                                        {testsupport::On<CVstChainDlg>(pressOk)}),
+              1u);
 }
 
 }  // namespace
