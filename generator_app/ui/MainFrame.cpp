@@ -127,9 +127,6 @@ bool CMainFrame::HasCheckMark(int wxId)
 bool CMainFrame::IsCommandAvailable(int wxId)
 {
     const unsigned id = FromWxId(wxId);
-    // The free filter and RIAA dialogs are not part of this program yet.
-    if (id == kFreeFilter || id == kRiaaFilter)
-        return false;
     if (CGeneratorWindow::PanelCommand(id) != 0)
         return true;
     switch (id)
