@@ -5,9 +5,9 @@
 #include "app/CommandIcons.h"
 #include "app/CommandTable.h"
 #include "app/GeneratorPanels.h"
+#include "app/LevelLoggers.h"
 #include "app/QuickStartDlg.h"
 #include "app/SndDoc.h"
-#include "app/LevelLoggers.h"
 #include "applications/ui/ImpactSoundDlg.h"
 #include "common/controls/BarComboBox.h"
 #include "dsp/FrequencyWeighting.h"
@@ -125,9 +125,10 @@ bool CMainFrame::OnCreate()
     if (m_app.m_PresetsPanelPos[0] >= 0)
         m_pPanel->Move(m_app.m_PresetsPanelPos[0], m_app.m_PresetsPanelPos[1]);
     // The impact-sound panel, hidden until its command brings it up; it reads channel 0's levels.
-    m_pImpactSoundPanel = new CImpactSoundDlg(this, *this, [this]() { return m_app.m_pEngine; },
-                                              [this]() -> CLevelLogger*
-                                              { return m_app.m_pLevelLoggers ? m_app.m_pLevelLoggers->Get(0) : nullptr; });
+    m_pImpactSoundPanel = new CImpactSoundDlg(
+        this, *this, [this]() { return m_app.m_pEngine; },
+        [this]() -> CLevelLogger*
+        { return m_app.m_pLevelLoggers ? m_app.m_pLevelLoggers->Get(0) : nullptr; });
     m_pImpactSoundPanel->m_fnOnReset = [this]() { m_app.m_bImpactSoundReset = 1; };
     SetBackgroundStyle(wxBG_STYLE_PAINT);  // the container covers the client area; no erasing
     CreateMenuBar();
@@ -675,6 +676,12 @@ void CMainFrame::OnSelchangeFftSize()
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    // A logging run is settled first: the user may keep the program open for it.
+    if (!m_app.SettleLoggerRunsOnClose(event.CanVeto() && !m_app.m_bEndRequested))
+    {
+        event.Veto();
+        return;
+    }
     // The workspace is saved while its windows still hold their settings.
     m_app.SaveWorkspaceOnClose();
     // A closed workspace leaves the generators (and a running generator program's) at rest.

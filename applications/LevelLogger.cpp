@@ -33,9 +33,8 @@ CLevelLogger::~CLevelLogger()
         m_wake.notify_all();
         m_writer.join();
     }
-    // A normal end: the journal has served its purpose (the run is either saved or given up by the
-    // user leaving the program).
-    CloseJournal(true);
+    // A run that was not confirmed saved keeps its journal: it becomes a data set at the next start.
+    CloseJournal(false);
 }
 
 // --- interval clock and block storage (analysis thread) ---------------------------------------------
@@ -304,6 +303,7 @@ bool CLevelLogger::Start()
         m_firstFileBlocks = static_cast<std::int64_t>(m_firstAutoSavePeriod / m_fastInterval);
         m_blocksPerFile = static_cast<std::int64_t>(m_autoSavePeriod / m_fastInterval);
         m_journalBlocks = 0;
+        m_unsaved.store(true);
         BeginInterval();
         m_state.store(kRunning, std::memory_order_release);
     }

@@ -8,8 +8,10 @@
 // Crash safety: while a run is active the writer appends each completed block (sample count, raw
 // records, checksum) to a journal in the auto-save folder and flushes it to disk on every pass, so a
 // crash loses at most the last pass; RecoverJournal turns a leftover journal into an ordinary data
-// set. Data sets, period files and the period list are written to a temporary file and renamed into
-// place, the companion first. A failed write is reported once per run; the run goes on in memory.
+// set. The journal outlives the logger: it is removed only when a new run starts, when the user
+// gives the run up (DiscardRun), or once a saved data set has been read back whole (ConfirmSaved). Data sets,
+// period files and the period list are written to a temporary file and renamed into place, the companion
+// first. A failed write is reported once per run; the run goes on in memory.
 //
 // Threads: the sink operations run on the analysis thread and allocate nothing; a block is
 // published by a release store of the block count after its records. The writer pass runs on the
@@ -142,6 +144,15 @@ public:
     static std::string RecoverJournal(const std::string& folder, int channel);
     // The journal's file name for a channel (in the auto-save folder).
     static std::string JournalName(int channel);
+    // Whether the logger holds a run that no saved data set is known to hold: a running run, or a
+    // stopped one that was neither saved nor given up.
+    bool HasUnsavedRun() const;
+    // After the stopped run was written to `path`: reads the data set back and, when it holds every
+    // block of the run as the run stored it, removes the journal. False (the journal kept) when the
+    // run still runs or the file does not read back whole.
+    bool ConfirmSaved(const std::string& path);
+    // The user gives the run up: its journal is removed.
+    void DiscardRun();
     const std::string& GetLastFolder() const { return m_lastFolder; }
     // The result folder the results page is written into (a DIN 15905 result folder the user chose).
     void SetLastFolder(const std::string& folder) { m_lastFolder = folder; }
@@ -233,6 +244,8 @@ private:
     std::atomic<int> m_state{kIdle};
     std::atomic<bool> m_dinActive{false};
     std::atomic<bool> m_writeFailureReported{false};
+    // Set when a run starts; cleared when it is confirmed saved, given up or replaced by a data set.
+    std::atomic<bool> m_unsaved{false};
 
     // Auto-save counters (writer).
     std::int64_t m_saveStart = 0;
