@@ -35,6 +35,7 @@
 #include "dsp/FloatMatrix.h"
 #include "dsp/LevelLoggerSink.h"
 #include "dsp/LevelRecord.h"
+#include "engine/WaveRecorder.h"
 
 class CLevelLogger : public CLevelLogger_settings, public CLevelLoggerSink
 {
@@ -97,7 +98,8 @@ public:
                     std::span<CLevelMeter* const> bandMeters) override;
     bool IsWaveRecorderOn() const override { return m_waveRecorderOn != 0; }
     double GetCalibrationOffset() const override { return m_calibrationOffset; }
-    void RecordSamples(const float*, int, double) override {}
+    // The run's wave recording: the samples scaled by `scale` (the calibration taken off).
+    void RecordSamples(const float* samples, int count, double scale) override;
     void SetWidebandWeightings(std::span<const int> weightings) override;
     void SetBandConfiguration(double sampleRate, double minFrequency, double maxFrequency, int bandsPerOctave,
                               std::span<const double> bandCenters) override;
@@ -116,6 +118,10 @@ public:
     // Starts a run. Refused (false, nothing started) without a ring or a sample rate. In DIN 15905
     // mode a new DIN run begins when none is running. Never deletes an earlier recording.
     bool Start() override;
+    // The recording of the run (open while a run with "Wave recorder on" goes on).
+    const CWaveRecorder& GetRecorder() const { return m_recorder; }
+    // Length of a recording's files (s); recordings split on multiples of it on the clock.
+    static constexpr double kRecorderSplitSeconds = 1800.0;
     void StopAndFinishDin() override;
     // The DIN period change that the first window's timer runs every 500 ms: when monitoring runs
     // and the period is due, closes it (Stop, WriteDinPeriod), calls `resetLevels` and starts the
@@ -206,6 +212,10 @@ private:
     void PublishStore(std::int64_t index);
     bool BuildRing(std::int64_t count);
     void BeginDinRun(std::time_t now);
+    // Starts a run; a new recording (when the switch is on) only when `newRecording`.
+    bool StartRun(bool newRecording);
+    // Opens the run's wave recording; a file that cannot be created is told and the run goes on.
+    void OpenRecording(std::time_t now);
     void WriterLoop();
     void WriteJournal();
     // The settings as one consistent copy (the stop time and stored count taken under their lock).
@@ -224,6 +234,12 @@ private:
 
     std::string m_dinFolder;
     std::string m_lastFolder;
+
+    // The wave recording: written on the analysis thread while the run goes on, opened and closed
+    // on the user-interface thread while no block is recorded.
+    CWaveRecorder m_recorder;
+    static constexpr int kRecordChunk = 4096;
+    std::vector<float> m_recordScratch = std::vector<float>(kRecordChunk);
 
     // The ring.
     std::vector<std::int64_t> m_blockSamplesRing;
