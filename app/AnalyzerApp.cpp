@@ -75,16 +75,7 @@ public:
         // No wxApp::OnInit: the command line belongs to the shell (a workspace file to open).
         m_app.Trace("framework started");
         platform::ui::InstallTestProbe();
-        // A request to end (SIGTERM) closes the main window as a user would, so that the
-        // workspace is saved; the handler runs in the main loop, not in the signal's context.
-        SetSignalHandler(SIGTERM,
-                         [](int)
-                         {
-                             if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
-                                 top->Close();
-                             else if (wxTheApp)
-                                 wxTheApp->ExitMainLoop();
-                         });
+        CAnalyzerApp::InstallEndRequestHandler(*this);
         return m_app.InitInstance();
     }
     int OnExit() override
@@ -515,6 +506,60 @@ bool CAnalyzerApp::SaveWorkspaceOnClose()
     return false;
 }
 
+void CAnalyzerApp::InstallEndRequestHandler(wxAppConsole& app)
+{
+    // A request to end (SIGTERM) closes the main window as a user would, so that the workspace and
+    // a logging run are saved; the handler runs in the main loop, not in the signal's context.
+    app.SetSignalHandler(SIGTERM,
+                         [](int)
+                         {
+                             if (CAnalyzerApp* self = CAnalyzerApp::Get())
+                                 self->m_bEndRequested = true;
+                             if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+                                 top->Close();
+                             else if (wxTheApp)
+                                 wxTheApp->ExitMainLoop();
+                         });
+}
+
+bool CAnalyzerApp::SettleLoggerRunsOnClose(bool ask)
+{
+    if (!m_pLevelLoggers || !m_pLevelLoggers->HasUnsavedRuns())
+        return true;
+    const std::string& folder = m_pLevelLoggers->GetLongtermFolder();
+    int answer = wxID_YES;
+    if (ask)
+        answer = DoMessageBox("The level logger holds a run that is not saved.\nSave it in " + folder +
+                                  " before Tessarin closes?",
+                              wxYES_NO | wxCANCEL | wxICON_QUESTION, "Save", "Discard");
+    if (answer == wxID_CANCEL)
+    {
+        Trace("close cancelled for the logging run");
+        return false;
+    }
+    if (m_pEngine)
+        CLevelLoggers::StopRuns(*m_pEngine);
+    if (answer == wxID_NO)
+    {
+        m_pLevelLoggers->DiscardUnsavedRuns();
+        Trace("logging run discarded");
+        return true;
+    }
+    int failed = 0;
+    for (const std::string& name : m_pLevelLoggers->SaveUnsavedRuns(failed))
+        Trace("logging run saved as " + name);
+    if (failed > 0)
+    {
+        Trace("logging run not saved; its journal is kept");
+        if (ask)
+            DoMessageBox(
+                "A level logging run could not be saved in " + folder +
+                    ". Its journal is kept there; Tessarin turns it into a data set at its next start.",
+                wxOK | wxICON_EXCLAMATION);
+    }
+    return true;
+}
+
 bool CAnalyzerApp::OpenDocumentFile(const std::string& path)
 {
     // Only a regular file is opened: a pipe or a device would block start-up or never end.
@@ -781,6 +826,12 @@ void CAnalyzerApp::OfferToDeleteRecordings()
 int CAnalyzerApp::DoMessageBox(const std::string& text, long style, unsigned promptId)
 {
     (void)promptId;  // help contexts of message boxes have no help topics on this platform
+    return DoMessageBox(text, style, std::string(), std::string());
+}
+
+int CAnalyzerApp::DoMessageBox(const std::string& text, long style, const std::string& yesLabel,
+                               const std::string& noLabel)
+{
     const long icons = wxICON_EXCLAMATION | wxICON_HAND | wxICON_QUESTION | wxICON_INFORMATION | wxICON_NONE;
     if (!(style & icons))
         style |= wxICON_EXCLAMATION;
@@ -801,7 +852,8 @@ int CAnalyzerApp::DoMessageBox(const std::string& text, long style, unsigned pro
             return wxID_NO;
         return wxID_OK;
     }
-    return platform::ui::ShowMessageBox(text, kAppName, style, m_pMainWnd);
+    return platform::ui::ShowMessageBox(
+        platform::ui::MessageBoxRequest{text, kAppName, style, yesLabel, noLabel}, m_pMainWnd);
 }
 
 void CAnalyzerApp::OnExpertMode()

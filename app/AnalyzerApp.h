@@ -24,6 +24,7 @@ class CSndDoc;
 class CInputMixerBase;
 class CMainFrame;
 class CChildFrame;
+class wxAppConsole;
 class wxMenu;
 class wxMenuBar;
 class wxTimer;
@@ -93,6 +94,9 @@ public:
     // an icon whose buttons are OK, OK/Cancel, Yes/No or Yes/No/Cancel get the exclamation icon.
     // style takes wx flags; returns wxID_OK, wxID_CANCEL, wxID_YES or wxID_NO.
     int DoMessageBox(const std::string& text, long style, unsigned promptId = 0);
+    // The same with words of its own on the Yes and No buttons.
+    int DoMessageBox(const std::string& text, long style, const std::string& yesLabel,
+                     const std::string& noLabel);
 
     // Help: only HELP_CONTEXT (1) does anything; a listed context opens its topic, any other the
     // help file's start page.
@@ -127,6 +131,16 @@ public:
     // Closing a workspace saves it as "saved.wst" in the configuration folder first (nothing when
     // no measurement window is open); false when it could not be written (the user was told).
     bool SaveWorkspaceOnClose();
+    // Before the main window closes: level logging runs that no data set holds yet are stopped and
+    // either saved in the auto-save folder or given up, as the user answers (Save, Discard,
+    // Cancel). Unasked (`ask` false: a request to end or the desktop session ending) they are
+    // saved. A run's journal goes only once its data set reads back whole. False: the user chose
+    // Cancel and the program stays open, logging on.
+    bool SettleLoggerRunsOnClose(bool ask);
+    // Set by a request to end (SIGTERM): the main window then closes without questions.
+    bool m_bEndRequested = false;
+    // Makes SIGTERM close the main window as a request to end (in the toolkit's main loop).
+    static void InstallEndRequestHandler(wxAppConsole& app);
     static std::filesystem::path GetSavedWorkspacePath();
 
     // The workspace's own file ("" for a new workspace): Save writes it, Save As and Open set it.

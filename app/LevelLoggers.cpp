@@ -5,11 +5,16 @@
 #include "app/MainFrame.h"
 #include "applications/LevelLogger.h"
 #include "applications/RtaLoggerRules.h"
+#include "common/TextFormatting.h"
 #include "engine/SoundIn.h"
+#include "platform/NumberFormat.h"
 #include "platform/ui/UiThread.h"
 
 #include <wx/event.h>
 #include <wx/menu.h>
+
+#include <algorithm>
+#include <filesystem>
 
 CLevelLoggers::CLevelLoggers(const std::string& longtermFolder, const std::string& dinFolder)
     : m_longtermFolder(longtermFolder)
@@ -67,6 +72,41 @@ std::vector<std::string> CLevelLoggers::RecoverJournals() const
         if (std::string name = CLevelLogger::RecoverJournal(m_longtermFolder, c); !name.empty())
             names.push_back(std::move(name));
     return names;
+}
+
+bool CLevelLoggers::HasUnsavedRuns() const
+{
+    return std::any_of(m_loggers.begin(), m_loggers.end(),
+                       [](const std::unique_ptr<CLevelLogger>& logger) { return logger->HasUnsavedRun(); });
+}
+
+std::vector<std::string> CLevelLoggers::SaveUnsavedRuns(int& failed) const
+{
+    std::vector<std::string> names;
+    failed = 0;
+    for (int c = 0; c < kChannels; ++c)
+    {
+        CLevelLogger& logger = *m_loggers[static_cast<std::size_t>(c)];
+        if (!logger.HasUnsavedRun())
+            continue;
+        std::error_code error;
+        std::filesystem::create_directories(m_longtermFolder, error);
+        const std::string name =
+            platform::FormatC("Saved_ch%i_%s.ini", c, MakeTimeStamp(logger.m_startTime).c_str());
+        const std::string path = m_longtermFolder + "/" + name;
+        if (!logger.IsRunning() && SaveLoggerDataSet(logger, path) && !logger.HasUnsavedRun())
+            names.push_back(name);
+        else
+            ++failed;
+    }
+    return names;
+}
+
+void CLevelLoggers::DiscardUnsavedRuns() const
+{
+    for (const std::unique_ptr<CLevelLogger>& logger : m_loggers)
+        if (logger->HasUnsavedRun() && !logger->IsRunning())
+            logger->DiscardRun();
 }
 
 int CLevelLoggers::StopRuns(CSoundIn& engine)

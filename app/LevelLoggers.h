@@ -34,6 +34,16 @@ public:
     // Turns the journals of runs that did not end (the program was killed, or the power failed)
     // into ordinary data sets; returns their file names.
     std::vector<std::string> RecoverJournals() const;
+    // Whether a channel's logger holds a run that no saved data set holds yet.
+    bool HasUnsavedRuns() const;
+    // Saves each such run (stopped before) as "Saved_ch<channel>_<start>.ini" in the auto-save
+    // folder; a run's journal goes only once its data set reads back whole. Returns the names of
+    // the data sets that hold their runs whole; `failed` receives the count of the others, whose
+    // journals stay for the next start.
+    std::vector<std::string> SaveUnsavedRuns(int& failed) const;
+    // The user gives the runs up: their journals go.
+    void DiscardUnsavedRuns() const;
+    const std::string& GetLongtermFolder() const { return m_longtermFolder; }
     // Ends every logging run of the engine's band analysers (the "Stop" command); the number ended.
     static int StopRuns(CSoundIn& engine);
 

@@ -676,6 +676,12 @@ void CMainFrame::OnSelchangeFftSize()
 
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    // A logging run is settled first: the user may keep the program open for it.
+    if (!m_app.SettleLoggerRunsOnClose(event.CanVeto() && !m_app.m_bEndRequested))
+    {
+        event.Veto();
+        return;
+    }
     // The workspace is saved while its windows still hold their settings.
     m_app.SaveWorkspaceOnClose();
     // A closed workspace leaves the generators at rest; a running generator program keeps what it

@@ -15,6 +15,7 @@
 #include "dsp/FrequencyWeighting.h"
 #include "platform/FileReplace.h"
 #include "platform/NumberFormat.h"
+#include "texts/TextTable.h"
 
 CLevelLogger::CLevelLogger(std::string longtermFolder, std::string dinFolder)
     : m_dinFolder(std::move(dinFolder))
@@ -33,9 +34,8 @@ CLevelLogger::~CLevelLogger()
         m_wake.notify_all();
         m_writer.join();
     }
-    // A normal end: the journal has served its purpose (the run is either saved or given up by the
-    // user leaving the program).
-    CloseJournal(true);
+    // A run that was not confirmed saved keeps its journal: it becomes a data set at the next start.
+    CloseJournal(false);
 }
 
 // --- interval clock and block storage (analysis thread) ---------------------------------------------
@@ -274,6 +274,56 @@ void CLevelLogger::BeginDinRun(std::time_t now)
 
 bool CLevelLogger::Start()
 {
+    return StartRun(true);
+}
+
+void CLevelLogger::OpenRecording(std::time_t now)
+{
+    m_recorder.Close();
+    if (!m_waveRecorderOn)
+        return;
+    m_recorder.m_nSampleRate = static_cast<int>(m_sampleRate);
+    m_recorder.m_nFileChannels = 1;
+    m_recorder.m_nSourceChannels = 1;
+    m_recorder.m_nBits = 16;
+    m_recorder.m_bFloat = 0;
+    m_recorder.m_bChannelEnabled[0] = 1;
+    const std::string folder =
+        m_dinActive.load() && !m_din.m_resultFolder.empty() ? m_din.m_resultFolder : m_autoSaveFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &parts);
+    const std::string name =
+        platform::FormatC("%s/Recorder_%.0fdBE_%s.wav", folder.c_str(), m_calibrationOffset * 10.0, stamp);
+    // The files split on the clock: at :00 and :30 of every hour.
+    const double s = parts.tm_min * 60.0 + parts.tm_sec;
+    const double L = kRecorderSplitSeconds;
+    const double first = L - (s - std::floor(s / L) * L);
+    m_recorder.m_dMaxFileSeconds = L;
+    m_recorder.m_dFirstFileSeconds = first > 0.0 ? first : -1.0;
+    m_waveRecorderFile = name;
+    if (m_recorder.OpenFile(name) != 1 && m_onMessage)
+        m_onMessage(GetText(18) + ":'" + name + "'");
+}
+
+void CLevelLogger::RecordSamples(const float* samples, int count, double scale)
+{
+    if (!m_recorder.IsRecording())
+        return;
+    for (int at = 0; at < count; at += kRecordChunk)
+    {
+        const int n = std::min(kRecordChunk, count - at);
+        for (int i = 0; i < n; ++i)
+            m_recordScratch[static_cast<std::size_t>(i)] = static_cast<float>(samples[at + i] * scale);
+        m_recorder.WriteFloatBlock(m_recordScratch.data(), n, 0);
+    }
+}
+
+bool CLevelLogger::StartRun(bool newRecording)
+{
     if (m_ringSize <= 0 || !(m_sampleRate > 0.0) || !(m_fastInterval > 0.0))
     {
         if (m_onMessage)
@@ -304,7 +354,11 @@ bool CLevelLogger::Start()
         m_firstFileBlocks = static_cast<std::int64_t>(m_firstAutoSavePeriod / m_fastInterval);
         m_blocksPerFile = static_cast<std::int64_t>(m_autoSavePeriod / m_fastInterval);
         m_journalBlocks = 0;
+        m_unsaved.store(true);
         BeginInterval();
+        if (newRecording)
+            OpenRecording(now);
+        m_recorder.SetStartTime(m_blockStartTime);
         m_state.store(kRunning, std::memory_order_release);
     }
     if (m_startWriterThread && !m_writer.joinable())
@@ -323,6 +377,7 @@ void CLevelLogger::StopAndFinishDin()
         m_din.m_periodNumber = -2;
     }
     m_dinActive.store(false, std::memory_order_release);
+    m_recorder.Close();
     // The run's blocks are saved with the last period, or stay in memory for the user to save.
     WriteJournal();
 }
@@ -340,7 +395,7 @@ bool CLevelLogger::CheckDinPeriod(const std::function<void()>& resetLevels)
     }
     if (resetLevels)
         resetLevels();
-    Start();
+    StartRun(false);
     m_din.m_changeMs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
             .count());

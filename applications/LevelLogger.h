@@ -8,8 +8,10 @@
 // Crash safety: while a run is active the writer appends each completed block (sample count, raw
 // records, checksum) to a journal in the auto-save folder and flushes it to disk on every pass, so a
 // crash loses at most the last pass; RecoverJournal turns a leftover journal into an ordinary data
-// set. Data sets, period files and the period list are written to a temporary file and renamed into
-// place, the companion first. A failed write is reported once per run; the run goes on in memory.
+// set. The journal outlives the logger: it is removed only when a new run starts, when the user
+// gives the run up (DiscardRun), or once a saved data set has been read back whole (ConfirmSaved). Data sets,
+// period files and the period list are written to a temporary file and renamed into place, the companion
+// first. A failed write is reported once per run; the run goes on in memory.
 //
 // Threads: the sink operations run on the analysis thread and allocate nothing; a block is
 // published by a release store of the block count after its records. The writer pass runs on the
@@ -33,6 +35,7 @@
 #include "dsp/FloatMatrix.h"
 #include "dsp/LevelLoggerSink.h"
 #include "dsp/LevelRecord.h"
+#include "engine/WaveRecorder.h"
 
 class CLevelLogger : public CLevelLogger_settings, public CLevelLoggerSink
 {
@@ -95,7 +98,8 @@ public:
                     std::span<CLevelMeter* const> bandMeters) override;
     bool IsWaveRecorderOn() const override { return m_waveRecorderOn != 0; }
     double GetCalibrationOffset() const override { return m_calibrationOffset; }
-    void RecordSamples(const float*, int, double) override {}
+    // The run's wave recording: the samples scaled by `scale` (the calibration taken off).
+    void RecordSamples(const float* samples, int count, double scale) override;
     void SetWidebandWeightings(std::span<const int> weightings) override;
     void SetBandConfiguration(double sampleRate, double minFrequency, double maxFrequency, int bandsPerOctave,
                               std::span<const double> bandCenters) override;
@@ -114,6 +118,10 @@ public:
     // Starts a run. Refused (false, nothing started) without a ring or a sample rate. In DIN 15905
     // mode a new DIN run begins when none is running. Never deletes an earlier recording.
     bool Start() override;
+    // The recording of the run (open while a run with "Wave recorder on" goes on).
+    const CWaveRecorder& GetRecorder() const { return m_recorder; }
+    // Length of a recording's files (s); recordings split on multiples of it on the clock.
+    static constexpr double kRecorderSplitSeconds = 1800.0;
     void StopAndFinishDin() override;
     // The DIN period change that the first window's timer runs every 500 ms: when monitoring runs
     // and the period is due, closes it (Stop, WriteDinPeriod), calls `resetLevels` and starts the
@@ -142,6 +150,15 @@ public:
     static std::string RecoverJournal(const std::string& folder, int channel);
     // The journal's file name for a channel (in the auto-save folder).
     static std::string JournalName(int channel);
+    // Whether the logger holds a run that no saved data set is known to hold: a running run, or a
+    // stopped one that was neither saved nor given up.
+    bool HasUnsavedRun() const;
+    // After the stopped run was written to `path`: reads the data set back and, when it holds every
+    // block of the run as the run stored it, removes the journal. False (the journal kept) when the
+    // run still runs or the file does not read back whole.
+    bool ConfirmSaved(const std::string& path);
+    // The user gives the run up: its journal is removed.
+    void DiscardRun();
     const std::string& GetLastFolder() const { return m_lastFolder; }
     // The result folder the results page is written into (a DIN 15905 result folder the user chose).
     void SetLastFolder(const std::string& folder) { m_lastFolder = folder; }
@@ -195,6 +212,10 @@ private:
     void PublishStore(std::int64_t index);
     bool BuildRing(std::int64_t count);
     void BeginDinRun(std::time_t now);
+    // Starts a run; a new recording (when the switch is on) only when `newRecording`.
+    bool StartRun(bool newRecording);
+    // Opens the run's wave recording; a file that cannot be created is told and the run goes on.
+    void OpenRecording(std::time_t now);
     void WriterLoop();
     void WriteJournal();
     // The settings as one consistent copy (the stop time and stored count taken under their lock).
@@ -213,6 +234,12 @@ private:
 
     std::string m_dinFolder;
     std::string m_lastFolder;
+
+    // The wave recording: written on the analysis thread while the run goes on, opened and closed
+    // on the user-interface thread while no block is recorded.
+    CWaveRecorder m_recorder;
+    static constexpr int kRecordChunk = 4096;
+    std::vector<float> m_recordScratch = std::vector<float>(kRecordChunk);
 
     // The ring.
     std::vector<std::int64_t> m_blockSamplesRing;
@@ -233,6 +260,8 @@ private:
     std::atomic<int> m_state{kIdle};
     std::atomic<bool> m_dinActive{false};
     std::atomic<bool> m_writeFailureReported{false};
+    // Set when a run starts; cleared when it is confirmed saved, given up or replaced by a data set.
+    std::atomic<bool> m_unsaved{false};
 
     // Auto-save counters (writer).
     std::int64_t m_saveStart = 0;

@@ -367,6 +367,57 @@ void CLevelLogger::TakeRunFrom(CLevelLogger& other)
     m_currentSummary = other.m_currentSummary;
     m_lastFolder = other.m_lastFolder;
     m_state.store(kFreed, std::memory_order_release);
+    // The run in memory is now the data set's; the journal of an earlier run stays for recovery.
+    m_unsaved.store(false);
+}
+
+bool CLevelLogger::HasUnsavedRun() const
+{
+    return IsRunning() || m_unsaved.load();
+}
+
+bool CLevelLogger::ConfirmSaved(const std::string& path)
+{
+    // A run longer than its ring is whole only in its journal (and its auto-save files).
+    if (IsRunning() || m_blocksCounted.load() > m_ringSize)
+        return false;
+    CLevelLogger reader;
+    reader.m_startWriterThread = false;
+    reader.m_journalOn = false;
+    if (!reader.ReadDataFile(path, ""))
+        return false;
+    const std::int64_t blocks = GetStoredBlocks();
+    if (reader.GetStoredBlocks() != blocks || reader.m_ringWideband != m_ringWideband ||
+        reader.m_ringBands != m_ringBands)
+        return false;
+    unsigned char mine[CLevelRecord::kRawSize];
+    unsigned char read[CLevelRecord::kRawSize];
+    for (std::int64_t b = 0; b < blocks; ++b)
+    {
+        if (reader.GetSampleCount(b) != GetSampleCount(b))
+            return false;
+        for (int r = 0; r < m_ringWideband + m_ringBands; ++r)
+        {
+            const bool wideband = r < m_ringWideband;
+            const int w = wideband ? r : -1;
+            const int band = wideband ? -1 : r - m_ringWideband;
+            GetRecord(b, w, band).ToRaw(mine);
+            reader.GetRecord(b, w, band).ToRaw(read);
+            if (std::memcmp(mine, read, sizeof mine) != 0)
+                return false;
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_writerLock);
+    CloseJournal(true);
+    m_unsaved.store(false);
+    return true;
+}
+
+void CLevelLogger::DiscardRun()
+{
+    std::lock_guard<std::mutex> lock(m_writerLock);
+    CloseJournal(true);
+    m_unsaved.store(false);
 }
 
 // --- the journal --------------------------------------------------------------------------------------

@@ -126,5 +126,8 @@ bool SaveLoggerDataSet(CLevelLogger& logger, const std::string& path)
         ok = !error;
     }
     fs::remove_all(aside, error);
+    // A stopped run saved whole no longer needs its journal.
+    if (ok)
+        logger.ConfirmSaved(path);
     return ok;
 }

@@ -60,5 +60,6 @@ void CopyLoggerStartSettings(CLevelLogger_settings& logger, const CSoundIn& engi
 // Writes the logger's whole run as a data set (the INI file and its raw companion beside it) with
 // the empty section name. The files are written aside and then moved over the old ones, so an old
 // data set stays whole when the save fails; nothing of an earlier file at the same place mixes into
-// the new one. False when the set could not be written.
+// the new one. False when the set could not be written. A stopped run whose set reads back whole
+// gives up its journal.
 bool SaveLoggerDataSet(CLevelLogger& logger, const std::string& path);

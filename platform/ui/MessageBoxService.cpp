@@ -37,6 +37,11 @@ int ShowOnUiThread(const MessageBoxRequest& request, wxWindow* parent)
         return responder(request);
     wxMessageDialog dialog(parent, wxString::FromUTF8(request.text), wxString::FromUTF8(request.caption),
                            request.style);
+    if (!request.yesLabel.empty() && (request.style & wxCANCEL))
+        dialog.SetYesNoCancelLabels(wxString::FromUTF8(request.yesLabel), wxString::FromUTF8(request.noLabel),
+                                    wxID_CANCEL);
+    else if (!request.yesLabel.empty())
+        dialog.SetYesNoLabels(wxString::FromUTF8(request.yesLabel), wxString::FromUTF8(request.noLabel));
     return dialog.ShowModal();
 }
 
@@ -51,7 +56,12 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder)
 
 int ShowMessageBox(const std::string& text, const std::string& caption, long style, wxWindow* parent)
 {
-    const MessageBoxRequest request{text, caption, style};
+    return ShowMessageBox(MessageBoxRequest{text, caption, style, {}, {}}, parent);
+}
+
+int ShowMessageBox(const MessageBoxRequest& request, wxWindow* parent)
+{
+    const long style = request.style;
     int answer = UnattendedAnswer(style);
     if (!wxTheApp)
         return answer;

@@ -20,6 +20,9 @@ struct MessageBoxRequest
     std::string text;
     std::string caption;
     long style = 0;  // wxOK, wxYES_NO, wxCANCEL, wxNO_DEFAULT, wxICON_...
+    // Labels of the Yes and No buttons where the question needs words of its own ("Save").
+    std::string yesLabel;
+    std::string noLabel;
 };
 
 // Returns the button pressed: wxID_OK, wxID_CANCEL, wxID_YES or wxID_NO.
@@ -33,6 +36,7 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 // for boxes with a Cancel button, wxID_NO for Yes/No boxes and wxID_OK otherwise.
 int ShowMessageBox(const std::string& text, const std::string& caption, long style,
                    wxWindow* parent = nullptr);
+int ShowMessageBox(const MessageBoxRequest& request, wxWindow* parent = nullptr);
 
 // Installs a responder for the lifetime of the object; the previous one comes back afterwards.
 class ScopedMessageBoxResponder

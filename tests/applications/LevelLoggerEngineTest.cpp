@@ -4,13 +4,20 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "applications/LevelLogger.h"
 #include "engine/SoundIn.h"
 #include "tests/support/TempHome.h"
+#include "texts/TextTable.h"
 
 namespace
 {
@@ -116,6 +123,112 @@ TEST_F(LevelLoggerEngineTest, RunReachingItsPlannedLengthAsksForTheStopCommandOn
     second.StopLogging();
     EXPECT_EQ(second.m_loggingActive.load(), 0);
     EXPECT_EQ(m_loggers[1]->GetStoredBlocks(), 10);
+}
+
+// The wave recording of a logging run: one 16-bit channel at the input's rate, holding the input as
+// it came in (the calibration that the analysis applies taken off again), the whole run and no more.
+TEST_F(LevelLoggerEngineTest, WaveRecordingOfAMinuteLongRunHoldsTheUncalibratedInput)
+{
+    CLevelLogger& logger = *m_loggers[0];
+    const std::time_t start = 1714557600;  // 10:00:00 UTC: no split on the clock within the run
+    logger.m_clock = [start] { return start; };
+    logger.m_waveRecorderOn = 1;
+    logger.m_plannedBlocks = 1000;
+    logger.m_calibrationOffset = 94.0;
+    m_engine.m_bCalibration = 1;
+    m_engine.m_fCalibrationOffset = 94.0f;
+    std::vector<std::string> messages;
+    logger.m_onMessage = [&](const std::string& text) { messages.push_back(text); };
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    ASSERT_TRUE(first.StartLogging());
+    ASSERT_TRUE(logger.GetRecorder().IsRecording());
+    Feed(60 * kRate, 4800);
+    first.StopLogging();
+    EXPECT_FALSE(logger.GetRecorder().IsRecording());
+    EXPECT_TRUE(messages.empty());
+
+    std::tm parts{};
+    localtime_r(&start, &parts);
+    char stamp[64];
+    std::strftime(stamp, sizeof stamp, "%Y_%m_%d_%H_%M_%S", &parts);
+    const std::filesystem::path file =
+        m_home.Root() / "longterm" / (std::string("Recorder_940dBE_") + stamp + ".wav");
+    EXPECT_EQ(logger.m_waveRecorderFile, file.string());
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at)
+    {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    auto u16 = [&](std::size_t at) { return u32(at) & 0xFFFFu; };
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    EXPECT_EQ(u32(4), bytes.size() - 8);
+    // Walk the chunks: "fmt " and "data" as a reader of WAVE files finds them.
+    std::size_t dataAt = 0;
+    std::size_t dataBytes = 0;
+    bool format = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();)
+    {
+        const std::string id = bytes.substr(at, 4);
+        const std::size_t size = u32(at + 4);
+        ASSERT_LE(at + 8 + size, bytes.size()) << id;
+        if (id == "fmt ")
+        {
+            format = true;
+            EXPECT_EQ(u16(at + 8), 1u);   // PCM
+            EXPECT_EQ(u16(at + 10), 1u);  // one channel
+            EXPECT_EQ(u32(at + 12), static_cast<std::uint32_t>(kRate));
+            EXPECT_EQ(u16(at + 22), 16u);
+        }
+        if (id == "data")
+        {
+            dataAt = at + 8;
+            dataBytes = size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    ASSERT_TRUE(format);
+    ASSERT_GT(dataAt, 0u);
+    // 60 s within one block of the input.
+    const long frames = static_cast<long>(dataBytes / 2);
+    EXPECT_LE(std::abs(frames - 60L * kRate), 4800L) << frames;
+    // The 1 kHz sine of amplitude 0.5 as it came in, not 94 dB louder or softer.
+    double energy = 0.0;
+    long counted = 0;
+    for (long i = kRate; i < frames; ++i, ++counted)
+    {
+        const double v = static_cast<std::int16_t>(u16(dataAt + 2 * static_cast<std::size_t>(i))) / 32767.0;
+        energy += v * v;
+    }
+    EXPECT_NEAR(10.0 * std::log10(energy / static_cast<double>(counted)),
+                20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
+}
+
+TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
+{
+    CLevelLogger& logger = *m_loggers[0];
+    // A file where the folder should be.
+    const std::filesystem::path blocked = m_home.Root() / "blocked";
+    std::ofstream(blocked) << "x";
+    logger.m_autoSaveFolder = blocked.string();
+    logger.m_journalOn = false;
+    logger.m_waveRecorderOn = 1;
+    std::vector<std::string> messages;
+    logger.m_onMessage = [&](const std::string& text) { messages.push_back(text); };
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    ASSERT_TRUE(first.StartLogging());
+    EXPECT_FALSE(logger.GetRecorder().IsRecording());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], GetText(18) + ":'" + logger.m_waveRecorderFile + "'");
+    Feed(kRate);
+    first.StopLogging();
+    EXPECT_EQ(logger.GetStoredBlocks(), 10);
 }
 
 }  // namespace

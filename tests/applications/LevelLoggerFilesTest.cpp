@@ -383,7 +383,9 @@ TEST_F(LoggerFiles, AKilledRunLeavesAJournalThatBecomesADataSet)
     }
 }
 
-TEST_F(LoggerFiles, ANewStartAndANormalEndRemoveTheJournal)
+// A new run replaces the journal of the one before; a logger that ends without its run saved
+// leaves the journal, which becomes the run at the next start.
+TEST_F(LoggerFiles, ANewStartReplacesTheJournalAndAnUnsavedEndKeepsIt)
 {
     const fs::path longterm = m_home.Root() / "j";
     {
@@ -402,7 +404,79 @@ TEST_F(LoggerFiles, ANewStartAndANormalEndRemoveTheJournal)
         FeedSyntheticBlock(logger, 0, m_scratch);
         logger.RunWriterPass();
         EXPECT_TRUE(fs::exists(longterm / "Journal_ch1.jnl"));
+        EXPECT_TRUE(logger.HasUnsavedRun());
     }
-    EXPECT_FALSE(fs::exists(longterm / "Journal_ch1.jnl"));
-    EXPECT_EQ(CLevelLogger::RecoverJournal(longterm.string(), 1), "");
+    EXPECT_TRUE(fs::exists(longterm / "Journal_ch1.jnl"));
+    const std::string name = CLevelLogger::RecoverJournal(longterm.string(), 1);
+    ASSERT_FALSE(name.empty());
+    CLevelLogger reader;
+    ASSERT_TRUE(reader.ReadDataFile((longterm / name).string(), ""));
+    EXPECT_EQ(reader.GetStoredBlocks(), 1);
+}
+
+// The journal goes only once the saved data set reads back as the run: not while the run goes on,
+// not for a set that lacks a block or holds a changed record, not for a run longer than its ring.
+TEST_F(LoggerFiles, TheJournalGoesOnlyAfterTheSavedSetReadsBackWhole)
+{
+    const fs::path longterm = m_home.Root() / "confirm";
+    CLevelLogger logger(longterm.string(), "");
+    SetUpSynthetic(logger, m_clock);
+    logger.m_channel = 3;
+    logger.m_plannedBlocks = 100;
+    ASSERT_TRUE(logger.AllocateBlocks());
+    ASSERT_TRUE(logger.Start());
+    for (std::int64_t b = 0; b < 40; ++b)
+        FeedSyntheticBlock(logger, b, m_scratch);
+    logger.RunWriterPass();
+    const fs::path journal = longterm / "Journal_ch3.jnl";
+    const std::string set = (m_folder / "run.ini").string();
+    ASSERT_TRUE(fs::exists(journal));
+    EXPECT_FALSE(logger.ConfirmSaved(set));  // still running, and nothing saved
+    logger.StopAndFinishDin();
+    ASSERT_TRUE(logger.WriteDataFile(set, ""));
+    const std::string whole = ReadBytes(m_folder / "run.bin");
+    ASSERT_EQ(whole.size(), 40u * 3 * CLevelRecord::kRawSize);
+
+    // One changed byte of the last record, then a companion one block short: refused, kept.
+    std::string changed = whole;
+    changed[changed.size() - 9] ^= 0x40;
+    WriteBytes(m_folder / "run.bin", changed);
+    EXPECT_FALSE(logger.ConfirmSaved(set));
+    WriteBytes(m_folder / "run.bin", whole.substr(0, whole.size() - 3 * CLevelRecord::kRawSize));
+    EXPECT_FALSE(logger.ConfirmSaved(set));
+    EXPECT_TRUE(fs::exists(journal));
+    EXPECT_TRUE(logger.HasUnsavedRun());
+
+    WriteBytes(m_folder / "run.bin", whole);
+    EXPECT_TRUE(logger.ConfirmSaved(set));
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_FALSE(fs::exists(longterm / "Journal_ch3.ini"));
+    EXPECT_FALSE(logger.HasUnsavedRun());
+
+    // A run that went round its ring is whole only in its journal.
+    CLevelLogger ring(longterm.string(), "");
+    SetUpSynthetic(ring, m_clock);
+    ring.m_channel = 4;
+    ring.m_plannedBlocks = 1000;
+    ASSERT_TRUE(ring.AllocateBlocks());
+    const std::int64_t size = ring.GetPlannedBlockCount();
+    ring.m_plannedBlocks = size + 100;  // the run goes on past its ring
+    ASSERT_TRUE(ring.Start());
+    for (std::int64_t b = 0; b < size + 5; ++b)
+    {
+        FeedSyntheticBlock(ring, b, m_scratch);
+        if (b % 50 == 0)
+            ring.RunWriterPass();
+    }
+    ring.RunWriterPass();
+    ring.StopAndFinishDin();
+    const std::string ringSet = (m_folder / "ring.ini").string();
+    ASSERT_TRUE(ring.WriteDataFile(ringSet, ""));
+    EXPECT_FALSE(ring.ConfirmSaved(ringSet));
+    EXPECT_TRUE(fs::exists(longterm / "Journal_ch4.jnl"));
+
+    // Given up, the run leaves nothing behind.
+    ring.DiscardRun();
+    EXPECT_FALSE(fs::exists(longterm / "Journal_ch4.jnl"));
+    EXPECT_FALSE(ring.HasUnsavedRun());
 }
