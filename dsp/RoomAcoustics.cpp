@@ -342,17 +342,14 @@ void ComputeDecayCurve(const float* input, float* output, int count, int mode, d
     }
 }
 
-void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results)
+int FindEnergyOnset(const float* signal, int count, double sampleRate)
 {
     if (count <= 0 || !(sampleRate > 0.0))
-        return;
-    const double energy = GetSumOfSquares(signal, count);
+        return 0;
     int peak = 0;
-    FindPeakMagnitude(signal, count, &peak);
+    const float largest = FindPeakMagnitude(signal, count, &peak);
     const int w1 = static_cast<int>(0.001 * sampleRate);
     const int w10 = static_cast<int>(0.01 * sampleRate);
-    const int w50 = static_cast<int>(0.05 * sampleRate);
-    const int w80 = static_cast<int>(0.08 * sampleRate);
     // End marker: just after the last exact zero at or after the peak, else the peak. Exact zeros
     // at the very end (a zero-padded response) are padding, not the quiet end of the response.
     int end = count;
@@ -372,10 +369,31 @@ void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoo
         while (j >= w1 && GetRms(signal + (j - w1), w1) > 10.0 * noise)
             --j;
     }
-    if (static_cast<long long>(j) + w80 >= count)
+    // The sound arrives no later than its first sample within 20 dB of the peak: the peak of a
+    // diffuse response may lie well after its start, and the noise before it is part of the decay.
+    int arrival = 0;
+    while (arrival < j && !(std::fabs(signal[arrival]) >= 0.1f * largest))
+        ++arrival;
+    return std::min(j, arrival);
+}
+
+void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results)
+{
+    ComputeEnergyRatios(signal, count, sampleRate, results, FindEnergyOnset(signal, count, sampleRate));
+}
+
+void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results,
+                         int onset, int bandDelay)
+{
+    if (count <= 0 || !(sampleRate > 0.0) || onset < 0)
         return;
-    const double e50 = GetSumOfSquares(signal + j, w50);
-    const double e80 = GetSumOfSquares(signal + j, w80);
+    const double energy = GetSumOfSquares(signal, count);
+    const int w50 = static_cast<int>(0.05 * sampleRate) + std::max(bandDelay, 0);
+    const int w80 = static_cast<int>(0.08 * sampleRate) + std::max(bandDelay, 0);
+    if (static_cast<long long>(onset) + w80 >= count)
+        return;
+    const double e50 = GetSumOfSquares(signal + onset, w50);
+    const double e80 = GetSumOfSquares(signal + onset, w80);
     results.m_d50 = energy > 0.0 ? e50 / energy : kUnsetValue;
     results.m_d80 = energy > 0.0 ? e80 / energy : kUnsetValue;
     results.m_c50 = e50 / (energy - e50);
@@ -473,14 +491,47 @@ double EvaluateDecayInPlace(float* work, int count, double sampleRate, double le
 }
 
 void EvaluateRoomAcoustics(const float* signal, int count, double sampleRate, CRoomAcousticResults& results,
-                           double levelStart, double levelEnd, int points, int decayMode)
+                           double levelStart, double levelEnd, int points, int decayMode, int onset,
+                           int bandDelay)
 {
     results.Reset();
-    ComputeEnergyRatios(signal, count, sampleRate, results);
+    ComputeEnergyRatios(signal, count, sampleRate, results,
+                        onset >= 0 ? onset : FindEnergyOnset(signal, count, sampleRate), bandDelay);
     if (count <= 0)
         return;
     std::vector<float> work(signal, signal + count);
     EvaluateDecayInPlace(work.data(), count, sampleRate, levelStart, levelEnd, points, decayMode, results);
+}
+
+static int BandFilterDelay(CBandTableFilter& filter, float* work, int count, double sampleRate,
+                           double frequency)
+{
+    if (count <= 0)
+        return 0;
+    std::fill(work, work + count, 0.0f);
+    work[0] = 1.0f;
+    if (!ApplyBandFilter(filter, work, count, sampleRate, frequency))
+        return 0;
+    double energy = 0.0, moment = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double e = static_cast<double>(work[i]) * work[i];
+        energy += e;
+        moment += e * i;
+    }
+    return energy > 0.0 ? static_cast<int>(std::lround(moment / energy)) : 0;
+}
+
+int BandFilterDelay(double sampleRate, double frequency, int bandType, int count)
+{
+    if (count <= 0 || (bandType != 1 && bandType != 3))
+        return 0;
+    std::vector<float> work(static_cast<std::size_t>(count));
+    COctaveBandFilter octave;
+    CThirdOctaveBandFilter third;
+    CBandTableFilter& filter =
+        bandType == 3 ? static_cast<CBandTableFilter&>(third) : static_cast<CBandTableFilter&>(octave);
+    return BandFilterDelay(filter, work.data(), count, sampleRate, frequency);
 }
 
 bool ApplyBandFilter(CBandTableFilter& filter, float* signal, int count, double sampleRate, double frequency)
@@ -545,6 +596,10 @@ std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double
             break;
     }
     std::vector<float> work(static_cast<std::size_t>(std::max(count, 0)));
+    // Every band's early energy is counted from the direct sound's arrival, found once on the
+    // broadband response (a band's own maximum may come tens of milliseconds later), and its early
+    // windows are longer by the band filter's delay (the centre of its impulse response's energy).
+    const int onset = thirds ? FindEnergyOnset(signal, count, sampleRate) : 0;
     const auto evaluate = [&](int m, bool filtered)
     {
         std::copy_n(signal, count, work.data());
@@ -553,7 +608,11 @@ std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double
         CRoomAcousticResults band;
         if (filtered && thirds)
         {
-            ComputeEnergyRatios(work.data(), count, sampleRate, band);
+            const int delay =
+                BandFilterDelay(filter, work.data(), count, sampleRate, filter.m_pCentres[first + m]);
+            std::copy_n(signal, count, work.data());
+            RunBandFilter(filter, work.data(), count, sampleRate, first + m);
+            ComputeEnergyRatios(work.data(), count, sampleRate, band, onset, delay);
             c50Out[m] = static_cast<float>(band.m_c50);
             d80Out[m] = static_cast<float>(band.m_d80);
         }
