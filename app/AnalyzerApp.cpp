@@ -22,6 +22,7 @@
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/TestProbe.h"
+#include "platform/ui/ToolWindow.h"
 #include "platform/ui/UiThread.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -75,15 +76,25 @@ public:
         // No wxApp::OnInit: the command line belongs to the shell (a workspace file to open).
         m_app.Trace("framework started");
         platform::ui::InstallTestProbe();
+        platform::ui::KeepModalDialogsOnTop();
         // A request to end (SIGTERM) closes the main window as a user would, so that the
         // workspace is saved; the handler runs in the main loop, not in the signal's context.
+        // Boxes and dialogs that are up end first, as if cancelled; the main window closes once the
+        // code that showed them has gone on.
         SetSignalHandler(SIGTERM,
                          [](int)
                          {
-                             if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
-                                 top->Close();
-                             else if (wxTheApp)
-                                 wxTheApp->ExitMainLoop();
+                             platform::ui::EndAllBoxes();
+                             if (!wxTheApp)
+                                 return;
+                             wxTheApp->CallAfter(
+                                 []
+                                 {
+                                     if (wxWindow* top = wxTheApp->GetTopWindow())
+                                         top->Close();
+                                     else
+                                         wxTheApp->ExitMainLoop();
+                                 });
                          });
         return m_app.InitInstance();
     }
