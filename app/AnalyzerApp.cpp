@@ -22,6 +22,7 @@
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/TestProbe.h"
+#include "platform/ui/ToolWindow.h"
 #include "platform/ui/UiThread.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -75,6 +76,7 @@ public:
         // No wxApp::OnInit: the command line belongs to the shell (a workspace file to open).
         m_app.Trace("framework started");
         platform::ui::InstallTestProbe();
+        platform::ui::KeepModalDialogsOnTop();
         CAnalyzerApp::InstallEndRequestHandler(*this);
         return m_app.InitInstance();
     }
@@ -515,10 +517,19 @@ void CAnalyzerApp::InstallEndRequestHandler(wxAppConsole& app)
                          {
                              if (CAnalyzerApp* self = CAnalyzerApp::Get())
                                  self->m_bEndRequested = true;
-                             if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
-                                 top->Close();
-                             else if (wxTheApp)
-                                 wxTheApp->ExitMainLoop();
+                             // Boxes and dialogs that are up end first, as if cancelled; the main
+                             // window closes once the code that showed them has gone on.
+                             platform::ui::EndAllBoxes();
+                             if (!wxTheApp)
+                                 return;
+                             wxTheApp->CallAfter(
+                                 []
+                                 {
+                                     if (wxWindow* top = wxTheApp->GetTopWindow())
+                                         top->Close();
+                                     else
+                                         wxTheApp->ExitMainLoop();
+                                 });
                          });
 }
 

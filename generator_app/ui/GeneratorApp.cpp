@@ -8,6 +8,7 @@
 #include "platform/Ipc.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/TestProbe.h"
+#include "platform/ui/ToolWindow.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "texts/ui/MenuTranslation.h"
@@ -40,9 +41,17 @@ CPulveraNotifications g_notifications;
 
 void CloseOnSignal(int)
 {
-    // Runs from the event loop, not inside the signal: closing is an ordinary close of the frame.
-    if (wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr)
-        top->Close();
+    // Runs from the event loop, not inside the signal: boxes and dialogs that are up end first, as
+    // if cancelled, and once the code that showed them has gone on the frame closes as usual.
+    platform::ui::EndAllBoxes();
+    if (wxTheApp == nullptr)
+        return;
+    wxTheApp->CallAfter(
+        []
+        {
+            if (wxWindow* top = wxTheApp->GetTopWindow())
+                top->Close();
+        });
 }
 
 }  // namespace
@@ -72,6 +81,7 @@ bool CGeneratorApp::OnInit()
     // that Tessarin drives unattended. Everything the user must see goes through the message service.
     delete wxLog::SetActiveTarget(new wxLogStderr);
     platform::ui::InstallTestProbe();
+    platform::ui::KeepModalDialogsOnTop();
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
     EnsureTextTable();

@@ -3,10 +3,15 @@
 #include "platform/ui/UiThread.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
+
+#include <dlfcn.h>
 
 namespace platform::ui
 {
@@ -16,6 +21,9 @@ namespace
 std::mutex g_responderMutex;
 MessageBoxResponder g_responder;
 FileDialogResponder g_fileResponder;
+// The boxes shown now (user-interface thread only), and whether the program is ending.
+std::vector<wxMessageDialog*> g_shownBoxes;
+bool g_ending = false;
 
 int UnattendedAnswer(long style)
 {
@@ -35,6 +43,8 @@ int ShowOnUiThread(const MessageBoxRequest& request, wxWindow* parent)
     }
     if (responder)
         return responder(request);
+    if (g_ending)
+        return UnattendedAnswer(request.style);
     wxMessageDialog dialog(parent, wxString::FromUTF8(request.text), wxString::FromUTF8(request.caption),
                            request.style);
     if (!request.yesLabel.empty() && (request.style & wxCANCEL))
@@ -42,10 +52,30 @@ int ShowOnUiThread(const MessageBoxRequest& request, wxWindow* parent)
                                     wxID_CANCEL);
     else if (!request.yesLabel.empty())
         dialog.SetYesNoLabels(wxString::FromUTF8(request.yesLabel), wxString::FromUTF8(request.noLabel));
-    return dialog.ShowModal();
+    g_shownBoxes.push_back(&dialog);
+    const int answer = dialog.ShowModal();
+    g_shownBoxes.erase(std::find(g_shownBoxes.begin(), g_shownBoxes.end(), &dialog));
+    // A box ended because the program is ending gives the answer of a box nobody saw.
+    return g_ending ? UnattendedAnswer(request.style) : answer;
 }
 
 }  // namespace
+
+void EndAllBoxes()
+{
+    g_ending = true;
+    // The toolkit's message box runs GTK's own dialog loop: it ends with the dialog's response
+    // (the window's close), taken from the running program's toolkit.
+    using Response = void (*)(void*, int);
+    constexpr int kResponseDeleteEvent = -4;
+    static const auto response = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    for (wxMessageDialog* box : g_shownBoxes)
+        if (response && box->GetHandle())
+            response(box->GetHandle(), kResponseDeleteEvent);
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+}
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder)
 {
@@ -85,6 +115,8 @@ namespace
 
 std::string ShowFileDialogOnUiThread(const FileDialogRequest& request, wxWindow* parent)
 {
+    if (g_ending)
+        return {};
     FileDialogResponder responder;
     {
         std::lock_guard lock(g_responderMutex);

@@ -38,6 +38,11 @@ int ShowMessageBox(const std::string& text, const std::string& caption, long sty
                    wxWindow* parent = nullptr);
 int ShowMessageBox(const MessageBoxRequest& request, wxWindow* parent = nullptr);
 
+// Ends every message box and modal dialog shown now, each answered as a box nobody saw (Cancel,
+// No or OK), and shows no further box: for a program that is asked to end (SIGTERM). The code
+// that opened them goes on from where they were shown.
+void EndAllBoxes();
+
 // Installs a responder for the lifetime of the object; the previous one comes back afterwards.
 class ScopedMessageBoxResponder
 {

@@ -6,8 +6,10 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
+#include <cxxabi.h>
 #include <cstdio>
 #include <type_traits>
+#include <typeinfo>
 
 #include <dlfcn.h>
 #include <cstdlib>
@@ -116,6 +118,7 @@ struct GtkCalls
 };
 
 GtkCalls g_gtk;
+bool g_loaded = false;
 
 struct WalkState
 {
@@ -156,6 +159,17 @@ void Describe(void* widget, WalkState& state)
         g_gtk.forall(widget, &DescribeChild, &state);
 }
 
+// The window's own class name ("CSndViewWindow"), for windows the program draws itself.
+std::string TypeName(const wxWindow& window)
+{
+    const char* mangled = typeid(window).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    return name;
+}
+
 // The toolkit's own windows (drawn by the program, not by GTK) by their label or name.
 void DescribeWx(wxWindow* window, const std::string& title, std::string& out)
 {
@@ -164,11 +178,27 @@ void DescribeWx(wxWindow* window, const std::string& title, std::string& out)
     std::string name(window->GetLabel().utf8_str());
     if (name.empty())
         name = std::string(window->GetName().utf8_str());
-    const wxRect rect = window->GetScreenRect();
-    out += "wx:" + std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_str()) + '\t' +
-           Clean(name.c_str()) + '\t' + (window->IsEnabled() ? "1" : "0") + '\t' + std::to_string(rect.x) +
-           '\t' + std::to_string(rect.y) + '\t' + std::to_string(rect.width) + '\t' +
-           std::to_string(rect.height) + '\t' + title + '\n';
+    wxRect rect = window->GetScreenRect();
+    // The toolkit's own idea of a child's place can lag behind the window manager's: the place
+    // is taken from GTK where it can be.
+    void* widget = window->GetHandle();
+    wxWindow* top = wxGetTopLevelParent(window);
+    void* topWidget = top ? top->GetHandle() : nullptr;
+    void* topGdk = g_loaded && topWidget ? g_gtk.gdkWindowOf(topWidget) : nullptr;
+    int x = 0;
+    int y = 0;
+    if (topGdk && widget && g_gtk.translate(widget, topWidget, 0, 0, &x, &y))
+    {
+        int originX = 0;
+        int originY = 0;
+        g_gtk.origin(topGdk, &originX, &originY);
+        GtkCalls::Allocation allocation{};
+        g_gtk.allocation(widget, &allocation);
+        rect = wxRect(originX + x, originY + y, allocation.width, allocation.height);
+    }
+    out += "wx:" + TypeName(*window) + '\t' + Clean(name.c_str()) + '\t' + (window->IsEnabled() ? "1" : "0") +
+           '\t' + std::to_string(rect.x) + '\t' + std::to_string(rect.y) + '\t' + std::to_string(rect.width) +
+           '\t' + std::to_string(rect.height) + '\t' + title + '\n';
     for (wxWindow* child : window->GetChildren())
         if (!child->IsTopLevel())
             DescribeWx(child, title, out);
@@ -225,7 +255,8 @@ void InstallTestProbe()
     wxSetAssertHandler(&OnAssert);
     if (const char* file = std::getenv("TESSARIN_TEST_PROBE"); file && *file)
     {
-        if (!g_gtk.Load())
+        g_loaded = g_gtk.Load();
+        if (!g_loaded)
         {
             std::fprintf(stderr, "test probe: the toolkit's GTK calls are not there\n");
             return;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,100 @@ TEST_F(PulveraDesktopTest, StartsUnderTheWindowManagerTakesInputAndEndsOnSigterm
 
     EXPECT_EQ(m_desktop.Terminate(), 0);
     EXPECT_TRUE(std::filesystem::exists(Saved()));
+}
+
+// What a row does with the window it opened: operates one control and checks the effect.
+using Operate = std::function<void(DesktopSession&, const DesktopWindow&, const testsupport::TempHome&)>;
+
+// Cancel closes the dialog.
+void Cancel(DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
+{
+    ASSERT_TRUE(desktop.ClickControl("Cancel", window.title)) << window.title;
+    EXPECT_TRUE(desktop.WaitWindowGone(window.title)) << window.title;
+}
+
+// Escape closes the file dialog.
+void Escape(DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
+{
+    desktop.Key("Escape");
+    EXPECT_TRUE(desktop.WaitWindowGone(window.title)) << window.title;
+}
+
+struct WindowRow
+{
+    std::vector<std::string> menu;  // the menu path that opens it
+    std::string title;              // the start of its title
+    Operate operate;
+};
+
+// Every window Pulvera's menus open, in the order of the menus (English).
+const std::vector<WindowRow> kPulveraWindows = {
+    {{"File", "Write Wave file"}, "Select a file", &Escape},
+    {{"File", "Play Wave file"}, "Play Wav file", &Cancel},
+    {{"File", "SoundCard Settings"}, "SoundCard settings", &Cancel},
+    {{"File", "Select Speaker"}, "Speaker select", &Cancel},
+    {{"File", "Pulse widths"}, "Pulse Widths", &Cancel},
+    {{"File", "Burst generator"}, "Burst generator", &Cancel},
+    {{"File", "Adv. settings"}, "Special settings", &Cancel},
+    {{"File", "Save config"}, "Select a file", &Escape},
+    {{"File", "Load config"}, "Select a file", &Escape},
+    {{"DSP", "Volume"}, "Volume", &Cancel},
+    {{"DSP", "FM"}, "frequency modulation", &Cancel},
+    {{"DSP", "AM"}, "amplitude modulation", &Cancel},
+    {{"DSP", "DC offset"}, "DC offset", &Cancel},
+    {{"DSP", "Crest factor"}, "Adjust Crest Factor", &Cancel},
+    {{"View", "Statistics"},
+     "statistics",
+     [](DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
+     { EXPECT_TRUE(desktop.WaitControl("Channel1", window.title)); }},
+    {{"View", "Frequency slider"},
+     "Frequency 1000.000Hz",
+     [](DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
+     { EXPECT_TRUE(desktop.WaitControl("log", window.title)); }},
+    {{"View", "Volume slider"}, "Volume 0", {}},
+    {{"View", "Balance slider"}, "Balance ", {}},
+    // A preset button sets the generator's frequency: the frequency slider's title follows.
+    {{"View", "Freq. presets"},
+     "frequency presets",
+     [](DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
+     {
+         ASSERT_TRUE(desktop.ClickControl("440.0", window.title));
+         EXPECT_TRUE(desktop.WaitWindow("Frequency 440.000Hz"));
+     }},
+    {{"View", "Piano"}, "Piano", {}},
+    {{"Help", "About Pulvera..."},
+     "About Signal Generator",
+     [](DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
+     {
+         ASSERT_TRUE(desktop.ClickControl("OK", window.title));
+         EXPECT_TRUE(desktop.WaitWindowGone(window.title));
+     }},
+};
+
+// Opens the row's window through its menu and operates it.
+void RunRow(DesktopSession& desktop, const WindowRow& row, const testsupport::TempHome& home)
+{
+    SCOPED_TRACE(row.title);
+    ASSERT_TRUE(desktop.ChooseMenu(row.menu, "Pulvera")) << row.menu.back();
+    const auto window =
+        desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.title.rfind(row.title, 0) == 0; });
+    ASSERT_TRUE(window) << row.menu.back() << " opens no window \"" << row.title << "\"";
+    if (row.operate)
+        row.operate(desktop, *window, home);
+}
+
+// Every window of the menus opens once through its menu, away from the menu bar, and one of its
+// controls is operated; menu items whose handlers do not exist yet cannot be chosen.
+TEST_F(PulveraDesktopTest, EveryMenuOpensItsWindow)
+{
+    ASSERT_TRUE(Launch());
+    const auto menuBar = m_desktop.WaitControl("File", "Pulvera");
+    ASSERT_TRUE(menuBar);
+    for (const WindowRow& row : kPulveraWindows)
+        RunRow(m_desktop, row, m_home);
+    EXPECT_FALSE(m_desktop.ChooseMenu({"DSP", "Filter", "Free filter"}, "Pulvera"));
+    EXPECT_FALSE(m_desktop.ChooseMenu({"Edit", "Undo"}, "Pulvera"));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
 }  // namespace

@@ -444,6 +444,9 @@ std::vector<DesktopWindow> DesktopSession::Windows()
         window.height = attributes.height;
         const auto pid = m_impl->Longs(id, "_NET_WM_PID", XA_CARDINAL);
         window.pid = pid.empty() ? 0 : static_cast<pid_t>(pid[0]);
+        Window owner = 0;
+        if (XGetTransientForHint(m_impl->display, id, &owner))
+            window.transientFor = owner;
         windows.push_back(window);
     }
     return windows;

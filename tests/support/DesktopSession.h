@@ -36,6 +36,8 @@ struct DesktopWindow
     int width = 0;
     int height = 0;
     pid_t pid = 0;
+    // The window it is a transient (dialog) of, 0 for none.
+    unsigned long transientFor = 0;
     bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
 };
 

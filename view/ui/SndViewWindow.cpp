@@ -74,7 +74,10 @@ CSndViewWindow::~CSndViewWindow()
     m_pView->StopAllJobs();
     m_ownedWindows.clear();
     if (m_pMoveSource)
+    {
         m_pMoveSource->Unbind(wxEVT_MOVE, &CSndViewWindow::OnOwnerMove, this);
+        m_pMoveSource->Unbind(wxEVT_SIZE, &CSndViewWindow::OnOwnerSize, this);
+    }
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     for (CMeasurementsDlg*& readout : m_readouts)
@@ -262,11 +265,20 @@ ViewKey ToViewKey(int code)
 void CSndViewWindow::OnKey(wxKeyEvent& event)
 {
     const ViewKey key = ToViewKey(event.GetKeyCode());
-    const bool used =
-        event.GetEventType() == wxEVT_KEY_DOWN ? m_pView->OnKeyDown(key) : m_pView->OnKeyUp(key);
-    // Keys the view does not use (and every key down, so that characters follow) go on.
-    if (!used || event.GetEventType() == wxEVT_KEY_DOWN)
+    const bool down = event.GetEventType() == wxEVT_KEY_DOWN;
+    std::fprintf(stderr, "DBG key %d down %d\n", event.GetKeyCode(), down);
+    const bool used = down ? m_pView->OnKeyDown(key) : m_pView->OnKeyUp(key);
+    // The plot's own keys stay here: passed on, an arrow or page key would move the keyboard focus
+    // to the next control, and the plot would get no more keys. Other keys go on, so that their
+    // characters follow.
+    if (down ? key == ViewKey::Other : !used)
         event.Skip();
+    CallAfter(
+        [this]
+        {
+            std::fprintf(stderr, "DBG focus after %p this %p %s\n", (void*)FindFocus(), (void*)this,
+                         FindFocus() ? (const char*)FindFocus()->GetName().utf8_str() : "-");
+        });
 }
 
 void CSndViewWindow::OnChar(wxKeyEvent& event)
@@ -284,19 +296,25 @@ int CSndViewWindow::TrackPopupMenu(const std::vector<PopupMenuItem>& items, int 
 {
     if (s_fnPopupAnswer)
         return s_fnPopupAnswer(items);
+    // The view's command ids lie beyond the toolkit's range of menu ids: the menu numbers its items
+    // 1, 2, ... and the choice is turned back into the command.
     wxMenu menu;
-    for (const PopupMenuItem& item : items)
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
+        const PopupMenuItem& item = items[i];
+        const int menuId = static_cast<int>(i) + 1;
         if (item.id == 0)
             menu.AppendSeparator();
         else if (item.checked)
-            menu.AppendCheckItem(item.id, wxString::FromUTF8(item.text))->Check(true);
+            menu.AppendCheckItem(menuId, wxString::FromUTF8(item.text))->Check(true);
         else
-            menu.Append(item.id, wxString::FromUTF8(item.text));
+            menu.Append(menuId, wxString::FromUTF8(item.text));
     }
     TranslateMenu(&menu, GetLanguage());
     const int chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(x, y));
-    return chosen == wxID_NONE ? 0 : chosen;
+    if (chosen < 1 || chosen > static_cast<int>(items.size()))
+        return 0;
+    return items[static_cast<std::size_t>(chosen - 1)].id;
 }
 
 bool CSndViewWindow::EditCurve(CurveEditValues& values)
@@ -356,22 +374,22 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     // The room-acoustics window shows the first channel's record; hidden until asked for.
     m_pRoomAcoustics = new CRoomAcousticDlg(&m_pView->GetRoomAcousticResults(0));
     m_pWowAndFlutter = new CFlutrixResultsDlg();
-    // A main window not shown yet has no client area on the screen: its move places the readouts.
-    const wxRect client =
-        owner->IsShown() ? wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize()) : ownerRect;
-    for (CMeasurementsDlg* readout : m_readouts)
-        readout->PlaceInside(ownerRect, client);
+    PlaceReadouts(*owner);
     // The readouts move with the main window.
     if (top && !m_pMoveSource)
     {
         m_pMoveSource = top;
         m_lastOwnerPosition = top->GetScreenPosition();
         top->Bind(wxEVT_MOVE, &CSndViewWindow::OnOwnerMove, this);
+        top->Bind(wxEVT_SIZE, &CSndViewWindow::OnOwnerSize, this);
     }
     for (CMeasurementsDlg* readout : m_readouts)
         readout->SetRemoteForward([this](std::uint64_t wParam, std::span<const std::byte> bytes)
                                   { m_pView->OnRemoteCommand(wParam, bytes); });
     m_readouts[0]->Show();
+    // A window manager places a new window where it likes (over the menu bar, say); once the main
+    // window and the readout are on the screen the readouts are placed again where they belong.
+    CallAfter([this, owner] { PlaceReadoutsOnce(*owner); });
     // The first measurement window of the workspace owns the sound-level statistics, shown at once.
     if (m_pView->GetViewIndex() == 0 && OwnedWindowFactoryHolder())
         if (auto statistics = OwnedWindowFactoryHolder()(kAuxStatistics, *m_pView))
@@ -401,11 +419,45 @@ void CSndViewWindow::ResetOwnedWindows()
         window->ResetValues();
 }
 
+void CSndViewWindow::PlaceReadouts(wxWindow& owner)
+{
+    // A main window not shown yet has no client area on the screen: its move places the readouts.
+    const wxRect ownerRect = owner.GetScreenRect();
+    const wxRect client =
+        owner.IsShown() ? wxRect(owner.ClientToScreen(wxPoint(0, 0)), owner.GetClientSize()) : ownerRect;
+    for (CMeasurementsDlg* readout : m_readouts)
+        if (readout)
+            readout->PlaceInside(ownerRect, client);
+}
+
+void CSndViewWindow::PlaceReadoutsOnce(wxWindow& owner)
+{
+    // The main window's size on the screen is known only once the window manager has placed it.
+    constexpr int kPlacedWidth = 200;
+    if (m_bReadoutsPlaced || !owner.IsShown() || owner.GetSize().x < kPlacedWidth)
+        return;
+    PlaceReadouts(owner);
+    m_lastOwnerPosition = owner.GetScreenPosition();
+    m_bReadoutsPlaced = true;
+}
+
+void CSndViewWindow::OnOwnerSize(wxSizeEvent& event)
+{
+    event.Skip();
+    if (m_pMoveSource)
+        PlaceReadoutsOnce(*m_pMoveSource);
+}
+
 void CSndViewWindow::OnOwnerMove(wxMoveEvent& event)
 {
     event.Skip();
     if (!m_pMoveSource)
         return;
+    if (!m_bReadoutsPlaced)
+    {
+        PlaceReadoutsOnce(*m_pMoveSource);
+        return;
+    }
     const wxPoint position = m_pMoveSource->GetScreenPosition();
     const wxPoint shift = position - m_lastOwnerPosition;
     m_lastOwnerPosition = position;

@@ -184,6 +184,12 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnTimerEvent(wxTimerEvent& event);
     void OnOwnerMove(wxMoveEvent& event);
+    // Places the readout windows inside the owner's client area, below its menu bar and toolbars.
+    void PlaceReadouts(wxWindow& owner);
+    // Places them once the owner has its place and size on the screen (a window manager gives
+    // both only after the window is shown); afterwards they move with it.
+    void PlaceReadoutsOnce(wxWindow& owner);
+    void OnOwnerSize(wxSizeEvent& event);
     // Mouse and keys go to the view's handlers with client points and key flags.
     void OnMouse(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
@@ -201,6 +207,7 @@ private:
     // The top-level window whose moves the readouts follow, and where it was.
     wxWindow* m_pMoveSource = nullptr;
     wxPoint m_lastOwnerPosition;
+    bool m_bReadoutsPlaced = false;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxFrame* m_pRecorder = nullptr;
     wxStaticText* m_pRecorderTime = nullptr;

@@ -1,0 +1,219 @@
+// Tessarin as a person uses it: started on a desktop of its own under a window manager, a known
+// signal on ALSA's file device as its input, its menus, plot and windows driven by clicks and keys
+// through the X server; results read from the screen, the files and the remote socket.
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+namespace
+{
+
+using testsupport::DesktopControl;
+using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
+
+class TessarinDesktopTest : public testsupport::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::AlsaTestConfig::Available())
+            GTEST_SKIP() << "no ALSA configuration on this machine";
+        // A 1 kHz sine at -6 dB, 48 kHz stereo 16 bits, as the capture device's samples.
+        const std::filesystem::path input = m_home.File("input.raw");
+        {
+            std::ofstream out(input, std::ios::binary);
+            constexpr int kRate = 48000;
+            for (int i = 0; i < kRate * 60; ++i)
+            {
+                const auto v = static_cast<std::int16_t>(
+                    std::lround(16384.0 * std::sin(2.0 * M_PI * 1000.0 * i / kRate)));
+                out.write(reinterpret_cast<const char*>(&v), 2);
+                out.write(reinterpret_cast<const char*>(&v), 2);
+            }
+        }
+        m_alsa.AddFileDevice("!default", input, m_home.File("played.raw"));
+        m_alsa.Apply();
+        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+    }
+    // Starts Tessarin and waits for its main window and its plot.
+    std::optional<DesktopWindow> Launch(const std::vector<std::string>& variables = {})
+    {
+        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY, variables));
+        auto frame = m_desktop.WaitWindow(kMainTitle);
+        EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
+        // Start-up is over when the readout is there and the window manager has placed everything.
+        EXPECT_TRUE(m_desktop.WaitWindow("Measurement V:1 ").has_value());
+        m_desktop.Settle(std::chrono::milliseconds(1500));
+        EXPECT_TRUE(Plot().has_value());
+        return m_desktop.WaitWindow(kMainTitle);
+    }
+    // The plot of the first measurement window.
+    std::optional<DesktopControl> Plot()
+    {
+        std::optional<DesktopControl> plot;
+        DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopControl& control : m_desktop.Controls())
+                    if (control.type == "wx:CSndViewWindow" && control.width > 100)
+                    {
+                        plot = control;
+                        return true;
+                    }
+                return false;
+            });
+        return plot;
+    }
+    // The main window's menu bar on the screen: the row of its menu titles across the window.
+    std::optional<DesktopWindow> MenuBar(const DesktopWindow& frame)
+    {
+        const auto file = m_desktop.WaitControl("File", kMainTitle);
+        if (!file)
+            return std::nullopt;
+        return DesktopWindow{0, "menu bar", frame.x, file->y, frame.width, file->height};
+    }
+    // A picture of the part of the screen, as a hash of its bytes to compare.
+    std::size_t Picture(const DesktopWindow& area, const std::string& name)
+    {
+        const std::filesystem::path file = m_home.File(name + ".png");
+        EXPECT_TRUE(m_desktop.Screenshot(file, area));
+        return std::hash<std::string>()(testsupport::ReadBytes(file));
+    }
+    std::filesystem::path Saved() const { return m_home.ConfigHome() / "Tessarin" / "saved.wst"; }
+    // A point of the plot that no other window covers (the readouts and statistics lie over it).
+    std::pair<int, int> FreePoint(const DesktopControl& plot, const DesktopWindow& frame)
+    {
+        const std::vector<DesktopWindow> windows = m_desktop.Windows();
+        for (int row = 1; row < 8; ++row)
+            for (int column = 1; column < 8; ++column)
+            {
+                const int x = plot.x + plot.width * column / 8;
+                const int y = plot.y + plot.height * row / 8;
+                bool covered = false;
+                for (const DesktopWindow& window : windows)
+                    covered = covered || (window.id != frame.id && m_desktop.Frame(window).Contains(x, y));
+                if (!covered)
+                    return {x, y};
+            }
+        ADD_FAILURE() << "the plot is covered all over";
+        return {plot.CenterX(), plot.CenterY()};
+    }
+
+    static constexpr const char* kMainTitle = "Halvek - ";
+    testsupport::AlsaTestConfig m_alsa{m_home.Root()};
+    DesktopSession m_desktop;
+};
+
+bool Overlap(const DesktopWindow& a, const DesktopWindow& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// A fresh start under the window manager: the readout and statistics windows open beside the main
+// window's menu bar, never over it.
+TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(m_desktop.WaitWindow("Measurement V:1 "));
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    const auto bar = MenuBar(*frame);
+    ASSERT_TRUE(bar);
+    for (const DesktopWindow& window : m_desktop.Windows())
+        if (window.id != frame->id)
+        {
+            EXPECT_FALSE(Overlap(m_desktop.Frame(window), *bar))
+                << "\"" << window.title << "\" lies over the menu bar";
+        }
+}
+
+// After a click into the plot it has the keyboard: its keys move and zoom the axes. A dragged box zooms; the
+// right click opens the plot's menu without a toolkit assertion, and its items can be chosen.
+TEST_F(TessarinDesktopTest, ThePlotTakesItsKeysMouseZoomAndRightClickMenu)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const auto plot = Plot();
+    ASSERT_TRUE(plot);
+    const DesktopWindow area{0, "plot", plot->x, plot->y, plot->width, plot->height};
+    const auto [x, y] = FreePoint(*plot, *frame);
+    m_desktop.Click(x, y);
+    m_desktop.Settle(std::chrono::milliseconds(500));
+    // The arrow and page keys move and zoom the axes (with shift the arrows zoom), and each leaves
+    // the keyboard with the plot for the next.
+    for (const char* key : {"Left", "Page_Up", "shift+Left", "Down"})
+    {
+        const std::size_t before = Picture(area, "before");
+        m_desktop.Key(key);
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return Picture(area, "after") != before; },
+                                              std::chrono::milliseconds(4000)))
+            << "the plot does not take the key " << key;
+        // The plot's refresh has drawn the whole change.
+        m_desktop.Settle(std::chrono::milliseconds(1000));
+    }
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+
+    // The right click's menu, chosen by a click.
+    m_desktop.Click(x, y, 3);
+    const auto item = m_desktop.WaitControl("set marker");
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty()) << "the right click raises toolkit assertions";
+    ASSERT_TRUE(item) << "no menu on the right click";
+    m_desktop.Click(item->CenterX(), item->CenterY());
+    EXPECT_TRUE(m_desktop.WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.name == "set marker")
+                    return false;
+            return true;
+        }))
+        << "the menu stays open";
+
+    // A box dragged across the middle zooms in.
+    const std::size_t before = Picture(area, "before");
+    m_desktop.Drag(x, y, x + plot->width / 8, y + plot->height / 8);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return Picture(area, "after") != before; },
+                                          std::chrono::milliseconds(4000)))
+        << "the dragged box does not zoom";
+}
+
+// A message box raised while tool windows are open lies above them and takes the keyboard; the
+// program ends on SIGTERM while such a box is up, and saves its workspace as on a close.
+TEST_F(TessarinDesktopTest, AMessageBoxLiesAboveToolWindowsAndSigtermEndsTheProgram)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitWindow("Signal Statistik"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Room acoustics"}, kMainTitle));
+    m_desktop.Settle(std::chrono::milliseconds(500));
+
+    const auto raise = [&]
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Display STI+RASTI"}, kMainTitle));
+        return m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Tessarin"; });
+    };
+    auto box = raise();
+    ASSERT_TRUE(box);
+    m_desktop.Settle(std::chrono::milliseconds(500));
+    const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
+    EXPECT_EQ(stacking.back().title, "Tessarin")
+        << "the message box lies under \"" << stacking.back().title << "\"";
+    EXPECT_EQ(m_desktop.FocusWindow(), box->id) << "the message box does not have the keyboard";
+    m_desktop.Key("Return");
+    EXPECT_TRUE(m_desktop.WaitWindowGone("Tessarin")) << "Return does not reach the message box";
+
+    box = raise();
+    ASSERT_TRUE(box);
+    std::filesystem::remove(Saved());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(15000)), 0) << "SIGTERM does not end the program";
+    EXPECT_TRUE(std::filesystem::exists(Saved()));
+}
+
+}  // namespace
