@@ -1447,6 +1447,7 @@ int CSoundIn::AnalyzeMlsBlock()
         else
         {
             m_mls.Correlate(row(c), response, 0);
+            RemoveMlsPedestal(response, length);
             if (m_bDebugDumps)
                 AppendDump("mlsout", response, static_cast<std::size_t>(length));
         }
@@ -1495,6 +1496,21 @@ int CSoundIn::AnalyzeMlsBlock()
     const double factor = kind == 0 ? static_cast<double>(n) * n / 2.0 : 1.0;
     Publish(block, m_analysisBlock.size(), stride, factor);
     return blockLength;
+}
+
+void CSoundIn::RemoveMlsPedestal(float* response, int length)
+{
+    // The correlation of a period with its +-1 sequence gives h[k] (L + 1) / L - sum(h) / L: every
+    // lag carries the pedestal -sum(h) / L. A row shorter than the period keeps only part of it,
+    // which bends the low end of the spectrum (a straight wire with L = 1023 and 512 points read
+    // -1.3 dB at the first bin). The sum of the correlation is sum(h) / L, so h is exactly
+    // (r[k] + sum(r)) L / (L + 1).
+    double sum = 0.0;
+    for (int k = 0; k < length; ++k)
+        sum += response[k];
+    const double scale = static_cast<double>(length) / (length + 1.0);
+    for (int k = 0; k < length; ++k)
+        response[k] = static_cast<float>((response[k] + sum) * scale);
 }
 
 void CSoundIn::DeconvolveChirp(const float* recorded, float* response, int length)

@@ -860,6 +860,8 @@ protected:
                      double factor);
     void AddToAverage(const float* source, int sourceStride, int length, double factor, double weight);
     void Correlate(float* block, int stride, int channels);
+    // Turns the circular correlation of one MLS period into the impulse response itself (length L).
+    static void RemoveMlsPedestal(float* response, int length);
     void Publish(const float* source, std::size_t sourceSize, int sourceStride, double factor);
 
 private:

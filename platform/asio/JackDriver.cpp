@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include <errno.h>
@@ -43,6 +44,17 @@ std::vector<std::string> PhysicalPorts(jack_client_t* client, unsigned long flag
 void ReportJackText(const char* text)
 {
     platform::DebugOutput("JACK: %s\n", text);
+}
+
+// The wiring of the program's ports as it stood when streaming last stopped, by port name ("in_1",
+// "out_2"): deactivating a client or dropping its ports loses its connections, and a patchbay's
+// wiring must come back at the next start. A port named here was wired before and is never
+// connected to the physical ports again. Control thread only; kept for the whole process, so that
+// a new driver object (another input mode and back) finds it too.
+std::map<std::string, std::vector<std::string>>& RememberedWiring()
+{
+    static std::map<std::string, std::vector<std::string>> wiring;
+    return wiring;
 }
 
 int PortCount(std::size_t physical)
@@ -117,13 +129,45 @@ int CAsioJackDriver::Start()
 
 void CAsioJackDriver::Connect()
 {
+    auto& wiring = RememberedWiring();
     for (const Buffer& buffer : m_buffers)
     {
+        const char* own = jack_port_name(buffer.port);
+        const auto remembered = wiring.find(jack_port_short_name(buffer.port));
+        if (remembered != wiring.end())
+        {
+            // The wiring it had; a peer that has gone since is left out.
+            for (const std::string& peer : remembered->second)
+                if (buffer.input)
+                    jack_connect(m_client, peer.c_str(), own);
+                else
+                    jack_connect(m_client, own, peer.c_str());
+            continue;
+        }
+        // The first start: the physical port of the same number, unless something is wired already.
+        if (jack_port_connected(buffer.port) > 0)
+            continue;
         const auto index = static_cast<std::size_t>(buffer.channel);
         if (buffer.input && index < m_capturePorts.size())
-            jack_connect(m_client, m_capturePorts[index].c_str(), jack_port_name(buffer.port));
+            jack_connect(m_client, m_capturePorts[index].c_str(), own);
         else if (!buffer.input && index < m_playbackPorts.size())
-            jack_connect(m_client, jack_port_name(buffer.port), m_playbackPorts[index].c_str());
+            jack_connect(m_client, own, m_playbackPorts[index].c_str());
+    }
+}
+
+void CAsioJackDriver::RememberWiring()
+{
+    auto& wiring = RememberedWiring();
+    for (const Buffer& buffer : m_buffers)
+    {
+        std::vector<std::string> peers;
+        if (const char** connections = jack_port_get_connections(buffer.port))
+        {
+            for (const char** c = connections; *c; ++c)
+                peers.emplace_back(*c);
+            jack_free(connections);
+        }
+        wiring[jack_port_short_name(buffer.port)] = std::move(peers);
     }
 }
 
@@ -132,7 +176,10 @@ int CAsioJackDriver::Stop()
     if (!m_client)
         return asio::kNotPresent;
     if (m_active)
+    {
+        RememberWiring();
         jack_deactivate(m_client);
+    }
     m_active = false;
     return asio::kOk;
 }

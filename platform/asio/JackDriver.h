@@ -1,7 +1,10 @@
 // The JACK driver of the ASIO-style host layer: one JACK client per program, with an input port
 // "in_N" for each physical capture port and an output port "out_N" for each physical playback port
-// (at least 2, at most 64), connected to them in order when streaming starts. It never starts a
-// server. Samples are 32-bit floats at the server's rate; the buffer size is the server's period.
+// (at least 2, at most 64), connected to them in order the first time streaming starts, where
+// nothing is wired yet. Afterwards each start restores the wiring the ports had when streaming
+// stopped, so that a patchbay's connections survive Stop, Start and a change of input mode. It
+// never starts a server. Samples are 32-bit floats at the server's rate; the buffer size is the server's
+// period.
 //
 // Threads: the control operations run on the host's control thread; JACK's process callback is the
 // buffer switch: it copies the ports into the input half, calls the host, and copies the output half
@@ -67,6 +70,8 @@ private:
     };
     static int Process(unsigned frames, void* self);
     void Connect();
+    // Keeps every port's connections for the next Connect (before the client deactivates).
+    void RememberWiring();
     void Close();
 
     _jack_client* m_client = nullptr;

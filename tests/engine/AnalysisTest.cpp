@@ -291,19 +291,36 @@ TEST(AnalysisMls, PeriodThroughAnFirYieldsItsImpulseResponse)
     ASSERT_TRUE(sequence.IsValid());
     engine.Feed(ThroughFirCircularly(h, sequence.m_data.data(), kLength));
     ASSERT_EQ(engine.m_nAnalysisCounter.load(), 1);
-    // Circular correlation of a +-1 sequence of length L: h[k] (L + 1) / L - sum(h) / L.
-    double sum = 0.0;
-    for (double v : h)
-        sum += v;
+    // The FIR itself: the correlation's pedestal -sum(h) / L is taken out, every other lag is 0.
     const auto row = engine.Row(0, 1024);
     constexpr int kLead = 240;
     for (int k = -kLead; k < kLength - kLead; ++k)
     {
         const double hk = k >= 0 && k < static_cast<int>(h.size()) ? h[static_cast<std::size_t>(k)] : 0.0;
-        const double expected = hk * (kLength + 1.0) / kLength - sum / kLength;
-        ASSERT_NEAR(row[static_cast<std::size_t>(kLead + k)], expected, 1e-5) << k;
+        ASSERT_NEAR(row[static_cast<std::size_t>(kLead + k)], hk, 1e-5) << k;
     }
     EXPECT_EQ(row[1023], 0.0f);  // past the period: cleared
+}
+
+// The default short sequence (1023) with 512 points: the row keeps half the period, and a straight
+// wire (with some latency) still reads flat from the second bin up.
+TEST(AnalysisMls, AWireReadsFlatWithASequenceLongerThanTheTransform)
+{
+    constexpr int kLength = 1023;
+    constexpr int kPoints = 512;
+    std::vector<double> wire(38, 0.0);
+    wire[37] = 1.0;
+    Engine engine;
+    engine.SetAnalyzerMode(2);  // frequency response
+    engine.m_nMlsLength = kLength;
+    engine.Open(kPoints);
+    CMlsSequence sequence(kLength, 0, 0);
+    ASSERT_TRUE(sequence.IsValid());
+    engine.Feed(ThroughFirCircularly(wire, sequence.m_data.data(), kLength));
+    ASSERT_EQ(engine.m_nAnalysisCounter.load(), 1);
+    const auto row = engine.Row(0, kPoints / 2);
+    for (int k = 2; k < kPoints / 2; ++k)
+        EXPECT_NEAR(10.0 * std::log10(row[static_cast<std::size_t>(k)] / row[10]), 0.0, 0.1) << "bin " << k;
 }
 
 // A recorded period of the logarithmic sweep through the same FIR, deconvolved, shows that FIR's

@@ -132,6 +132,16 @@ std::string HostClientName(jack_client_t* client)
     return name;
 }
 
+// The host's client name once its ports exist (up to five seconds); empty when they do not.
+std::string WaitForHost(jack_client_t* client)
+{
+    std::string host;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((host = HostClientName(client)).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return host;
+}
+
 // |sum x[n] e^(-j 2 pi f n / rate)| of one stretch.
 double Magnitude(const float* x, int length, double f)
 {
@@ -218,10 +228,7 @@ protected:
 
         DeviceUnderTest dut;
         EXPECT_TRUE(dut.Open());
-        std::string host;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while ((host = HostClientName(dut.Client())).empty() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string host = WaitForHost(dut.Client());
         EXPECT_FALSE(host.empty());
         if (host.empty() || !dut.Wire(host, output))
             return false;
@@ -317,6 +324,53 @@ TEST_F(AsioEndToEndTest, AFreshEnginePlaysGeneratorOneOnOutputsOneAndTwo)
         const double rms = std::sqrt(sum / static_cast<double>(m_ch1.size()));
         EXPECT_NEAR(20.0 * std::log10(rms * std::sqrt(2.0)), 20.0 * std::log10(0.5) - 3.0, 0.1);
     }
+}
+
+// The device under test wired by hand (as with a patchbay) stays wired when the input stops and
+// starts again; the physical ports are connected only at the first start.
+TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
+{
+    RecordingEngine engine;
+    engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
+    engine.m_nInputMode = CSoundIn::kInputAsio;
+    engine.m_nChannelMode = 3;
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.RestartInput();
+    DeviceUnderTest dut;
+    ASSERT_TRUE(dut.Open());
+    const std::string host = WaitForHost(dut.Client());
+    ASSERT_FALSE(host.empty());
+    ASSERT_TRUE(dut.Wire(host));
+    // The hand-made change: in_1 hears only the device under test.
+    jack_disconnect(dut.Client(), "system:capture_1", (host + ":in_1").c_str());
+    const auto wiring = [&](const std::string& hostName)
+    {
+        std::vector<std::string> peers;
+        if (jack_port_t* port = jack_port_by_name(dut.Client(), (hostName + ":in_1").c_str()))
+            if (const char** all = jack_port_get_all_connections(dut.Client(), port))
+            {
+                for (const char** p = all; *p; ++p)
+                    peers.emplace_back(*p);
+                jack_free(all);
+            }
+        return peers;
+    };
+    const std::vector<std::string> before = wiring(host);
+    ASSERT_EQ(before, std::vector<std::string>{"dut:out1"});
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        engine.StopInput();
+        ASSERT_EQ(engine.OpenInput(), 0);
+        engine.RestartInput();
+        const std::string again = WaitForHost(dut.Client());
+        EXPECT_EQ(wiring(again), before);
+        jack_port_t* dutIn = jack_port_by_name(dut.Client(), "dut:in");
+        ASSERT_NE(dutIn, nullptr);
+        EXPECT_TRUE(jack_port_connected_to(dutIn, (again + ":out_1").c_str()));
+    }
+    engine.StopInput();
 }
 
 TEST_F(AsioEndToEndTest, MlsImpulseResponsesShowTheDelayTheGainAndAFlatChannel)

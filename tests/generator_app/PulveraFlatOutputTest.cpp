@@ -10,6 +10,7 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -135,6 +136,7 @@ TEST_F(PulveraFlatOutputTest, AFreshProgramWritesTheSineAtItsLevelFlatNoiseAndAW
     wnd.m_generator.ApplySettings();
     const std::vector<double> sine = WriteAndRead(wnd, "sine.wav", 2.0);
     EXPECT_NEAR(SineLevelDbfs(sine), -20.0, 0.05);
+    RecordProperty("sine_dbfs", std::to_string(SineLevelDbfs(sine)));
 
     // White noise: every third octave from 31.5 Hz to 16 kHz at the same density within 0.5 dB.
     s.m_mode = kGenModeWhiteNoise;
@@ -159,15 +161,22 @@ TEST_F(PulveraFlatOutputTest, AFreshProgramWritesTheSineAtItsLevelFlatNoiseAndAW
     for (double d : densities)
         mean += d;
     mean /= static_cast<double>(densities.size());
+    double spread = 0.0;
     for (std::size_t i = 0; i < densities.size(); ++i)
-        EXPECT_NEAR(10.0 * std::log10(densities[i] / mean), 0.0, 0.5)
-            << "third octave at " << 1000.0 * std::pow(2.0, (static_cast<int>(i) - 15) / 3.0) << " Hz";
+    {
+        const double db = 10.0 * std::log10(densities[i] / mean);
+        spread = std::max(spread, std::fabs(db));
+        EXPECT_NEAR(db, 0.0, 0.5) << "third octave at "
+                                  << 1000.0 * std::pow(2.0, (static_cast<int>(i) - 15) / 3.0) << " Hz";
+    }
+    RecordProperty("noise_third_octave_spread_db", std::to_string(spread));
 
     // MLS: neighbouring samples do not correlate.
     s.m_mode = kGenModeMls;
     wnd.m_generator.ApplySettings();
     const std::vector<double> mls = WriteAndRead(wnd, "mls.wav", 2.0);
     EXPECT_LT(std::fabs(AdjacentCorrelation(mls)), 0.01);
+    RecordProperty("mls_adjacent_correlation", std::to_string(AdjacentCorrelation(mls)));
     EXPECT_TRUE(m_notes.messages.empty());
 }
 

@@ -594,7 +594,15 @@ TEST_F(GeneratorFollowTest, ChangesArriveWithTheirCommandsAndFields)
     Fire(CGeneratorDlg::kIdBalanceSlider, wxEVT_SLIDER, 40);
     Fire(CGeneratorDlg::kIdPolarity, wxEVT_CHECKBOX);
 
-    const auto records = Arrived();
+    const auto all = Arrived();
+    // The program just started is first given the panel's waveform, frequency and mute (1), then
+    // its level and switches (4).
+    ASSERT_EQ(all.size(), 10u);
+    EXPECT_EQ(all[0].m_flags, 1);
+    EXPECT_EQ(all[1].m_flags, 4);
+    EXPECT_EQ(all[1].m_attenuator[2], 1) << "the -3 dB switch of a fresh panel";
+    EXPECT_EQ(all[1].m_attenuator[4], 0) << "the state before the -10 dB switch went in";
+    const std::vector<CSigGen_settings> records(all.begin() + 2, all.end());
     // Each change arrives as the record with its command, then again with the start command.
     ASSERT_EQ(records.size(), 8u);
     const int commands[4] = {5, 6, 3, 4};
