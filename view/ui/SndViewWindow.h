@@ -184,6 +184,10 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnTimerEvent(wxTimerEvent& event);
     void OnOwnerMove(wxMoveEvent& event);
+    // Places the readout windows inside this measurement window's own area (below the main
+    // window's menu bar and toolbars), so that the windows of a workspace keep theirs apart. A
+    // readout that was moved since its last placement (by the user or a restored placement) stays.
+    void PlaceReadouts();
     // Mouse and keys go to the view's handlers with client points and key flags.
     void OnMouse(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
@@ -195,6 +199,7 @@ private:
     CAppForm* m_p3DWindow = nullptr;
     std::unique_ptr<CSndView> m_pView;
     std::array<CMeasurementsDlg*, 2> m_readouts{};
+    std::array<wxRect, 2> m_readoutPlaces{};
     std::map<int, std::unique_ptr<COwnedWindow>> m_ownedWindows;
     CRoomAcousticDlg* m_pRoomAcoustics = nullptr;
     CFlutrixResultsDlg* m_pWowAndFlutter = nullptr;
