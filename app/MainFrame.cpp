@@ -5,9 +5,9 @@
 #include "app/CommandIcons.h"
 #include "app/CommandTable.h"
 #include "app/GeneratorPanels.h"
+#include "app/LevelLoggers.h"
 #include "app/QuickStartDlg.h"
 #include "app/SndDoc.h"
-#include "app/LevelLoggers.h"
 #include "applications/ui/ImpactSoundDlg.h"
 #include "common/controls/BarComboBox.h"
 #include "dsp/FrequencyWeighting.h"
@@ -48,7 +48,8 @@ constexpr int kStatusPaneCount = 6;
 // Status-bar panes after the message pane: the sample rate, FFT size, a spare value, weighting
 // and window; the texts give each pane its width.
 constexpr std::array<const char*, kStatusPaneCount> kPaneWidthTexts = {
-    "", "_44200", "__9999999", "_44200", "ITU_ARM ", "Blackman-Harris "};
+    // The window pane holds the longest window name whole.
+    "", "_44200", "__9999999", "_44200", "ITU_ARM ", "Rife-Vincent 10_"};
 constexpr int kFftPane = 2;
 constexpr int kWeightingPane = 4;
 constexpr int kWeightingCount = 8;
@@ -125,9 +126,10 @@ bool CMainFrame::OnCreate()
     if (m_app.m_PresetsPanelPos[0] >= 0)
         m_pPanel->Move(m_app.m_PresetsPanelPos[0], m_app.m_PresetsPanelPos[1]);
     // The impact-sound panel, hidden until its command brings it up; it reads channel 0's levels.
-    m_pImpactSoundPanel = new CImpactSoundDlg(this, *this, [this]() { return m_app.m_pEngine; },
-                                              [this]() -> CLevelLogger*
-                                              { return m_app.m_pLevelLoggers ? m_app.m_pLevelLoggers->Get(0) : nullptr; });
+    m_pImpactSoundPanel = new CImpactSoundDlg(
+        this, *this, [this]() { return m_app.m_pEngine; },
+        [this]() -> CLevelLogger*
+        { return m_app.m_pLevelLoggers ? m_app.m_pLevelLoggers->Get(0) : nullptr; });
     m_pImpactSoundPanel->m_fnOnReset = [this]() { m_app.m_bImpactSoundReset = 1; };
     SetBackgroundStyle(wxBG_STYLE_PAINT);  // the container covers the client area; no erasing
     CreateMenuBar();
