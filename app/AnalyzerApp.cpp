@@ -21,6 +21,7 @@
 #include "platform/Spawn.h"
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TestProbe.h"
 #include "platform/ui/UiThread.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -73,6 +74,7 @@ public:
     {
         // No wxApp::OnInit: the command line belongs to the shell (a workspace file to open).
         m_app.Trace("framework started");
+        platform::ui::InstallTestProbe();
         // A request to end (SIGTERM) closes the main window as a user would, so that the
         // workspace is saved; the handler runs in the main loop, not in the signal's context.
         SetSignalHandler(SIGTERM,

@@ -64,6 +64,7 @@ struct DecayTruncation
     double tailEnergy = 0.0;
     double tailFactor = 0.0;
     double dynamicRange = 0.0;
+    double rangeUncertainty = 0.0;  // standard uncertainty of dynamicRange, dB
 };
 
 // 1 when no value is smaller (direction 0) or larger (direction 1) than the one before it.

@@ -431,9 +431,8 @@ void CGenerator::ApplySettingsCommand(const CSigGen_settings& r)
     {
         s.m_output_on = r.m_output_on;
         s.m_level = r.m_level;
-        // The -1 and -2 dB switches are the panel's own and keep their state.
-        for (int i = 2; i < kSigGenAttenuatorCount; ++i)
-            s.m_attenuator[i] = r.m_attenuator[i];
+        // Every switch, so that the output has the level the sending panel shows.
+        s.m_attenuator = r.m_attenuator;
     };
     switch (r.m_flags & 0x3FF)
     {

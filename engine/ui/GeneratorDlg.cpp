@@ -1013,7 +1013,12 @@ void CGeneratorDlg::OnTimer(wxTimerEvent&)
     long length = 0;
     if (m_pMlsLength->GetValue().ToLong(&length) && length != m_generator.m_settings.m_mls_length &&
         length >= kGenMinMlsLength && length <= kGenMaxMlsLength)
+    {
         ApplyDelayStep();
+        // A new sequence length reaches whoever follows this panel.
+        if (m_generator.m_settings.m_mode == kGenModeMls)
+            Follow(3);
+    }
     UpdateStatistics();
     m_pMeterArea->Refresh(false);
 }

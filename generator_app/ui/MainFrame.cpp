@@ -263,6 +263,15 @@ void CMainFrame::OnSize(wxSizeEvent& event)
 
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
 {
+    // Only the menu's and toolbar's commands: the frame, its panel and their controls send the
+    // same event for their own ids and stay as they are.
+    const bool command = (GetMenuBar() != nullptr && GetMenuBar()->FindItem(event.GetId()) != nullptr) ||
+                         (GetToolBar() != nullptr && GetToolBar()->FindById(event.GetId()) != nullptr);
+    if (!command)
+    {
+        event.Skip();
+        return;
+    }
     const unsigned id = FromWxId(event.GetId());
     event.Enable(IsCommandAvailable(event.GetId()));
     if (HasCheckMark(event.GetId()))

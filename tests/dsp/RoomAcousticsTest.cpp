@@ -326,6 +326,34 @@ TEST(RoomAcousticsIso3382, ShortDynamicRangeIsNotAvailable)
     EXPECT_GT(r.m_decayTimes[2], 0.0);
 }
 
+// ISO 3382-2: T20 needs the background 35 dB below the start of the decay. In every octave band a
+// background 35, 40 or 45 dB down leaves T20 available (and right), also in the lowest octave,
+// whose few independent samples make the estimated range scatter by several dB.
+TEST(RoomAcousticsIso3382, T20IsAvailableDownToThirtyFiveDecibelsInEveryOctave)
+{
+    const double rate = 48000.0;
+    const double bands[] = {63, 125, 250, 500, 1000, 2000, 4000, 8000};
+    for (double noise : {-35.0, -40.0, -45.0})
+        for (double t : {0.5, 1.0})
+            for (unsigned seed = 1; seed <= 3; ++seed)
+            {
+                const std::vector<float> decay = NoisyDecay(t, rate, noise, seed * 7 + 1, 2400);
+                for (double band : bands)
+                {
+                    SCOPED_TRACE(testing::Message() << "noise " << noise << " dB, T " << t << " s, seed "
+                                                    << seed << ", " << band << " Hz");
+                    std::vector<float> x = decay;
+                    ApplyBandFilter(x.data(), static_cast<int>(x.size()), rate, band, 1);
+                    CRoomAcousticResults r;
+                    EvaluateRoomAcoustics(x.data(), static_cast<int>(x.size()), rate, r, -5.0, -25.0, 100, 0);
+                    ASSERT_GT(r.m_decayTimes[0], 0.0);
+                    // The room's figure, not the noise's; one realisation in a narrow band scatters
+                    // by tens of per cent (B * T down to 22), the mean is judged above.
+                    EXPECT_NEAR(r.m_decayTimes[0], t, 0.5 * t);
+                }
+            }
+}
+
 // The engine's analysis thread runs the band filter and the decay evaluation on its own buffers:
 // once the filter is built for its band and rate, neither allocates.
 TEST(RoomAcousticsEdgeCases, DecayEvaluationInPlaceAllocatesNothing)
