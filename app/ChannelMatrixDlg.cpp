@@ -172,7 +172,10 @@ bool CChannelMatrixDlg::TransferDataFromWindow()
             row.calibrated && row.scale->GetValue() == Fixed2(row.calibratedScaleDb);
         channel.m_dScaleDb = keepsCalibration ? row.calibratedScaleDb : scales[static_cast<std::size_t>(i)];
         if (row.calibrated)
+        {
             channel.m_bCalibrated = keepsCalibration ? 1 : 0;
+            channel.m_nCalibrationKind = keepsCalibration ? row.calibrationKind : 0;
+        }
         channel.m_nInputChannel = settings_rules::InputChannelFromEntry(inputs[static_cast<std::size_t>(i)]);
         channel.m_bActive = row.display->GetValue() ? 1 : 0;
         const int selected = row.prescaler->GetSelection();
@@ -247,5 +250,6 @@ void CChannelMatrixDlg::OnCalibrate(int row)
         return;
     controls.calibratedScaleDb = calibrated;
     controls.calibrated = true;
+    controls.calibrationKind = dialog.m_nKind;
     controls.scale->ChangeValue(Fixed2(calibrated));
 }

@@ -70,6 +70,7 @@ private:
         // The exact scale a calibration set, while the edit still shows it rounded.
         double calibratedScaleDb = 0.0;
         bool calibrated = false;
+        int calibrationKind = 0;
     };
     void ShowStyle(int row);
 

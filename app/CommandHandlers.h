@@ -29,9 +29,13 @@ void AnalyzeWaveFile(CMainFrame& frame, int id);
 void StopWaveFileAnalyzer(CMainFrame& frame, int id);
 void UpdateAnalyzeWaveFile(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 void UpdateStopWaveFileAnalyzer(CMainFrame& frame, int id, wxUpdateUIEvent& event);
-// Stores the path (when not empty) as the file input's file and runs the engine on it (false
-// without a file input).
+// Stores the path (when not empty) as the file input's file and runs the engine on it. False
+// without a file input, or when the file will not open: the input that ran before runs again and a
+// message says why.
 bool StartWaveFileAnalysis(CMainFrame& frame, const std::string& path);
+// Whether an audio file can be analysed; a refused file gets a message naming it and the reason,
+// one cut short a warning (and is taken).
+bool CheckAudioFile(CMainFrame& frame, const std::string& path);
 // Edit: the active measurement window's picture to the clipboard.
 void EditCopy(CMainFrame& frame, int id);
 // View

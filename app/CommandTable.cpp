@@ -24,8 +24,8 @@ constexpr std::uint32_t kAnalyserBar = tb::kMain;
 constexpr std::uint32_t kGap = tb::kGapBefore;
 
 constexpr std::array<const char*, 12> kMenuOrder = {
-    "&File", "&Edit", "&View", "&Options", "DSP", "ASIO", "Easy Measurements", "Presets", "&Plug-Ins",
-    "Module", "&Window", "&Help"};
+    "&File",   "&Edit",     "&View",  "&Options", "DSP",  "ASIO", "Easy Measurements",
+    "Presets", "&Plug-Ins", "Module", "&Window",  "&Help"};
 
 // THE COMMAND TABLE. To add a command, add one row here:
 //   {id, "Menu/Item\tAccel" or nullptr, caption text id or 0, toolbar_bit:: set, "icon" or nullptr,
@@ -322,6 +322,7 @@ const MenuPlacement kMenuPlacements[] = {
     {33075,  kAnyLanguage, "&Plug-Ins/RTA/Logger/Start"},
     {33076,  kAnyLanguage, "&Plug-Ins/RTA/Logger/Stop"},
     {33077,  kAnyLanguage, "&Plug-Ins/RTA/Logger/View results"},
+    {33080,  kAnyLanguage, "&Plug-Ins/RTA/Logger/Report"},
     // German: "Module" > "RTA" and "Module" > "DIN15905" (the DIN 15905 commands are German only).
     {32798,  kGerman,      "Module/RTA/Oktav-Analysator"},
     {32801,  kGerman,      "Module/RTA/Terz-Analysator"},

@@ -42,11 +42,44 @@ bool StartWaveFileAnalysis(CMainFrame& frame, const std::string& path)
         engine ? dynamic_cast<CFileInputSource*>(engine->GetInputDevice(CSoundIn::kInputFile)) : nullptr;
     if (!source)
         return false;
+    const int previousMode = engine->m_nInputMode;
+    const std::string previousPath = source->GetPath();
     if (!path.empty())
         source->SetPath(path);
     engine->StopInput();
     engine->m_nInputMode = CSoundIn::kInputFile;
+    if (engine->OpenInput() == 0)
+    {
+        engine->RestartInput();
+        engine->m_bDisplayRestartRequest.store(1);
+        return true;
+    }
+    // The input the user had runs again, and the user learns why the file did not.
+    const std::string reason = source->GetLastError();
+    source->SetPath(previousPath);
+    engine->StopInput();
+    engine->m_nInputMode = previousMode == CSoundIn::kInputFile ? CSoundIn::kInputWave : previousMode;
     Restart(*engine);
+    platform::ui::ShowMessageBox(reason.empty() ? "The file cannot be analyzed." : reason, "Tessarin",
+                                 wxOK | wxICON_ERROR, &frame);
+    return false;
+}
+
+bool CheckAudioFile(CMainFrame& frame, const std::string& path)
+{
+    CAudioFileReader probe;
+    probe.Open(path);
+    if (!probe.IsOpen() || probe.m_nChannels <= 0)
+    {
+        const std::string reason =
+            probe.GetLastError().empty()
+                ? "The file \"" + std::filesystem::path(path).filename().string() + "\" cannot be read."
+                : probe.GetLastError();
+        platform::ui::ShowMessageBox(reason, "Tessarin", wxOK | wxICON_ERROR, &frame);
+        return false;
+    }
+    if (!probe.GetWarning().empty())
+        platform::ui::ShowMessageBox(probe.GetWarning(), "Tessarin", wxOK | wxICON_WARNING, &frame);
     return true;
 }
 
@@ -66,6 +99,9 @@ void AnalyzeWaveFile(CMainFrame& frame, int)
             (std::filesystem::path(dialog.GetDirectory().utf8_string()) / dialog.GetFilename().utf8_string())
                 .string();
     if (std::filesystem::path(path).filename().empty())
+        return;
+    // A foreign, damaged or empty file is refused here, before the input is touched.
+    if (!CheckAudioFile(frame, path))
         return;
     std::array<double, 257> factors{};
     if (ReadWaveFileCalibration(path, factors) > 0)

@@ -48,7 +48,8 @@ constexpr int kStatusPaneCount = 6;
 // Status-bar panes after the message pane: the sample rate, FFT size, a spare value, weighting
 // and window; the texts give each pane its width.
 constexpr std::array<const char*, kStatusPaneCount> kPaneWidthTexts = {
-    "", "_44200", "__9999999", "_44200", "ITU_ARM ", "Blackman-Harris "};
+    // The window pane holds the longest window name whole.
+    "", "_44200", "__9999999", "_44200", "ITU_ARM ", "Rife-Vincent 10_"};
 constexpr int kFftPane = 2;
 constexpr int kWeightingPane = 4;
 constexpr int kWeightingCount = 8;

@@ -31,9 +31,10 @@ constexpr int kLongPauseMs = 500;
 constexpr double kDecayYMin = -62.0;
 constexpr double kDecayYMax = 5.0;
 
+// The date once, then the time ("%c" would repeat the date).
 std::string DateLine()
 {
-    return FormatTimeC(std::time(nullptr), "%A, %B %d, %Y %c") + "\n";
+    return FormatTimeC(std::time(nullptr), "%A, %B %d, %Y %X") + "\n";
 }
 
 // What the writers read of the window before they start, on its thread.

@@ -45,7 +45,8 @@ double Db10(double energy, std::int64_t samples)
 std::string Fixed1(const char* format, double level)
 {
     std::string text;
-    if (std::isfinite(level))
+    // Silence and anything else outside the meter's range has no number.
+    if (IsShownLevel(level))
         text = platform::FormatC(format, level);
     else
     {

@@ -7,6 +7,7 @@
 #include "platform/NumberFormat.h"
 
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -82,13 +83,14 @@ int StopLoggingRuns(CSoundIn& engine)
     return stopped;
 }
 
-void CopyLoggerStartSettings(CLevelLogger_settings& logger, const CSoundIn& engine)
+void CopyLoggerStartSettings(CLevelLogger_settings& logger, const CSoundIn& engine, double channelScaleDb)
 {
     logger.m_interval = engine.m_dLevelShortTime;
     logger.m_fastInterval = engine.m_dLevelShortTime;
     logger.m_plannedBlocks = engine.m_nLevelHistoryLength;
     logger.m_calibrationOffset =
-        engine.m_bCalibration ? static_cast<double>(engine.m_fCalibrationOffset) : 0.0;
+        (engine.m_bCalibration ? static_cast<double>(engine.m_fCalibrationOffset) : 0.0) +
+        (std::isfinite(channelScaleDb) ? channelScaleDb : 0.0);
 }
 
 bool SaveLoggerDataSet(CLevelLogger& logger, const std::string& path)

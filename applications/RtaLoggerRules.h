@@ -53,9 +53,11 @@ std::string LoggerMemoryMessage(double fastInterval);
 int StopLoggingRuns(CSoundIn& engine);
 
 // What "Start" takes over before a run: both intervals from the level monitor's "Average time",
-// the planned blocks from its "Number of samples", and the engine's calibration offset when
-// calibration is on (else 0).
-void CopyLoggerStartSettings(CLevelLogger_settings& logger, const CSoundIn& engine);
+// the planned blocks from its "Number of samples", and as the calibration offset the engine's when
+// calibration is on (else 0) plus the logged channel's own calibration in dB (its "Scale dB"):
+// what the logged levels were raised by.
+void CopyLoggerStartSettings(CLevelLogger_settings& logger, const CSoundIn& engine,
+                             double channelScaleDb = 0.0);
 
 // Writes the logger's whole run as a data set (the INI file and its raw companion beside it) with
 // the empty section name. The files are written aside and then moved over the old ones, so an old

@@ -1,7 +1,9 @@
 #include "applications/StipaResultsState.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "common/NumberTexts.h"
 #include "dsp/StipaAnalyzer.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -102,7 +104,13 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
                                ? static_cast<double>(analyzer.m_samplesSinceReset) / analyzer.m_sampleRate
                                : 0.0;
     m_title = m_method == kMethodRasti ? "RASTI" : m_method == kMethodNtiStipa ? "STIPA" : "STI-PA";
-    const double sti = m_method == kMethodStipa ? analyzer.m_stiSixBand : analyzer.m_sti;
+    // Without a signal in any band there is no modulation to measure: no input reads "--".
+    bool signal = false;
+    for (int k = 0; k < analyzer.GetBandCount(); ++k)
+        signal =
+            signal ||
+            IsShownLevel(10.0 * std::log10(std::max(analyzer.m_bandPower[static_cast<std::size_t>(k)], 0.0)));
+    const double sti = !signal ? 0.0 : m_method == kMethodStipa ? analyzer.m_stiSixBand : analyzer.m_sti;
     const std::string stiText = sti > 0.0 ? platform::FormatC("%.2f", sti) : std::string("--");
     const std::string cisText =
         sti > 0.0 ? platform::FormatC("%.2f", std::log10(sti) + 1.0) : std::string("--");
@@ -110,7 +118,7 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
     const std::string rating = GetText(kTextRating);
     m_stiLine =
         platform::FormatC(valid ? "STI: %s CIS: %s %s:%s" : "STI: ?%s? CIS: ?%s? %s:%s", stiText.c_str(),
-                          cisText.c_str(), rating.c_str(), GetStipaRating(sti).c_str());
+                          cisText.c_str(), rating.c_str(), signal ? GetStipaRating(sti).c_str() : "--");
     m_stiValue = "STI:" + stiText;
     m_cisValue = "CIS:" + cisText;
     m_resultColour = valid ? kGreen : kRed;

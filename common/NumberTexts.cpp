@@ -6,19 +6,11 @@
 
 int g_bDecimalComma = 0;
 
-namespace
-{
-
-// Levels at or beyond these bounds (and NaN) are shown as dashes.
-constexpr double kLowestShownDb = -200.0;
-constexpr double kHighestShownDb = 200.0;
-
+// Levels at or beyond the shown range's bounds (and NaN) are shown as dashes.
 bool IsShownLevel(double level)
 {
-    return level > kLowestShownDb && level < kHighestShownDb;
+    return level > kLowestShownLevel && level < kHighestShownLevel;
 }
-
-}  // namespace
 
 void ApplyDecimalComma(std::string& text)
 {

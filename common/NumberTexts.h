@@ -10,6 +10,11 @@ extern int g_bDecimalComma;
 // Replaces every "." of the text by "," when g_bDecimalComma is set.
 void ApplyDecimalComma(std::string& text);
 
+// The range of levels that have a number: strictly between -200 and 200 dB (NaN: none).
+inline constexpr double kLowestShownLevel = -200.0;
+inline constexpr double kHighestShownLevel = 200.0;
+bool IsShownLevel(double level);
+
 // "-12.3dB" for levels strictly between -200 and 200 dB, else "-- dB" (also for NaN).
 std::string FormatDb(double level);
 

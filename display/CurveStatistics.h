@@ -42,6 +42,13 @@ public:
     double m_dSum = 0.0;
     double m_dSumOfSquares = 0.0;
     double m_dSumDisplay = 0.0;
+    // Of the raw values over the visible range widened on either side by the main lobe of the
+    // plot's FFT window: a spectrum's lines inside the range count with all of their power.
+    double m_dLobeSum = 0.0;
+    // False when a line that carries most of the power lies less than a main lobe above 0 Hz, so
+    // that one spectrum gives neither its level nor its frequency; the lobe's half-width in bins.
+    bool m_bPeakResolved = true;
+    int m_nLobeBins = 0;
     // Peak interpolated from the bins around the maximum: display value and fractional bin offset.
     double m_dPeak = 0.0;
     double m_dPeakOffset = 0.0;

@@ -255,6 +255,12 @@ void CPlot::ComputeCurveStatsLocked(int curve, std::future<double>* thdN)
     stats.m_dSum = sum;
     stats.m_dSumOfSquares = sumOfSquares;
     stats.m_dSumDisplay = ToDisplayValue(static_cast<float>(sum));
+    const int lobe = GetWindowLobeHalfWidth(m_nWindowType);
+    stats.m_nLobeBins = lobe;
+    const int lobeFirst = std::max(first - lobe, 0);
+    const int lobeLast = std::min(last + lobe, n);
+    stats.m_dLobeSum = sum + (lobeFirst < first ? ScanRun(data, lobeFirst, first, true).sum : 0.0) +
+                       (last < lobeLast ? ScanRun(data, last, lobeLast, true).sum : 0.0);
 
     // The last bin that the distortion searches may reach, inside the data.
     int searchLimit = n - 1;
@@ -330,6 +336,11 @@ void CPlot::ComputeCurveStatsLocked(int curve, std::future<double>* thdN)
     stats.m_nMinimumIndex = minimumIndex;
     stats.m_dPeak = ToDisplayValue(static_cast<float>(peak));
     stats.m_dPeakOffset = peakOffset;
+    // Only a line that carries most of the band's power makes its readouts depend on its phase;
+    // broadband signals keep theirs however strong their lowest bins are.
+    const double linePower =
+        ScanRun(data, std::max(maximumIndex - lobe, 0), std::min(maximumIndex + lobe + 1, n), true).sum;
+    stats.m_bPeakResolved = maximumIndex + peakOffset >= lobe || !(linePower > 0.5 * stats.m_dLobeSum);
     if (GetXTable() != nullptr)
     {
         stats.m_dXOfMaximum = GetXValue(maximumIndex);

@@ -223,6 +223,11 @@ double SumRange(const float* p, int from, int to)
 
 }  // namespace
 
+int GetWindowLobeHalfWidth(int windowType)
+{
+    return LobesFor(windowType).lobe;
+}
+
 void InterpolatePeak(double left, double centre, double right, double* level, double* offset, int windowType)
 {
     if (windowType >= kFftWindowFlatTop)

@@ -26,6 +26,11 @@ void InterpolatePeak(double left, double centre, double right, double* level, do
 // bin outside 0..bins-1 gives level 0 and offset 0.
 void InterpolatePeakAt(const float* p, int bin, int bins, double* level, double* offset, int windowType);
 
+// The half-width in bins of a window type's main lobe: the span around a tone's peak bin that holds
+// its power. A tone closer than this to 0 Hz overlaps its own mirror image below 0 Hz, so that
+// neither its level nor its frequency can be read from one spectrum.
+int GetWindowLobeHalfWidth(int windowType);
+
 // THD as an amplitude ratio: sqrt(sum of harmonic powers / fundamental power). The fundamental is at
 // fundFreq, or at the strongest bin when fundFreq <= 0; its power is the power in the notch that
 // ComputeThdN takes out around its bin (see there). Harmonics 2 .. harmonics+1 are searched within ±2 bins

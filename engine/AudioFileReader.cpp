@@ -10,6 +10,9 @@
 
 namespace
 {
+// The "data" size a streaming writer leaves when it cannot know the length: no claim at all.
+constexpr std::int64_t kOpenSize = 0xFFFFFFFF;
+
 std::uint32_t Le32(const std::uint8_t* p)
 {
     return platform::LoadLittleEndian<std::uint32_t>(p);
@@ -118,6 +121,7 @@ void CAudioFileReader::OpenPath()
     // Owners close first; a second open must not leave the first file behind.
     Close();
     m_strError.clear();
+    m_strWarning.clear();
     m_dOverallFactor = 1.0;
     m_dChannelFactor.fill(1.0);
     m_bMp3 = IsWaveExtension(m_strPath) ? 0 : 1;
@@ -192,6 +196,7 @@ bool CAudioFileReader::OpenWave()
     int scalChunks = 0;
     std::int64_t dataStart = 0;
     std::int64_t dataBytes = 0;
+    std::int64_t dataClaim = 0;
     std::int64_t pos = 12;
     while (pos + 8 <= riffEnd)
     {
@@ -222,6 +227,8 @@ bool CAudioFileReader::OpenWave()
             dataStart = body;
             // A recording cut short (or streamed with an open size) keeps what the file holds.
             dataBytes = std::min<std::int64_t>(size, std::max<std::int64_t>(fileSize - body, 0));
+            if (dataBytes < size && size != kOpenSize)
+                dataClaim = size;
         }
         else if (std::memcmp(chunk, "scal", 4) == 0 && complete &&
                  !g_generatorProgramRules.load(std::memory_order_relaxed))
@@ -295,6 +302,10 @@ bool CAudioFileReader::OpenWave()
     }
     m_nDataStart = dataStart;
     m_dLength = static_cast<double>(dataBytes / blockAlign);
+    if (dataClaim > 0)
+        m_strWarning = "The file \"" + std::filesystem::path(m_strPath).filename().string() +
+                       "\" is cut short: it holds " + std::to_string(dataBytes / blockAlign) + " of the " +
+                       std::to_string(dataClaim / blockAlign) + " frames its header announces.";
     m_bytes.assign(static_cast<std::size_t>(kReadBytes - kReadBytes % blockAlign), 0);
     if (fseeko(file, static_cast<off_t>(dataStart), SEEK_SET) != 0)
     {

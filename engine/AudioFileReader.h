@@ -70,6 +70,8 @@ public:
     bool IsOpen() const { return m_bOpen != 0 || (m_bMp3 != 0 && m_mp3.IsOpen()); }
     // Why the last Open left the reader unopened; empty after a successful open.
     const std::string& GetLastError() const { return m_strError; }
+    // What a user should know of a file that did open (a "data" chunk cut short); else empty.
+    const std::string& GetWarning() const { return m_strWarning; }
     WaveFileInfo GetInfo() const;
 
     // ===== file information =====
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::vector<std::uint8_t> m_bytes;  // one read piece, sized at open
     std::string m_strError;
+    std::string m_strWarning;
 };
 
 // 1 with the record filled when the file opens with channels > 0, else -1.

@@ -131,6 +131,7 @@ CLevelCalibration::Result CLevelCalibration::SetInput(int channel, double extern
         return kNoSignal;
     record.m_dScaleDb = scaleDb;
     record.m_bCalibrated = 1;
+    record.m_nCalibrationKind = Cchannel_settings::kCalibratedVolts;
     ApplyInput(channel);
     return kDone;
 }
@@ -142,6 +143,7 @@ CLevelCalibration::Result CLevelCalibration::ResetInput(int channel)
     Cchannel_settings& record = m_windowChannels.GetChannel(channel);
     record.m_dScaleDb = 0.0;
     record.m_bCalibrated = 0;
+    record.m_nCalibrationKind = 0;
     ApplyInput(channel);
     return kDone;
 }
@@ -152,6 +154,7 @@ void CLevelCalibration::ApplyInput(int channel)
     Cchannel_settings& engineRecord = m_engineObjects.m_channels.GetChannel(channel);
     engineRecord.m_dScaleDb = record.m_dScaleDb;
     engineRecord.m_bCalibrated = record.m_bCalibrated;
+    engineRecord.m_nCalibrationKind = record.m_nCalibrationKind;
     m_engineObjects.ApplyChannelRouting(m_engine);
 }
 

@@ -24,6 +24,9 @@ struct CReadoutRecord
     PerChannel m_adRms{};
     PerChannel m_adMeter2{};
     PerChannel m_adMarkerLinear{};
+    // Spectra: 0 where one spectrum gives the strongest line's level and frequency, else the
+    // width in bins that the line would need to clear 0 Hz.
+    std::array<int, kChannels> m_anUnresolvedBins{};
     double m_dXStep = 0.0;
     double m_dAnalysisTime = 0.0;
     std::array<double, 4> m_adMarkers{};

@@ -397,6 +397,11 @@ public:
     void OnVst();
     // The readings of the channels' last published blocks: RMS, peak and maximum minus minimum.
     CCalibrationReading::Source ChannelReadings();
+    // The engine's channel scales in dB, and what follows a calibration that changed any of them
+    // (given the scales before): the running statistics start afresh and the y axis moves with the
+    // first channel's new units.
+    std::vector<double> EngineChannelScales();
+    void AfterCalibration(const std::vector<double>& before);
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no
     // titles, x step and axis markers cleared.
     void ResetCustomPlot();

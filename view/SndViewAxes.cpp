@@ -2,6 +2,7 @@
 // the per-mode axis records, y auto scale, reset zoom and the status bar panes.
 #include "view/SndView.h"
 
+#include "common/NumberTexts.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
 #include "dsp/FloatMatrix.h"
@@ -10,6 +11,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/EngineDisplayObjects.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 #include "view/ViewTexts.h"
@@ -282,6 +284,12 @@ int CSndView::SetupAxes()
     // 12.
     if (yUnit == "dB" && !record.m_bLogY && mode != 96 && mode != 128)
         yUnit.clear();
+    // Levels calibrated against a sound level are sound pressure levels, not volts.
+    if (yUnit == "dB" && mode != 96 && mode != 128 && !(mode >= 256 && mode <= 263) &&
+        (m_engine.m_bCalibration != 0 ||
+         GetEngineDisplayObjects().m_channels.GetChannel(0).m_nCalibrationKind ==
+             Cchannel_settings::kCalibratedSoundLevel))
+        yUnit = "dB SPL";
     record.m_strYUnit = yUnit;
     record.m_strXUnit = GetXUnit(mode);
     full.m_bDecibel = record.m_bLogY;
@@ -528,6 +536,9 @@ bool CSndView::ComputeYAutoRange(double* yMin, double* yMax) const
     const CAxisProp& record = m_pSettings->m_Axes;
     double smallest = 1e38;
     double largest = -1e38;
+    bool silence = false;
+    // Silence has no level: in dB it would stretch the axis hundreds of dB down.
+    const bool decibels = plot.m_dataRange.m_bDecibel != 0;
     const int curves = GetCurveCount();
     for (int curve = 0; curve < curves; ++curve)
     {
@@ -551,11 +562,25 @@ bool CSndView::ComputeYAutoRange(double* yMin, double* yMax) const
         for (int i = first; i <= last; ++i)
         {
             const double y = plot.GetCurveDisplayValue(curve, i);
+            if (std::isnan(y))
+                continue;
+            if (decibels && !IsShownLevel(y))
+            {
+                silence = true;
+                continue;
+            }
             if (!std::isfinite(y))
                 continue;
             smallest = std::min(smallest, y);
             largest = std::max(largest, y);
         }
+    }
+    if (curves > 0 && smallest > largest && silence)
+    {
+        // Nothing but silence: the quietest level the display shows.
+        *yMin = kLowestShownLevel - 10.0;
+        *yMax = kLowestShownLevel + 10.0;
+        return true;
     }
     if (curves <= 0 || smallest > largest)
         return false;

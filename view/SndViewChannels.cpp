@@ -42,6 +42,7 @@ void CSndView::OnChannelConfiguration()
         return;
 
     CEngineDisplayObjects& engineObjects = GetEngineDisplayObjects();
+    const std::vector<double> scales = EngineChannelScales();
     for (int c = 0; c < CInputChannelMatrix::kChannelCount; ++c)
     {
         const Cchannel_settings& edited = channels[static_cast<std::size_t>(c)];
@@ -54,13 +55,41 @@ void CSndView::OnChannelConfiguration()
         engineChannel.m_bActive = edited.m_bActive;
         engineChannel.m_dPreScale = edited.m_dPreScale;
         engineChannel.m_bCalibrated = edited.m_bCalibrated;
+        engineChannel.m_nCalibrationKind = edited.m_nCalibrationKind;
         engineChannel.m_Operation = edited.m_Operation;
     }
     engineObjects.ApplyChannelRouting(m_engine);
     engineObjects.m_curveStyles[0].CopyFrom(settings->m_Channels.GetChannel(0).m_CurveStyle);
     engineObjects.m_curveStyles[1].CopyFrom(settings->m_Channels.GetChannel(1).m_CurveStyle);
+    AfterCalibration(scales);
     RestartDisplay();
     m_engine.m_bDisplayRestartRequest.store(1);
+}
+
+std::vector<double> CSndView::EngineChannelScales()
+{
+    std::vector<double> scales(CInputChannelMatrix::kChannelCount);
+    for (int c = 0; c < CInputChannelMatrix::kChannelCount; ++c)
+        scales[static_cast<std::size_t>(c)] = GetEngineDisplayObjects().m_channels.GetChannel(c).m_dScaleDb;
+    return scales;
+}
+
+void CSndView::AfterCalibration(const std::vector<double>& before)
+{
+    const std::vector<double> after = EngineChannelScales();
+    if (after == before)
+        return;
+    // Levels gathered before the calibration are in other units: the running figures start afresh.
+    m_engine.ResetStatistics();
+    m_engine.ResetChannelStatistics();
+    // The y axis follows the first channel's new units, so that its curve stays where it was seen.
+    const double shift = after.front() - before.front();
+    if (m_pSettings && m_pPlot->m_dataRange.m_bDecibel != 0 && std::isfinite(shift) && shift != 0.0)
+    {
+        m_pSettings->m_Axes.m_dYMin += shift;
+        m_pSettings->m_Axes.m_dYMax += shift;
+    }
+    SetupAxes();
 }
 
 void CSndView::OnCalibrateLevels()
@@ -70,7 +99,9 @@ void CSndView::OnCalibrateLevels()
         return;
     CLevelCalibration calibration(m_engine, settings->m_Channels, GetEngineDisplayObjects(),
                                   ChannelReadings());
+    const std::vector<double> scales = EngineChannelScales();
     m_pWindow->RunLevelCalibration(calibration);
+    AfterCalibration(scales);
 }
 
 void CSndView::OnQuickCalibration()
@@ -106,6 +137,9 @@ void CSndView::OnQuickCalibration()
         m_engine.m_fCalibrationOffset = static_cast<float>(offset);
         m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
         m_engine.m_bCalibration = 1;
+        // Levels gathered before the calibration are in other units: the running figures start afresh.
+        m_engine.ResetStatistics();
+        m_engine.ResetChannelStatistics();
         if (m_pPlot->m_dataRange.m_bDecibel != 0 && m_pSettings)
         {
             double low = 0.3 * reference;

@@ -120,17 +120,21 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
 
 int CSndView::LoadImpulseFromAudioFile(const std::string& path, bool quiet)
 {
+    CAudioFileReader reader;
     const auto fail = [&]
     {
         if (!quiet)
             if (CViewFrame* frame = Frame())
-                frame->ShowMessage(GetText(kTextCannotRead));
+                frame->ShowMessage(reader.GetLastError().empty() ? GetText(kTextCannotRead)
+                                                                 : reader.GetLastError());
         return -1;
     };
-    CAudioFileReader reader;
     reader.Open(path);
     if (!reader.IsOpen() || reader.m_nChannels <= 0 || reader.m_nSampleRate <= 0)
         return fail();
+    if (!quiet && !reader.GetWarning().empty())
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage(reader.GetWarning());
     const int count = reader.m_nChannels;
     constexpr int kMaxFrames = CImpulseResponse::kMaxFrames;
     // A WAVE file loops when read past its end: its own length bounds the read. An MP3 stream ends
@@ -257,7 +261,7 @@ bool CSndView::LoadImpulseFile(const std::string& path)
     if (loaded <= 0 || !m_impulse.IsHeld())
         return false;
     if (CViewFrame* frame = Frame())
-        frame->ShowInformation(platform::FormatC("%i %s %s. Fs=%.0fHz %i ch", m_impulse.m_nAnalysisLength,
+        frame->ShowInformation(platform::FormatC("%i %s %s. Fs=%.0fHz %i ch", m_impulse.m_nFrames,
                                                  GetText(kTextSamples).c_str(), GetText(kTextLoaded).c_str(),
                                                  m_impulse.m_dSampleRate, m_impulse.m_nChannels));
     if (CViewSettings* settings = CurrentSettings())

@@ -4,6 +4,8 @@
 
 #include "common/TextFormatting.h"
 #include "display/settings/ViewSettings.h"
+#include "dsp/BandAnalyzer.h"
+#include "engine/LevelMonitor.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -19,6 +21,13 @@ namespace
 
 // Below this a decibel value is no measurement.
 constexpr double kNoValueDb = -300.0;
+// The wideband meters of a band analyser by weighting.
+constexpr int kMeterZ = 0;
+constexpr int kMeterC = 1;
+constexpr int kMeterA = 2;
+
+// Below this a distortion ratio (-160 dB) is no measurement.
+constexpr double kNoRatio = 1e-8;
 
 // "%4.*f" with the readouts' precision ladder, then the unit.
 std::string FormatValue(double value, const std::string& unit)
@@ -30,6 +39,13 @@ std::string FormatValue(double value, const std::string& unit)
 std::string FormatRatio(double percent, double decibels)
 {
     return platform::FormatC("%4.*f%%=%4.2fdB", DecimalsForValue(percent), percent, decibels);
+}
+
+// A line too close to 0 Hz for one spectrum to give its level or frequency: how many bins from
+// 0 Hz it would need (the FFT size or the sample rate can give it that).
+std::string Unresolved(int bins)
+{
+    return platform::FormatC("< %i bins", bins);
 }
 
 }  // namespace
@@ -66,7 +82,10 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         record.m_adPeak[index] =
             m_engine.m_bPeakInterpolate && plainSpectrum ? stats->m_dPeak : stats->m_dMaximum;
         record.m_adPeakPosition[index] = stats->m_dXOfMaximum;
-        record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(stats->m_dSum / powerGain));
+        // A spectrum's lines at the band's edges count whole, their power spread over the lobe.
+        const double inband = plainSpectrum ? stats->m_dLobeSum : stats->m_dSum;
+        record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(inband / powerGain));
+        record.m_anUnresolvedBins[index] = plainSpectrum && !stats->m_bPeakResolved ? stats->m_nLobeBins : 0;
         record.m_adThdN[index] = stats->m_dThdN;
         record.m_adThd[index] = stats->m_dDistortion;
         record.m_adMaximum[index] = stats->m_dMaximum;
@@ -110,6 +129,32 @@ void CSndView::FillParamResults(const CReadoutRecord& record)
         {
             results.m_adLongMax[i] = block.longMax;
             results.m_adLongMin[i] = block.longMin;
+        }
+        // The level monitor's equivalent levels (mean squares) once it has counted a value.
+        const CLevelMonitor& monitor = m_engine.m_levelMonitor;
+        if (monitor.m_nValuesCounted > 0)
+        {
+            const CLevelMonitor::Channel& levels = monitor.m_channels[i];
+            results.m_adLeq[i] = levels.mean;
+            results.m_adLeqMin[i] = levels.minimum;
+            results.m_adLeqMax[i] = levels.maximum;
+            results.m_adLeqShort[i] = levels.shortOutput;
+            results.m_adLeqLong[i] = levels.longOutput;
+        }
+        // The sound levels of the channel's band analyser: A-weighted Fast, Z-weighted Fast, the
+        // C-weighted peak and the A-weighted takt-maximum level, all linear.
+        if (const CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(c))
+        {
+            const CLevelMeter& z = analyzer->m_meters[kMeterZ];
+            const CLevelMeter& weightedC = analyzer->m_meters[kMeterC];
+            const CLevelMeter& weightedA = analyzer->m_meters[kMeterA];
+            if (weightedA.m_sampleCount > 0)
+            {
+                results.m_adSpl[i] = weightedA.m_levelFast;
+                results.m_adSplZ[i] = z.m_levelFast;
+                results.m_adTaktMax5s[i] = weightedA.m_taktLevel;
+                results.m_adCPeak[i] = std::max(weightedC.m_maxSample, -weightedC.m_minSample);
+            }
         }
     }
     results.m_dMeasurementTime = record.m_dAnalysisTime;
@@ -177,13 +222,17 @@ void CSndView::UpdateReadouts()
         const double peak = record.m_adPeak[channel];
         window.m_texts[CReadoutTexts::kPeakValue] =
             decibels && peak < kNoValueDb ? GetText(view_text::kNoValue) : FormatValue(peak, unit);
+        if (record.m_anUnresolvedBins[channel] > 0)
+            window.m_texts[CReadoutTexts::kPeakValue] = Unresolved(record.m_anUnresolvedBins[channel]);
     }
 
     // 7. Level and distortion lines of a spectrum.
     const bool sweepOrPolar = IsSweepResultMode() || mode == 9;
     const bool impulsePlot = mode >= 256 && mode <= 263;
+    // The band levels of the RTA (32) and the sonagram's history (6) are no line spectrum: the
+    // distortion figures and the in-band sum of a spectrum cannot be read from them.
     const bool spectrumLines = frequencyAxis && mode != 1 && !m_engine.m_bMlsMode && mode != 5 &&
-                               mode != 160 && !sweepOrPolar && !impulsePlot;
+                               mode != 160 && mode != 32 && mode != 6 && !sweepOrPolar && !impulsePlot;
     if (spectrumLines)
     {
         for (std::size_t w = 0; w < texts.size(); ++w)
@@ -198,7 +247,8 @@ void CSndView::UpdateReadouts()
                 if (w == 0 && unit == "dB")
                     text += "/" + FormatEngineering(std::pow(10.0, level / 20.0), 4, "V");
             }
-            texts[w].m_texts[CReadoutTexts::kLevelValue] = text;
+            const int unresolved = record.m_anUnresolvedBins[static_cast<std::size_t>(channels[w])];
+            texts[w].m_texts[CReadoutTexts::kLevelValue] = unresolved > 0 ? Unresolved(unresolved) : text;
             texts[w].m_texts[CReadoutTexts::kLevelLabel] = GetText(view_text::kInbandLevel);
         }
         CReadoutTexts& first = texts[0];
@@ -216,14 +266,15 @@ void CSndView::UpdateReadouts()
             const double thdN = record.m_adThdN[a];
             first.m_texts[CReadoutTexts::kFirstLineLabel] = "THD+N";
             first.m_texts[CReadoutTexts::kFirstLineValue] =
-                thdN < 1e-8 || thdN > 1.0 ? "--" : FormatRatio(100.0 * thdN, 20.0 * std::log10(thdN));
+                thdN < kNoRatio || thdN > 1.0 ? "--" : FormatRatio(100.0 * thdN, 20.0 * std::log10(thdN));
             if (settings.m_bEnableThd)
             {
                 const double thd = record.m_adThd[a];
                 first.m_texts[CReadoutTexts::kSecondLineLabel] = "THD";
                 if (thd < 0.0 || thd > 4.0)
                     first.m_texts[CReadoutTexts::kSecondLineValue] = "invalid";
-                else if (thd == 0.0)
+                else if (thd < kNoRatio)
+                    // No harmonic below the Nyquist frequency (or none measurable): no figure.
                     first.m_texts[CReadoutTexts::kSecondLineValue] = "--";
                 else
                     first.m_texts[CReadoutTexts::kSecondLineValue] =
@@ -244,8 +295,10 @@ void CSndView::UpdateReadouts()
     for (std::size_t w = 0; w < texts.size(); ++w)
     {
         texts[w].m_texts[CReadoutTexts::kCursorPosition] = position(plot.m_dCursorX);
-        texts[w].m_texts[CReadoutTexts::kPeakPosition] =
-            position(record.m_adPeakPosition[static_cast<std::size_t>(channels[w])]);
+        const auto channel = static_cast<std::size_t>(channels[w]);
+        texts[w].m_texts[CReadoutTexts::kPeakPosition] = record.m_anUnresolvedBins[channel] > 0
+                                                             ? Unresolved(record.m_anUnresolvedBins[channel])
+                                                             : position(record.m_adPeakPosition[channel]);
     }
     if (!frequencyAxis && !sweepOrPolar && mode != 64 && record.m_nChannels >= 2)
     {

@@ -554,6 +554,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         case 3:
             SetAnalyzerMode(0);
+            restartIfRunning();
             break;
         case 4:
             WriteSpectrumDump();
@@ -563,20 +564,25 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         case 6:
             SetAnalyzerMode(1);
+            restartIfRunning();
             break;
         case 7:
             SetAnalyzerMode(2);
+            restartIfRunning();
             break;
         case 8:
             SetAnalyzerMode(3);
+            restartIfRunning();
             break;
         case 9:
             if (settings)
                 settings->m_Axes.m_bLogX = 0;
             SetAnalyzerMode(4);
+            restartIfRunning();
             break;
         case 11:
             SetAnalyzerMode(6);
+            restartIfRunning();
             break;
         case 12:
         case 13:
@@ -668,6 +674,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             {
                 target = v;
                 RestartAnalysis();
+                restartIfRunning();
             }
             break;
         }
@@ -745,6 +752,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
                 break;
             SetViewMode(v);
             RestartView();
+            restartIfRunning();
             break;
         case 20017:
             // Only the input modes the engine knows; the other platform's range would let an

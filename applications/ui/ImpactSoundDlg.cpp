@@ -144,6 +144,18 @@ CImpactSoundDlg::CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::funct
     Bind(wxEVT_BUTTON, &CImpactSoundDlg::OnSaveAs, this, kIdSaveAs);
     Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { OnTimerFired(event.GetId()); });
     Bind(wxEVT_SHOW, &CImpactSoundDlg::OnShow, this);
+    // The close box hides the panel (its main window destroys it), its value boxes with it.
+    Bind(wxEVT_CLOSE_WINDOW,
+         [this](wxCloseEvent& event)
+         {
+             if (event.CanVeto())
+             {
+                 event.Veto();
+                 Hide();
+                 return;
+             }
+             event.Skip();
+         });
     Bind(wxEVT_MOVE,
          [this](wxMoveEvent& event)
          {
@@ -235,6 +247,15 @@ bool CImpactSoundDlg::StartTimer(int id, int milliseconds, bool once)
         return m_fnStartTimer(id, milliseconds, once);
     wxTimer& timer = id == kTimerValues ? m_valuesTimer : m_resetTimer;
     return timer.Start(milliseconds, once ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
+}
+
+bool CImpactSoundDlg::Show(bool show)
+{
+    const bool changed = wxDialog::Show(show);
+    for (CMeterDlg* display : m_pDisplays)
+        if (display)
+            display->Show(show);
+    return changed;
 }
 
 void CImpactSoundDlg::OnShow(wxShowEvent& event)

@@ -69,6 +69,9 @@ public:
     // "HLV.cfg" with the default sample and makes the sub-folders 0 to 5 of the impact-sound folder.
     CImpactSoundDlg(wxWindow* parent, CViewFrame& frame, std::function<CSoundIn*()> engine,
                     std::function<CLevelLogger*()> logger);
+    // The value boxes float over the window as windows of their own: they go and come with it,
+    // whether or not the toolkit reports the change as a show event.
+    bool Show(bool show = true) override;
     ~CImpactSoundDlg() override;
 
     // Tests replace the starting of the timers and fire them through OnTimerFired.

@@ -8,6 +8,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
+#include "view/EngineDisplayObjects.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 std::function<void(int)> CRtaLoggerCommands::s_wait;
@@ -32,6 +34,9 @@ constexpr int kYAutoScale = 33044;
 constexpr int kLoggerTimeMode = 271;
 constexpr int kDinFolder = 1005;
 constexpr const char* kLogFileWildcard = "Log file (*.ini)|*.ini";
+constexpr const char* kNoAnalyzerForLoad =
+    "A logged run is loaded into the band analyser of the RTA, which is not running.\n"
+    "Switch the RTA on (Plug-Ins > RTA), then load the run.";
 
 wxWindow* ParentOf(const CSndView& view)
 {
@@ -51,6 +56,29 @@ void SetRtaEngineSettings(CSoundIn& engine, bool weighting)
     engine.m_nWindowType = 1;
     if (weighting)
         engine.m_nWeightingType = 1;
+}
+
+// The spectrum settings a window had before its RTA was switched on, which switching the RTA off
+// gives back (by the window's settings record).
+struct SpectrumSettings
+{
+    int fftSize = 0;
+    int windowEnable = 0;
+    int windowType = 0;
+    int weighting = 0;
+};
+
+std::map<const CViewSettings*, SpectrumSettings>& SettingsBeforeRta()
+{
+    static std::map<const CViewSettings*, SpectrumSettings> saved;
+    return saved;
+}
+
+void RememberSettingsBeforeRta(const CViewSettings& settings, const CSoundIn& engine)
+{
+    if (settings.m_bBarGraph == 0)
+        SettingsBeforeRta()[&settings] = {engine.m_nFftSize, engine.m_bWindowEnable, engine.m_nWindowType,
+                                          engine.m_nWeightingType};
 }
 
 std::string WithIniExtension(std::string path)
@@ -155,14 +183,29 @@ void CRtaLoggerCommands::ToggleRta(CSndView& view, int bandsPerOctave)
         return;
     view.OnCommand(kStopView);
     const bool switchOff = settings->m_bBarGraph != 0 && settings->m_nBandsPerOctave == bandsPerOctave;
+    CSoundIn& engine = view.GetEngine();
+    RememberSettingsBeforeRta(*settings, engine);
     view.ResetViewFlags();
     if (!switchOff)
     {
         settings->m_bBarGraph = 1;
         settings->m_nBandsPerOctave = bandsPerOctave;
+        SetRtaEngineSettings(engine, true);
     }
-    CSoundIn& engine = view.GetEngine();
-    SetRtaEngineSettings(engine, true);
+    else
+    {
+        // The spectrum comes back as it was before the RTA, not with the RTA's window and weighting.
+        auto& saved = SettingsBeforeRta();
+        const auto found = saved.find(settings);
+        if (found != saved.end())
+        {
+            engine.m_nFftSize = found->second.fftSize;
+            engine.m_bWindowEnable = found->second.windowEnable;
+            engine.m_nWindowType = found->second.windowType;
+            engine.m_nWeightingType = found->second.weighting;
+            saved.erase(found);
+        }
+    }
     engine.m_nBandAnalyzerMode = settings->m_nBandsPerOctave;
     view.OnStart();
     view.RestartDisplay();
@@ -188,10 +231,11 @@ void CRtaLoggerCommands::OnNthOctaveRta(CSndView& view)
     if (dialog.ShowModal() != wxID_OK)
         return;
     view.OnCommand(kStopView);
+    CSoundIn& engine = view.GetEngine();
+    RememberSettingsBeforeRta(*settings, engine);
     view.ResetViewFlags();
     settings->m_bBarGraph = 1;
     settings->m_nBandsPerOctave = dialog.m_nBands;
-    CSoundIn& engine = view.GetEngine();
     SetRtaEngineSettings(engine, false);
     engine.m_nBandAnalyzerMode = settings->m_nBandsPerOctave;
     view.OnStart();
@@ -225,7 +269,10 @@ void CRtaLoggerCommands::OnLoggerLoad(CSndView& view)
     CLevelLogger* logger = GetFirstLogger(view);
     CBandAnalyzer* analyzer = FirstAnalyzer(view);
     if (!logger || !analyzer)
+    {
+        ReportFailure(view, kNoAnalyzerForLoad);
         return;
+    }
     StopLogging(view);
     Wait(500);
     platform::ui::FileDialogRequest request;
@@ -272,7 +319,7 @@ bool CRtaLoggerCommands::OnLoggerStart(CSndView& view)
     CSoundIn& engine = view.GetEngine();
     StopLogging(view);
     Wait(500);
-    CopyLoggerStartSettings(*logger, engine);
+    CopyLoggerStartSettings(*logger, engine, GetEngineDisplayObjects().m_channels.GetChannel(0).m_dScaleDb);
     analyzer->m_enabled = 1;
     logger->m_din.m_periodNumber = -1;
     engine.ResetChannelStatistics();

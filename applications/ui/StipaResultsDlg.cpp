@@ -196,6 +196,17 @@ void CStipaResultsDlg::PlaceValueDisplays()
     }
 }
 
+bool CStipaResultsDlg::Show(bool show)
+{
+    const bool changed = wxDialog::Show(show);
+    for (CMeterDlg* display : m_pDisplays)
+        if (display)
+            display->Show(show);
+    if (show)
+        PlaceValueDisplays();
+    return changed;
+}
+
 void CStipaResultsDlg::OnShow(wxShowEvent& event)
 {
     event.Skip();

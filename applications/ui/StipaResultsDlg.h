@@ -45,6 +45,9 @@ public:
 
     explicit CStipaResultsDlg(wxWindow* parent);
     ~CStipaResultsDlg() override;
+    // The value boxes float over the window as windows of their own: they go and come with it,
+    // whether or not the toolkit reports the change as a show event.
+    bool Show(bool show = true) override;
 
     // The window a measurement window owns for its live analysis (null for any other kind): hidden
     // at first; each readout refresh takes its requests to the engine's analyser, posts the

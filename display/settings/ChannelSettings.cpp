@@ -15,6 +15,7 @@ void Cchannel_settings::CopyFrom(const Cchannel_settings& other)
     m_Operation = other.m_Operation;
     m_dPreScale = other.m_dPreScale;
     m_bCalibrated = other.m_bCalibrated;
+    m_nCalibrationKind = other.m_nCalibrationKind;
 }
 
 bool Cchannel_settings::WriteProfile(std::string_view iniPath, std::string_view section) const

@@ -30,6 +30,11 @@ public:
     int m_bActive = 0;
     double m_dPreScale = 1.0;
     int m_bCalibrated = 0;
+    // What the calibration made of the channel's dB values (not stored): 0 not known, 1 sound
+    // pressure level (dB SPL), 2 volts (dBV).
+    static constexpr int kCalibratedSoundLevel = 1;
+    static constexpr int kCalibratedVolts = 2;
+    int m_nCalibrationKind = 0;
     DspOperation m_Operation;
     CCurveStyle m_CurveStyle;
 };

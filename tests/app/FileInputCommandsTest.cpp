@@ -13,6 +13,7 @@
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TestWaveFile.h"
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -174,6 +175,77 @@ TEST_F(FileInputCommandsTest, AnsweringNoKeepsTheCalibrationAndCancelChangesNoth
         EXPECT_EQ(cancel.m_shown, 1);
     }
     EXPECT_EQ(m_engine.m_nInputMode, CSoundIn::kInputNone);
+}
+
+// A foreign, damaged or empty file is refused with a message that names it and says why; the input
+// that ran before keeps running and the command stays available. A file cut short is taken with
+// a warning, at the length it really has.
+TEST_F(FileInputCommandsTest, BadFilesAreRefusedAndTheInputStaysWhereItWas)
+{
+    std::vector<platform::ui::MessageBoxRequest> boxes;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            boxes.push_back(request);
+            return (request.style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+        });
+    const std::filesystem::path good = m_home.File("good.wav");
+    ASSERT_TRUE(
+        testsupport::WritePcm16Wave(good, 1, 44100, 144000, [](int, long i) { return (i % 9) / 20.0; }));
+    const std::string whole = testsupport::ReadBytes(good);
+    std::string broken = whole;
+    broken.replace(12, 4, "fmx ");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"notes.wav", "These are my notes, not a sound.\n", "it is not a RIFF WAVE file."},
+        {"broken header.wav", broken, "it has no \"fmt \" chunk."},
+        {"empty.wav", "", "it is not a RIFF WAVE file."},
+        {"no samples.wav", whole.substr(0, 44).replace(40, 4, std::string(4, '\0')), "it holds no samples."},
+    };
+    const int before = m_engine.m_nInputMode;
+    ASSERT_NE(before, CSoundIn::kInputFile);
+    const bool running = m_engine.IsRunning();
+    for (const Case& c : cases)
+    {
+        const std::filesystem::path path = m_home.File(c.name);
+        ASSERT_TRUE(testsupport::WriteBytes(path, c.bytes));
+        boxes.clear();
+        int shown = 0;
+        ChooseFile(path.string(), shown);
+        EXPECT_EQ(shown, 1) << c.name;
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_EQ(boxes[0].text, std::string("The file \"") + c.name + "\" cannot be read: " + c.reason);
+        EXPECT_NE(boxes[0].style & wxICON_ERROR, 0) << c.name;
+        EXPECT_EQ(m_engine.m_nInputMode, before) << c.name;
+        EXPECT_EQ(m_engine.IsRunning(), running) << c.name;
+        wxUpdateUIEvent analyze(command_id::WxCommandId(command_id::kAnalyzeWaveFile));
+        commands::UpdateAnalyzeWaveFile(*m_frame, command_id::kAnalyzeWaveFile, analyze);
+        EXPECT_TRUE(analyze.GetEnabled()) << c.name;
+        EXPECT_FALSE(analyze.GetChecked()) << c.name;
+    }
+
+    // Cut short: 100,000 of the 144,000 frames the header announces.
+    const std::filesystem::path cut = m_home.File("cut short.wav");
+    ASSERT_TRUE(testsupport::WriteBytes(cut, whole.substr(0, 44 + 2 * 100000)));
+    boxes.clear();
+    int shown = 0;
+    ChooseFile(cut.string(), shown);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "The file \"cut short.wav\" is cut short: it holds 100000 of the 144000 frames its header "
+              "announces.");
+    EXPECT_NE(boxes[0].style & wxICON_WARNING, 0);
+    EXPECT_EQ(m_engine.m_nInputMode, CSoundIn::kInputFile);
+    EXPECT_TRUE(m_engine.IsRunning());
+    WaveFileInfo info;
+    ASSERT_EQ(GetWaveFileInfo(cut.string(), info), 1);
+    EXPECT_EQ(info.length, 100000.0);
+    RunCommand(command_id::kStopWaveFileAnalyzer);
 }
 
 }  // namespace

@@ -168,6 +168,14 @@ TEST_F(ImpactSoundPanelTest, StaysHiddenUntilItsPresetsMenuCommandAndOnlyThenRun
     m_panel->Hide();
     m_panel->Show();
     EXPECT_EQ(m_timers.size(), 2u);
+    // Hiding the panel takes its value boxes along.
+    EXPECT_TRUE(m_panel->GetDisplay(0)->IsShown());
+    m_panel->Hide();
+    EXPECT_FALSE(m_panel->IsShown());
+    EXPECT_FALSE(m_panel->GetDisplay(0)->IsShown());
+    EXPECT_FALSE(m_panel->GetDisplay(1)->IsShown());
+    m_panel->Show();
+    EXPECT_TRUE(m_panel->GetDisplay(0)->IsShown());
 
     // Reset: the impact-sound preset, the application's flag, and the panel to the front again.
     EXPECT_EQ(m_app->m_bImpactSoundReset, 0);

@@ -5,6 +5,8 @@
 #include "app/AdvancedSettingDlg.h"
 #include "app/ChannelMatrixDlg.h"
 #include "app/MainFrame.h"
+#include "app/ReportCommands.h"
+#include "applications/ui/SoundLevelStatisticsDlg.h"
 #include "engine/AudioInWave.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
@@ -18,6 +20,7 @@
 #include "view/ui/CalibrationDlgs.h"
 #include "view/ui/FftPropertiesDlg.h"
 #include "view/ui/LevelCalibrationDlg.h"
+#include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
@@ -80,12 +83,15 @@ protected:
         g_bDisplayRestart = 1;
         m_engine.m_bProcessingEnabled.store(1);
         m_frame->SetSize(1100, 760);
+        // What the program's start-up installs: the first window's sound-level statistics.
+        InstallSoundLevelStatistics(*m_app);
         ASSERT_TRUE(m_app->OnFileNew());
         wxTheApp->Yield(true);
     }
     void TearDown() override
     {
         EngineFrameFixture::TearDown();
+        CSndViewWindow::SetOwnedWindowFactory({});
         m_alsa.reset();
     }
     // Reopens the engine on the named device at 48 kHz, through the settings dialogs.
@@ -224,6 +230,53 @@ TEST_F(LiveCalibrationTest, SoundLevelCalibrationMakesTheReadoutReadDecibelsSpl)
         // The next reference starts from an uncalibrated channel.
         LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
     }
+}
+
+// A calibration changes the units of every level: the statistics start afresh (LAeq reads the
+// calibrated level at once, not a mixture with the levels before), the y axis moves with the
+// curve, and the readout names sound pressure level instead of a voltage.
+TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndReadsDbSpl)
+{
+    // The band analysers run beside the spectrum (as the presets have them): they feed the
+    // statistics window.
+    m_engine.m_nBandAnalyzerMode = 3;
+    Listen("tessarin_full");
+    EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
+    CSoundLevelStatisticsDlg* statistics = nullptr;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<CSoundLevelStatisticsDlg*>(window))
+            statistics = found;
+    ASSERT_NE(statistics, nullptr);
+    const auto laeq = [&]
+    {
+        double level = NAN;
+        std::sscanf(statistics->GetControlText(CSoundLevelStatisticsDlg::kIdLaeq).utf8_string().c_str(),
+                    "%lf", &level);
+        return level;
+    };
+    // Some seconds of the uncalibrated level in the statistics.
+    ASSERT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_seconds >= 4.0; }, 15000));
+    EXPECT_NEAR(laeq(), -29.0, 0.5);
+    const double yMin = View().GetSettings()->m_Axes.m_dYMin;
+    const double yMax = View().GetSettings()->m_Axes.m_dYMax;
+    ASSERT_LT(yMin, -29.0);
+    ASSERT_GT(yMax, -29.0);
+
+    CalibrateFirstChannel("94.0");
+    const double shift = ScaleDb();
+    EXPECT_NEAR(ReadoutNear(94.0), 94.0, 0.1);
+    const std::string text = View().GetReadoutTexts(0).Text(CReadoutTexts::kLevelValue);
+    EXPECT_NE(text.find("dB SPL"), std::string::npos) << text;
+    EXPECT_EQ(text.find('V'), std::string::npos) << text;
+    EXPECT_EQ(View().GetSettings()->m_Axes.m_strYUnit, "dB SPL");
+    // The axis moved with the curve: the calibrated level is as much in view as the old one was.
+    EXPECT_NEAR(View().GetSettings()->m_Axes.m_dYMin, yMin + shift, 1e-6);
+    EXPECT_NEAR(View().GetSettings()->m_Axes.m_dYMax, yMax + shift, 1e-6);
+    // Right after: the statistics hold only calibrated levels.
+    ASSERT_TRUE(
+        PumpUntil([&] { return statistics->GetStatistics().m_seconds >= 1.0 && !std::isnan(laeq()); }, 8000));
+    EXPECT_LT(statistics->GetStatistics().m_seconds, 4.0);
+    EXPECT_NEAR(laeq(), 94.0, 0.3);
 }
 
 }  // namespace

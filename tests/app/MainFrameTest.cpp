@@ -14,6 +14,8 @@
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 
+#include "dsp/FftWindow.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -133,6 +135,17 @@ TEST_F(MainFrameTest, ComboBoxesAndStatusPanes)
     wxTheApp->Yield(true);
     coversPane(fft, 2);
     coversPane(weighting, 4);
+    // The window pane shows every window's name whole.
+    for (int type = 0; type <= kFftWindowLastType; ++type)
+    {
+        CFftWindow window;
+        std::vector<float> values(64);
+        window.Generate(values.data(), 64, type);
+        wxRect field;
+        ASSERT_TRUE(bar->GetFieldRect(5, field));
+        EXPECT_LE(bar->GetTextExtent(wxString::FromUTF8(window.m_name)).x + 4, field.GetWidth())
+            << window.m_name;
+    }
     fft->SetSelection(5);
     weighting->SetSelection(1);
     testsupport::SavePicture(bar, "status-bar-lists.png");

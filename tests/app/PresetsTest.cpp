@@ -23,8 +23,10 @@
 #include "tests/support/FileBytes.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
+#include "view/ParamViewManager.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
+#include "view/ui/MeasurementsDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
@@ -627,6 +629,39 @@ protected:
 TEST_F(PresetPicturesTest, LiveMonitorAndOctaveOnPinkNoise)
 {
     RunAndPicture(33001, "live-monitor");
+    // Each window's readout lies inside that window: the two are not on one spot.
+    wxRect readouts[2];
+    for (std::size_t w = 0; w < 2; ++w)
+    {
+        CViewWindow* window = View(w).GetWindow();
+        auto* own = dynamic_cast<CSndViewWindow*>(window);
+        ASSERT_NE(own, nullptr);
+        readouts[w] = own->GetReadoutWindow(0)->GetScreenRect();
+        const wxRect area = own->GetScreenRect();
+        EXPECT_TRUE(area.Contains(readouts[w].GetTopLeft())) << w;
+    }
+    EXPECT_FALSE(readouts[0].Intersects(readouts[1]));
+    // The LEQ, SPL and C-peak windows of the first window read the noise, not "--".
+    CParamViewManager& parameters = View(0).GetParamViews();
+    ASSERT_EQ(parameters.GetCount(), 4);
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            for (int p = 0; p < 3; ++p)
+                if (parameters.GetState(p).meter.strValueText.find("dB") == std::string::npos)
+                    return false;
+            return true;
+        },
+        10000));
+    for (int p = 0; p < 3; ++p)
+    {
+        double level = NAN;
+        const std::string& text = parameters.GetState(p).meter.strValueText;
+        ASSERT_EQ(std::sscanf(text.c_str(), "%lf", &level), 1)
+            << parameters.GetState(p).strTitle << ": " << text;
+        EXPECT_GT(level, -100.0) << parameters.GetState(p).strTitle;
+        EXPECT_LT(level, 10.0) << parameters.GetState(p).strTitle;
+    }
     RunAndPicture(33093, "octave");
     EXPECT_EQ(View(1).GetSettings()->m_nBandsPerOctave, 1);
 }

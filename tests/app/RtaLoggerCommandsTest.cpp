@@ -8,6 +8,7 @@
 #include "applications/ui/DIN15905Dlgs.h"
 #include "applications/ui/RtaLoggerCommands.h"
 #include "display/settings/ViewSettings.h"
+#include "dsp/FrequencyWeighting.h"
 #include "engine/AudioInSim.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
@@ -116,7 +117,11 @@ TEST_F(RtaLoggerCommandsTest, RtaTogglesAndSpeedsShowTheirCheckMarks)
         int barGraph, bands;
         bool octave, thirdOctave;
     };
-    // Third octave on; octave switches to octaves; octave again switches the RTA off.
+    // Third octave on; octave switches to octaves; octave again switches the RTA off, and the
+    // spectrum gets back the FFT size, window and weighting it had before.
+    m_engine.m_nFftSize = 2048;
+    m_engine.m_nWindowType = 5;
+    m_engine.m_nWeightingType = 0;
     const Step steps[] = {
         {32801, 1, 3, false, true}, {32798, 1, 1, true, false}, {32798, 0, 0, false, false}};
     for (const Step& step : steps)
@@ -128,11 +133,16 @@ TEST_F(RtaLoggerCommandsTest, RtaTogglesAndSpeedsShowTheirCheckMarks)
         EXPECT_EQ(MenuChecked(32798), step.octave);
         EXPECT_EQ(MenuChecked(32801), step.thirdOctave);
         EXPECT_FALSE(MenuChecked(32926));
-        EXPECT_EQ(m_engine.m_nFftSize, 8192);
+        const bool on = step.barGraph != 0;
+        EXPECT_EQ(m_engine.m_nFftSize, on ? 8192 : 2048);
         EXPECT_EQ(m_engine.m_bWindowEnable, 1);
-        EXPECT_EQ(m_engine.m_nWindowType, 1);
-        EXPECT_EQ(m_engine.m_nWeightingType, 1);
+        EXPECT_EQ(m_engine.m_nWindowType, on ? 1 : 5);
+        EXPECT_EQ(m_engine.m_nWeightingType, on ? 1 : 0);
     }
+    // The status bar says what is in force: no weighting, the window given back.
+    const CSndView& view = *m_frame->GetActiveView();
+    EXPECT_EQ(view.GetStatusTexts()[4], GetWeightingName(0));
+    EXPECT_NE(view.GetStatusTexts()[5].find("Harris"), std::string::npos) << view.GetStatusTexts()[5];
 
     // 1/N octave: the dialog offers 6 while the RTA is off; Cancel changes nothing, OK takes 12.
     m_engine.m_nWeightingType = 2;
@@ -517,6 +527,9 @@ TEST_F(RtaMenusTest, EnglishPlugInsRtaAndGermanModuleMenus)
         {33073, "Plug-Ins/RTA/Logger/save", "Module/RTA/Logger/Speichern"},
         {33076, "Plug-Ins/RTA/Logger/Stop", "Module/RTA/Logger/Stopp"},
         {33077, "Plug-Ins/RTA/Logger/View results", "Module/RTA/Logger/Anzeigen"},
+        // The logger's report is reachable in every language.
+        {33080, "Plug-Ins/RTA/Logger/Report", "Module/RTA/Logger/Bericht"},
+        {33074, "Plug-Ins/RTA/Logger/load", "Module/RTA/Logger/Laden"},
         {33102, "", "Module/DIN15905/Bericht"},
         {33103, "", "Module/DIN15905/Export"},
     };

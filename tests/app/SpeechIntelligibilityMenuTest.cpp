@@ -535,6 +535,31 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
     EXPECT_EQ(stipa->GetColumns()[1][0], "60.0dB ");
     testsupport::SavePicture(stipa, "stipa-window-live.png");
 
+    // No input: whatever the analyser's index says, there is no modulation to read.
+    const std::array<double, 6> powers = {analyzer.m_bandPower[0], analyzer.m_bandPower[1],
+                                          analyzer.m_bandPower[2], analyzer.m_bandPower[3],
+                                          analyzer.m_bandPower[4], analyzer.m_bandPower[5]};
+    const double sti = analyzer.m_stiSixBand;
+    analyzer.m_bandPower.fill(0.0);
+    analyzer.m_stiSixBand = 1.0;
+    window->RefreshReadouts();
+    EXPECT_EQ(stipa->GetValueState(0).strValueText, "STI:--");
+    EXPECT_EQ(stipa->GetValueState(1).strValueText, "CIS:--");
+    EXPECT_EQ(stipa->GetControlText(CStipaResultsDlg::kIdSti).ToStdString().find("1.0"), std::string::npos)
+        << stipa->GetControlText(CStipaResultsDlg::kIdSti);
+    std::copy(powers.begin(), powers.end(), analyzer.m_bandPower.begin());
+    analyzer.m_stiSixBand = sti;
+
+    // Closing the window by its close box takes its value boxes along; showing it brings them back.
+    EXPECT_TRUE(stipa->GetValueDisplay(0)->IsShown());
+    stipa->Close();
+    Pump(50);
+    EXPECT_FALSE(stipa->IsShown());
+    EXPECT_FALSE(stipa->GetValueDisplay(0)->IsShown());
+    EXPECT_FALSE(stipa->GetValueDisplay(1)->IsShown());
+    RunCommand(sti_command::kStipa);
+    EXPECT_TRUE(stipa->GetValueDisplay(0)->IsShown());
+
     // "SNR" asks for the signal-to-noise table at the next refresh.
     {
         testsupport::FillAndConfirm answer([&](wxDialog& dialog)

@@ -1,6 +1,7 @@
 // The impulse analyses of a measurement window: its background job, the impulse analysis and
 // energy-decay reports it writes, the octave decay overlays, the STI of the held impulse and the
 // measurement-series commands, with the window's thread and sleeps played by the test.
+#include "applications/DIN15905Info.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "applications/ImpulseReports.h"
 #include "common/ShellHelpers.h"
@@ -212,6 +213,12 @@ TEST_F(ImpulseReports, ImpulseReportHoldsItsSectionsAndTheStiAtTheImpulseRate)
             at = next;
     }
     EXPECT_TRUE(fs::exists(fs::path(folder) / "impulse.wav"));
+    // The date line names the day once, then the time.
+    const std::string year = FormatTimeC(std::time(nullptr), "%Y");
+    const std::size_t dateAt = html.find(FormatTimeC(std::time(nullptr), "%A, %B %d, %Y "));
+    ASSERT_NE(dateAt, std::string::npos) << html.substr(0, 600);
+    const std::string dateLine = html.substr(dateAt, html.find('\n', dateAt) - dateAt);
+    EXPECT_EQ(dateLine.find(year), dateLine.rfind(year)) << dateLine;
 
     // The STI tables are those of an evaluation at 44100 Hz, not at the analyser's 48000 Hz.
     const auto tables = [&](int rate)

@@ -199,6 +199,26 @@ TEST_F(LoggerReports, SplReportWritesItsFileSetAndTheLevelsOfTheRun)
     EXPECT_EQ(main.find(kNoSpectrumText), std::string::npos);
 }
 
+// Digital silence: the meters decay to tiny values, never to 0. The report prints no number below
+// the meter's range, and it states the calibration the run was logged with.
+TEST_F(LoggerReports, SilenceHasNoLevelAndTheCalibrationIsStated)
+{
+    m_logger.m_calibrationOffset = 117.0;
+    Run(30, 0.1, 3, 2, 1e-57);
+    FakePlots plots;
+    ASSERT_TRUE(WriteSplLoggerReport(m_logger, Target(kSplReportFile), &plots).written);
+    const std::string main = testsupport::ReadBytes(m_folder / kSplReportFile);
+    EXPECT_NE(main.find("Kalibrieroffset: 117.0dB"), std::string::npos) << main;
+    EXPECT_NE(main.find("SPL (Fast): min: --dB max: --dB"), std::string::npos) << main;
+    EXPECT_NE(main.find("LEQ:  --dB"), std::string::npos) << main;
+    // No level of hundreds or thousands of dB below zero anywhere.
+    for (std::size_t at = main.find("-"); at != std::string::npos; at = main.find("-", at + 1))
+    {
+        const double value = std::atof(main.c_str() + at);
+        EXPECT_GT(value, -200.0) << main.substr(at, 20);
+    }
+}
+
 TEST_F(LoggerReports, WithoutBandsTheReportSaysSoAndShowsNoSpectrum)
 {
     Run(60, 0.1, 3, 0, 0.1);

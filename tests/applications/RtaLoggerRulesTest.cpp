@@ -108,6 +108,9 @@ TEST(RtaLoggerRulesTest, StartTakesTheLevelMonitorTimesAndTheCalibrationOffsetOn
         EXPECT_DOUBLE_EQ(logger.m_fastInterval, 0.25);
         EXPECT_EQ(logger.m_plannedBlocks, 4321);
         EXPECT_DOUBLE_EQ(logger.m_calibrationOffset, calibrated ? 12.5 : 0.0);
+        // The logged channel's own calibration raised the levels too: the offset names it.
+        CopyLoggerStartSettings(logger, engine, 117.0);
+        EXPECT_DOUBLE_EQ(logger.m_calibrationOffset, calibrated ? 129.5 : 117.0);
     }
 }
 

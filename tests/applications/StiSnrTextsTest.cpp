@@ -291,6 +291,22 @@ using Columns = std::array<std::vector<std::string>, 8>;
 
 }  // namespace
 
+// No input: whatever index the analyser holds, no band has a level and there is no modulation
+// to read: the values and the rating are "--", never "1.00 excellent".
+TEST(StipaResultsState, NoInputReadsDashes)
+{
+    CStipaAnalyzer analyzer;
+    CStipaResultsState state;
+    Columns columns;
+    FillResults(analyzer, 20.0);
+    analyzer.m_bandPower.fill(0.0);
+    analyzer.m_stiSixBand = 1.0;
+    state.Refresh(analyzer, columns);
+    EXPECT_EQ(state.m_stiValue, "STI:--");
+    EXPECT_EQ(state.m_cisValue, "CIS:--");
+    EXPECT_EQ(state.m_stiLine, "STI: -- CIS: -- " + GetText(1000175) + ":--");
+}
+
 TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeconds)
 {
     CStipaAnalyzer analyzer;

@@ -467,6 +467,31 @@ TEST_F(SndViewAutoScale, FlatCurveStillGetsAVisibleRange)
     EXPECT_GT(yMax, -10.0);
 }
 
+// Digital silence has no level: points below the shown range (here -400 dB) do not stretch the
+// axis hundreds of dB down; a curve of nothing but silence gets the quietest level shown.
+TEST_F(SndViewAutoScale, SilenceDoesNotStretchTheRange)
+{
+    CSndView& view = MakeSpectrumView();
+    {
+        std::lock_guard lock(m_engine.m_displayLock);
+        for (std::size_t i = 100; i < 200; ++i)
+            m_engine.m_spectrumDisplay[i] = 1e-40f;
+    }
+    double yMin = 0.0;
+    double yMax = 0.0;
+    ASSERT_TRUE(view.ComputeYAutoRange(&yMin, &yMax));
+    EXPECT_NEAR(yMax, 4.0, 0.05);
+    EXPECT_NEAR(yMin, -44.0, 0.05);
+    {
+        std::lock_guard lock(m_engine.m_displayLock);
+        std::fill(m_engine.m_spectrumDisplay.begin(), m_engine.m_spectrumDisplay.end(), 0.0f);
+    }
+    ASSERT_TRUE(view.ComputeYAutoRange(&yMin, &yMax));
+    EXPECT_LE(yMin, -200.0);
+    EXPECT_GE(yMax, -200.0);
+    EXPECT_GT(yMin, -250.0);
+}
+
 TEST_F(SndViewAutoScale, WithoutDataTheRangeStaysAndTheCounterStillRises)
 {
     CSndView& view = MakeView();  // no curve set-up yet: the plot has no data

@@ -128,7 +128,7 @@ TEST_F(SndViewImpulseTest, LoadsByExtensionIgnoringCase)
     EXPECT_EQ(view.GetImpulse().m_nFrames, 1000);
     ASSERT_EQ(m_frame.m_information.size(), 1u);
     EXPECT_EQ(m_frame.m_information[0],
-              "65536 " + GetText(1000117) + " " + GetText(1000118) + ". Fs=44100Hz 2 ch");
+              "1000 " + GetText(1000117) + " " + GetText(1000118) + ". Fs=44100Hz 2 ch");
     EXPECT_EQ(view.GetViewMode(), 256);
     EXPECT_TRUE(view.IsCommandChecked(view_command::kPlotImpulse));
     const CInputChannelMatrix& channels = view.GetSettings()->m_Channels;
@@ -174,19 +174,50 @@ TEST_F(SndViewImpulseTest, UnreadableFileKeepsTheHeldResponse)
     ASSERT_EQ(view->LoadImpulseFromAudioFile(good, true), 100);
     const auto damaged = m_home.File("damaged.wav");
     ASSERT_TRUE(testsupport::WriteBytes(damaged, "RIFF\x04"));
+    // Unless quiet, the message names the file and the reason.
+    const std::vector<std::pair<std::filesystem::path, std::string>> refused = {
+        {damaged, "The file \"damaged.wav\" cannot be read: it is not a RIFF WAVE file."},
+        {m_home.File("missing.wav"), "The file \"missing.wav\" cannot be read: it cannot be opened."}};
     for (const bool quiet : {true, false})
-        for (const auto& path : {damaged, m_home.File("missing.wav")})
+        for (const auto& [path, message] : refused)
         {
             m_frame.m_messages.clear();
             EXPECT_EQ(view->LoadImpulseFromAudioFile(path.string(), quiet), -1);
             EXPECT_EQ(m_frame.m_messages,
-                      quiet ? std::vector<std::string>{} : std::vector<std::string>{GetText(17)});
+                      quiet ? std::vector<std::string>{} : std::vector<std::string>{message});
             EXPECT_EQ(view->GetImpulse().m_nFrames, 100);
             EXPECT_EQ(m_engine.m_nHeldImpulseLength, 100);
         }
     view.reset();
     EXPECT_EQ(m_engine.m_pHeldImpulse, nullptr);
     EXPECT_EQ(m_engine.m_nHeldImpulseLength, 0);
+}
+
+// A load tells the samples the file holds, not the analysis length they are padded to; a file cut
+// short loads what it holds and warns.
+TEST_F(SndViewImpulseTest, LoadTellsTheSamplesTheFileHolds)
+{
+    CSndView& view = MakeView();
+    const std::string path =
+        Wave("long tone.wav", 1, 44100, 144000, [](int, long i) { return (i % 5) / 10.0; });
+    m_frame.m_messages.clear();
+    ASSERT_TRUE(view.LoadImpulseFile(path));
+    ASSERT_EQ(m_frame.m_information.size(), 1u);
+    EXPECT_EQ(m_frame.m_information[0],
+              "144000 " + GetText(1000117) + " " + GetText(1000118) + ". Fs=44100Hz 1 ch");
+    EXPECT_EQ(view.GetImpulse().m_nAnalysisLength, 262144);
+
+    const auto cut = m_home.File("cut.wav");
+    ASSERT_TRUE(testsupport::WriteBytes(cut, testsupport::ReadBytes(path).substr(0, 44 + 2 * 50000)));
+    m_frame.m_messages.clear();
+    m_frame.m_information.clear();
+    ASSERT_TRUE(view.LoadImpulseFile(cut.string()));
+    EXPECT_EQ(view.GetImpulse().m_nFrames, 50000);
+    ASSERT_EQ(m_frame.m_messages.size(), 2u);
+    EXPECT_EQ(m_frame.m_messages[0],
+              "The file \"cut.wav\" is cut short: it holds 50000 of the 144000 frames its header announces.");
+    EXPECT_EQ(m_frame.m_information, std::vector<std::string>{"50000 " + GetText(1000117) + " " +
+                                                              GetText(1000118) + ". Fs=44100Hz 1 ch"});
 }
 
 // "Save .wav file" writes a copy scaled to a peak of 0.9999 at the impulse's rate; the held impulse

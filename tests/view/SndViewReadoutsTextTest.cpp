@@ -80,6 +80,7 @@ TEST_F(SndViewReadoutsText, PeakAndLevelShowNoValueBelowTheDecibelFloor)
     Stats(view, 0).m_dMaximum = -300.5;
     Stats(view, 0).m_dPeak = -300.5;
     Stats(view, 0).m_dSum = 0.0;
+    Stats(view, 0).m_dLobeSum = 0.0;
     view.UpdateReadouts();
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kPeakValue), "no value");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kLevelValue), "no value");
@@ -89,7 +90,9 @@ TEST_F(SndViewReadoutsText, PeakAndLevelShowNoValueBelowTheDecibelFloor)
     Stats(view, 0).m_dPeak = -12.5;
     Stats(view, 0).m_dXOfMaximum = 1000.0;
     m_engine.m_bWindowEnable = 0;
+    // The in-band line of a spectrum reads the band widened by the window's lobe.
     Stats(view, 0).m_dSum = 0.5;
+    Stats(view, 0).m_dLobeSum = 0.5;
     view.UpdateReadouts();
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kPeakValue), "-12.50dB");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kPeakPosition), "1000.0Hz");

@@ -1,5 +1,6 @@
 #include "view/ui/CalibrationDlgs.h"
 
+#include "display/settings/ChannelSettings.h"
 #include "platform/ui/MessageBoxService.h"
 #include "view/ui/DialogFields.h"
 
@@ -234,6 +235,7 @@ void CLevelCalibrationChannelDlg::OnSoundLevel()
         return;
     m_dFactor = dialog.m_dFactor;
     m_bCalibrated = true;
+    m_nKind = Cchannel_settings::kCalibratedSoundLevel;
     ShowFactor();
 }
 
@@ -248,5 +250,6 @@ void CLevelCalibrationChannelDlg::OnElectrical()
         return;
     m_dFactor = dialog.m_dFactor;
     m_bCalibrated = true;
+    m_nKind = Cchannel_settings::kCalibratedVolts;
     ShowFactor();
 }

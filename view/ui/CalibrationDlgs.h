@@ -110,6 +110,8 @@ public:
     double m_dFactor = 1.0;
     // Set once a sound-level or electrical calibration was accepted.
     bool m_bCalibrated = false;
+    // Which calibration was accepted last (Cchannel_settings' calibration kinds).
+    int m_nKind = 0;
 
 private:
     void ShowFactor();

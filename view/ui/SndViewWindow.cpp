@@ -353,6 +353,29 @@ void CSndViewWindow::OnSize(wxSizeEvent& event)
 {
     m_pView->OnSize();
     event.Skip();
+    // Tiling and resizing the windows of a workspace give each its area: the readouts follow.
+    if (m_readouts[0])
+        CallAfter(&CSndViewWindow::PlaceReadouts);
+}
+
+void CSndViewWindow::PlaceReadouts()
+{
+    wxWindow* top = wxGetTopLevelParent(this);
+    wxWindow* owner = top ? top : this;
+    const wxRect topRect = owner->GetScreenRect();
+    // A main window not shown yet has no client area on the screen: its move places the readouts.
+    const wxRect client =
+        owner->IsShown() ? wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize()) : topRect;
+    // This window's own area once it has one on the screen, else the main window's.
+    const wxRect own = IsShownOnScreen() && GetSize().x > 0 && GetSize().y > 0 ? GetScreenRect() : topRect;
+    for (std::size_t k = 0; k < m_readouts.size(); ++k)
+    {
+        CMeasurementsDlg* readout = m_readouts[k];
+        if (!readout || (!m_readoutPlaces[k].IsEmpty() && readout->GetRect() != m_readoutPlaces[k]))
+            continue;
+        readout->PlaceInside(own, client);
+        m_readoutPlaces[k] = readout->GetRect();
+    }
 }
 
 void CSndViewWindow::OnTimerEvent(wxTimerEvent& event)
@@ -374,7 +397,7 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     // The room-acoustics window shows the first channel's record; hidden until asked for.
     m_pRoomAcoustics = new CRoomAcousticDlg(&m_pView->GetRoomAcousticResults(0));
     m_pWowAndFlutter = new CFlutrixResultsDlg();
-    PlaceReadouts(*owner);
+    PlaceReadouts();
     // The readouts move with the main window.
     if (top && !m_pMoveSource)
     {
@@ -419,15 +442,13 @@ void CSndViewWindow::ResetOwnedWindows()
         window->ResetValues();
 }
 
-void CSndViewWindow::PlaceReadouts(wxWindow& owner)
+void CSndViewWindow::PlaceReadoutsAfresh()
 {
-    // A main window not shown yet has no client area on the screen: its move places the readouts.
-    const wxRect ownerRect = owner.GetScreenRect();
-    const wxRect client =
-        owner.IsShown() ? wxRect(owner.ClientToScreen(wxPoint(0, 0)), owner.GetClientSize()) : ownerRect;
-    for (CMeasurementsDlg* readout : m_readouts)
-        if (readout)
-            readout->PlaceInside(ownerRect, client);
+    // Where the window manager put the readouts does not count as the user's choice: place them
+    // again, inside this window's area below the owner's menu bar.
+    for (wxRect& place : m_readoutPlaces)
+        place = wxRect();
+    PlaceReadouts();
 }
 
 void CSndViewWindow::PlaceReadoutsOnce(wxWindow& owner)
@@ -436,7 +457,7 @@ void CSndViewWindow::PlaceReadoutsOnce(wxWindow& owner)
     constexpr int kPlacedWidth = 200;
     if (m_bReadoutsPlaced || !owner.IsShown() || owner.GetSize().x < kPlacedWidth)
         return;
-    PlaceReadouts(owner);
+    PlaceReadoutsAfresh();
     m_lastOwnerPosition = owner.GetScreenPosition();
     m_bReadoutsPlaced = true;
 }
@@ -463,9 +484,14 @@ void CSndViewWindow::OnOwnerMove(wxMoveEvent& event)
     m_lastOwnerPosition = position;
     if (shift == wxPoint(0, 0))
         return;
-    for (CMeasurementsDlg* readout : m_readouts)
-        if (readout)
+    for (std::size_t k = 0; k < m_readouts.size(); ++k)
+        if (CMeasurementsDlg* readout = m_readouts[k])
+        {
+            const bool placed = readout->GetRect() == m_readoutPlaces[k];
             readout->Move(readout->GetPosition() + shift);
+            if (placed)
+                m_readoutPlaces[k] = readout->GetRect();
+        }
 }
 
 bool CSndViewWindow::SendToWindow(const std::function<void()>& call)

@@ -184,8 +184,12 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnTimerEvent(wxTimerEvent& event);
     void OnOwnerMove(wxMoveEvent& event);
-    // Places the readout windows inside the owner's client area, below its menu bar and toolbars.
-    void PlaceReadouts(wxWindow& owner);
+    // Places the readout windows inside this measurement window's own area (below the main
+    // window's menu bar and toolbars), so that the windows of a workspace keep theirs apart. A
+    // readout that was moved since its last placement (by the user or a restored placement) stays.
+    void PlaceReadouts();
+    // Places them again whatever moved them since (the window manager's first placement).
+    void PlaceReadoutsAfresh();
     // Places them once the owner has its place and size on the screen (a window manager gives
     // both only after the window is shown); afterwards they move with it.
     void PlaceReadoutsOnce(wxWindow& owner);
@@ -201,6 +205,7 @@ private:
     CAppForm* m_p3DWindow = nullptr;
     std::unique_ptr<CSndView> m_pView;
     std::array<CMeasurementsDlg*, 2> m_readouts{};
+    std::array<wxRect, 2> m_readoutPlaces{};
     std::map<int, std::unique_ptr<COwnedWindow>> m_ownedWindows;
     CRoomAcousticDlg* m_pRoomAcoustics = nullptr;
     CFlutrixResultsDlg* m_pWowAndFlutter = nullptr;

@@ -1,5 +1,6 @@
 // The "Measurements" readout windows of a live measurement window on the simulated 1 kHz sine,
 // checked against the figures of the same 16-bit samples computed here by a plain DFT of one period.
+#include "display/settings/ViewSettings.h"
 #include "engine/AudioInSim.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/ScreenCapture.h"
@@ -197,6 +198,94 @@ TEST_F(SndViewReadoutsTest, ShowTheDistortionOfADistortedSine)
     double peakLevel = 0.0;
     ASSERT_EQ(std::sscanf(Shown(0, R::kPeakValue).c_str(), "%lfdB", &peakLevel), 1);
     EXPECT_NEAR(peakLevel, Decibels(fundamental), 0.05);
+}
+
+// The level and frequency readouts of a steady tone at every FFT size and both usual rates, with
+// the program's default window: the peak level and the in-band level within 0.1 dB of the tone's,
+// the frequency within a tenth of a bin. A tone too close to 0 Hz for one spectrum to give its level
+// or frequency says so in all three places instead of showing a wrong number.
+TEST_F(SndViewReadoutsTest, LevelAndFrequencyHoldAtEveryFftSizeAndRate)
+{
+    using R = CReadoutTexts;
+    constexpr double kLevelDb = -23.0;
+    const double amplitude = std::sqrt(2.0) * std::pow(10.0, kLevelDb / 20.0);
+    constexpr int kBlackman = 2;
+    constexpr int kLobeBins = 3;
+    for (const int rate : {44100, 48000})
+        for (int size = 512; size <= 65536; size *= 2)
+            for (const double tone : {31.5, 63.0, 125.0, 1000.0, 12500.0})
+            {
+                const std::string where = std::to_string(rate) + " Hz, FFT " + std::to_string(size) + ", " +
+                                          std::to_string(tone) + " Hz";
+                View().OnStop();
+                m_engine.StopInput();
+                m_engine.SetInputDevice(CSoundIn::kInputSimulated,
+                                        std::make_unique<viewtest::ToneInput>(tone, amplitude));
+                m_engine.m_nSampleRate = rate;
+                ASSERT_TRUE(m_engine.SetFftSize(size));
+                m_engine.m_nWindowType = kBlackman;
+                m_engine.m_nBitsPerSample = 32;
+                View().OnCommand(view_command::kStart);
+                ASSERT_TRUE(WaitForRefreshes(2)) << where;
+                const double bin = static_cast<double>(rate) / size;
+                ASSERT_NEAR(View().GetPublishedRecord().m_dXStep, bin, 1e-6 * bin) << where;
+                const std::string position = Shown(0, R::kPeakPosition);
+                const std::string peak = Shown(0, R::kPeakValue);
+                const std::string inband = Shown(0, R::kLevelValue);
+                if (tone / bin < kLobeBins)
+                {
+                    const std::string unresolved = "< " + std::to_string(kLobeBins) + " bins";
+                    EXPECT_EQ(position, unresolved) << where;
+                    EXPECT_EQ(peak, unresolved) << where;
+                    EXPECT_EQ(inband, unresolved) << where;
+                    continue;
+                }
+                double frequency = 0.0;
+                double peakLevel = 0.0;
+                double inbandLevel = 0.0;
+                ASSERT_EQ(std::sscanf(position.c_str(), "%lfHz", &frequency), 1) << where << ": " << position;
+                ASSERT_EQ(std::sscanf(peak.c_str(), "%lfdB", &peakLevel), 1) << where << ": " << peak;
+                ASSERT_EQ(std::sscanf(inband.c_str(), "%lfdB", &inbandLevel), 1) << where << ": " << inband;
+                // The readout prints a tenth of a hertz.
+                EXPECT_NEAR(frequency, tone, 0.1 * bin + 0.05) << where;
+                EXPECT_NEAR(peakLevel, kLevelDb, 0.1) << where;
+                EXPECT_NEAR(inbandLevel, kLevelDb, 0.1) << where;
+            }
+}
+
+// The RTA's bands and the sonagram are no line spectrum: their windows show no THD, THD+N or
+// in-band line (which would be nonsense there), while the plain spectrum shows them again.
+TEST_F(SndViewReadoutsTest, RtaAndSonagramShowOnlyWhatTheyCanCompute)
+{
+    using R = CReadoutTexts;
+    View().OnStop();
+    m_engine.StopInput();
+    m_engine.SetInputDevice(
+        CSoundIn::kInputSimulated,
+        std::make_unique<viewtest::ToneInput>(1000.0, std::sqrt(2.0) * std::pow(10.0, -23.0 / 20.0)));
+    CViewSettings& settings = *View().GetSettings();
+    struct Case
+    {
+        const char* name;
+        int mode;
+        int bands;
+        int spectrogram;
+    };
+    for (const Case c : {Case{"RTA", 32, 3, 0}, Case{"sonagram", 6, 0, 1}, Case{"spectrum", 0, 0, 0}})
+    {
+        View().OnStop();
+        settings.m_nBandsPerOctave = c.bands;
+        settings.m_bBarGraph = c.bands > 0 ? 1 : 0;
+        settings.m_bSpectrogram = c.spectrogram;
+        m_engine.m_nBandAnalyzerMode = c.bands;
+        View().OnCommand(view_command::kStart);
+        ASSERT_EQ(View().GetViewMode(), c.mode) << c.name;
+        ASSERT_TRUE(WaitForRefreshes(3)) << c.name;
+        const bool spectrum = c.mode == 0;
+        for (const int id : {R::kLevelValue, R::kFirstLineValue, R::kSecondLineValue})
+            EXPECT_EQ(Shown(0, id).empty(), !spectrum) << c.name << " " << id << ": " << Shown(0, id);
+        EXPECT_FALSE(Shown(0, R::kPeakValue).empty()) << c.name;
+    }
 }
 
 }  // namespace

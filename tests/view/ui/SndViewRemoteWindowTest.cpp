@@ -7,10 +7,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/SoundIn.h"
 #include "platform/Ipc.h"
 #include "platform/ui/UiThread.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
+#include "view/RemoteCommand.h"
 #include "view/ui/MeasurementsDlg.h"
 
 namespace
@@ -83,6 +85,68 @@ TEST_F(SndViewRemoteWindowTest, AReadoutAnswersUnderItsNewTitleAfterTheFirstRefr
     EXPECT_EQ(title.find("Curve:"), std::string::npos) << "retitled by the refresh";
     EXPECT_TRUE(platform::FindWindowSocket(title));
     EXPECT_FALSE(platform::FindWindowSocket("Measurement V:1 Curve:1")) << "the old name is dropped";
+}
+
+// Settings sent through the window's socket leave the run state as it was: a running measurement
+// runs on with the new setting and delivers new results, a stopped one stays stopped.
+TEST_F(SndViewRemoteWindowTest, SettingsThroughTheSocketKeepTheRunState)
+{
+    CSndView& view = View();
+    view.m_remoteSleep = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
+    // Sends one record from a thread of its own while this thread runs the window's loop.
+    const auto send = [&](std::int32_t code, float value)
+    {
+        RemoteCommand record;
+        record.code = code;
+        record.SetFloatArg(1, value);
+        std::atomic<int> sent{-1};
+        std::thread sender(
+            [&]
+            {
+                std::int32_t reply = -5;
+                const platform::WindowSocket window = platform::FindWindowSocketByPrefix("Measurement V:1 ");
+                sent.store(platform::SendCopyData(window, 0, EncodeRemoteCommand(record), reply) &&
+                           reply == 0);
+            });
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sent.load() < 0 && std::chrono::steady_clock::now() < limit)
+        {
+            wxTheApp->Yield(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        sender.join();
+        return sent.load() == 1;
+    };
+    struct Setting
+    {
+        std::int32_t code;
+        float value;
+        const char* what;
+    };
+    const std::vector<Setting> settings = {
+        {20002, 5.0f, "window"},      {20003, 1.0f, "weighting"}, {20004, 4.0f, "average count"},
+        {20000, 8192.0f, "FFT size"}, {3, 0.0f, "analyser mode"}, {20002, 3.0f, "window again"},
+    };
+    for (const Setting& setting : settings)
+    {
+        ASSERT_TRUE(send(setting.code, setting.value)) << setting.what;
+        EXPECT_TRUE(m_engine.IsRunning()) << setting.what;
+        EXPECT_EQ(m_engine.m_bProcessingEnabled.load(), 1) << setting.what;
+        EXPECT_TRUE(WaitForRefreshes(2)) << setting.what << ": no new results";
+    }
+    EXPECT_EQ(m_engine.m_nWindowType, 3);
+    EXPECT_EQ(m_engine.m_nWeightingType, 1);
+    EXPECT_EQ(m_engine.m_nAverageCount, 4);
+    EXPECT_EQ(m_engine.m_nFftSize, 8192);
+
+    view.OnStop();
+    ASSERT_FALSE(m_engine.IsRunning());
+    for (const Setting& setting : {Setting{20002, 2.0f, "window"}, Setting{20004, 1.0f, "average count"}})
+    {
+        ASSERT_TRUE(send(setting.code, setting.value)) << setting.what;
+        EXPECT_FALSE(m_engine.IsRunning()) << setting.what;
+    }
+    EXPECT_EQ(m_engine.m_nWindowType, 2);
 }
 
 }  // namespace
