@@ -250,6 +250,7 @@ const Prompt kEnglishPrompts[] = {
     {33102,                            "Write the DIN 15905 results page of a result folder\nBericht"},
     {33103,                            "Export the DIN 15905 periods of a result folder as CSV\nExport"},
     {view_command::kQuickCalibration,  "Calibrate the level against an acoustic calibrator\nQuick calibration"},
+    {view_command::kLeqPreset,         "Measure the equivalent continuous level with the level monitor and its parameter windows\nLEQ"},
     {view_command::kVst,               "Configure the VST plug-ins of the measurement input\nVST"},
     {view_command::kHistogramOn,       "Switch the pulse histogram of the first input channel on or off\nHistogram"},
     {view_command::kHistogramMode,     "Choose the histogram curve\nHistogram mode"},

@@ -23,9 +23,9 @@ constexpr auto kNormal = CommandKind::kNormal;
 constexpr std::uint32_t kAnalyserBar = tb::kMain;
 constexpr std::uint32_t kGap = tb::kGapBefore;
 
-constexpr std::array<const char*, 12> kMenuOrder = {
-    "&File",   "&Edit",     "&View",  "&Options", "DSP",  "ASIO", "Easy Measurements",
-    "Presets", "&Plug-Ins", "Module", "&Window",  "&Help"};
+constexpr std::array<const char*, 13> kMenuOrder = {
+    "&File",   "&Edit",     "&View",   "&Options", "DSP",     "ASIO", "Easy Measurements",
+    "Presets", "&Plug-Ins", "Wizards", "Module",   "&Window", "&Help"};
 
 // THE COMMAND TABLE. To add a command, add one row here:
 //   {id, "Menu/Item\tAccel" or nullptr, caption text id or 0, toolbar_bit:: set, "icon" or nullptr,
@@ -291,9 +291,10 @@ const CommandEntry kCommands[] = {
     {33103,                               nullptr,                                    0,       tb::kNone,              nullptr,          ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     // The impact-sound panel; its menu items are in kMenuPlacements below.
     {CImpactSoundDlg::kShowPanelCommand,  nullptr,                                    0,       tb::kNone,              nullptr,          ShowImpactSoundPanel, nullptr,              kNormal},
-    // Calibration and plug-in commands of the active measurement window; the quick calibration has
-    // no menu item (the presets post it).
-    {view_command::kQuickCalibration,     nullptr,                                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    // Calibration and plug-in commands of the active measurement window (the presets also post the
+    // quick calibration).
+    {view_command::kQuickCalibration,     "Wizards/Quick calibration",                0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kLeqPreset,            "&Plug-Ins/LEQ",                            0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kVst,                  "&Plug-Ins/VST",                            0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kHistogramOn,          "&Plug-Ins/Histogram/On",                   0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kHistogramMode,        "&Plug-Ins/Histogram/Mode",                 0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},

@@ -480,6 +480,9 @@ bool CSndView::OnCommand(int id)
         case kAlignParamViews:
             OnAlignParamViews();
             return true;
+        case kLeqPreset:
+            OnLeqPreset(1);
+            return true;
         case kLeqPreset100:
             OnLeqPreset(100);
             return true;

@@ -124,6 +124,7 @@ bool IsToggleCommand(int id);
 inline constexpr int kAddParamView = 32875;
 inline constexpr int kAlignParamViews = 32957;
 // The level monitor with four parameter windows (LEQ, SPL, C peak, time); posted by the presets.
+inline constexpr int kLeqPreset = 32958;
 inline constexpr int kLeqPreset100 = 32959;
 inline constexpr int kLinkFrequencyFactor = 32923;
 inline constexpr int kLinkFrequencyDiff = 32924;

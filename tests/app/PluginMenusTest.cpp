@@ -100,6 +100,14 @@ protected:
         Pump(400);
         return Readout();
     }
+    // The readout once the first channel's scale is `scaleDb` (below full scale for a calibrator).
+    double SettledReadoutAtScale(double scaleDb)
+    {
+        CEngineDisplayObjects& objects = GetEngineDisplayObjects();
+        objects.m_channels.GetChannel(0).m_dScaleDb = scaleDb;
+        objects.ApplyChannelRouting(m_engine);
+        return SettledReadout();
+    }
     double SettledReadout()
     {
         Pump(1500);
@@ -384,10 +392,7 @@ TEST_F(PluginMenusTest, QuickCalibrationMakesTheLevelReadTheReference)
     EXPECT_EQ(m_engine.m_bCalibration, 0);
 
     // 20 dB lower it calibrates, and the readout shows the reference level.
-    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
-    objects.m_channels.GetChannel(0).m_dScaleDb = -20.0;
-    objects.ApplyChannelRouting(m_engine);
-    const double level = SettledReadout();
+    const double level = SettledReadoutAtScale(-20.0);
     {
         FillAndConfirm answer(
             [](wxDialog& dialog)
@@ -409,8 +414,72 @@ TEST_F(PluginMenusTest, QuickCalibrationMakesTheLevelReadTheReference)
     EXPECT_NE(text.str().find("Calibration offset=" + platform::FormatC("%f", m_engine.m_fCalibrationOffset)),
               std::string::npos)
         << text.str();
+    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
     objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
     objects.ApplyChannelRouting(m_engine);
+}
+
+// The id of a menu item as the menu bar shows it.
+int MenuItemId(wxFrame& frame, const char* menu, const char* item)
+{
+    wxMenuBar* bar = frame.GetMenuBar();
+    return bar ? bar->FindMenuItem(menu, item) : wxNOT_FOUND;
+}
+
+TEST_F(PluginMenusTest, QuickCalibrationFromTheWizardsMenuMakesTheLevelReadTheReference)
+{
+    const int id = MenuItemId(*m_frame, "Wizards", "Quick calibration");
+    ASSERT_EQ(id, command_id::WxCommandId(view_command::kQuickCalibration));
+    const double level = SettledReadoutAtScale(-20.0);
+    {
+        FillAndConfirm answer(
+            [](wxDialog& dialog)
+            { testsupport::SetEditText(dialog, CQuickCalibrationDlg::kIdReference, "100"); });
+        wxCommandEvent event(wxEVT_MENU, id);
+        ASSERT_TRUE(m_frame->ProcessWindowEvent(event));
+    }
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    EXPECT_NEAR(m_engine.m_fCalibrationOffset, 100.0 - level, 0.05);
+    EXPECT_NEAR(ReadoutNear(100.0), 100.0, 0.1);
+}
+
+TEST_F(PluginMenusTest, LeqFromThePlugInsMenuSetsUpTheLevelMonitorAndItsFourParameterWindows)
+{
+    const int id = MenuItemId(*m_frame, "Plug-Ins", "LEQ");
+    ASSERT_EQ(id, command_id::WxCommandId(view_command::kLeqPreset));
+    std::string setUp;
+    {
+        // The level monitor's set-up comes first, as the monitor is off.
+        FillAndConfirm answer([&](wxDialog& dialog) { setUp = dialog.GetTitle().utf8_string(); });
+        wxCommandEvent event(wxEVT_MENU, id);
+        ASSERT_TRUE(m_frame->ProcessWindowEvent(event));
+    }
+    EXPECT_FALSE(setUp.empty());
+    CParamViewManager& views = m_view->GetParamViews();
+    ASSERT_EQ(views.GetCount(), 4);
+    const int parameters[] = {17, 35, 23, 20};  // LEQ, SPL, C peak, time
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(views.GetState(i).nParameter, parameters[i]) << i;
+        EXPECT_EQ(views.GetState(i).meter.crText, 0x00FF00u) << i;
+        ASSERT_NE(views.GetWindow(i), nullptr);
+        EXPECT_TRUE(views.GetWindow(i)->IsWindowShown()) << i;
+    }
+    EXPECT_EQ(views.GetState(2).meter.bBarEnable, 0);
+    // The time window counts the measurement on.
+    double first = NAN;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return std::sscanf(views.GetState(3).meter.strValueText.c_str(), "%lf", &first) == 1; }, 5000))
+        << views.GetState(3).meter.strValueText;
+    double later = NAN;
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            return std::sscanf(views.GetState(3).meter.strValueText.c_str(), "%lf", &later) == 1 &&
+                   later >= first + 0.5;
+        },
+        5000))
+        << first << " " << later;
 }
 
 }  // namespace
