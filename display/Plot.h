@@ -36,8 +36,8 @@
 #include "display/Sonagram.h"
 #include "display/SpectrumFigures.h"
 #include "display/TraceHistory.h"
-#include "display/WaterfallFeed.h"
 #include "display/VectorscopeImage.h"
+#include "display/WaterfallFeed.h"
 #include "dsp/DistortionFigures.h"
 #include "platform/gfx/Canvas.h"
 
@@ -459,6 +459,10 @@ public:
     int m_nBandCount = 0;
     // Third-octave levels (dB) of the first curve from 25 Hz up, for the loudness readout.
     std::array<float, 64> m_afLoudnessLevels{};
+    // Set by the window: the loudness line reads these third-octave levels (25 Hz ... 12.5 kHz) of
+    // the engine's loudness filter bank instead of the bars, whose steeper class-1 bands let a tone
+    // into its neighbours far less than the loudness procedure assumes (a tone read 10 % low).
+    int m_bLoudnessLevelsGiven = 0;
     // The loudness readout (third octave) and its results.
     int m_bLoudness = 0;
     double m_dLoudness = 0.0;

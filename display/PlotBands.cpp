@@ -232,7 +232,8 @@ void CPlot::DrawNominalBands(gfx::Canvas& canvas)
     const int curveCount = static_cast<int>(curves.size());
     if (curveCount == 0 || !(fMax > 0.0))
         return;
-    m_afLoudnessLevels.fill(-100.0f);
+    if (!m_bLoudnessLevelsGiven)
+        m_afLoudnessLevels.fill(-100.0f);
 
     gfx::Font labelFont{"Arial", m_nLabelFontPixels, false};
     canvas.SetFont(labelFont);
@@ -301,7 +302,7 @@ void CPlot::DrawNominalBands(gfx::Canvas& canvas)
                 }
                 held[band] = static_cast<float>(std::max<double>(held[band], value) * m_dBarDecay);
                 const double level = BandLevel(m_dataRange, value);
-                if (k == 0 && fraction == 3 && band >= kLoudnessFirstBand &&
+                if (k == 0 && fraction == 3 && !m_bLoudnessLevelsGiven && band >= kLoudnessFirstBand &&
                     band - kLoudnessFirstBand < static_cast<int>(m_afLoudnessLevels.size()))
                     m_afLoudnessLevels[static_cast<std::size_t>(band - kLoudnessFirstBand)] =
                         static_cast<float>(level);

@@ -412,6 +412,12 @@ void CSndView::PassLevelData()
 void CSndView::PassBandLevels()
 {
     CPlot& plot = *m_pPlot;
+    // The loudness line reads the engine's loudness filter bank, once it has measured.
+    std::array<float, kLoudnessBandCount> loudnessLevels{};
+    plot.m_bLoudnessLevelsGiven =
+        m_engine.m_bLoudness && m_engine.m_loudnessBank.Levels(loudnessLevels.data());
+    if (plot.m_bLoudnessLevelsGiven)
+        std::copy(loudnessLevels.begin(), loudnessLevels.end(), plot.m_afLoudnessLevels.begin());
     const int mode = m_pSettings ? m_pSettings->m_nBandsPerOctave : 0;
     plot.m_arrBandResults = {};
     if (mode != 1 && mode != 3)

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -41,16 +42,18 @@ constexpr int kRate = 48000;
 using testsupport::ClickButton;
 using testsupport::SetEditText;
 
-// 40 s of a 1 kHz sine whose peak lies `dbfs` below full scale, stereo 16 bit.
-std::string SineBytes(double dbfs)
+// 40 s of sines (1 kHz by default) whose peaks each lie `dbfs` below full scale, stereo 16 bit.
+std::string SineBytes(double dbfs, const std::vector<double>& frequencies = {1000.0})
 {
     constexpr int kFrames = kRate * 40;
     const double amplitude = 32768.0 * std::pow(10.0, dbfs / 20.0);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames) * 2);
     for (int i = 0; i < kFrames; ++i)
     {
-        const auto value =
-            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / kRate)));
+        double sum = 0.0;
+        for (std::size_t k = 0; k < frequencies.size(); ++k)
+            sum += std::sin(2.0 * M_PI * frequencies[k] * i / kRate + 0.7 * static_cast<double>(k));
+        const auto value = static_cast<std::int16_t>(std::lround(amplitude * sum));
         samples[static_cast<std::size_t>(i) * 2] = value;
         samples[static_cast<std::size_t>(i) * 2 + 1] = value;
     }
@@ -68,12 +71,19 @@ protected:
         if (IsSkipped())
             return;
         m_alsa = std::make_unique<testsupport::AlsaTestConfig>(m_home.Root());
-        for (const auto& [name, dbfs] : {std::pair<std::string, double>{"tessarin_full", -26.0},
-                                         std::pair<std::string, double>{"tessarin_less", -26.0 - 6.0206}})
+        // The third-octave centres 25 Hz ... 12.5 kHz (base 10), one sine each 20 dB below the
+        // 1 kHz sine of "tessarin_full": every band at the same level, as pink noise has them.
+        std::vector<double> centres;
+        for (int n = -16; n <= 11; ++n)
+            centres.push_back(1000.0 * std::pow(10.0, n / 10.0));
+        for (const auto& [name, dbfs, frequencies] :
+             {std::tuple<std::string, double, std::vector<double>>{"tessarin_full", -26.0, {1000.0}},
+              std::tuple<std::string, double, std::vector<double>>{"tessarin_less", -26.0 - 6.0206, {1000.0}},
+              std::tuple<std::string, double, std::vector<double>>{"tessarin_bands", -46.0, centres}})
         {
             const auto infile = m_home.File(name + ".raw");
             std::filesystem::create_directories(infile.parent_path());
-            ASSERT_TRUE(testsupport::WriteBytes(infile, SineBytes(dbfs)));
+            ASSERT_TRUE(testsupport::WriteBytes(infile, SineBytes(dbfs, frequencies)));
             m_alsa->AddText("pcm." + name + " {\n  type file\n  slave.pcm \"null\"\n  format \"raw\"\n" +
                             "  file \"/dev/null\"\n  infile \"" + infile.string() +
                             "\"\n  hint {\n    show on\n    description \"" + name + "\"\n  }\n}\n");
@@ -277,6 +287,39 @@ TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndRe
         PumpUntil([&] { return statistics->GetStatistics().m_seconds >= 1.0 && !std::isnan(laeq()); }, 8000));
     EXPECT_LT(statistics->GetStatistics().m_seconds, 4.0);
     EXPECT_NEAR(laeq(), 94.0, 0.3);
+}
+
+// Plug-Ins > Loudness (sone) on the calibrated live input: a 1 kHz tone at 40, 60 and 80 dB reads
+// 1, 4 and 16 sone (the loudness level in phon of a 1 kHz tone is its level; ISO 532-1 gives
+// 4.019 sone at 60 dB), and equal third-octave levels of 60 dB from 25 Hz to 12.5 kHz, as pink
+// noise has them, read the 31.94 sone of the loudness procedure's tables; within 5 % each.
+TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
+{
+    // Plot's readout after the loudness line has been drawn a few times.
+    const auto loudness = [&]
+    {
+        Pump(1500);
+        return View().GetPlot().m_dLoudness;
+    };
+    Listen("tessarin_full");
+    RunCommand(view_command::kLoudness);
+    ASSERT_EQ(m_engine.m_bLoudness, 1);
+    for (const auto& [reference, sone] :
+         {std::pair<double, double>{40.0, 1.0}, std::pair<double, double>{60.0, 4.0},
+          std::pair<double, double>{80.0, 16.0}})
+    {
+        SCOPED_TRACE(reference);
+        LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
+        CalibrateFirstChannel(platform::FormatC("%.1f", reference));
+        PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - sone) < 0.05 * sone; }, 8000);
+        EXPECT_NEAR(loudness(), sone, 0.05 * sone);
+    }
+    // The band sines lie 20 dB below the 1 kHz sine, which reads 80 dB.
+    Listen("tessarin_bands");
+    PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - 31.94) < 0.05 * 31.94; }, 8000);
+    EXPECT_NEAR(loudness(), 31.94, 0.05 * 31.94);
+    EXPECT_NEAR(View().GetPlot().m_dALevel, 71.73, 0.5);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
 
 }  // namespace
