@@ -37,6 +37,7 @@
 #include "engine/Generator.h"
 #include "engine/GeneratorLink.h"
 #include "engine/GeneratorMatrix.h"
+#include "engine/HeldNotifications.h"
 #include "engine/Histogram.h"
 #include "engine/HistogramSettings.h"
 #include "engine/InputDevice.h"
@@ -47,8 +48,8 @@
 #include "engine/SigGenSettings.h"
 #include "engine/StipaNoiseFile.h"
 #include "engine/VstChain.h"
-#include "engine/WowAndFlutter.h"
 #include "engine/WaveRecorder.h"
+#include "engine/WowAndFlutter.h"
 #include "platform/Sync.h"
 
 #include <array>
@@ -580,8 +581,14 @@ public:
     double m_dWaterfallXMax = 20000.0;
     int m_bWaterfallLogX = 1;
     static constexpr int k3dStyleWord = 0;
-    std::uint32_t Get3dStyleWord() const { return static_cast<std::uint32_t>(m_stored.reportWords[k3dStyleWord]); }
-    void Set3dStyleWord(std::uint32_t word) { m_stored.reportWords[k3dStyleWord] = static_cast<std::int32_t>(word); }
+    std::uint32_t Get3dStyleWord() const
+    {
+        return static_cast<std::uint32_t>(m_stored.reportWords[k3dStyleWord]);
+    }
+    void Set3dStyleWord(std::uint32_t word)
+    {
+        m_stored.reportWords[k3dStyleWord] = static_cast<std::int32_t>(word);
+    }
     int m_bLoudness = 0;
     int m_bSpecificLoudness = 0;
     double m_dLoudnessRangeMin = 0.0;
@@ -874,8 +881,9 @@ private:
     int NextDitherValue();
     void Fail(const std::string& text);
 
-    CEngineNotifications m_noNotifications;
-    CEngineNotifications* m_pNotifications = &m_noNotifications;
+    // Every notification passes the gate, which keeps back messages raised under m_controlLock.
+    CHeldNotifications m_heldNotifications;
+    CEngineNotifications* m_pNotifications = &m_heldNotifications;
     std::array<std::unique_ptr<CInputDevice>, kInputModeCount> m_devices;
     int OpenInputLocked();
     bool m_bFallbackPending = false;
@@ -885,6 +893,27 @@ private:
     CInputDevice* m_pActiveDevice = nullptr;
 
     std::mutex m_controlLock;  // one lifecycle operation at a time
+    // m_controlLock taken for a scope; the messages raised meanwhile are shown once it is released.
+    class CControlLock
+    {
+    public:
+        explicit CControlLock(CSoundIn& engine) : m_engine(engine)
+        {
+            m_engine.m_controlLock.lock();
+            m_engine.m_heldNotifications.Hold();
+        }
+        ~CControlLock()
+        {
+            m_engine.m_heldNotifications.EndHold();
+            m_engine.m_controlLock.unlock();
+            m_engine.m_heldNotifications.ShowHeld();
+        }
+        CControlLock(const CControlLock&) = delete;
+        CControlLock& operator=(const CControlLock&) = delete;
+
+    private:
+        CSoundIn& m_engine;
+    };
     platform::Event m_analysisEvent;
     std::thread m_analysisThread;
     std::atomic<bool> m_bClearAverages{false};
