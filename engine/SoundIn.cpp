@@ -277,10 +277,14 @@ bool CSoundIn::GrowDisplayBuffers(const char* where)
     try
     {
         std::vector<float> spectrum(needed), second(needed), time(needed), fourth(needed);
+        m_retiredDisplays.reserve(m_retiredDisplays.size() + 4);
         m_spectrumDisplay.swap(spectrum);
         m_secondDisplay.swap(second);
         m_timeDisplay.swap(time);
         m_fourthDisplay.swap(fourth);
+        for (std::vector<float>* old : {&spectrum, &second, &time, &fourth})
+            if (!old->empty())
+                m_retiredDisplays.push_back(std::move(*old));
         m_nDisplayCapacity = needed;
         return true;
     }

@@ -644,6 +644,10 @@ public:
     std::vector<float> m_timeDisplay;
     std::vector<float> m_fourthDisplay;
     std::size_t m_nDisplayCapacity = 0;
+    // Display buffers replaced by larger ones. Windows hold pointers into them until they next set
+    // up their curves, so they are kept (marked) for the engine's life: one set for each larger size
+    // the input has opened with (channels x FFT size only grows), bounded by the largest sizes.
+    std::vector<std::vector<float>> m_retiredDisplays;
     // Sized at open, freed at stop.
     std::vector<float> m_ringStorage;
     std::vector<float> m_analysisBlock;
