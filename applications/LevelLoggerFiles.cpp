@@ -300,6 +300,25 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
         else if (status != platform::ReadFileStatus::Missing)
             return refuse(platform::DescribeReadFailure(status, companion, need + 1024 * 1024));
     }
+    // Every count is checked before anything is sized for it.
+    int summaryCount = 0;
+    if (m_dinMode)
+    {
+        summaryCount =
+            ini.ReadInt(DinBase(section) + "DIN15905", "Data cnt", static_cast<int>(m_summaries.size()));
+        if (summaryCount < 0 || summaryCount > kMaxSummaries)
+            return refuse(platform::FormatC("it names %d period summaries", summaryCount));
+    }
+    // The block count is bounded by the file that holds the blocks: the companion's size was checked
+    // above; without a companion that holds bytes for each block, every block must have its own
+    // section with its sample count, and a set that names more blocks than it holds is refused
+    // before anything is sized for them.
+    const auto blockSection = [&section](std::int64_t block)
+    { return section + platform::FormatC(" Data %lld", static_cast<long long>(block)); };
+    const bool sectionsNeeded = !(rawOpen && perBlock > 0 && m_rawRecordSize > 0);
+    if (sectionsNeeded && stored > 0 && ini.ReadInt64(blockSection(stored - 1), "Samples", -1) < 0)
+        return refuse(platform::FormatC("it names %lld stored blocks, but holds no block %lld",
+                                        static_cast<long long>(stored), static_cast<long long>(stored - 1)));
     if (!BuildRing(std::max<std::int64_t>(stored, 1)))
         return refuse("there is not enough memory for it");
 
@@ -309,8 +328,15 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
     std::int64_t samples = 0;
     for (std::int64_t i = 0; i < stored; ++i)
     {
-        const std::string s = section + platform::FormatC(" Data %lld", static_cast<long long>(i));
-        const std::int64_t blockSamples = ini.ReadInt64(s, "Samples", 0);
+        const std::string s = blockSection(i);
+        std::int64_t blockSamples = ini.ReadInt64(s, "Samples", -1);
+        if (blockSamples == -1 && ini.ReadInt64(s, "Samples", 0) == 0)  // no count at all
+        {
+            if (sectionsNeeded)
+                return refuse(platform::FormatC("it names %lld stored blocks, but holds no block %lld",
+                                                static_cast<long long>(stored), static_cast<long long>(i)));
+            blockSamples = 0;
+        }
         if (blockSamples < 0 || blockSamples > (std::int64_t{1} << 40))
             return refuse(platform::FormatC("block %lld has %lld samples", static_cast<long long>(i),
                                             static_cast<long long>(blockSamples)));
@@ -339,12 +365,9 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
     if (m_dinMode)
     {
         const std::string t = DinBase(section);
-        const int count = ini.ReadInt(t + "DIN15905", "Data cnt", static_cast<int>(m_summaries.size()));
-        if (count < 0 || count > kMaxSummaries)
-            return refuse(platform::FormatC("it names %d period summaries", count));
         m_currentSummary.Read(ini, section);
-        m_summaries.resize(static_cast<std::size_t>(count));
-        for (int k = 1; k <= count; ++k)
+        m_summaries.resize(static_cast<std::size_t>(summaryCount));
+        for (int k = 1; k <= summaryCount; ++k)
             m_summaries[static_cast<std::size_t>(k - 1)].Read(ini, t + platform::FormatC("%i", k));
     }
     m_lastFolder = RemoveFileSpec(path);

@@ -209,6 +209,15 @@ TEST_F(LoggerFiles, UntrustworthySetsAreRefusedAndTheRunStays)
         {"huge count", good + "[ info]\nData blocks cnt=999999999999\n", "stored blocks"},
         {"summaries", good + "[ info]\nDIN15905 on=1\n[DIN15905]\nData cnt=-5\n", "summaries"},
         {"rate", "[ info]\nSamplerate=0\n", "sample rate"},
+        // A few hundred bytes that name a million blocks of no records and hold none of them.
+        {"blocks the file does not hold",
+         "[ info]\nSamplerate=44100\nIntervall fast=0.1\nData blocks cnt=1000000\nWideband blocks=0\n"
+         "[ info.RTA 0]\nNumber of bands=0\n[ Data 0]\nSamples=4410\n",
+         "holds no block 999999"},
+        {"a block missing in between",
+         "[ info]\nSamplerate=44100\nIntervall fast=0.1\nData blocks cnt=3\nWideband blocks=0\n"
+         "[ info.RTA 0]\nNumber of bands=0\n[ Data 0]\nSamples=4410\n[ Data 2]\nSamples=4410\n",
+         "holds no block 1"},
     };
     for (const Case& c : cases)
     {
