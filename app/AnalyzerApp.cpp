@@ -16,6 +16,7 @@
 #include "engine/InputMixer.h"
 #include "engine/SoundIn.h"
 #include "filtercoeffs/Brevik.h"
+#include "platform/FileReplace.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
 #include "platform/Spawn.h"
@@ -325,7 +326,10 @@ bool CAnalyzerApp::InitInstance()
     // 14.
     m_EngineValues.m_bDecimalComma = LocaleUsesDecimalComma();
     Trace("decimal comma");
-    // 15.
+    // 15. Replacements that a crash cut short leave temporaries beside the files: ours go first.
+    for (const std::filesystem::path& file :
+         {platform::ConfigFolder() / CSndDoc::kSavedWorkspace, platform::RegistryFile()})
+        platform::RemoveStaleTemporaries(file);
     OpenStartupWorkspace();
     Trace("start-up workspace");
     // 16. The production test does not exist yet.
