@@ -741,10 +741,13 @@ int CAnalyzerApp::ExitInstance()
 
 void CAnalyzerApp::RecoverLoggerJournals()
 {
-    for (const std::string& name : m_pLevelLoggers->RecoverJournals())
+    std::vector<std::string> failures;
+    for (const std::string& name : m_pLevelLoggers->RecoverJournals(&failures))
         DoMessageBox("A level logging run that did not end has been saved as the data set \"" + name +
                          "\" in " + m_DataFolders.GetPath(CDataFolders::kSplLongterm) + ".",
                      wxOK | wxICON_INFORMATION);
+    for (const std::string& failure : failures)
+        DoMessageBox(failure, wxOK | wxICON_EXCLAMATION);
 }
 
 void CAnalyzerApp::OfferToDeleteRecordings()

@@ -406,8 +406,7 @@ void CLevelLogger::WriteJournal()
     const std::int64_t counted = m_blocksCounted.load(std::memory_order_acquire);
     if (m_journalFd < 0)
     {
-        if (m_writeFailureReported.load())
-            return;
+        // Tried again at each pass after a failure (a full disk): the journal starts once there is room.
         std::error_code error;
         std::filesystem::create_directories(m_autoSaveFolder, error);
         const std::string base = m_autoSaveFolder + "/" + JournalName(m_channel);
@@ -439,6 +438,7 @@ void CLevelLogger::WriteJournal()
         m_journalFd = fd;
         m_journalPath = base;
         m_journalBlocks = 0;
+        m_journalBytes = 0;
     }
     // Blocks older than the ring were overwritten before the journal saw them (a writer stalled
     // for a whole ring); the journal then ends where it is.
@@ -464,12 +464,19 @@ void CLevelLogger::WriteJournal()
         return;
     if (!WriteAll(m_journalFd, buffer.data(), buffer.size()) || ::fdatasync(m_journalFd) != 0)
     {
+        // The journal keeps its whole blocks and goes on from them at the next pass, once there is
+        // room again: a part of a block written now would stand in the way of the later ones.
         ReportWriteFailure(m_journalPath + ".jnl");
-        ::close(m_journalFd);
-        m_journalFd = -1;
+        const auto whole = static_cast<off_t>(m_journalBytes);
+        if (::ftruncate(m_journalFd, whole) != 0 || ::lseek(m_journalFd, whole, SEEK_SET) < 0)
+        {
+            ::close(m_journalFd);
+            m_journalFd = -1;
+        }
         return;
     }
     m_journalBlocks = counted;
+    m_journalBytes += static_cast<std::int64_t>(buffer.size());
 }
 
 void CLevelLogger::CloseJournal(bool remove)
@@ -486,7 +493,7 @@ void CLevelLogger::CloseJournal(bool remove)
     m_journalPath.clear();
 }
 
-std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel)
+std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel, std::string* failure)
 {
     const std::string base = folder + "/" + JournalName(channel);
     std::string headerBytes;
@@ -544,7 +551,16 @@ std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel)
             name = platform::FormatC("Recovered_ch%i_%s.ini", channel,
                                      MakeTimeStamp(logger.m_startTime).c_str());
             if (!logger.WriteDataFile(folder + "/" + name, ""))
-                return {};  // the journal stays for the next attempt
+            {
+                // The journal stays for the next attempt.
+                if (failure)
+                    *failure = platform::FormatC(
+                        "A level logging run that did not end (%lld blocks) could not be "
+                        "saved as the data set \"%s\" in %s (the disk may be full). "
+                        "Its journal is kept and saved at the next start.",
+                        static_cast<long long>(blocks), name.c_str(), folder.c_str());
+                return {};
+            }
         }
     }
     std::filesystem::remove(base + ".jnl", error);

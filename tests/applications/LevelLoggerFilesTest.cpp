@@ -312,6 +312,33 @@ TEST_F(LoggerFiles, AFullDiskIsReportedOnceLeavesNoHalfFileAndLoggingGoesOn)
     ASSERT_TRUE(reader.ReadDataFile((longterm / logger.m_autoSavedFiles[2]).string(), "", &reason)) << reason;
     EXPECT_EQ(reader.m_storedBlocks, 60);
     EXPECT_EQ(reader.GetRecord(0, 0, -1).m_energyTotal, SyntheticRecord(120, 0).m_energyTotal);
+
+    // The journal resumed once there was room: a crash now would recover all 200 blocks. The run
+    // still holds its journal, so a copy of it stands for what a crash leaves.
+    const fs::path crashed = m_home.Root() / "crashed";
+    fs::create_directories(crashed);
+    for (const char* extension : {".jnl", ".ini"})
+        fs::copy_file(longterm / ("Journal_ch2" + std::string(extension)),
+                      crashed / ("Journal_ch2" + std::string(extension)));
+    // A recovery while the disk is still full says so and keeps the journal for the next start.
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string failure;
+    EXPECT_EQ(CLevelLogger::RecoverJournal(crashed.string(), 2, &failure), "");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_NE(failure.find("could not be saved"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("200 blocks"), std::string::npos) << failure;
+    EXPECT_TRUE(fs::exists(crashed / "Journal_ch2.jnl"));
+    failure.clear();
+    const std::string recovered = CLevelLogger::RecoverJournal(crashed.string(), 2, &failure);
+    ASSERT_FALSE(recovered.empty());
+    EXPECT_EQ(failure, "");
+    CLevelLogger fromJournal;
+    ASSERT_TRUE(fromJournal.ReadDataFile((crashed / recovered).string(), "", &reason)) << reason;
+    ASSERT_EQ(fromJournal.m_storedBlocks, 200);
+    for (std::int64_t b : {0, 129, 130, 199})
+        EXPECT_EQ(fromJournal.GetRecord(b, 0, -1).m_energyTotal, SyntheticRecord(b, 0).m_energyTotal) << b;
 }
 
 TEST_F(LoggerFiles, AKilledRunLeavesAJournalThatBecomesADataSet)
