@@ -75,16 +75,34 @@ public:
         // No wxApp::OnInit: the command line belongs to the shell (a workspace file to open).
         m_app.Trace("framework started");
         // A request to end (SIGTERM) closes the main window as a user would, so that the
-        // workspace is saved; the handler runs in the main loop, not in the signal's context.
+        // workspace is saved; the handler runs in the main loop, not in the signal's context. A
+        // request that comes while the program still starts is kept and carried out as soon as
+        // the start is complete.
         SetSignalHandler(SIGTERM,
                          [](int)
                          {
-                             if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+                             if (!wxTheApp)
+                                 return;
+                             if (!wxTheApp->IsMainLoopRunning())
+                                 s_bCloseRequested = true;
+                             else if (wxWindow* top = wxTheApp->GetTopWindow())
                                  top->Close();
-                             else if (wxTheApp)
+                             else
                                  wxTheApp->ExitMainLoop();
                          });
-        return m_app.InitInstance();
+        const bool started = m_app.InitInstance();
+        if (started)
+            CallAfter(
+                []
+                {
+                    if (!s_bCloseRequested)
+                        return;
+                    if (wxWindow* top = wxTheApp->GetTopWindow())
+                        top->Close();
+                    else
+                        wxTheApp->ExitMainLoop();
+                });
+        return started;
     }
     int OnExit() override
     {
@@ -95,6 +113,8 @@ public:
 
 private:
     CAnalyzerApp& m_app;
+    // Set by a request to end that came before the main loop ran (user-interface thread only).
+    static inline bool s_bCloseRequested = false;
 };
 
 }  // namespace
