@@ -83,6 +83,24 @@ CSoundLevelStatisticsDlg* FindStatisticsWindow()
     return nullptr;
 }
 
+// The user's answers to a report: Yes to every question, and `folder` as the report folder's name.
+struct ReportAnswers
+{
+    explicit ReportAnswers(std::string folder)
+        : answers(
+              [folder = std::move(folder)](wxDialog& dialog)
+              {
+                  if (auto* named = dynamic_cast<CResultFolderDlg*>(&dialog))
+                      dynamic_cast<wxTextCtrl*>(named->FindWindow(CResultFolderDlg::kIdName))
+                          ->SetValue(folder);
+              })
+    {
+    }
+    platform::ui::ScopedMessageBoxResponder boxes{[](const platform::ui::MessageBoxRequest&)
+                                                  { return wxID_YES; }};
+    testsupport::FillAndConfirm answers;
+};
+
 class LoggerReportsMenuTest : public testsupport::EngineFrameFixture
 {
 protected:
@@ -297,14 +315,7 @@ TEST_F(LoggerReportsMenuTest, ClosingTheWindowStopsItsReportAndWaitsForIt)
 {
     CSndView* view = NewWindowWithStoredRun();
     ASSERT_NE(view, nullptr);
-    platform::ui::ScopedMessageBoxResponder boxes{[](const platform::ui::MessageBoxRequest&)
-                                                  { return wxID_YES; }};
-    testsupport::FillAndConfirm answers(
-        [](wxDialog& dialog)
-        {
-            if (auto* folder = dynamic_cast<CResultFolderDlg*>(&dialog))
-                dynamic_cast<wxTextCtrl*>(folder->FindWindow(CResultFolderDlg::kIdName))->SetValue("Lauf 2");
-        });
+    const ReportAnswers answers("Lauf 2");
     g_nReportWaitMs = 60000;
     RunCommand(kLoggerReportCommand);
     ASSERT_TRUE(IsReportRunning(*view));
@@ -326,14 +337,7 @@ TEST_F(LoggerReportsMenuTest, CallsQueuedByAStoppedReportRunAfterTheNextReportFr
 {
     CSndView* view = NewWindowWithStoredRun();
     ASSERT_NE(view, nullptr);
-    platform::ui::ScopedMessageBoxResponder boxes{[](const platform::ui::MessageBoxRequest&)
-                                                  { return wxID_YES; }};
-    testsupport::FillAndConfirm answers(
-        [](wxDialog& dialog)
-        {
-            if (auto* folder = dynamic_cast<CResultFolderDlg*>(&dialog))
-                dynamic_cast<wxTextCtrl*>(folder->FindWindow(CResultFolderDlg::kIdName))->SetValue("Lauf 3");
-        });
+    const ReportAnswers answers("Lauf 3");
     m_engine.m_nColorModeBackground = 0;
     g_nReportWaitMs = 60000;
     RunCommand(kLoggerReportCommand);
