@@ -16,6 +16,7 @@
 #include "engine/InputMixer.h"
 #include "engine/SoundIn.h"
 #include "filtercoeffs/Brevik.h"
+#include "platform/FileReplace.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
 #include "platform/Spawn.h"
@@ -67,6 +68,9 @@ constexpr const char* kAskReallyDelete =
     "Sind Sie sicher, dass Sie die Wave Dateien unwiderruflich löschen möchten?";
 
 // The toolkit's application object: only forwards to the shell's own.
+// Set by a request to end that came before the main loop ran (user-interface thread only).
+bool s_bCloseRequested = false;
+
 class CAnalyzerWxApp : public wxApp
 {
 public:
@@ -78,7 +82,20 @@ public:
         platform::ui::InstallTestProbe();
         platform::ui::KeepModalDialogsOnTop();
         CAnalyzerApp::InstallEndRequestHandler(*this);
-        return m_app.InitInstance();
+        const bool started = m_app.InitInstance();
+        // A request to end that came while the program still started is carried out now.
+        if (started)
+            CallAfter(
+                []
+                {
+                    if (!s_bCloseRequested)
+                        return;
+                    if (wxWindow* top = wxTheApp->GetTopWindow())
+                        top->Close();
+                    else
+                        wxTheApp->ExitMainLoop();
+                });
+        return started;
     }
     int OnExit() override
     {
@@ -320,7 +337,10 @@ bool CAnalyzerApp::InitInstance()
     // 14.
     m_EngineValues.m_bDecimalComma = LocaleUsesDecimalComma();
     Trace("decimal comma");
-    // 15.
+    // 15. Replacements that a crash cut short leave temporaries beside the files: ours go first.
+    for (const std::filesystem::path& file :
+         {platform::ConfigFolder() / CSndDoc::kSavedWorkspace, platform::RegistryFile()})
+        platform::RemoveStaleTemporaries(file);
     OpenStartupWorkspace();
     Trace("start-up workspace");
     // 16. The production test does not exist yet.
@@ -519,9 +539,16 @@ void CAnalyzerApp::InstallEndRequestHandler(wxAppConsole& app)
                                  self->m_bEndRequested = true;
                              // Boxes and dialogs that are up end first, as if cancelled; the main
                              // window closes once the code that showed them has gone on.
-                             platform::ui::EndAllBoxes();
                              if (!wxTheApp)
                                  return;
+                             // A request that comes while the program still starts is kept and
+                             // carried out as soon as the start is complete.
+                             if (!wxTheApp->IsMainLoopRunning())
+                             {
+                                 s_bCloseRequested = true;
+                                 return;
+                             }
+                             platform::ui::EndAllBoxes();
                              wxTheApp->CallAfter(
                                  []
                                  {
@@ -795,10 +822,13 @@ int CAnalyzerApp::ExitInstance()
 
 void CAnalyzerApp::RecoverLoggerJournals()
 {
-    for (const std::string& name : m_pLevelLoggers->RecoverJournals())
+    std::vector<std::string> failures;
+    for (const std::string& name : m_pLevelLoggers->RecoverJournals(&failures))
         DoMessageBox("A level logging run that did not end has been saved as the data set \"" + name +
                          "\" in " + m_DataFolders.GetPath(CDataFolders::kSplLongterm) + ".",
                      wxOK | wxICON_INFORMATION);
+    for (const std::string& failure : failures)
+        DoMessageBox(failure, wxOK | wxICON_EXCLAMATION);
 }
 
 void CAnalyzerApp::OfferToDeleteRecordings()

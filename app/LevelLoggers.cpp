@@ -65,12 +65,17 @@ CLevelLogger* CLevelLoggers::Get(int channel) const
     return channel >= 0 && channel < kChannels ? m_loggers[static_cast<std::size_t>(channel)].get() : nullptr;
 }
 
-std::vector<std::string> CLevelLoggers::RecoverJournals() const
+std::vector<std::string> CLevelLoggers::RecoverJournals(std::vector<std::string>* failures) const
 {
     std::vector<std::string> names;
     for (int c = 0; c < kChannels; ++c)
-        if (std::string name = CLevelLogger::RecoverJournal(m_longtermFolder, c); !name.empty())
+    {
+        std::string failure;
+        if (std::string name = CLevelLogger::RecoverJournal(m_longtermFolder, c, &failure); !name.empty())
             names.push_back(std::move(name));
+        if (!failure.empty() && failures)
+            failures->push_back(std::move(failure));
+    }
     return names;
 }
 

@@ -32,8 +32,9 @@ public:
     void Attach(CSoundIn* engine);
     CLevelLogger* Get(int channel) const;
     // Turns the journals of runs that did not end (the program was killed, or the power failed)
-    // into ordinary data sets; returns their file names.
-    std::vector<std::string> RecoverJournals() const;
+    // into ordinary data sets; returns their file names. What could not be saved (a full disk) is
+    // kept for the next start and told in `failures`.
+    std::vector<std::string> RecoverJournals(std::vector<std::string>* failures = nullptr) const;
     // Whether a channel's logger holds a run that no saved data set holds yet.
     bool HasUnsavedRuns() const;
     // Saves each such run (stopped before) as "Saved_ch<channel>_<start>.ini" in the auto-save

@@ -146,8 +146,10 @@ public:
                        std::string* reason = nullptr);
     // Turns a journal left in `folder` by a run that did not end into an ordinary data set in the
     // same folder and removes the journal. Returns the data set's file name, empty when there was
-    // none (or it held nothing readable, in which case it is removed as well).
-    static std::string RecoverJournal(const std::string& folder, int channel);
+    // none (or it held nothing readable, in which case it is removed as well). A data set that
+    // cannot be written (a full disk) leaves the journal for the next attempt and says so in
+    // `failure`.
+    static std::string RecoverJournal(const std::string& folder, int channel, std::string* failure = nullptr);
     // The journal's file name for a channel (in the auto-save folder).
     static std::string JournalName(int channel);
     // Whether the logger holds a run that no saved data set is known to hold: a running run, or a
@@ -272,6 +274,7 @@ private:
     // The journal (writer).
     int m_journalFd = -1;
     std::int64_t m_journalBlocks = 0;
+    std::int64_t m_journalBytes = 0;  // the whole blocks in the journal; a failed write is cut back to them
     std::string m_journalPath;
 
     std::mutex m_writerLock;

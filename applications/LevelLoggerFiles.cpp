@@ -300,6 +300,25 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
         else if (status != platform::ReadFileStatus::Missing)
             return refuse(platform::DescribeReadFailure(status, companion, need + 1024 * 1024));
     }
+    // Every count is checked before anything is sized for it.
+    int summaryCount = 0;
+    if (m_dinMode)
+    {
+        summaryCount =
+            ini.ReadInt(DinBase(section) + "DIN15905", "Data cnt", static_cast<int>(m_summaries.size()));
+        if (summaryCount < 0 || summaryCount > kMaxSummaries)
+            return refuse(platform::FormatC("it names %d period summaries", summaryCount));
+    }
+    // The block count is bounded by the file that holds the blocks: the companion's size was checked
+    // above; without a companion that holds bytes for each block, every block must have its own
+    // section with its sample count, and a set that names more blocks than it holds is refused
+    // before anything is sized for them.
+    const auto blockSection = [&section](std::int64_t block)
+    { return section + platform::FormatC(" Data %lld", static_cast<long long>(block)); };
+    const bool sectionsNeeded = !(rawOpen && perBlock > 0 && m_rawRecordSize > 0);
+    if (sectionsNeeded && stored > 0 && ini.ReadInt64(blockSection(stored - 1), "Samples", -1) < 0)
+        return refuse(platform::FormatC("it names %lld stored blocks, but holds no block %lld",
+                                        static_cast<long long>(stored), static_cast<long long>(stored - 1)));
     if (!BuildRing(std::max<std::int64_t>(stored, 1)))
         return refuse("there is not enough memory for it");
 
@@ -309,8 +328,15 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
     std::int64_t samples = 0;
     for (std::int64_t i = 0; i < stored; ++i)
     {
-        const std::string s = section + platform::FormatC(" Data %lld", static_cast<long long>(i));
-        const std::int64_t blockSamples = ini.ReadInt64(s, "Samples", 0);
+        const std::string s = blockSection(i);
+        std::int64_t blockSamples = ini.ReadInt64(s, "Samples", -1);
+        if (blockSamples == -1 && ini.ReadInt64(s, "Samples", 0) == 0)  // no count at all
+        {
+            if (sectionsNeeded)
+                return refuse(platform::FormatC("it names %lld stored blocks, but holds no block %lld",
+                                                static_cast<long long>(stored), static_cast<long long>(i)));
+            blockSamples = 0;
+        }
         if (blockSamples < 0 || blockSamples > (std::int64_t{1} << 40))
             return refuse(platform::FormatC("block %lld has %lld samples", static_cast<long long>(i),
                                             static_cast<long long>(blockSamples)));
@@ -339,12 +365,9 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
     if (m_dinMode)
     {
         const std::string t = DinBase(section);
-        const int count = ini.ReadInt(t + "DIN15905", "Data cnt", static_cast<int>(m_summaries.size()));
-        if (count < 0 || count > kMaxSummaries)
-            return refuse(platform::FormatC("it names %d period summaries", count));
         m_currentSummary.Read(ini, section);
-        m_summaries.resize(static_cast<std::size_t>(count));
-        for (int k = 1; k <= count; ++k)
+        m_summaries.resize(static_cast<std::size_t>(summaryCount));
+        for (int k = 1; k <= summaryCount; ++k)
             m_summaries[static_cast<std::size_t>(k - 1)].Read(ini, t + platform::FormatC("%i", k));
     }
     m_lastFolder = RemoveFileSpec(path);
@@ -434,8 +457,7 @@ void CLevelLogger::WriteJournal()
     const std::int64_t counted = m_blocksCounted.load(std::memory_order_acquire);
     if (m_journalFd < 0)
     {
-        if (m_writeFailureReported.load())
-            return;
+        // Tried again at each pass after a failure (a full disk): the journal starts once there is room.
         std::error_code error;
         std::filesystem::create_directories(m_autoSaveFolder, error);
         const std::string base = m_autoSaveFolder + "/" + JournalName(m_channel);
@@ -467,6 +489,7 @@ void CLevelLogger::WriteJournal()
         m_journalFd = fd;
         m_journalPath = base;
         m_journalBlocks = 0;
+        m_journalBytes = 0;
     }
     // Blocks older than the ring were overwritten before the journal saw them (a writer stalled
     // for a whole ring); the journal then ends where it is.
@@ -492,12 +515,19 @@ void CLevelLogger::WriteJournal()
         return;
     if (!WriteAll(m_journalFd, buffer.data(), buffer.size()) || ::fdatasync(m_journalFd) != 0)
     {
+        // The journal keeps its whole blocks and goes on from them at the next pass, once there is
+        // room again: a part of a block written now would stand in the way of the later ones.
         ReportWriteFailure(m_journalPath + ".jnl");
-        ::close(m_journalFd);
-        m_journalFd = -1;
+        const auto whole = static_cast<off_t>(m_journalBytes);
+        if (::ftruncate(m_journalFd, whole) != 0 || ::lseek(m_journalFd, whole, SEEK_SET) < 0)
+        {
+            ::close(m_journalFd);
+            m_journalFd = -1;
+        }
         return;
     }
     m_journalBlocks = counted;
+    m_journalBytes += static_cast<std::int64_t>(buffer.size());
 }
 
 void CLevelLogger::CloseJournal(bool remove)
@@ -514,7 +544,7 @@ void CLevelLogger::CloseJournal(bool remove)
     m_journalPath.clear();
 }
 
-std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel)
+std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel, std::string* failure)
 {
     const std::string base = folder + "/" + JournalName(channel);
     std::string headerBytes;
@@ -572,7 +602,16 @@ std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel)
             name = platform::FormatC("Recovered_ch%i_%s.ini", channel,
                                      MakeTimeStamp(logger.m_startTime).c_str());
             if (!logger.WriteDataFile(folder + "/" + name, ""))
-                return {};  // the journal stays for the next attempt
+            {
+                // The journal stays for the next attempt.
+                if (failure)
+                    *failure = platform::FormatC(
+                        "A level logging run that did not end (%lld blocks) could not be "
+                        "saved as the data set \"%s\" in %s (the disk may be full). "
+                        "Its journal is kept and saved at the next start.",
+                        static_cast<long long>(blocks), name.c_str(), folder.c_str());
+                return {};
+            }
         }
     }
     std::filesystem::remove(base + ".jnl", error);

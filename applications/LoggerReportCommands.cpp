@@ -60,9 +60,9 @@ public:
     void BeginCaptures() override
     {
         RunOnWindow(
-            [this](CSndView& view)
+            [saved = m_savedColorMode](CSndView& view)
             {
-                m_savedColorMode = view.GetEngine().m_nColorModeBackground;
+                *saved = view.GetEngine().m_nColorModeBackground;
                 view.GetEngine().m_nColorModeBackground = 1;
                 view.ApplyColorMode();
             });
@@ -70,9 +70,9 @@ public:
     void EndCaptures() override
     {
         RunOnWindow(
-            [this](CSndView& view)
+            [saved = m_savedColorMode](CSndView& view)
             {
-                view.GetEngine().m_nColorModeBackground = m_savedColorMode;
+                view.GetEngine().m_nColorModeBackground = *saved;
                 view.ApplyColorMode();
             });
     }
@@ -224,8 +224,9 @@ private:
 
     CSndView& m_view;
     const std::atomic<int>& m_stop;
-    // Kept by the calls run on the window's thread, one after the other.
-    int m_savedColorMode = 0;
+    // Kept by the calls run on the window's thread, one after the other. A call whose wait ran out
+    // or was stopped still runs later, possibly after this report has gone: it owns what it touches.
+    std::shared_ptr<int> m_savedColorMode = std::make_shared<int>(0);
 };
 
 // One report of a window on the background job runner: its thread, progress window and stop request.

@@ -1,5 +1,6 @@
 #include "engine/AudioFileReader.h"
 
+#include "engine/RegularFile.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -7,11 +8,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace
 {
 // The "data" size a streaming writer leaves when it cannot know the length: no claim at all.
 constexpr std::int64_t kOpenSize = 0xFFFFFFFF;
+// Real WAVE files hold a handful of chunks (format, samples, factors, lists, markers).
+constexpr int kMaxWaveChunks = 1024;
 
 std::uint32_t Le32(const std::uint8_t* p)
 {
@@ -139,7 +143,11 @@ void CAudioFileReader::OpenPath()
         m_nBits = 16;
         if (m_nChannels <= 0)
         {
-            Refuse("it holds no MPEG audio frame.");
+            std::FILE* probe = nullptr;
+            const bool special = OpenRegularFile(m_strPath, probe) == RegularFileOpen::NotRegular;
+            if (probe)
+                std::fclose(probe);
+            Refuse(special ? "it is not a regular file." : "it holds no MPEG audio frame.");
             return;
         }
         if (m_mp3.Open() != 0)
@@ -165,7 +173,14 @@ void CAudioFileReader::OpenPath()
 
 bool CAudioFileReader::OpenWave()
 {
-    m_file.reset(std::fopen(m_strPath.c_str(), "rb"));
+    std::FILE* opened = nullptr;
+    const RegularFileOpen open = OpenRegularFile(m_strPath, opened);
+    m_file.reset(opened);
+    if (open == RegularFileOpen::NotRegular)
+    {
+        Refuse("it is not a regular file.");
+        return false;
+    }
     if (!m_file)
     {
         Refuse("it cannot be opened.");
@@ -198,8 +213,18 @@ bool CAudioFileReader::OpenWave()
     std::int64_t dataBytes = 0;
     std::int64_t dataClaim = 0;
     std::int64_t pos = 12;
+    // A file of empty chunks would take one read per 8 bytes: the walk ends after kMaxWaveChunks
+    // chunks, or as soon as the format and the samples are found and no factors can follow.
+    int chunks = 0;
     while (pos + 8 <= riffEnd)
     {
+        if (++chunks > kMaxWaveChunks)
+        {
+            if (haveFmt && haveData)
+                break;
+            Refuse("it holds more than " + std::to_string(kMaxWaveChunks) + " chunks.");
+            return false;
+        }
         std::uint8_t chunk[8];
         if (!ReadAt(file, pos, chunk, sizeof chunk))
             break;

@@ -124,8 +124,11 @@ bool CGeneratorLink::Send(const CSigGen_settings& record, std::uint64_t wParam)
     std::int32_t reply = 0;
     if (!platform::SendCopyData(m_window, wParam, std::as_bytes(std::span(wire)), reply))
     {
+        // A program that did not answer in time is not waited for again by the rest of this
+        // command (a reset or a start sends twice): the next command looks for the window anew.
         platform::DebugOutput("generator link: the generator program did not take the record (command %d)",
                               record.m_flags);
+        m_window = {};
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "engine/Mp3Reader.h"
+#include "engine/RegularFile.h"
 
 #include <lame/lame.h>
 
@@ -44,7 +45,9 @@ void CMp3Reader::ScanFile()
 {
     m_nChannels = 0;
     m_nSampleRate = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(m_strPath.c_str(), "rb"));
+    std::FILE* opened = nullptr;
+    OpenRegularFile(m_strPath, opened);
+    std::unique_ptr<std::FILE, FileCloser> file(opened);
     if (!file)
         return;
     hip_t hip = NewDecoder();
@@ -76,7 +79,9 @@ int CMp3Reader::Open()
     m_nBytesRead = 0;
     m_nFileSize = 0;
     m_nStreamChannels = std::clamp(m_nChannels, 1, 2);
-    m_file.reset(std::fopen(m_strPath.c_str(), "rb"));
+    std::FILE* opened = nullptr;
+    OpenRegularFile(m_strPath, opened);
+    m_file.reset(opened);
     if (!m_file)
         return -1;
     if (std::fseek(m_file.get(), 0, SEEK_END) == 0)

@@ -105,7 +105,7 @@ CSoundIn* CSoundIn::GetEngine()
 
 void CSoundIn::SetNotifications(CEngineNotifications* notifications)
 {
-    m_pNotifications = notifications ? notifications : &m_noNotifications;
+    m_heldNotifications.SetTarget(notifications);
     for (auto& generator : m_generators)
         if (generator)
             generator->SetNotifications(m_pNotifications);
@@ -115,7 +115,7 @@ void CSoundIn::SetInputDevice(int inputMode, std::unique_ptr<CInputDevice> devic
 {
     if (inputMode < 0 || inputMode >= kInputModeCount)
         return;
-    std::lock_guard lock(m_controlLock);
+    CControlLock control(*this);
     if (m_bOpened.load())
         return;
     if (m_devices[static_cast<std::size_t>(inputMode)])
@@ -277,10 +277,14 @@ bool CSoundIn::GrowDisplayBuffers(const char* where)
     try
     {
         std::vector<float> spectrum(needed), second(needed), time(needed), fourth(needed);
+        m_retiredDisplays.reserve(m_retiredDisplays.size() + 4);
         m_spectrumDisplay.swap(spectrum);
         m_secondDisplay.swap(second);
         m_timeDisplay.swap(time);
         m_fourthDisplay.swap(fourth);
+        for (std::vector<float>* old : {&spectrum, &second, &time, &fourth})
+            if (!old->empty())
+                m_retiredDisplays.push_back(std::move(*old));
         m_nDisplayCapacity = needed;
         return true;
     }
@@ -525,7 +529,7 @@ void CSoundIn::ResetStatisticsLocked()
 
 int CSoundIn::OpenInput()
 {
-    std::lock_guard control(m_controlLock);
+    CControlLock control(*this);
     int result = OpenInputLocked();
     if (result != 0 && m_bFallbackPending)
     {
@@ -948,7 +952,7 @@ void CSoundIn::FreeOpenBuffers()
 
 void CSoundIn::StopInput()
 {
-    std::lock_guard control(m_controlLock);
+    CControlLock control(*this);
     if (m_nState.load() == kStateStopped && !m_bOpened.load())
         return;
     m_nTransition.store(kTransitionStopping);
@@ -976,7 +980,7 @@ void CSoundIn::StopInput()
 
 void CSoundIn::PauseInput()
 {
-    std::lock_guard control(m_controlLock);
+    CControlLock control(*this);
     if (m_nState.load() != kStateRunning)
         return;
     m_nState.store(kStatePausing);
@@ -995,7 +999,7 @@ void CSoundIn::PauseInput()
 
 void CSoundIn::RestartInput()
 {
-    std::lock_guard control(m_controlLock);
+    CControlLock control(*this);
     if (!m_bOpened.load())
         return;
     m_nTransition.store(kTransitionRestarting);
@@ -1045,7 +1049,7 @@ bool CSoundIn::SetFftSize(int size)
 {
     if (!IsPowerOfTwo(size) || size < 2 || size > kMaxFftSize)
         return false;
-    std::lock_guard control(m_controlLock);
+    CControlLock control(*this);
     if (m_bOpened.load() && size > m_nOpenedFftSize)
         return false;
     const auto apply = [&]

@@ -37,6 +37,7 @@
 #include "engine/Generator.h"
 #include "engine/GeneratorLink.h"
 #include "engine/GeneratorMatrix.h"
+#include "engine/HeldNotifications.h"
 #include "engine/Histogram.h"
 #include "engine/HistogramSettings.h"
 #include "engine/InputDevice.h"
@@ -649,6 +650,10 @@ public:
     std::vector<float> m_timeDisplay;
     std::vector<float> m_fourthDisplay;
     std::size_t m_nDisplayCapacity = 0;
+    // Display buffers replaced by larger ones. Windows hold pointers into them until they next set
+    // up their curves, so they are kept (marked) for the engine's life: one set for each larger size
+    // the input has opened with (channels x FFT size only grows), bounded by the largest sizes.
+    std::vector<std::vector<float>> m_retiredDisplays;
     // Sized at open, freed at stop.
     std::vector<float> m_ringStorage;
     std::vector<float> m_analysisBlock;
@@ -899,8 +904,9 @@ private:
     int NextDitherValue();
     void Fail(const std::string& text);
 
-    CEngineNotifications m_noNotifications;
-    CEngineNotifications* m_pNotifications = &m_noNotifications;
+    // Every notification passes the gate, which keeps back messages raised under m_controlLock.
+    CHeldNotifications m_heldNotifications;
+    CEngineNotifications* m_pNotifications = &m_heldNotifications;
     std::array<std::unique_ptr<CInputDevice>, kInputModeCount> m_devices;
     int OpenInputLocked();
     bool m_bFallbackPending = false;
@@ -910,6 +916,27 @@ private:
     CInputDevice* m_pActiveDevice = nullptr;
 
     std::mutex m_controlLock;  // one lifecycle operation at a time
+    // m_controlLock taken for a scope; the messages raised meanwhile are shown once it is released.
+    class CControlLock
+    {
+    public:
+        explicit CControlLock(CSoundIn& engine) : m_engine(engine)
+        {
+            m_engine.m_controlLock.lock();
+            m_engine.m_heldNotifications.Hold();
+        }
+        ~CControlLock()
+        {
+            m_engine.m_heldNotifications.EndHold();
+            m_engine.m_controlLock.unlock();
+            m_engine.m_heldNotifications.ShowHeld();
+        }
+        CControlLock(const CControlLock&) = delete;
+        CControlLock& operator=(const CControlLock&) = delete;
+
+    private:
+        CSoundIn& m_engine;
+    };
     platform::Event m_analysisEvent;
     std::thread m_analysisThread;
     std::atomic<bool> m_bClearAverages{false};

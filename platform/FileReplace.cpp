@@ -1,5 +1,7 @@
 #include "platform/FileReplace.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -198,6 +200,42 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
         ::close(folder);
     }
     return true;
+}
+
+int RemoveStaleTemporaries(const std::filesystem::path& path)
+{
+    const std::filesystem::path target = WriteTarget(path);
+    const std::string prefix = target.filename().string() + ".";
+    const auto isTemporaryName = [&prefix](const std::string& name)
+    {
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            return false;
+        for (std::size_t i = prefix.size(); i < name.size(); ++i)
+            if (!std::isalnum(static_cast<unsigned char>(name[i])))
+                return false;
+        return true;
+    };
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const auto now = std::chrono::system_clock::now();
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryName(name))
+            continue;
+        struct stat info
+        {
+        };
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        if (now - modified < kStaleTemporaryAge)
+            continue;
+        if (::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 struct FileLock::State

@@ -2,6 +2,7 @@
 // inside this process and across processes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -43,6 +44,13 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 // its owner made read-only is not replaced (a rename would not ask). On any failure the old file is
 // untouched, the temporary file is removed and false is returned.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// What an interrupted ReplaceFileAtomically leaves beside a file: "<name>.XXXXXX", the six
+// characters mkstemp chose. RemoveStaleTemporaries removes those of the named file that are
+// regular files of this user and older than kStaleTemporaryAge, so that a replacement another
+// program is making at this moment is left alone. Returns how many were removed.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+int RemoveStaleTemporaries(const std::filesystem::path& path);
 
 // Holds the write lock of one file for its lifetime: a mutex per path inside the process and an
 // advisory lock on a lock file in the per-user runtime folder across processes (nothing is added

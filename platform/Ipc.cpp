@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,9 +30,15 @@ namespace
 {
 
 constexpr std::size_t kHeaderBytes = 12;
-// A sender that connects and then stalls must not hold the listener for long.
+// A sender that connects and then stalls must not hold the listener for long: its header must come
+// within kHeaderTimeout of the connect, its bytes within kMessageTimeout of the header. Other
+// connections are served meanwhile, up to kMaxPendingConnections at once.
+constexpr auto kHeaderTimeout = std::chrono::milliseconds(500);
 constexpr auto kMessageTimeout = std::chrono::seconds(5);
-constexpr int kSendTimeoutSeconds = 2;
+constexpr std::size_t kMaxPendingConnections = 256;
+// How long a sender waits for a window that took the connection; a command of the generator link
+// waits this at most once, so that a program that never answers costs under two seconds.
+constexpr timeval kSendTimeout{1, 500000};
 
 std::uint64_t HashTitle(std::string_view title)
 {
@@ -99,9 +106,8 @@ int Connect(const std::filesystem::path& path)
         return -1;
     // A peer that accepts and never reads or answers must not hold the sender: every connect, send
     // and receive of the sender gives up after the time-out.
-    const timeval timeout{kSendTimeoutSeconds, 0};
-    ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &kSendTimeout, sizeof kSendTimeout);
+    ::setsockopt(fd.Get(), SOL_SOCKET, SO_RCVTIMEO, &kSendTimeout, sizeof kSendTimeout);
     const sockaddr_un address = AddressOf(path);
     int result;
     do
@@ -145,43 +151,6 @@ bool ReceiveAll(int fd, void* data, std::size_t size)
         size -= static_cast<std::size_t>(got);
     }
     return true;
-}
-
-enum class ReadResult
-{
-    Complete,
-    Closed,  // the peer closed before sending a byte (a finder's probe)
-    Failed,  // broken, stalled, or the listener is stopping
-};
-
-// Reads exactly size bytes while watching the stop event and the deadline.
-ReadResult ReceiveWatched(int fd, int wake, void* data, std::size_t size,
-                          std::chrono::steady_clock::time_point deadline, bool first)
-{
-    auto* bytes = static_cast<char*>(data);
-    std::size_t done = 0;
-    while (done < size)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return ReadResult::Failed;
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || (fds[1].revents & POLLIN))
-            return ReadResult::Failed;
-        const ssize_t got = ::recv(fd, bytes + done, size - done, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (got == 0)
-            return first && done == 0 ? ReadResult::Closed : ReadResult::Failed;
-        if (got < 0)
-            return ReadResult::Failed;
-        done += static_cast<std::size_t>(got);
-    }
-    return ReadResult::Complete;
 }
 
 std::uint64_t LoadLittleEndian(const unsigned char* bytes, int count)
@@ -371,12 +340,90 @@ CopyDataListener::~CopyDataListener()
     ::close(m_wake);
 }
 
-void CopyDataListener::Run()
+namespace
+{
+
+// One connection being read: its header, then its bytes, each by a deadline.
+struct PendingMessage
+{
+    PendingMessage(int connection, std::chrono::steady_clock::time_point headerDeadline)
+        : fd(connection), deadline(headerDeadline)
+    {
+    }
+    Descriptor fd;
+    std::chrono::steady_clock::time_point deadline;
+    unsigned char header[kHeaderBytes]{};
+    std::size_t headerDone = 0;
+    std::vector<std::byte> bytes;
+    std::size_t bytesDone = 0;
+    bool haveHeader = false;
+};
+
+enum class Progress
+{
+    Waiting,   // more to come
+    Complete,  // header and bytes read
+    Dropped,   // closed, broken, too long
+};
+
+// Takes what has arrived on the connection without waiting.
+Progress ReadArrived(PendingMessage& message, std::size_t maxMessageBytes)
 {
     for (;;)
     {
-        pollfd fds[2] = {{m_socket, POLLIN, 0}, {m_wake, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
+        if (message.haveHeader && message.bytesDone == message.bytes.size())
+            return Progress::Complete;
+        char* target = message.haveHeader ? reinterpret_cast<char*>(message.bytes.data()) + message.bytesDone
+                                          : reinterpret_cast<char*>(message.header) + message.headerDone;
+        const std::size_t want =
+            message.haveHeader ? message.bytes.size() - message.bytesDone : kHeaderBytes - message.headerDone;
+        const ssize_t got = ::recv(message.fd.Get(), target, want, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Progress::Waiting;
+        if (got <= 0)
+            return Progress::Dropped;
+        if (message.haveHeader)
+        {
+            message.bytesDone += static_cast<std::size_t>(got);
+            continue;
+        }
+        message.headerDone += static_cast<std::size_t>(got);
+        if (message.headerDone < kHeaderBytes)
+            continue;
+        // Refused before anything is allocated: the sender sees the link close without a reply.
+        const std::uint64_t length = LoadLittleEndian(message.header + 8, 4);
+        if (length > maxMessageBytes)
+            return Progress::Dropped;
+        message.bytes.resize(static_cast<std::size_t>(length));
+        message.haveHeader = true;
+        message.deadline = std::chrono::steady_clock::now() + kMessageTimeout;
+    }
+}
+
+}  // namespace
+
+void CopyDataListener::Run()
+{
+    // Every connection is read as its bytes arrive, each with its own deadline, so that one stalled
+    // or idle client holds no other; the handler runs here, one complete message at a time.
+    std::vector<std::unique_ptr<PendingMessage>> pending;
+    for (;;)
+    {
+        int timeout = -1;
+        const auto before = std::chrono::steady_clock::now();
+        for (const auto& message : pending)
+        {
+            const auto left = std::max<std::int64_t>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(message->deadline - before).count() +
+                       1);
+            timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+        }
+        std::vector<pollfd> fds = {{m_socket, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        for (const auto& message : pending)
+            fds.push_back({message->fd.Get(), POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0)
         {
             if (errno == EINTR)
@@ -385,36 +432,42 @@ void CopyDataListener::Run()
         }
         if (fds[1].revents & POLLIN)
             return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        Descriptor guard(connection);
-        if (PeerIsSameUser(connection))
-            Serve(connection);
+        // Read what arrived and answer the messages that are whole. A connection past its deadline
+        // is closed without an answer, after what had arrived by then (while a handler ran) is read.
+        std::vector<PendingMessage*> done;
+        for (std::size_t i = 0; i < pending.size(); ++i)
+        {
+            PendingMessage& message = *pending[i];
+            const bool late = message.deadline <= std::chrono::steady_clock::now();
+            if (fds[i + 2].revents == 0 && !late)
+                continue;
+            const Progress progress = ReadArrived(message, m_maxMessageBytes);
+            if (progress == Progress::Complete)
+            {
+                const std::int32_t result =
+                    m_handler ? m_handler(LoadLittleEndian(message.header, 8), message.bytes) : 0;
+                unsigned char answer[4];
+                StoreLittleEndian(answer, static_cast<std::uint32_t>(result), 4);
+                [[maybe_unused]] const ssize_t sent =
+                    ::send(message.fd.Get(), answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            if (progress != Progress::Waiting || message.deadline <= std::chrono::steady_clock::now())
+                done.push_back(&message);
+        }
+        std::erase_if(pending, [&done](const auto& message)
+                      { return std::find(done.begin(), done.end(), message.get()) != done.end(); });
+        if (fds[0].revents & POLLIN)
+        {
+            const int connection = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            Descriptor guard(connection);
+            if (!PeerIsSameUser(connection) || pending.size() >= kMaxPendingConnections)
+                continue;
+            pending.push_back(std::make_unique<PendingMessage>(
+                guard.Release(), std::chrono::steady_clock::now() + kHeaderTimeout));
+        }
     }
-}
-
-void CopyDataListener::Serve(int connection)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kMessageTimeout;
-    unsigned char header[kHeaderBytes];
-    if (ReceiveWatched(connection, m_wake, header, sizeof header, deadline, true) != ReadResult::Complete)
-        return;
-    const std::uint64_t dataWord = LoadLittleEndian(header, 8);
-    const std::uint64_t length = LoadLittleEndian(header + 8, 4);
-    // Refused before anything is allocated: the sender sees the link close without a reply.
-    if (length > m_maxMessageBytes)
-        return;
-    std::vector<std::byte> bytes(static_cast<std::size_t>(length));
-    if (!bytes.empty() && ReceiveWatched(connection, m_wake, bytes.data(), bytes.size(), deadline, false) !=
-                              ReadResult::Complete)
-        return;
-    const std::int32_t result = m_handler ? m_handler(dataWord, bytes) : 0;
-    unsigned char answer[4];
-    StoreLittleEndian(answer, static_cast<std::uint32_t>(result), 4);
-    SendAll(connection, answer, sizeof answer);
 }
 
 }  // namespace platform

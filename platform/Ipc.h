@@ -57,6 +57,9 @@ bool SendCopyData(const WindowSocket& window, std::uint64_t dataWord, std::span<
 
 // Listens for copy-data addressed to one title while it lives, and removes its socket when destroyed.
 //
+// Each connection is read as its bytes arrive, with a short deadline for its header, so that a
+// stalled or idle client delays no other.
+//
 // Threads: the handler runs on the listener's own thread, one message at a time; a handler that needs
 // the window's thread must pass the work over (and must not wait for a thread that is destroying the
 // listener). Create and destroy the listener on one thread; the destructor waits for a running handler.
@@ -83,7 +86,6 @@ public:
 private:
     CopyDataListener() = default;
     void Run();
-    void Serve(int connection);
 
     std::filesystem::path m_path;
     Handler m_handler;

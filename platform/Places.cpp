@@ -1,17 +1,24 @@
 #include "platform/Places.h"
 
+#include "platform/Debug.h"
+#include "platform/FileReplace.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace platform
 {
 namespace
 {
+
+// user-dirs.dirs is a few lines of names.
+constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
 
 std::filesystem::path HomeFolder()
 {
@@ -82,8 +89,14 @@ std::filesystem::path DocumentsFolder()
     if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"); documents && *documents == '/')
         return documents;
     // user-dirs.dirs holds lines such as XDG_DOCUMENTS_DIR="$HOME/Dokumente"; only "$HOME/..." and
-    // absolute paths are meaningful there.
-    std::ifstream dirs(ConfigHome() / "user-dirs.dirs");
+    // absolute paths are meaningful there. Only a small regular file is read: a pipe in its place
+    // would hold start-up, and a link to a device would never end.
+    const std::filesystem::path file = ConfigHome() / "user-dirs.dirs";
+    std::string text;
+    const ReadFileStatus status = ReadRegularFile(file, text, kMaxUserDirsBytes);
+    if (status != ReadFileStatus::Read && status != ReadFileStatus::Missing)
+        DebugOutput("%s\n", DescribeReadFailure(status, file, kMaxUserDirsBytes).c_str());
+    std::istringstream dirs(text);
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=\"";
     while (std::getline(dirs, line))

@@ -1,9 +1,15 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -427,29 +433,78 @@ enum class LoadStatus
     Unreadable,
 };
 
-// Reads the whole store, bounded by the size limit; only a regular file is read, and a pipe in the
-// store's place cannot hold start-up at the open.
-LoadStatus ReadStore(const std::filesystem::path& path, std::string& bytes)
+// Identifies one version of the store without reading all of it: every change replaces the file by
+// a rename, which gives it a new inode and new times. Time stamps are as coarse as the kernel's
+// tick and inodes are reused, so a sample of the content is compared too: all of a small file,
+// the head and the tail of a large one.
+constexpr std::size_t kWholeSampleBytes = 65536;
+constexpr std::size_t kEndSampleBytes = 4096;
+
+struct StoreStamp
 {
-    switch (ReadRegularFile(path, bytes, kRegistryMaxFileBytes))
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    std::string sample;
+    bool operator==(const StoreStamp&) const = default;
+};
+
+bool ReadAt(int fd, off_t offset, std::size_t count, std::string& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    std::size_t done = 0;
+    while (done < count)
     {
-        case ReadFileStatus::Read:
-            return LoadStatus::Loaded;
-        case ReadFileStatus::Missing:
-            return LoadStatus::Missing;
-        default:
-            return LoadStatus::Unreadable;
+        const ssize_t got =
+            ::pread(fd, out.data() + start + done, count - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
     }
+    return true;
 }
 
-// The last parsed file. It is validated by the file's whole content, not by inode and time stamps:
-// those can stay the same across a quick second replacement (inodes are reused, time stamps are
-// coarse), and comparing a small file costs far less than parsing it.
+std::optional<StoreStamp> StampOf(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    std::optional<StoreStamp> stamp;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        const auto nanoseconds = [](const timespec& t)
+        { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+        stamp = StoreStamp{
+            info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), {}};
+        const auto size = static_cast<std::size_t>(info.st_size);
+        const bool sampled =
+            size <= kWholeSampleBytes
+                ? ReadAt(fd, 0, size, stamp->sample)
+                : ReadAt(fd, 0, kEndSampleBytes, stamp->sample) &&
+                      ReadAt(fd, static_cast<off_t>(size - kEndSampleBytes), kEndSampleBytes, stamp->sample);
+        if (!sampled)
+            stamp.reset();
+    }
+    ::close(fd);
+    return stamp;
+}
+
+// The store as last read or written, kept in memory: a lookup only compares the file's stamp, and
+// the file is read again only when another program has replaced it.
 struct ParsedCache
 {
     std::mutex mutex;
     std::filesystem::path path;
-    std::string bytes;
+    std::optional<StoreStamp> stamp;
+    bool damaged = false;
     std::shared_ptr<const Node> root;
 };
 
@@ -459,41 +514,97 @@ ParsedCache& TheCache()
     return cache;
 }
 
-void Remember(const std::filesystem::path& path, std::string bytes, std::shared_ptr<const Node> root)
+void Remember(const std::filesystem::path& path, const std::optional<StoreStamp>& stamp, bool damaged,
+              std::shared_ptr<const Node> root)
 {
     ParsedCache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     cache.path = path;
-    cache.bytes = std::move(bytes);
+    cache.stamp = stamp;
+    cache.damaged = damaged;
     cache.root = std::move(root);
-}
-
-// The tree of the file as it is now; an empty tree when there is no readable file.
-std::shared_ptr<const Node> CurrentTree()
-{
-    const std::filesystem::path path = RegistryFile();
-    std::string bytes;
-    if (ReadStore(path, bytes) != LoadStatus::Loaded)
-        return std::make_shared<const Node>();
-    {
-        ParsedCache& cache = TheCache();
-        std::lock_guard lock(cache.mutex);
-        if (cache.root && cache.path == path && cache.bytes == bytes)
-            return cache.root;
-    }
-    std::shared_ptr<const Node> root = Parse(bytes);
-    Remember(path, std::move(bytes), root);
-    return root;
 }
 
 std::mutex g_warningMutex;
 std::string g_warning;
+std::string g_lastUnreadable;
 
 void SetWarning(std::string text)
 {
     std::lock_guard lock(g_warningMutex);
     if (g_warning.empty())
         g_warning = std::move(text);
+}
+
+// A store that is there but cannot be read (a pipe, a folder, too large, no permission) is said
+// once for each reason: nothing is read from it and nothing written over it.
+void WarnUnreadable(const std::filesystem::path& path, ReadFileStatus status)
+{
+    std::string text = DescribeReadFailure(status, path, kRegistryMaxFileBytes) +
+                       " The settings in it are not used, and settings changed now are not kept.";
+    std::lock_guard lock(g_warningMutex);
+    if (text == g_lastUnreadable)
+        return;
+    g_lastUnreadable = text;
+    if (g_warning.empty())
+        g_warning = std::move(text);
+}
+
+struct LoadedStore
+{
+    LoadStatus status = LoadStatus::Missing;
+    bool damaged = false;
+    std::shared_ptr<const Node> root;
+};
+
+// The tree of the file as it is now (an empty tree when there is none): from memory while the file
+// is the one last seen, else read, parsed and kept.
+LoadedStore LoadStore(const std::filesystem::path& path)
+{
+    const std::optional<StoreStamp> before = StampOf(path);
+    if (before)
+    {
+        ParsedCache& cache = TheCache();
+        std::lock_guard lock(cache.mutex);
+        if (cache.root && cache.path == path && cache.stamp == before)
+            return {LoadStatus::Loaded, cache.damaged, cache.root};
+    }
+    std::string bytes;
+    const ReadFileStatus read = ReadRegularFile(path, bytes, kRegistryMaxFileBytes);
+    if (read == ReadFileStatus::Read || read == ReadFileStatus::Missing)
+    {
+        std::lock_guard lock(g_warningMutex);
+        g_lastUnreadable.clear();
+    }
+    if (read == ReadFileStatus::Missing)
+        return {LoadStatus::Missing, false, std::make_shared<const Node>()};
+    if (read != ReadFileStatus::Read)
+    {
+        WarnUnreadable(path, read);
+        return {LoadStatus::Unreadable, false, std::make_shared<const Node>()};
+    }
+    bool damaged = false;
+    std::shared_ptr<const Node> root = Parse(bytes, &damaged);
+    // Kept only when the file did not change while it was read.
+    if (const std::optional<StoreStamp> after = StampOf(path); after && after == before)
+        Remember(path, after, damaged, root);
+    return {LoadStatus::Loaded, damaged, root};
+}
+
+std::shared_ptr<const Node> CurrentTree()
+{
+    return LoadStore(RegistryFile()).root;
+}
+
+std::unique_ptr<Node> Clone(const Node& node)
+{
+    auto copy = std::make_unique<Node>();
+    copy->name = node.name;
+    copy->values = node.values;
+    copy->children.reserve(node.children.size());
+    for (const auto& child : node.children)
+        copy->children.push_back(Clone(*child));
+    return copy;
 }
 
 // Writes the damaged store's bytes beside it as "registry.damaged-<time>" (a new name each time).
@@ -534,20 +645,21 @@ Change Modify(const std::function<Change(Node&)>& apply)
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     FileLock lock(path);
-    std::string bytes;
     // A file we cannot read is not ours to overwrite.
-    const LoadStatus status = ReadStore(path, bytes);
-    if (status == LoadStatus::Unreadable)
+    const LoadedStore store = LoadStore(path);
+    if (store.status == LoadStatus::Unreadable)
         return Change::Failed;
-    bool damaged = false;
-    std::unique_ptr<Node> root = Parse(bytes, &damaged);
-    damaged = damaged && status == LoadStatus::Loaded;
+    std::unique_ptr<Node> root = Clone(*store.root);
     const Change change = apply(*root);
     if (change != Change::Changed)
         return change;
     // What the rewrite would drop is kept aside first, and the user hears of it once.
-    if (damaged && !KeepDamagedStore(path, bytes))
-        return Change::Failed;
+    if (store.damaged)
+    {
+        std::string bytes;
+        if (!ReadFileBytes(path, bytes, kRegistryMaxFileBytes) || !KeepDamagedStore(path, bytes))
+            return Change::Failed;
+    }
     std::string text = Serialize(*root);
     if (text.size() > kRegistryMaxFileBytes || !ReplaceFileAtomically(path, text))
     {
@@ -556,7 +668,7 @@ Change Modify(const std::function<Change(Node&)>& apply)
                        " is read-only: settings changed from now on are not kept.");
         return Change::Failed;
     }
-    Remember(path, std::move(text), std::move(root));
+    Remember(path, StampOf(path), false, std::move(root));
     return Change::Changed;
 }
 

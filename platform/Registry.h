@@ -2,11 +2,13 @@
 // kept in one text file, ConfigFolder()/"registry", shared by every program of the suite.
 //
 // Key paths are segments separated by '\' (empty segments are ignored, "" is the root); key and
-// value names match case-insensitively and keep the spelling they were created with. Every change
-// takes the file's lock, re-reads the file, applies itself and replaces the file atomically, so
-// writers in several processes lose nothing. Reads see the current file. A damaged file never
-// crashes a reader: malformed lines are skipped, and a file that cannot be read at all is never
-// overwritten.
+// value names match case-insensitively and keep the spelling they were created with. The file is
+// read once and kept in memory; each operation compares only the file's identity (inode, size and
+// times) and reads it again when another program has replaced it, so reads see the current file.
+// Every change takes the file's lock, applies itself to the current tree and replaces the file
+// atomically, so writers in several processes lose nothing. A damaged file never crashes a reader:
+// malformed lines are skipped, and a file that cannot be read at all (a pipe, a folder, larger
+// than kRegistryMaxFileBytes) is never read from or overwritten, and the user is told.
 //
 // Threads: every function may be called from any thread; a change blocks while another writer
 // (in this or another process) holds the file's lock.
@@ -44,7 +46,8 @@ inline constexpr std::size_t kRegistryMaxDepth = 512;
 inline constexpr std::uintmax_t kRegistryMaxFileBytes = 256u << 20;
 
 // A message for the user about the store, once: set when a rewrite found the file damaged and
-// kept it aside; empty when there is nothing to say. Taking it clears it.
+// kept it aside, or when the file is there but cannot be read; empty when there is nothing to
+// say. Taking it clears it.
 std::string TakeRegistryWarning();
 
 // The file the store lives in.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/settings/WindowSettings.h"
 #include "display/settings/ViewSettings.h"
 #include "platform/NumberFormat.h"
 
@@ -154,10 +155,10 @@ void CParamViewManager::RestoreFromSettings(CViewSettings& settings)
         meter.strLabel = slot.m_strLabel;
         meter.bMinMaxEnable = slot.m_bLabelLine;
         CParamViewWindow* window = m_views.back().window.get();
-        const WindowRect& r = slot.m_Placement.m_rect;
+        const WindowRect r = ClampWindowRect(slot.m_Placement.m_rect);
         if (window)
         {
-            if (r.right > r.left && r.bottom > r.top)
+            if (IsUsableWindowRect(r.left, r.top, r.right, r.bottom))
                 window->SetPlacement(r.left, r.top, r.right - r.left, r.bottom - r.top);
             window->ShowWindow();
         }

@@ -1,5 +1,7 @@
 #include "view/ReferenceFile.h"
 
+#include "platform/FileReplace.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -89,13 +91,18 @@ Result Parse(std::string_view text, CReferenceSpectrum& spectrum)
 
 Result Read(const std::filesystem::path& path, CReferenceSpectrum& spectrum)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return Result::CannotOpen;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return Result::CannotOpen;
-    return Parse(text, spectrum);
+    std::string text;
+    switch (platform::ReadRegularFile(path, text, kMaxFileBytes))
+    {
+        case platform::ReadFileStatus::Read:
+            return Parse(text, spectrum);
+        case platform::ReadFileStatus::NotRegular:
+            return Result::NotRegularFile;
+        case platform::ReadFileStatus::TooLarge:
+            return Result::TooLarge;
+        default:
+            return Result::CannotOpen;
+    }
 }
 
 bool Write(const std::filesystem::path& path, std::span<const float> values, int sampleRate)

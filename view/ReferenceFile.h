@@ -6,6 +6,7 @@
 // Threads: any; no shared state.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -24,14 +25,18 @@ inline constexpr int kMagic = 1457934343;
 // The largest count a file may announce.
 inline constexpr int kMaxValues = 1 << 23;
 inline constexpr int kMaxSampleRate = 100000000;
+// The largest file read: the header and kMaxValues values of up to 30 characters and a line end.
+inline constexpr std::uintmax_t kMaxFileBytes = 256 + static_cast<std::uintmax_t>(kMaxValues) * 32;
 
 enum class Result
 {
     Loaded,
     CannotOpen,
-    WrongMagic,  // the file is no reference file
-    BadCount,    // N or the sample rate is missing or outside its range
-    BadValue,    // fewer than N values, or one that is no finite number
+    NotRegularFile,  // a folder, pipe or device: never opened for reading, so nothing blocks
+    TooLarge,        // larger than a file of kMaxValues values can be
+    WrongMagic,      // the file is no reference file
+    BadCount,        // N or the sample rate is missing or outside its range
+    BadValue,        // fewer than N values, or one that is no finite number
 };
 
 // Reads a reference from text; `spectrum` changes only on Result::Loaded.

@@ -4,6 +4,7 @@
 #include "view/SndView.h"
 
 #include "common/IniFile.h"
+#include "common/settings/WindowSettings.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/FftWindow.h"
 #include "dsp/FrequencyWeighting.h"
@@ -355,7 +356,7 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             rect.top = ini.ReadInt(kMainframe, "top", rect.top);
             rect.bottom = ini.ReadInt(kMainframe, "bottom", rect.bottom);
             rect.right = ini.ReadInt(kMainframe, "right", rect.right);
-            if (rect.right > rect.left && rect.bottom > rect.top)
+            if (IsUsableWindowRect(rect.left, rect.top, rect.right, rect.bottom))
                 frame->MoveMainWindow(rect);
         }
     }

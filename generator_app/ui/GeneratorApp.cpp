@@ -3,9 +3,13 @@
 #include "engine/GeneratorLink.h"
 #include "generator_app/GeneratorMenus.h"
 #include "generator_app/GeneratorTrace.h"
+#include "generator_app/GeneratorWnd.h"
 #include "generator_app/ui/GeneratorWindow.h"
 #include "generator_app/ui/MainFrame.h"
+#include "platform/FileReplace.h"
 #include "platform/Ipc.h"
+#include "platform/Places.h"
+#include "platform/Registry.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/TestProbe.h"
 #include "platform/ui/ToolWindow.h"
@@ -21,6 +25,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -94,6 +99,10 @@ bool CGeneratorApp::OnInit()
         GeneratorTrace("already running");
         return false;
     }
+    // Replacements that a crash cut short leave temporaries beside the files: ours go first.
+    for (const std::filesystem::path& file :
+         {platform::ConfigFolder() / CGeneratorWnd::kSavedSettingsFile, platform::RegistryFile()})
+        platform::RemoveStaleTemporaries(file);
     m_core = std::make_shared<CGeneratorWnd>();
     m_core->SetNotifications(&g_notifications);
     m_core->Create();

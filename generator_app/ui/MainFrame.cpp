@@ -18,6 +18,7 @@
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -81,9 +82,16 @@ public:
 
     void SetFrameState(const ChildFrameState& state) override
     {
-        const WindowRect& r = state.normal;
-        if (r.right > r.left && r.bottom > r.top)
-            m_frame->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        const WindowRect r = ClampWindowRect(state.normal);
+        if (IsUsableWindowRect(r.left, r.top, r.right, r.bottom))
+        {
+            // No larger than the screen: the panel scales with the frame.
+            const int display = wxDisplay::GetFromWindow(m_frame);
+            const wxRect screen =
+                wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+            m_frame->SetSize(r.left, r.top, std::min(r.right - r.left, screen.width),
+                             std::min(r.bottom - r.top, screen.height));
+        }
         m_frame->Iconize(state.minimised);
     }
 

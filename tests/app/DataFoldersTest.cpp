@@ -3,6 +3,7 @@
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,28 @@ TEST_F(DataFoldersTest, DocumentsFolderFromUserDirsFile)
     EXPECT_EQ(platform::DocumentsFolder(), m_home.Root() / "home" / "Dokumente");
     std::filesystem::remove(m_home.ConfigHome() / "user-dirs.dirs");
     EXPECT_EQ(platform::DocumentsFolder(), m_home.Root() / "home" / "Documents");
+}
+
+// A pipe in the file's place held start-up before any window; a link to /dev/zero grew memory
+// without end. Neither is read: the documents folder falls back to its default at once.
+TEST_F(DataFoldersTest, ASpecialFileAsUserDirsIsNotRead)
+{
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    std::filesystem::create_directories(m_home.ConfigHome());
+    const std::filesystem::path dirs = m_home.ConfigHome() / "user-dirs.dirs";
+    ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+    EXPECT_EQ(platform::DocumentsFolder(), m_home.Root() / "home" / "Documents");
+    std::filesystem::remove(dirs);
+    std::filesystem::create_symlink("/dev/zero", dirs);
+    EXPECT_EQ(platform::DocumentsFolder(), m_home.Root() / "home" / "Documents");
+    std::filesystem::remove(dirs);
+    {
+        std::ofstream big(dirs);
+        big << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    }
+    std::filesystem::resize_file(dirs, 1 << 20);  // far larger than a list of a few folders
+    EXPECT_EQ(platform::DocumentsFolder(), m_home.Root() / "home" / "Documents");
+    std::filesystem::remove(dirs);
 }
 
 }  // namespace

@@ -25,12 +25,14 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -81,6 +83,24 @@ CSoundLevelStatisticsDlg* FindStatisticsWindow()
     return nullptr;
 }
 
+// The user's answers to a report: Yes to every question, and `folder` as the report folder's name.
+struct ReportAnswers
+{
+    explicit ReportAnswers(std::string folder)
+        : answers(
+              [folder = std::move(folder)](wxDialog& dialog)
+              {
+                  if (auto* named = dynamic_cast<CResultFolderDlg*>(&dialog))
+                      dynamic_cast<wxTextCtrl*>(named->FindWindow(CResultFolderDlg::kIdName))
+                          ->SetValue(folder);
+              })
+    {
+    }
+    platform::ui::ScopedMessageBoxResponder boxes{[](const platform::ui::MessageBoxRequest&)
+                                                  { return wxID_YES; }};
+    testsupport::FillAndConfirm answers;
+};
+
 class LoggerReportsMenuTest : public testsupport::EngineFrameFixture
 {
 protected:
@@ -101,6 +121,40 @@ protected:
         g_strOpenProgram.clear();
         CSndViewWindow::SetOwnedWindowFactory({});
         MainFrameFixture::TearDown();
+    }
+    // A window on the simulated input whose first logger holds a stored run of 80 blocks, without
+    // any input: the window never refreshes, so every wait of a report would run out.
+    CSndView* NewWindowWithStoredRun()
+    {
+        m_app->m_pLevelLoggers->Attach(&m_engine);
+        m_app->OnFileNew();
+        wxTheApp->Yield(true);
+        CSndView* view = m_frame->GetActiveView();
+        if (!view)
+            return nullptr;
+        m_engine.StopInput();
+        m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
+        m_engine.m_nInputMode = CSoundIn::kInputSimulated;
+        if (m_engine.OpenInput() != 0 || !GetReportLogger(*view))
+            return nullptr;
+        CLevelLogger& logger = *m_app->m_pLevelLoggers->Get(0);
+        logger.m_sampleRate = 48000.0;
+        logger.m_plannedBlocks = 100;
+        logger.m_journalOn = false;
+        if (!logger.AllocateBlocks() || !logger.Start())
+            return nullptr;
+        std::vector<CLevelRecord> records(
+            static_cast<std::size_t>(logger.m_widebandCount + logger.GetLoggedBandCount()));
+        for (int b = 0; b < 80; ++b)
+        {
+            while (logger.GetSamplesToIntervalEnd() > 0)
+                logger.ConsumeSamples(
+                    static_cast<int>(std::min<std::int64_t>(logger.GetSamplesToIntervalEnd(), 4096)));
+            logger.StoreRecords(records);
+            logger.BeginInterval();
+        }
+        logger.Stop();
+        return view;
     }
 };
 
@@ -259,42 +313,9 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
 
 TEST_F(LoggerReportsMenuTest, ClosingTheWindowStopsItsReportAndWaitsForIt)
 {
-    m_app->m_pLevelLoggers->Attach(&m_engine);
-    m_app->OnFileNew();
-    wxTheApp->Yield(true);
-    CSndView* view = m_frame->GetActiveView();
+    CSndView* view = NewWindowWithStoredRun();
     ASSERT_NE(view, nullptr);
-    m_engine.StopInput();
-    m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
-    m_engine.m_nInputMode = CSoundIn::kInputSimulated;
-    ASSERT_EQ(m_engine.OpenInput(), 0);
-    ASSERT_NE(GetReportLogger(*view), nullptr);
-    CLevelLogger& logger = *m_app->m_pLevelLoggers->Get(0);
-    // A stored run without any input: the window never refreshes, so every wait would run out.
-    logger.m_sampleRate = 48000.0;
-    logger.m_plannedBlocks = 100;
-    logger.m_journalOn = false;
-    ASSERT_TRUE(logger.AllocateBlocks());
-    ASSERT_TRUE(logger.Start());
-    std::vector<CLevelRecord> records(
-        static_cast<std::size_t>(logger.m_widebandCount + logger.GetLoggedBandCount()));
-    for (int b = 0; b < 80; ++b)
-    {
-        while (logger.GetSamplesToIntervalEnd() > 0)
-            logger.ConsumeSamples(
-                static_cast<int>(std::min<std::int64_t>(logger.GetSamplesToIntervalEnd(), 4096)));
-        logger.StoreRecords(records);
-        logger.BeginInterval();
-    }
-    logger.Stop();
-    platform::ui::ScopedMessageBoxResponder boxes{[](const platform::ui::MessageBoxRequest&)
-                                                  { return wxID_YES; }};
-    testsupport::FillAndConfirm answers(
-        [](wxDialog& dialog)
-        {
-            if (auto* folder = dynamic_cast<CResultFolderDlg*>(&dialog))
-                dynamic_cast<wxTextCtrl*>(folder->FindWindow(CResultFolderDlg::kIdName))->SetValue("Lauf 2");
-        });
+    const ReportAnswers answers("Lauf 2");
     g_nReportWaitMs = 60000;
     RunCommand(kLoggerReportCommand);
     ASSERT_TRUE(IsReportRunning(*view));
@@ -307,6 +328,32 @@ TEST_F(LoggerReportsMenuTest, ClosingTheWindowStopsItsReportAndWaitsForIt)
     const fs::path page =
         fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kLevel)) / "Lauf 2" / "SPLviewer.htm";
     EXPECT_NE(testsupport::ReadBytes(page).find("Der Bericht wurde abgebrochen."), std::string::npos);
+}
+
+// A report stopped while the window's thread is busy leaves calls queued for that thread; the next
+// report frees the stopped one before they run. They must own what they touch (the address
+// sanitiser reports the use after free), and the window gets its colours back.
+TEST_F(LoggerReportsMenuTest, CallsQueuedByAStoppedReportRunAfterTheNextReportFreedIt)
+{
+    CSndView* view = NewWindowWithStoredRun();
+    ASSERT_NE(view, nullptr);
+    const ReportAnswers answers("Lauf 3");
+    m_engine.m_nColorModeBackground = 0;
+    g_nReportWaitMs = 60000;
+    RunCommand(kLoggerReportCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    // The window's thread does not run its queue until the stopped report has gone: a second
+    // "Report" answered Yes stops it, and it ends without any help from the window.
+    RunCommand(kLoggerReportCommand);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (IsReportRunning(*view) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_nReportWaitMs = 5000;
+    ASSERT_FALSE(IsReportRunning(*view));
+    // What the next report's start does first; then the window's thread runs what was queued.
+    view->m_pReportJob.reset();
+    Pump(300);
+    EXPECT_EQ(m_engine.m_nColorModeBackground, 0);
 }
 
 }  // namespace

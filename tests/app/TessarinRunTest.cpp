@@ -13,9 +13,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -488,6 +492,58 @@ TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersDoesNotHoldThe
     EXPECT_NE(Position(run.trace, "framework ended"), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
     EXPECT_EQ(SavedWindowCount(), 1);
+}
+
+// A request to end that comes while the program still starts (here while it waits for a generator
+// program that takes the connection and never answers) is carried out once the start is complete:
+// the program ends as a user would close it, and the workspace is saved. The times from the
+// program's start to the request and from the request to its end are printed (each is bounded by
+// one wait for the silent program, 1.5 s, here only by the run's own limit).
+TEST_F(TessarinHostileStateTest, ARequestToEndDuringStartUpIsCarriedOut)
+{
+    const std::filesystem::path path = platform::WindowSocketPath("Pulvera");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    std::vector<int> held;
+    std::chrono::steady_clock::time_point asked;
+    const auto started = std::chrono::steady_clock::now();
+    bool waitedInStart = false;
+    const RunResult run =
+        Run({"TESSARIN_TEST_ANSWERS="}, {},
+            [&](pid_t pid)
+            {
+                // The start-up's generator reset connects, and then waits for an answer.
+                pollfd fd{listener, POLLIN, 0};
+                while (::poll(&fd, 1, 30000) == 1)
+                {
+                    held.push_back(::accept(listener, nullptr, nullptr));
+                    char header[12];
+                    if (::recv(held.back(), header, sizeof header, MSG_PEEK) == sizeof header)
+                    {
+                        waitedInStart = true;
+                        break;
+                    }
+                }
+                asked = std::chrono::steady_clock::now();
+                ::kill(pid, SIGTERM);
+            });
+    const auto ended = std::chrono::steady_clock::now();
+    for (int fd : held)
+        ::close(fd);
+    ::close(listener);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(waitedInStart);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(Position(run.trace, "main window closed"), -1);
+    EXPECT_EQ(SavedWindowCount(), 1);
+    std::printf("start to request %.2f s, request to end %.2f s\n",
+                std::chrono::duration<double>(asked - started).count(),
+                std::chrono::duration<double>(ended - asked).count());
 }
 
 // Special files where the program expects its own: a device named as the workspace to load, and a

@@ -209,6 +209,15 @@ TEST_F(LoggerFiles, UntrustworthySetsAreRefusedAndTheRunStays)
         {"huge count", good + "[ info]\nData blocks cnt=999999999999\n", "stored blocks"},
         {"summaries", good + "[ info]\nDIN15905 on=1\n[DIN15905]\nData cnt=-5\n", "summaries"},
         {"rate", "[ info]\nSamplerate=0\n", "sample rate"},
+        // A few hundred bytes that name a million blocks of no records and hold none of them.
+        {"blocks the file does not hold",
+         "[ info]\nSamplerate=44100\nIntervall fast=0.1\nData blocks cnt=1000000\nWideband blocks=0\n"
+         "[ info.RTA 0]\nNumber of bands=0\n[ Data 0]\nSamples=4410\n",
+         "holds no block 999999"},
+        {"a block missing in between",
+         "[ info]\nSamplerate=44100\nIntervall fast=0.1\nData blocks cnt=3\nWideband blocks=0\n"
+         "[ info.RTA 0]\nNumber of bands=0\n[ Data 0]\nSamples=4410\n[ Data 2]\nSamples=4410\n",
+         "holds no block 1"},
     };
     for (const Case& c : cases)
     {
@@ -303,6 +312,33 @@ TEST_F(LoggerFiles, AFullDiskIsReportedOnceLeavesNoHalfFileAndLoggingGoesOn)
     ASSERT_TRUE(reader.ReadDataFile((longterm / logger.m_autoSavedFiles[2]).string(), "", &reason)) << reason;
     EXPECT_EQ(reader.m_storedBlocks, 60);
     EXPECT_EQ(reader.GetRecord(0, 0, -1).m_energyTotal, SyntheticRecord(120, 0).m_energyTotal);
+
+    // The journal resumed once there was room: a crash now would recover all 200 blocks. The run
+    // still holds its journal, so a copy of it stands for what a crash leaves.
+    const fs::path crashed = m_home.Root() / "crashed";
+    fs::create_directories(crashed);
+    for (const char* extension : {".jnl", ".ini"})
+        fs::copy_file(longterm / ("Journal_ch2" + std::string(extension)),
+                      crashed / ("Journal_ch2" + std::string(extension)));
+    // A recovery while the disk is still full says so and keeps the journal for the next start.
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string failure;
+    EXPECT_EQ(CLevelLogger::RecoverJournal(crashed.string(), 2, &failure), "");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_NE(failure.find("could not be saved"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("200 blocks"), std::string::npos) << failure;
+    EXPECT_TRUE(fs::exists(crashed / "Journal_ch2.jnl"));
+    failure.clear();
+    const std::string recovered = CLevelLogger::RecoverJournal(crashed.string(), 2, &failure);
+    ASSERT_FALSE(recovered.empty());
+    EXPECT_EQ(failure, "");
+    CLevelLogger fromJournal;
+    ASSERT_TRUE(fromJournal.ReadDataFile((crashed / recovered).string(), "", &reason)) << reason;
+    ASSERT_EQ(fromJournal.m_storedBlocks, 200);
+    for (std::int64_t b : {0, 129, 130, 199})
+        EXPECT_EQ(fromJournal.GetRecord(b, 0, -1).m_energyTotal, SyntheticRecord(b, 0).m_energyTotal) << b;
 }
 
 TEST_F(LoggerFiles, AKilledRunLeavesAJournalThatBecomesADataSet)

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -46,6 +49,15 @@ std::string Double(double v)
     std::string s(8, '\0');
     std::memcpy(s.data(), &v, 8);
     return s;
+}
+
+std::string EmptyChunks(int count)
+{
+    std::string chunks;
+    chunks.reserve(static_cast<std::size_t>(count) * 8);
+    for (int i = 0; i < count; ++i)
+        chunks += "JUNK" + U32(0);
+    return chunks;
 }
 
 class AudioFileReaderTest : public testsupport::TempHomeTest
@@ -235,6 +247,8 @@ TEST_F(AudioFileReaderTest, DamagedFilesAreRefusedWithAReason)
         {"no data", Riff(fmt), "no \"data\""},
         {"empty data", Riff(fmt + Chunk("data", "")), "no samples"},
         {"data shorter than a frame", Riff(fmt + Chunk("data", "\x01\x02")), "no samples"},
+        // Before, each empty chunk cost a seek and a read: a 2 GB file of them took minutes.
+        {"a million empty chunks", Riff(EmptyChunks(1000000) + fmt + data), "more than 1024 chunks"},
     };
     for (const Case& c : cases)
     {
@@ -251,6 +265,27 @@ TEST_F(AudioFileReaderTest, DamagedFilesAreRefusedWithAReason)
         WaveFileInfo info;
         EXPECT_EQ(GetWaveFileInfo(m_home.File("t.wav").string(), info), -1);
     }
+}
+
+// A pipe would hold the open until a writer comes, a device would never end: only regular files
+// are opened, and a few chunks of padding before the samples still play.
+TEST_F(AudioFileReaderTest, OnlyRegularFilesAreOpenedAndAFewChunksArePassed)
+{
+    const std::filesystem::path fifo = m_home.File("pipe.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero")})
+    {
+        CAudioFileReader reader;
+        reader.Open(path);
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_NE(reader.GetLastError().find("not a regular file"), std::string::npos)
+            << reader.GetLastError();
+    }
+    CAudioFileReader padded;
+    padded.Open(Write(Riff(EmptyChunks(1000) + Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) +
+                           Chunk("data", U16(1000) + U16(2000)))));
+    ASSERT_TRUE(padded.IsOpen()) << padded.GetLastError();
+    EXPECT_EQ(padded.m_dLength, 2.0);
 }
 
 TEST_F(AudioFileReaderTest, SizesThatLieAreBoundedByTheFile)

@@ -10,6 +10,7 @@
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -343,6 +345,65 @@ TEST_F(GeneratorLinkTest, ResetSendsTheDefaultsToARunningProgram)
     m_link.ResetGenerators(engineRecord, 4095, 9, false);
     EXPECT_EQ(ReceivedCount(), 2);
     EXPECT_EQ(m_gens[3].m_settings.m_frequency, 1000.0);
+}
+
+// A program on the generator's socket that takes every connection and never answers: a reset
+// (two records) waits for it once, then goes on without it, and the engine's generators still get
+// their defaults. The next command looks for the window again.
+TEST_F(GeneratorLinkTest, AProgramThatNeverAnswersIsWaitedForOncePerCommand)
+{
+    const std::filesystem::path path = platform::WindowSocketPath(kGeneratorProgramTitle);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    // Takes connections and holds them open, unanswered; counts those that sent a header.
+    std::atomic<bool> stop{false};
+    std::atomic<int> records{0};
+    std::thread peer(
+        [&]
+        {
+            struct Held
+            {
+                int fd;
+                bool counted;
+            };
+            std::vector<Held> held;
+            while (!stop.load())
+            {
+                pollfd fd{listener, POLLIN, 0};
+                if (::poll(&fd, 1, 10) == 1)
+                    if (const int c = ::accept(listener, nullptr, nullptr); c >= 0)
+                        held.push_back({c, false});
+                for (Held& c : held)
+                {
+                    char header[12];
+                    if (!c.counted &&
+                        ::recv(c.fd, header, sizeof header, MSG_DONTWAIT | MSG_PEEK) == sizeof header)
+                    {
+                        c.counted = true;
+                        ++records;
+                    }
+                }
+            }
+            for (const Held& c : held)
+                ::close(c.fd);
+        });
+    m_gens[3].m_settings.m_frequency = 5000.0;
+    CSigGen_settings engineRecord;
+    m_link.ResetGenerators(engineRecord, 1023, 0);
+    EXPECT_FALSE(m_link.m_window) << "given up for this command";
+    EXPECT_EQ(m_gens[3].m_settings.m_frequency, 1000.0);
+    // A second command finds the window again and waits once more.
+    m_link.ResetGenerators(engineRecord, 1023, 0);
+    stop.store(true);
+    peer.join();
+    ::close(listener);
+    std::filesystem::remove(path);
+    EXPECT_EQ(records.load(), 2) << "one record per command, not two";
 }
 
 // Saving a workspace asks a running generator program to save its settings next to the file and

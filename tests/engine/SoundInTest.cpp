@@ -11,6 +11,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -468,6 +470,59 @@ TEST_F(SoundInLifecycle, DeviceThatFailsToOpenIsReportedAsFailure)
     other.m_nInputMode = CSoundIn::kInputWave;
     EXPECT_EQ(other.OpenInput(), -1);
     EXPECT_EQ(m_notes.Messages().size(), 2u);
+}
+
+// A message box runs the window's event loop, where a command may ask the engine for its control
+// lock: no message is shown while that lock is held. Here the box's loop runs a command that needs
+// the lock (from another thread, so that the fault shows as a wait instead of a hang).
+TEST_F(SoundInLifecycle, NoMessageIsShownWhileTheControlLockIsHeld)
+{
+    class CommandInTheBox : public CEngineNotifications
+    {
+    public:
+        explicit CommandInTheBox(CSoundIn& engine) : m_engine(engine) {}
+        void ShowMessage(const std::string& text) override
+        {
+            m_texts.push_back(text);
+            std::promise<void> ran;
+            std::future<void> done = ran.get_future();
+            std::thread command(
+                [&]
+                {
+                    m_engine.PauseInput();
+                    ran.set_value();
+                });
+            m_commandRan.push_back(done.wait_for(10s) == std::future_status::ready);
+            command.join();
+        }
+        CSoundIn& m_engine;
+        std::vector<std::string> m_texts;
+        std::vector<bool> m_commandRan;
+    };
+    // A capture back-end that finds no device at all: the simulated input stands in, and the user is
+    // told why while the engine opens it.
+    class AbsentCapture : public TestInput
+    {
+    public:
+        AbsentCapture() : TestInput({.refuse = true}) {}
+        bool HasNoDevice() const override { return true; }
+    };
+    CommandInTheBox box(m_engine);
+    m_engine.SetNotifications(&box);
+    Install({});
+    m_engine.SetInputDevice(CSoundIn::kInputWave, std::make_unique<AbsentCapture>());
+    m_engine.m_nInputMode = CSoundIn::kInputWave;
+    EXPECT_EQ(m_engine.OpenInput(), 0);
+    EXPECT_EQ(m_engine.m_nInputMode, CSoundIn::kInputSimulated);
+    m_engine.StopInput();
+    // Settings no buffer could be sized for.
+    m_engine.m_nFftSize = 3;
+    EXPECT_EQ(m_engine.OpenInput(), -1);
+    ASSERT_EQ(box.m_texts.size(), 2u);
+    EXPECT_EQ(box.m_texts[0].rfind(CSoundIn::kNoCaptureDeviceMessage, 0), 0u) << box.m_texts[0];
+    EXPECT_EQ(box.m_texts[1], "Invalid measurement settings.");
+    EXPECT_EQ(box.m_commandRan, std::vector<bool>({true, true}));
+    m_engine.SetNotifications(&m_notes);
 }
 
 TEST_F(SoundInLifecycle, SourceWithItsOwnFormatSetsChannelsAndRate)
@@ -996,6 +1051,36 @@ TEST(SoundInTest, OpenGrowsTheDisplayBuffersAndRestartClearsTheSpectrum)
     engine.StopInput();
     // Never shrunk.
     EXPECT_EQ(engine.m_spectrumDisplay.size(), 4u * 1024u);
+    EXPECT_TRUE(notes.Messages().empty());
+}
+
+// A window's plot points into the display buffers until its next curve set-up. The input reopens
+// with a larger FFT (remote codes 20000 65536 and 1): the buffers are replaced, and the ones the
+// plot still reads stay allocated and marked as replaced (the address sanitiser reports a read of
+// freed memory if they are gone).
+TEST(SoundInTest, DisplayBuffersReplacedByLargerOnesStayReadable)
+{
+    RecordingNotifications notes;
+    CSoundIn engine;
+    engine.SetNotifications(&notes);
+    engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<TestInput>(TestInput::Options{}));
+    engine.m_nInputMode = CSoundIn::kInputSimulated;
+    engine.m_nFftSize = 1024;
+    ASSERT_EQ(engine.OpenInput(), 0);
+    const float* plotted = engine.m_spectrumDisplay.data();
+    const std::size_t plottedSize = engine.m_spectrumDisplay.size();
+    engine.StopInput();
+    ASSERT_TRUE(engine.SetFftSize(65536));
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.StopInput();
+    ASSERT_NE(engine.m_spectrumDisplay.data(), plotted);
+    std::uint32_t mark = 0;
+    std::memcpy(&mark, plotted, sizeof mark);
+    EXPECT_EQ(mark, CSoundIn::kFreedDisplayMark);
+    double sum = 0.0;
+    for (std::size_t i = 1; i < plottedSize; ++i)
+        sum += plotted[i];
+    EXPECT_TRUE(std::isfinite(sum));
     EXPECT_TRUE(notes.Messages().empty());
 }
 

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to a measurement window as an overlay text file, in every data format, with
 // and without the limit files' resampling. A file that loads gives a slot of rising, positive x
 // values and at most the reader's point count; a refused file leaves the slot empty.
+// The engine and the window are made once: building them for every input cost a tenth of a second
+// and left the fuzzer at a few runs a second, too slow to ever grow its inputs.
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "view/SndView.h"
@@ -25,9 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(file);
     }
     static CSoundIn engine;
-    CViewDocument document;
-    CSndView view(document, engine);
-    view.OnInitialUpdate();
+    static CViewDocument document;
+    static CSndView& view = []() -> CSndView&
+    {
+        static CSndView made(document, engine);
+        made.OnInitialUpdate();
+        return made;
+    }();
+    view.ClearAllOverlays();
     const int format = data[0] % 3;
     const int resample = (data[0] & 4) != 0 ? 3 : 0;
     const int count = view.LoadOverlayText(path, 0, format, resample);

@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to a measurement window as an INI settings file, read into a scratch
-// engine. Whatever the file says, every setting the reader takes stays inside its range.
+// engine. Whatever the file says, every setting the reader takes stays inside its range. The engine
+// and the window are made once (a fresh pair for every input left the fuzzer at a few runs a
+// second); a setting a file leaves out keeps the value an earlier file gave, which was checked then.
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "view/SndView.h"
@@ -22,11 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
-    CSoundIn engine;
-    CViewDocument document;
-    CSndView view(document, engine);
-    view.m_nStopWaitMs = 0;
-    view.OnInitialUpdate();
+    static CSoundIn engine;
+    static CViewDocument document;
+    static CSndView& view = []() -> CSndView&
+    {
+        static CSndView made(document, engine);
+        made.m_nStopWaitMs = 0;
+        made.OnInitialUpdate();
+        return made;
+    }();
     view.ReadSettingsFile(path);
     const CViewSettings& slot = *view.GetSettings();
     const bool inRange =

@@ -169,9 +169,31 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
                 return r;
         return kRendered;
     };
+    // A cycle the server ran on before the output had written the whole period (a client that
+    // came late on a loaded machine): in each channel the period begins with the expected render
+    // and ends with what the port held from the period before. Every sample is still one of the two.
+    auto tornAt = [&](std::size_t f, std::size_t r)
+    {
+        if (f < first + kPeriod || r + kPeriod > kRendered)
+            return false;
+        bool whole = true;
+        for (int c = 0; c < 2; ++c)
+        {
+            const std::vector<float>& got = c == 0 ? left : right;
+            std::size_t i = 0;
+            while (i < kPeriod && got[f + i] == scaled(r + i, c))
+                ++i;
+            whole = whole && i == kPeriod;
+            for (; i < kPeriod; ++i)
+                if (got[f + i] != got[f + i - kPeriod])
+                    return false;
+        }
+        return !whole;
+    };
     // Every recorded period is a period of the render, sample for sample, and they follow each
     // other in it. On a loaded machine a cycle can come too late for the output: the port then
-    // plays a period again or silence, and the sequence goes on after it; such gaps stay rare.
+    // plays a period again, silence, or the new period over the end of the one before, and the
+    // sequence goes on after it; such gaps stay rare.
     std::size_t periods = 0, gaps = 0, foreign = 0;
     std::size_t next = kRendered;
     for (std::size_t f = first; f + kPeriod <= frames; f += kPeriod)
@@ -180,6 +202,12 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
         if (next < kRendered && periodAt(f, next))
         {
             next += kPeriod;
+            continue;
+        }
+        if (next < kRendered && tornAt(f, next))
+        {
+            next += kPeriod;
+            ++gaps;
             continue;
         }
         const bool silent = std::all_of(left.begin() + static_cast<std::ptrdiff_t>(f),

@@ -2,6 +2,7 @@
 // first paint and its rescale with the frame, the check marks, the settings and configuration
 // commands through the file-dialog responder, and the program's own dialogs through their buttons.
 #include "common/IniFile.h"
+#include "common/settings/WindowSettings.h"
 #include "engine/ui/GeneratorDlg.h"
 #include "generator_app/GeneratorCommands.h"
 #include "generator_app/GeneratorMenus.h"
@@ -25,6 +26,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -360,6 +363,46 @@ TEST_F(PulveraWindowTest, SettingsAndConfigurationGoThroughTheirFilesAndReopenTh
     EXPECT_EQ(saved.ReadInt(generator_panel_config::kPresetsSection, "Count", 0),
               generator_tools::kPresetCapacity);
     EXPECT_EQ(saved.ReadDouble(generator_panel_config::kPresetsSection, "Button #100", 0.0), 1100.0);
+}
+
+// A configuration is a file anyone can edit: a frame rectangle across the whole 32-bit range
+// would overflow its width (the undefined-behaviour sanitiser aborts). The rectangle is held to
+// screen coordinates first; an inverted one leaves the frame as it is, and one that only reaches
+// off the screen is placed as stored.
+TEST_F(PulveraWindowTest, AFramePlacementAtTheEndsOfTheRangeLeavesTheFrameUsable)
+{
+    const std::filesystem::path ini = m_home.File("frame.ini");
+    platform::ui::ScopedFileDialogResponder files([&ini](const platform::ui::FileDialogRequest&)
+                                                  { return ini.string(); });
+    Command(kSaveConfig);
+    ASSERT_TRUE(std::filesystem::exists(ini));
+    CIniFile file;
+    ASSERT_TRUE(file.SetFileName(ini.string()));
+    WindowPlacement placement = file.ReadPlacement(CGeneratorWnd::kMainframeSection, "WINDOWPLACEMENT", {});
+    ASSERT_EQ(placement.length, 44);
+    placement.showCmd = 1;
+    const auto load = [&](const WindowRect& rect)
+    {
+        placement.normalPosition = rect;
+        ASSERT_TRUE(file.WritePlacement(CGeneratorWnd::kMainframeSection, "WINDOWPLACEMENT", placement));
+        Command(kLoadConfig);
+        testsupport::LetPaint();
+    };
+    load({-50, -40, 650, 560});
+    const wxSize placed = m_frame->GetSize();
+    EXPECT_EQ(placed.x, 700);
+    load({INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN});
+    EXPECT_EQ(m_frame->GetSize(), placed);
+    for (const WindowRect& hostile :
+         {WindowRect{INT32_MIN, 0, INT32_MAX, 400}, WindowRect{0, INT32_MIN, 600, INT32_MAX}})
+    {
+        load(hostile);
+        EXPECT_GT(m_frame->GetSize().x, 0);
+        EXPECT_GT(m_frame->GetSize().y, 0);
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        EXPECT_LE(m_frame->GetSize().x, screen.width);
+        EXPECT_LE(m_frame->GetSize().y, screen.height);
+    }
 }
 
 TEST_F(PulveraWindowTest, SoundCardDialogRefusesARateOutOfRangeAndSwitchesToAsioAndBack)

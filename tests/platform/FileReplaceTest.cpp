@@ -1,9 +1,12 @@
 #include "platform/FileReplace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <ctime>
+#include <vector>
 
 #include <atomic>
 #include <chrono>
@@ -161,6 +164,48 @@ TEST_F(FileReplace, AFileMadeReadOnlyIsNotReplaced)
     EXPECT_FALSE(platform::IsReadOnlyFile(path));
     EXPECT_TRUE(platform::ReplaceFileAtomically(path, "something else"));
     EXPECT_EQ(testsupport::ReadBytes(path), "something else");
+}
+
+// A save cut short by a crash leaves "<name>.XXXXXX" beside the file; the next start removes those
+// of our files, and nothing else: not a temporary that another program is writing right now, not a
+// folder or link of that name, not another file's.
+TEST_F(FileReplace, StaleTemporariesOfTheFileAreRemovedAndNothingElse)
+{
+    const std::filesystem::path folder = m_home.Root() / "config";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path saved = folder / "saved.wst";
+    ASSERT_TRUE(platform::ReplaceFileAtomically(saved, "workspace"));
+    const auto aged = [](const std::filesystem::path& path)
+    {
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    const std::vector<std::string> stale = {"saved.wst.a1B2c3", "saved.wst.ZZZZZZ"};
+    const std::vector<std::string> kept = {"saved.wst.Fresh1", "saved.wst.bak",   "saved.wst.a1B2c3d",
+                                           "saved.wst.a-B2c3", "registry.a1B2c3", "saved.wst.folder",
+                                           "saved.wst.linked"};
+    for (const std::string& name : stale)
+        ASSERT_TRUE(testsupport::WriteBytes(folder / name, "half a workspace"));
+    for (const std::string& name : kept)
+    {
+        if (name != "saved.wst.folder" && name != "saved.wst.linked")
+            ASSERT_TRUE(testsupport::WriteBytes(folder / name, "someone else's"));
+    }
+    std::filesystem::create_directory(folder / "saved.wst.folder");
+    std::filesystem::create_symlink(folder / "registry.a1B2c3", folder / "saved.wst.linked");
+    for (const std::string& name : stale)
+        aged(folder / name);
+    for (const std::string& name : kept)
+        if (name != "saved.wst.Fresh1")
+            aged(folder / name);
+
+    EXPECT_EQ(platform::RemoveStaleTemporaries(saved), 2);
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
+    EXPECT_EQ(testsupport::ReadBytes(saved), "workspace");
+    EXPECT_EQ(platform::RemoveStaleTemporaries(folder / "missing" / "saved.wst"), 0);
 }
 
 }  // namespace

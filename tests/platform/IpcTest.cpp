@@ -255,6 +255,47 @@ TEST_F(IpcTest, AStalledSenderDoesNotKeepTheListenerFromClosing)
     EXPECT_TRUE(FindWindowSocket("Pulvera").IsEmpty());
 }
 
+// Clients that connect and stall, or connect and send nothing, hold no one else: a message sent
+// meanwhile is answered while they are all still connected (before, one stalled client held the
+// listener for seconds, and a handful of idle ones filled its backlog so that the send failed).
+TEST_F(IpcTest, StalledAndIdleClientsDoNotHoldOtherSenders)
+{
+    std::atomic<int> handled{0};
+    auto listener = CopyDataListener::Listen("Pulvera",
+                                             [&handled](std::uint64_t, std::span<const std::byte> bytes)
+                                             {
+                                                 ++handled;
+                                                 return static_cast<std::int32_t>(bytes.size());
+                                             });
+    ASSERT_TRUE(listener);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, listener->SocketPath().c_str(), sizeof address.sun_path - 1);
+    std::vector<int> clients;
+    for (int i = 0; i < 40; ++i)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        if (i == 0)
+        {
+            ASSERT_EQ(::write(fd, "abcd", 4), 4);  // half a header, then nothing
+        }
+        clients.push_back(fd);
+    }
+    const WindowSocket window = FindWindowSocket("Pulvera");
+    ASSERT_FALSE(window.IsEmpty());
+    for (int round = 0; round < 3; ++round)
+    {
+        std::int32_t reply = -1;
+        EXPECT_TRUE(platform::SendCopyData(window, 1, Bytes("twelve bytes"), reply)) << round;
+        EXPECT_EQ(reply, 12) << round;
+    }
+    EXPECT_EQ(handled.load(), 3);
+    for (int fd : clients)
+        ::close(fd);
+}
+
 // A live program that takes the connection and never answers must not hold the sender: the send
 // gives up after its time-out and reports failure.
 TEST_F(IpcTest, APeerThatNeverAnswersDoesNotHoldTheSender)

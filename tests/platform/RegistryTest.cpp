@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -449,6 +451,87 @@ TEST_F(RegistryTest, APipeInTheStoresPlaceDoesNotBlock)
     EXPECT_FALSE(RegistryKey::Open(kKeyPath, false));
     EXPECT_FALSE(RegistryKey::Open(kKeyPath, true));
     EXPECT_FALSE(std::filesystem::is_regular_file(File()));
+}
+
+// Bytes this process has read through system calls so far.
+std::uint64_t BytesReadByThisProcess()
+{
+    std::string io = testsupport::ReadBytes("/proc/self/io");
+    const std::size_t at = io.find("rchar:");
+    return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 6, nullptr, 10);
+}
+
+// The store is read once and kept: lookups in a large store read next to nothing of it again,
+// and a change by another program is still seen.
+TEST_F(RegistryTest, ALargeStoreIsReadOnceAndKeptInMemory)
+{
+    RegistryKey key = RegistryKey::Open(kKeyPath, true);
+    ASSERT_TRUE(key);
+    for (const char* name : {"big 1", "big 2", "big 3"})
+        ASSERT_TRUE(
+            key.WriteValue(name, RegistryType::Binary, std::string(platform::kRegistryMaxValueBytes, 'x')));
+    ASSERT_TRUE(key.WriteValue("v", RegistryType::Dword, Dword(7)));
+    const auto size = std::filesystem::file_size(File());
+    ASSERT_GT(size, 6000000u);
+    const std::uint64_t before = BytesReadByThisProcess();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(key.ReadValue("v")->data, Dword(7));
+    // A sample of each lookup (its head and tail), never the whole store again: 200 whole reads
+    // would be 1.2 GB.
+    EXPECT_LT(BytesReadByThisProcess() - before, size / 2);
+
+    // Another program's change (a new file renamed over the old one) is seen at once.
+    std::string text = testsupport::ReadBytes(File());
+    text.replace(text.find("v=7"), 3, "v=8");
+    const std::filesystem::path other = File().string() + ".other";
+    ASSERT_TRUE(testsupport::WriteBytes(other, text));
+    std::filesystem::rename(other, File());
+    EXPECT_EQ(key.ReadValue("v")->data, Dword(8));
+}
+
+// A store that is there but cannot be read (a folder, a pipe, larger than the limit) is not used
+// and not overwritten, and the user is told why.
+TEST_F(RegistryTest, AStoreThatCannotBeReadIsReportedOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); },
+         "not a regular file"},
+        {"pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"too large",
+         [](const std::filesystem::path& p)
+         {
+             ASSERT_TRUE(testsupport::WriteBytes(p, "; Tessarin registry 1\n"));
+             std::filesystem::resize_file(p, platform::kRegistryMaxFileBytes + 1);
+         },
+         "larger than"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(File());
+        std::filesystem::create_directories(File().parent_path());
+        EXPECT_FALSE(RegistryKey::Open(kKeyPath, false));  // no store: nothing to say
+        platform::TakeRegistryWarning();                   // what earlier stores left unsaid
+        c.make(File());
+        EXPECT_FALSE(RegistryKey::Open(kKeyPath, false));
+        EXPECT_FALSE(RegistryKey::Open(kKeyPath, true));
+        const std::string warning = platform::TakeRegistryWarning();
+        EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
+        EXPECT_NE(warning.find(File().string()), std::string::npos) << warning;
+        // Said once, not at every lookup.
+        EXPECT_FALSE(RegistryKey::Open(kKeyPath, true));
+        EXPECT_EQ(platform::TakeRegistryWarning(), "");
+        EXPECT_TRUE(!std::filesystem::is_regular_file(File()) ||
+                    std::filesystem::file_size(File()) == platform::kRegistryMaxFileBytes + 1);
+    }
+    std::filesystem::remove_all(File());
 }
 
 }  // namespace

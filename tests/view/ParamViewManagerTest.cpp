@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "common/settings/WindowSettings.h"
 #include "display/settings/ViewSettings.h"
 #include "platform/Archive.h"
 
@@ -163,6 +167,46 @@ TEST_F(ParamViewManagerTest, SavedWorkspaceRestoresTheWindows)
     EXPECT_TRUE(windows[1]->m_bShown);
     for (const CParamView_settings& slot : loaded.m_ParamViews)
         EXPECT_EQ(slot.m_bInUse, 0) << "used flags are cleared after the restore";
+}
+
+// A workspace is a file anyone can edit: rectangles at the ends of the 32-bit range would overflow
+// the width and height (the undefined-behaviour sanitiser aborts). Each is held to screen
+// coordinates first: a window opens at the held rectangle, or where it was made when nothing of a
+// size is left.
+TEST_F(ParamViewManagerTest, StoredRectanglesAreClampedBeforeAnyArithmetic)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr int kFar = static_cast<int>(kMaxWindowCoordinate);
+    struct Case
+    {
+        WindowRect stored;
+        int x, width, height;  // where the window is afterwards
+    };
+    const Case cases[] = {
+        {{kMin, 0, kMax, 100}, -kFar, 2 * kFar, 100},  // width past 32 bits
+        {{0, kMin, 100, kMax}, 0, 100, 2 * kFar},      // height past 32 bits
+        {{kMax, 0, kMin, 100}, 0, 160, 60},            // inverted across the whole range
+        {{kMin, kMin, kMin, kMin}, 0, 160, 60},
+        {{-500, -400, 200, 300}, -500, 700, 700},  // partly off the screen, but a size
+    };
+    CViewSettings settings;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        settings.m_ParamViews[i].m_bInUse = 1;
+        settings.m_ParamViews[i].m_Placement.m_rect = cases[i].stored;
+    }
+    m_manager.RestoreFromSettings(settings);
+    ASSERT_EQ(m_windows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(i);
+        const FakeParamViewWindow& window = *m_windows[i];
+        EXPECT_TRUE(window.m_bShown);
+        EXPECT_EQ(window.m_x, cases[i].x);
+        EXPECT_EQ(window.m_width, cases[i].width);
+        EXPECT_EQ(window.m_height, cases[i].height);
+    }
 }
 
 }  // namespace

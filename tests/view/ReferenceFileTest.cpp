@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace
 {
@@ -88,6 +91,37 @@ TEST(ReferenceFileTest, AnyWhiteSpaceSeparatesTheNumbers)
               Result::Loaded);
     EXPECT_EQ(spectrum.m_nSampleRate, 44100);
     EXPECT_EQ(spectrum.m_values, (std::vector<float>{1.0f, 0.25f, 4.0f}));
+}
+
+// A pipe would hold the reader at its open forever and /dev/zero would fill memory without end:
+// only regular files are read, and only up to the size a reference file can have. Each refusal
+// says what was wrong, and the reference loaded before stays.
+TEST(ReferenceFileTest, SpecialAndOversizedFilesAreRefusedWithoutBlocking)
+{
+    const std::filesystem::path fifo = TempPath("pipe.ref");
+    const std::filesystem::path huge = TempPath("huge.ref");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        std::ofstream out(huge);
+        out << "1457934343 1 44100 1.0\n";
+    }
+    std::filesystem::resize_file(huge, reference_file::kMaxFileBytes + 1);
+    const std::pair<std::filesystem::path, Result> cases[] = {
+        {fifo, Result::NotRegularFile},
+        {"/dev/zero", Result::NotRegularFile},
+        {std::filesystem::temp_directory_path(), Result::NotRegularFile},
+        {huge, Result::TooLarge},
+    };
+    for (const auto& [path, expected] : cases)
+    {
+        CReferenceSpectrum spectrum{48000, {1.0f, 2.0f}};
+        EXPECT_EQ(reference_file::Read(path, spectrum), expected) << path;
+        EXPECT_EQ(spectrum.m_nSampleRate, 48000) << path;
+        EXPECT_EQ(spectrum.m_values.size(), 2u) << path;
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(huge);
 }
 
 }  // namespace

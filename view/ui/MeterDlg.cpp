@@ -4,11 +4,14 @@
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
+#include <wx/display.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 #include "platform/NumberFormat.h"
 #include "platform/gfx/WxCanvas.h"
@@ -133,7 +136,11 @@ void CParamViewHandle::GetPlacement(int& x, int& y, int& width, int& height) con
 
 void CParamViewHandle::SetPlacement(int x, int y, int width, int height)
 {
-    m_pView->SetSize(x, y, width, height);
+    // No larger than the screen: a stored size can be far beyond it, and the meter draws its face whole.
+    const int display = wxDisplay::GetFromWindow(m_pView);
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+    m_pView->SetSize(x, y, std::min(width, screen.width), std::min(height, screen.height));
 }
 
 void CParamView::OnDoubleClick(wxMouseEvent&)

@@ -36,6 +36,10 @@ const char* Problem(reference_file::Result result)
     {
         case reference_file::Result::CannotOpen:
             return "The file cannot be opened.";
+        case reference_file::Result::NotRegularFile:
+            return "The name is no regular file (a folder, pipe or device).";
+        case reference_file::Result::TooLarge:
+            return "The file is larger than any reference file can be.";
         case reference_file::Result::WrongMagic:
             return "The file is no reference file.";
         case reference_file::Result::BadCount:
