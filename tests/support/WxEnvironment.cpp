@@ -11,6 +11,13 @@ namespace testsupport
 namespace
 {
 
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    ADD_FAILURE_AT(file.utf8_str(), line) << "toolkit assertion in " << function.utf8_str() << ": "
+                                          << condition.utf8_str() << " " << message.utf8_str();
+}
+
 class WxEnvironment : public ::testing::Environment
 {
 public:
@@ -29,6 +36,8 @@ public:
         // The toolkit's messages go to the test's output: a modal log window would wait forever.
         delete wxLog::SetActiveTarget(new wxLogStderr);
         wxInitAllImageHandlers();
+        // A toolkit assertion fails the test that raised it (instead of a box that waits forever).
+        wxSetAssertHandler(&FailOnAssert);
     }
     void TearDown() override
     {
