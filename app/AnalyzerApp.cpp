@@ -21,6 +21,7 @@
 #include "platform/Spawn.h"
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TestProbe.h"
 #include "platform/ui/UiThread.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -73,6 +74,7 @@ public:
     {
         // No wxApp::OnInit: the command line belongs to the shell (a workspace file to open).
         m_app.Trace("framework started");
+        platform::ui::InstallTestProbe();
         CAnalyzerApp::InstallEndRequestHandler(*this);
         return m_app.InitInstance();
     }

@@ -1,8 +1,11 @@
 #include "app/CommandTable.h"
 
+#include "applications/WizardJob.h"
+
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
 #include "applications/ImpulseAnalysisCommands.h"
+#include "applications/WizardJob.h"
 #include "applications/ui/ImpactSoundDlg.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
@@ -128,6 +131,9 @@ const CommandEntry kCommands[] = {
     {view_command::kOutputMatrix,         "ASIO/Generator/Output Matrix",             0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kTrackingLevel,        "ASIO/Generator/Tracking Level",            0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kCustomReport,         "Easy Measurements/Your custom report",     0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {kReverbChirpWizardCommand,           "Easy Measurements/Reverberation",          1000573, tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
+    {kImpulseSourceWizardCommand,         nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
+    {kNoiseDecayWizardCommand,            nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     // The measurement presets: a ready-made workspace, started at once.
     {33001,                               "Easy Measurements/|LIVE Monitor",          1000497, tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},
     {33093,                               "Easy Measurements/Oktav",                  0,       tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},

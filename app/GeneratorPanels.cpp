@@ -1,5 +1,7 @@
 #include "app/GeneratorPanels.h"
 
+#include "display/ui/FilterDesignerDlg.h"
+#include "display/ui/RiaaFilterDlg.h"
 #include "engine/SoundIn.h"
 #include "engine/ui/GeneratorDlg.h"
 
@@ -69,6 +71,8 @@ void CGeneratorPanels::CreatePanels()
             continue;
         GeneratorDlgOptions options;
         options.upperFrequencyLimit = kUpperFrequencyLimit;
+        options.editFreeFilter = &CFilterDesignerDlg::Edit;
+        options.editRiaaFilter = &CRiaaFilterDlg::Edit;
         // The generator program follows the first panel (the engine sends nothing in input mode 5).
         if (i == 0)
             options.follow = [this](CSigGen_settings& record) { m_engine.SendGeneratorSettings(record, 0); };

@@ -684,9 +684,10 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     }
     // The workspace is saved while its windows still hold their settings.
     m_app.SaveWorkspaceOnClose();
-    // A closed workspace leaves the generators (and a running generator program's) at rest.
+    // A closed workspace leaves the generators at rest; a running generator program keeps what it
+    // plays and saves it itself.
     if (CSoundIn* engine = m_app.m_pEngine)
-        engine->ResetGenerators();
+        engine->ResetGenerators(0, false);
     m_app.Trace("main window closed");
     event.Skip();
 }

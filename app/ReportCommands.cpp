@@ -6,7 +6,9 @@
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
 #include "applications/LoggerReportCommands.h"
+#include "applications/WizardJob.h"
 #include "applications/ui/ReportPrompts.h"
+#include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/SoundLevelStatisticsDlg.h"
 #include "applications/ui/StipaResultsDlg.h"
 #include "applications/ui/WaveLevelLog.h"
@@ -37,6 +39,20 @@ void SoundPowerReport(CMainFrame& frame, int /*id*/)
 {
     if (CSndView* view = frame.GetActiveView())
         OnSoundPowerReport(*view, PromptsFor(frame));
+}
+
+void ReverbWizard(CMainFrame& frame, int id)
+{
+    CSndView* view = frame.GetActiveView();
+    if (!view)
+        return;
+    const ReverbWizardKind kind = id == kImpulseSourceWizardCommand ? ReverbWizardKind::ImpulsiveSource
+                                  : id == kNoiseDecayWizardCommand  ? ReverbWizardKind::InterruptedNoise
+                                                                    : ReverbWizardKind::Chirp;
+    StartReverbWizard(
+        view->m_pReportJob,
+        MakeSndViewHostFactory(*view, frame.GetApp().m_DataFolders.GetPath(CDataFolders::kReverberation)),
+        kind);
 }
 
 void UpdateReportCommand(CMainFrame& frame, int /*id*/, wxUpdateUIEvent& event)

@@ -121,13 +121,7 @@ void Screenshot(CSndView& view, CHtmlReport& report, const std::string& name)
 std::string DecayBandTable(const CSoundIn& engine, double low, double high, const float* centres,
                            const float* times, const float* errors, int count)
 {
-    count = std::max(0, count);
-    const std::string table =
-        MakeHtmlBandTable(low, high, std::span<const float>(centres, static_cast<std::size_t>(count)),
-                          std::span<const float>(times, static_cast<std::size_t>(count)),
-                          std::span<const float>(errors, static_cast<std::size_t>(count)), count,
-                          GetText(1000030) + " [Hz]", "RT60 [ms]", GetText(1000074));
-    return engine.ApplyDecimalComma(table);
+    return engine.ApplyDecimalComma(MakeDecayBandTable(low, high, centres, times, errors, count));
 }
 
 double LargestThirdOctaveTime(const CRoomAcousticResults& results, const ReportBandRange& band)
@@ -413,4 +407,14 @@ int WriteOctaveReverbList(CSndView& view)
     view.RemoteSetYRange(kDecayYMin, kDecayYMax);
     view.JobSleep(kShortPauseMs);
     return result;
+}
+
+std::string MakeDecayBandTable(double low, double high, const float* centres, const float* times,
+                               const float* errors, int count)
+{
+    count = std::max(0, count);
+    return MakeHtmlBandTable(low, high, std::span<const float>(centres, static_cast<std::size_t>(count)),
+                             std::span<const float>(times, static_cast<std::size_t>(count)),
+                             std::span<const float>(errors, static_cast<std::size_t>(count)), count,
+                             GetText(1000030) + " [Hz]", "RT60 [ms]", GetText(1000074));
 }

@@ -34,6 +34,11 @@ int CBackgroundJob::RequestStop()
     return 0;
 }
 
+JobProgressWindowFactory CBackgroundJob::GetProgressWindowFactory()
+{
+    return g_progressWindowFactory.load();
+}
+
 void CBackgroundJob::SetProgressWindowFactory(JobProgressWindowFactory factory)
 {
     g_progressWindowFactory.store(factory);

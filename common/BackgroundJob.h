@@ -96,6 +96,8 @@ public:
 
     // Installed once by the application (user-interface thread, before any job runs).
     static void SetProgressWindowFactory(JobProgressWindowFactory factory);
+    // The installed factory (null when none), for other workers that show the same window.
+    static JobProgressWindowFactory GetProgressWindowFactory();
 
     std::atomic<double> m_dProgress{-1.0};
     std::string m_strTitle;

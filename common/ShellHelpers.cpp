@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/Debug.h"
 #include "platform/Spawn.h"
@@ -153,10 +157,13 @@ void StartProgram(const std::string& program)
     platform::SpawnProgram(request);
 }
 
-bool ZipFolder(const std::string& folder, const std::string& archive)
+namespace
 {
-    // The files are named one by one: a pattern would leave names without a dot out, and no
-    // shell is involved to expand one.
+
+// The archiver's start: every file directly in the folder except zip archives, named one by one
+// (a pattern would leave names without a dot out, and no shell is involved to expand one).
+platform::SpawnRequest ZipRequest(const std::string& folder, const std::string& archive)
+{
     std::vector<std::string> names;
     std::error_code error;
     for (std::filesystem::directory_iterator it(ToSlashPath(folder), error), end; !error && it != end;
@@ -174,13 +181,53 @@ bool ZipFolder(const std::string& folder, const std::string& archive)
     request.argv = {g_strZipProgram.empty() ? std::string("zip") : g_strZipProgram, "-q", archive, "--"};
     request.argv.insert(request.argv.end(), names.begin(), names.end());
     request.folder = ToSlashPath(folder);
-    const platform::SpawnResult result = platform::SpawnProgram(request);
+    return request;
+}
+
+}  // namespace
+
+bool ZipFolder(const std::string& folder, const std::string& archive)
+{
+    const platform::SpawnResult result = platform::SpawnProgram(ZipRequest(folder, archive));
     if (!result.Started())
     {
         ShowShellMessage(std::strerror(result.error), kZipFolderCaption);
         return false;
     }
     return true;
+}
+
+ZipResult ZipFolderAndWait(const std::string& folder, const std::string& archive, int timeoutMs)
+{
+    platform::SpawnRequest request = ZipRequest(folder, archive);
+    request.mode = platform::SpawnMode::Keep;
+    const platform::SpawnResult result = platform::SpawnProgram(request);
+    if (!result.Started())
+        return ZipResult::ProgramMissing;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;)
+    {
+        int status = 0;
+        const pid_t ended = ::waitpid(result.pid, &status, WNOHANG);
+        if (ended == result.pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0     ? ZipResult::Done
+                   : WIFEXITED(status) && WEXITSTATUS(status) == 127 ? ZipResult::ProgramMissing
+                                                                     : ZipResult::Failed;
+        if (ended < 0 && errno != EINTR)
+            return ZipResult::Failed;
+        if (std::chrono::steady_clock::now() >= end)
+        {
+            // A half-written archive is not left behind as if it were whole.
+            ::kill(result.pid, SIGKILL);
+            while (::waitpid(result.pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            std::error_code error;
+            std::filesystem::remove(std::filesystem::path(ToSlashPath(folder)) / archive, error);
+            return ZipResult::TimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string GetAppDataFolder()

@@ -25,6 +25,16 @@ void StartProgram(const std::string& program);
 // started the system's reason is shown with the caption "ZipFolder". False in that case.
 bool ZipFolder(const std::string& folder, const std::string& archive);
 inline constexpr const char* kZipFolderCaption = "ZipFolder";
+// The same archive, waited for at most `timeoutMs`; an archiver that takes longer is ended and its
+// archive removed. Nothing is shown.
+enum class ZipResult
+{
+    Done,
+    ProgramMissing,
+    Failed,
+    TimedOut,
+};
+ZipResult ZipFolderAndWait(const std::string& folder, const std::string& archive, int timeoutMs);
 // The program that ZipFolder runs (tests point it at a stand-in; empty: "zip" from PATH).
 extern std::string g_strZipProgram;
 // The program that OpenWithShell runs (empty: "xdg-open" from PATH).

@@ -247,7 +247,7 @@ void CDesignedFilter::BuildSections()
     }
 }
 
-void CDesignedFilter::Process(float* samples, int count)
+void CDesignedFilter::Prepare()
 {
     if (m_dDesignedRate != m_dSampleRate)
     {
@@ -255,6 +255,38 @@ void CDesignedFilter::Process(float* samples, int count)
         BuildSections();
         m_dDesignedRate = m_dSampleRate;
     }
+}
+
+bool CDesignedFilter::IsStable() const
+{
+    if (m_nDesignResult != kDesignOk || m_nSections == 0 || !std::isfinite(m_dGain))
+        return false;
+    for (int k = 0; k < m_nSections; ++k)
+    {
+        const CIirFilter& section = m_sections[k];
+        const double* a = section.GetA();
+        if (section.GetNumA() == 2)
+        {
+            if (!(std::fabs(a[1]) < 1.0))
+                return false;
+        }
+        else if (section.GetNumA() == 3)
+        {
+            // The triangle of stable second-order denominators 1 + a1 z^-1 + a2 z^-2.
+            if (!(std::fabs(a[2]) < 1.0 && std::fabs(a[1]) < 1.0 + a[2]))
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDesignedFilter::Process(float* samples, int count)
+{
+    Prepare();
     if (m_nSections == 0 || count <= 0)
         return;
     for (int k = 0; k < m_nSections; ++k)

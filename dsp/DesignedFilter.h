@@ -69,6 +69,13 @@ public:
     int Design();
     // Filters in place; redesigns first when the sample rate differs from the design's.
     void Process(float* samples, int count);
+    // Designs and builds the sections for m_dSampleRate unless that is done (what Process does
+    // before its first block).
+    void Prepare();
+    // True when the present design exists and every section's poles lie inside the unit circle
+    // (with a finite gain): a refused design, or one whose transform put a pole on or outside the
+    // circle, is not stable.
+    bool IsStable() const;
     // Zeroes the histories of every section.
     void Reset();
     // Magnitude at f Hz of the present design; 1e-30 at or above half the rate (with the full-rate

@@ -75,7 +75,12 @@ double CentringGain(const std::array<double, 4>& b, const std::array<double, 4>&
 
 }  // namespace
 
-CRiaaFilter::CRiaaFilter() = default;
+CRiaaFilter::CRiaaFilter()
+{
+    // Sized once here: a reload on the audio path (a generator's rendering thread) allocates nothing.
+    m_filter.m_bOwnsCoefficients = 1;
+    m_filter.Reserve(4, 4);
+}
 
 CRiaaFilter::~CRiaaFilter() = default;
 
@@ -87,7 +92,6 @@ void CRiaaFilter::Process(float* samples, int count)
     if (m_dBuiltRate != m_dSampleRate)
     {
         m_dBuiltRate = m_dSampleRate;
-        m_filter.Release();
         const int rate = static_cast<int>(m_dSampleRate);
         const RiaaFit* fit = nullptr;
         for (const RiaaFit& candidate : kFits)

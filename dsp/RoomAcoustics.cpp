@@ -18,6 +18,11 @@ constexpr int kMovingWindow = 1024;
 // A fit is trusted down to 10 dB above the noise.
 constexpr double kNoiseMargin = 10.0;
 constexpr double kNoDynamicLimit = 1000.0;
+// A dynamic range counts as short only when it falls short by more than three standard
+// uncertainties of its estimate and a further 1.5 dB.
+constexpr double kRangeCoverage = 3.0;
+constexpr double kRangeAllowance = 1.5;
+constexpr double kDbPerNeper = 4.342944819032518;  // 10 / ln 10
 
 // The fixed ranges of the second and third decay time.
 constexpr double kT30Start = -5.0;
@@ -68,6 +73,70 @@ bool FitEnvelope(const float* x, int start, int last, int block, double fromX, d
     line.slope = (n * sxy - sx * sy) / denominator;
     line.intercept = (sy - line.slope * sx) / n;
     return std::isfinite(line.slope) && std::isfinite(line.intercept);
+}
+
+// Degrees of freedom of a mean square whose level (dB) scatters with variance `variance`:
+// Var(10 lg X) = (10 / ln 10)^2 * trigamma(dof / 2) for a chi-squared X.
+double DegreesOfFreedom(double variance)
+{
+    const double target = variance / (kDbPerNeper * kDbPerNeper);
+    const auto trigamma = [](double x)
+    {
+        double sum = 0.0;
+        for (; x < 6.0; x += 1.0)
+            sum += 1.0 / (x * x);
+        return sum + 1.0 / x + 1.0 / (2.0 * x * x) + 1.0 / (6.0 * x * x * x) - 1.0 / (30.0 * std::pow(x, 5));
+    };
+    double low = 0.05, high = 1e6;
+    if (!(target > trigamma(high / 2.0)))
+        return high;
+    for (int i = 0; i < 60; ++i)
+    {
+        const double mid = std::sqrt(low * high);
+        (trigamma(mid / 2.0) > target ? low : high) = mid;
+    }
+    return low;
+}
+
+// The level at which the decay starts above the noise (dB), and its standard uncertainty. Block
+// levels averaged in dB read low where few independent samples make up a block (up to 2.5 dB in
+// the lowest octave), so the start comes from the energy instead: the energy from the onset (the
+// first sample within 20 dB of the peak) to the end of the integration, less the noise in it, plus
+// the fitted tail, is that of a decay starting at E * (1 - r) per sample, r the fitted energy
+// factor per sample. Its uncertainty follows from the scatter of the block levels about the line
+// and the number of blocks that carry that energy.
+void EstimateDecayStart(const float* x, int count, int block, const Line& line, double noise,
+                        DecayTruncation& truncation)
+{
+    const float peak = FindPeakMagnitude(x, count, nullptr);
+    int onset = 0;
+    while (onset < truncation.end - 1 && !(std::fabs(x[onset]) >= 0.1f * peak))
+        ++onset;
+    const double decay = GetSumOfSquares(x + onset, truncation.end - onset) -
+                         (truncation.end - onset) * noise + truncation.tailEnergy;
+    const double start = decay * (1.0 - truncation.tailFactor);
+    truncation.dynamicRange =
+        start > 0.0 && noise > 0.0 ? std::max(0.0, 10.0 * std::log10(start / noise)) : 0.0;
+    // Scatter of the block levels about the line, down to 10 dB above the noise.
+    const double stop = (EnergyLevel(noise) + kNoiseMargin - line.intercept) / line.slope;
+    double n = 0.0, sum = 0.0, squares = 0.0;
+    for (int b = onset; b + block <= truncation.end && b + 0.5 * block < stop; b += block)
+    {
+        const double residual =
+            EnergyLevel(MeanSquare(x, b, b + block)) - (line.intercept + line.slope * (b + 0.5 * block));
+        n += 1.0;
+        sum += residual;
+        squares += residual * residual;
+    }
+    truncation.rangeUncertainty = 0.0;
+    if (n < 3.0)
+        return;
+    const double variance = std::max(0.0, (squares - sum * sum / n) / (n - 1.0));
+    const double dof = DegreesOfFreedom(variance);
+    // Blocks weighted by an energy that falls by q per block count as (1 + q) / (1 - q) blocks.
+    const double q = std::pow(truncation.tailFactor, block);
+    const double blocks = q < 1.0 ? (1.0 + q) / (1.0 - q) : n;
+    truncation.rangeUncertainty = kDbPerNeper * std::sqrt(2.0 / (dof * std::min(blocks, n)));
 }
 
 // The band of the filter's table at `index` over the whole signal, the filter starting from rest.
@@ -246,7 +315,6 @@ DecayTruncation FindDecayTruncation(const float* signal, int count, double sampl
     if (!found)
         return result;
     const double noiseLevel = EnergyLevel(noise);
-    result.dynamicRange = std::max(0.0, line.intercept + line.slope * peak - noiseLevel);
     crossing = (noiseLevel - line.intercept) / line.slope;
     result.end =
         static_cast<int>(std::clamp(crossing, static_cast<double>(peak + 1), static_cast<double>(last)));
@@ -255,6 +323,7 @@ DecayTruncation FindDecayTruncation(const float* signal, int count, double sampl
     result.tailEnergy = result.tailFactor < 1.0 ? atEnd / (1.0 - result.tailFactor) : 0.0;
     if (!std::isfinite(result.tailEnergy))
         result.tailEnergy = 0.0;
+    EstimateDecayStart(signal, count, block, line, noise, result);
     return result;
 }
 
@@ -273,17 +342,14 @@ void ComputeDecayCurve(const float* input, float* output, int count, int mode, d
     }
 }
 
-void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results)
+int FindEnergyOnset(const float* signal, int count, double sampleRate)
 {
     if (count <= 0 || !(sampleRate > 0.0))
-        return;
-    const double energy = GetSumOfSquares(signal, count);
+        return 0;
     int peak = 0;
-    FindPeakMagnitude(signal, count, &peak);
+    const float largest = FindPeakMagnitude(signal, count, &peak);
     const int w1 = static_cast<int>(0.001 * sampleRate);
     const int w10 = static_cast<int>(0.01 * sampleRate);
-    const int w50 = static_cast<int>(0.05 * sampleRate);
-    const int w80 = static_cast<int>(0.08 * sampleRate);
     // End marker: just after the last exact zero at or after the peak, else the peak. Exact zeros
     // at the very end (a zero-padded response) are padding, not the quiet end of the response.
     int end = count;
@@ -303,10 +369,31 @@ void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoo
         while (j >= w1 && GetRms(signal + (j - w1), w1) > 10.0 * noise)
             --j;
     }
-    if (static_cast<long long>(j) + w80 >= count)
+    // The sound arrives no later than its first sample within 20 dB of the peak: the peak of a
+    // diffuse response may lie well after its start, and the noise before it is part of the decay.
+    int arrival = 0;
+    while (arrival < j && !(std::fabs(signal[arrival]) >= 0.1f * largest))
+        ++arrival;
+    return std::min(j, arrival);
+}
+
+void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results)
+{
+    ComputeEnergyRatios(signal, count, sampleRate, results, FindEnergyOnset(signal, count, sampleRate));
+}
+
+void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results,
+                         int onset, int bandDelay)
+{
+    if (count <= 0 || !(sampleRate > 0.0) || onset < 0)
         return;
-    const double e50 = GetSumOfSquares(signal + j, w50);
-    const double e80 = GetSumOfSquares(signal + j, w80);
+    const double energy = GetSumOfSquares(signal, count);
+    const int w50 = static_cast<int>(0.05 * sampleRate) + std::max(bandDelay, 0);
+    const int w80 = static_cast<int>(0.08 * sampleRate) + std::max(bandDelay, 0);
+    if (static_cast<long long>(onset) + w80 >= count)
+        return;
+    const double e50 = GetSumOfSquares(signal + onset, w50);
+    const double e80 = GetSumOfSquares(signal + onset, w80);
     results.m_d50 = energy > 0.0 ? e50 / energy : kUnsetValue;
     results.m_d80 = energy > 0.0 ? e80 / energy : kUnsetValue;
     results.m_c50 = e50 / (energy - e50);
@@ -386,7 +473,10 @@ double EvaluateDecayInPlace(float* work, int count, double sampleRate, double le
         if (time > 0.0)
             intercept += 60.0 / time * (onset / sampleRate);
         // A lower level closer than 10 dB to the noise: the figure would be the noise's, not the room's.
-        if (time > 0.0 && truncation.dynamicRange < -ends[r] + kNoiseMargin)
+        // The range is an estimate: only one that falls short beyond its uncertainty counts as short.
+        const double range =
+            truncation.dynamicRange + kRangeCoverage * truncation.rangeUncertainty + kRangeAllowance;
+        if (time > 0.0 && range < -ends[r] + kNoiseMargin)
             time = kUnsetValue;
         results.m_decayTimes[static_cast<std::size_t>(r)] = time;
         if (r == 0)
@@ -401,14 +491,47 @@ double EvaluateDecayInPlace(float* work, int count, double sampleRate, double le
 }
 
 void EvaluateRoomAcoustics(const float* signal, int count, double sampleRate, CRoomAcousticResults& results,
-                           double levelStart, double levelEnd, int points, int decayMode)
+                           double levelStart, double levelEnd, int points, int decayMode, int onset,
+                           int bandDelay)
 {
     results.Reset();
-    ComputeEnergyRatios(signal, count, sampleRate, results);
+    ComputeEnergyRatios(signal, count, sampleRate, results,
+                        onset >= 0 ? onset : FindEnergyOnset(signal, count, sampleRate), bandDelay);
     if (count <= 0)
         return;
     std::vector<float> work(signal, signal + count);
     EvaluateDecayInPlace(work.data(), count, sampleRate, levelStart, levelEnd, points, decayMode, results);
+}
+
+static int BandFilterDelay(CBandTableFilter& filter, float* work, int count, double sampleRate,
+                           double frequency)
+{
+    if (count <= 0)
+        return 0;
+    std::fill(work, work + count, 0.0f);
+    work[0] = 1.0f;
+    if (!ApplyBandFilter(filter, work, count, sampleRate, frequency))
+        return 0;
+    double energy = 0.0, moment = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double e = static_cast<double>(work[i]) * work[i];
+        energy += e;
+        moment += e * i;
+    }
+    return energy > 0.0 ? static_cast<int>(std::lround(moment / energy)) : 0;
+}
+
+int BandFilterDelay(double sampleRate, double frequency, int bandType, int count)
+{
+    if (count <= 0 || (bandType != 1 && bandType != 3))
+        return 0;
+    std::vector<float> work(static_cast<std::size_t>(count));
+    COctaveBandFilter octave;
+    CThirdOctaveBandFilter third;
+    CBandTableFilter& filter =
+        bandType == 3 ? static_cast<CBandTableFilter&>(third) : static_cast<CBandTableFilter&>(octave);
+    return BandFilterDelay(filter, work.data(), count, sampleRate, frequency);
 }
 
 bool ApplyBandFilter(CBandTableFilter& filter, float* signal, int count, double sampleRate, double frequency)
@@ -473,6 +596,10 @@ std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double
             break;
     }
     std::vector<float> work(static_cast<std::size_t>(std::max(count, 0)));
+    // Every band's early energy is counted from the direct sound's arrival, found once on the
+    // broadband response (a band's own maximum may come tens of milliseconds later), and its early
+    // windows are longer by the band filter's delay (the centre of its impulse response's energy).
+    const int onset = thirds ? FindEnergyOnset(signal, count, sampleRate) : 0;
     const auto evaluate = [&](int m, bool filtered)
     {
         std::copy_n(signal, count, work.data());
@@ -481,7 +608,11 @@ std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double
         CRoomAcousticResults band;
         if (filtered && thirds)
         {
-            ComputeEnergyRatios(work.data(), count, sampleRate, band);
+            const int delay =
+                BandFilterDelay(filter, work.data(), count, sampleRate, filter.m_pCentres[first + m]);
+            std::copy_n(signal, count, work.data());
+            RunBandFilter(filter, work.data(), count, sampleRate, first + m);
+            ComputeEnergyRatios(work.data(), count, sampleRate, band, onset, delay);
             c50Out[m] = static_cast<float>(band.m_c50);
             d80Out[m] = static_cast<float>(band.m_d80);
         }

@@ -64,6 +64,7 @@ struct DecayTruncation
     double tailEnergy = 0.0;
     double tailFactor = 0.0;
     double dynamicRange = 0.0;
+    double rangeUncertainty = 0.0;  // standard uncertainty of dynamicRange, dB
 };
 
 // 1 when no value is smaller (direction 0) or larger (direction 1) than the one before it.
@@ -83,7 +84,14 @@ DecayTruncation FindDecayTruncation(const float* signal, int count, double sampl
 // 1024 samples scaled so that the first 0.2 s average 1. Other modes leave output untouched.
 void ComputeDecayCurve(const float* input, float* output, int count, int mode, double sampleRate);
 
+// The direct sound's arrival (sample index) from which the early energy of C50 ... D80 counts.
+int FindEnergyOnset(const float* signal, int count, double sampleRate);
 void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results);
+// The same with the early energy counted from `onset`: a band-filtered response takes the arrival
+// found on its broadband response, and its early windows are longer by `bandDelay` samples, the
+// time the band filter takes to pass the direct sound (BandFilterDelay).
+void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoomAcousticResults& results,
+                         int onset, int bandDelay = 0);
 
 // Decay time (s) of a decay curve between levelStart and levelEnd (dB, levelStart above levelEnd)
 // from `points` (at most 256) regression points; 0 when the curve does not fall through both levels.
@@ -97,12 +105,19 @@ double FitDecayTime(const float* curve, int count, double sampleRate, double lev
 double EvaluateDecayInPlace(float* work, int count, double sampleRate, double levelStart, double levelEnd,
                             int points, int decayMode, CRoomAcousticResults& results);
 
+// onset: where the early energy of the energy ratios starts (FindEnergyOnset of the broadband
+// response for a band-filtered one); negative finds it on `signal` itself. bandDelay: as for
+// ComputeEnergyRatios.
 void EvaluateRoomAcoustics(const float* signal, int count, double sampleRate, CRoomAcousticResults& results,
-                           double levelStart, double levelEnd, int points, int decayMode);
+                           double levelStart, double levelEnd, int points, int decayMode, int onset = -1,
+                           int bandDelay = 0);
 
 // Filters signal in place with the band of the octave (bandType 1) or third-octave (3) filter whose
 // centre is the first at or above frequency; no such band or another type leaves it unchanged.
 void ApplyBandFilter(float* signal, int count, double sampleRate, double frequency, int bandType);
+// The delay (samples) of the band ApplyBandFilter would take: the centre of the energy of its
+// impulse response over `count` samples; 0 when there is no such band.
+int BandFilterDelay(double sampleRate, double frequency, int bandType, int count);
 // The same with the caller's filter (which then stays set to that band and rate); the filter
 // starts from rest. Allocates nothing once the filter was built for the band. False: no such band.
 bool ApplyBandFilter(CBandTableFilter& filter, float* signal, int count, double sampleRate, double frequency);

@@ -39,6 +39,9 @@ constexpr std::array<double, CStipaAnalyzer::kMaxBands> kStipaHighModulation = {
 
 constexpr std::array<double, CStipaAnalyzer::kAuxBands> kAuxCentres = {125.0, 250.0};
 
+// STIPA's seven-band weights of the male spectrum from 125 Hz (beta: the pairs from 125 + 250 Hz).
+constexpr double kStipaAlpha125 = 0.085;
+constexpr double kStipaBeta125 = 0.085;
 // Octave weights from 250 Hz up to 4 kHz, the 8 kHz weight apart.
 constexpr std::array<double, 5> kMaleAlpha = {0.127, 0.230, 0.233, 0.309, 0.224};
 constexpr std::array<double, 5> kMaleBeta = {0.078, 0.065, 0.011, 0.047, 0.095};
@@ -48,6 +51,12 @@ constexpr std::array<double, 5> kFemaleBeta = {0.099, 0.066, 0.062, 0.025, 0.076
 constexpr double kFemaleAlpha8k = 0.194;
 
 constexpr int kBandFilterOrder = 3;
+// STIPA's bands: octave-wide and steeper. A half-octave band-pass of third order cuts the sidebands
+// of a carrier that fills the test signal's half-octave (the 125 Hz band lost 6 % of its 8 Hz
+// modulation); the octave of sixth order passes them flat and still keeps the neighbouring
+// carriers 30 dB down.
+constexpr int kStipaBandFilterOrder = 6;
+constexpr double kStipaHalfBandFactor = 1.4142135623730951;  // 2^(1/2)
 constexpr int kEnvelopeFilterOrder = 2;
 constexpr double kEnvelopeCorner = 20.0;
 constexpr int kDcFilterOrder = 1;
@@ -251,11 +260,12 @@ void CStipaAnalyzer::ConfigureBandEdges()
         return;
     }
     const int bands = GetBandCount();
+    const double factor = m_mode == kModeStipa ? kStipaHalfBandFactor : m_halfBandFactor;
     for (int k = 0; k < bands; ++k)
     {
         const double centre = GetBandCentre(k);
-        m_lowerEdges[k] = centre / m_halfBandFactor;
-        m_upperEdges[k] = centre * m_halfBandFactor;
+        m_lowerEdges[k] = centre / factor;
+        m_upperEdges[k] = centre * factor;
     }
 }
 
@@ -268,7 +278,8 @@ void CStipaAnalyzer::ConfigureFilters()
     const double halfWidth = m_mode == kModeSixBand ? kSixBandModulationHalfWidth : kModulationHalfWidth;
     for (int k = 0; k < bands; ++k)
     {
-        ConfigureFilter(m_bandFilters[k], kBandFilterOrder, m_lowerEdges[k], m_upperEdges[k], m_sampleRate);
+        ConfigureFilter(m_bandFilters[k], m_mode == kModeStipa ? kStipaBandFilterOrder : kBandFilterOrder,
+                        m_lowerEdges[k], m_upperEdges[k], m_sampleRate);
         ConfigureFilter(m_envelopeFilters[k], kEnvelopeFilterOrder, 0.0, kEnvelopeCorner, m_sampleRate);
         ConfigureFilter(m_dcFilters[k], kDcFilterOrder, kDcCorner, kDcUpperCorner, m_decimatedRate);
         const int modulations = GetModulationCount(k);
@@ -598,11 +609,9 @@ double CStipaAnalyzer::ComputeSti()
         return m_mti[0] * 4.0 / 9.0 + m_mti[1] * 5.0 / 9.0;
     if (m_mode != kModeStipa)
         return -1.0;
-    // 125 Hz and 250 Hz share the weights of the 250 Hz band.
-    const double low = 0.5 * (m_mti[0] + m_mti[1]);
-    m_mti[0] = low;
-    m_mti[1] = low;
-    double index = kMaleAlpha8k * m_mti[6];
+    // All seven bands with their own weights, 125 Hz included.
+    double index =
+        kStipaAlpha125 * m_mti[0] - kStipaBeta125 * std::sqrt(m_mti[0] * m_mti[1]) + kMaleAlpha8k * m_mti[6];
     for (int k = 1; k <= 5; ++k)
         index += kMaleAlpha[k - 1] * m_mti[k] - kMaleBeta[k - 1] * std::sqrt(m_mti[k] * m_mti[k + 1]);
     return index;

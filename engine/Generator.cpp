@@ -138,6 +138,7 @@ void CGenerator::Init()
     m_rampFactor = 1.0;
     m_rampGain = 1.0;
     InitOutputStage();
+    PrepareVstChain();
 }
 
 void CGenerator::SetNotifications(CEngineNotifications* notifications)
@@ -154,7 +155,10 @@ void CGenerator::SetSettings(const CSigGen_settings& settings)
     m_reader.m_strPath = m_settings.GetWavefileName();
     m_reader.m_dFadeInSeconds = m_settings.m_fade_in;
     m_reader.m_dFadeOutSeconds = m_settings.m_fade_out;
-    m_freeFilter.SetSettings(m_settings.m_filter);
+    // The record's filter is checked at the generator's rate like one from the designer.
+    const CDesignedFilterSettings wanted = m_settings.m_filter;
+    if (!SetFreeFilter(wanted))
+        m_pNotifications->ShowMessage(UnstableFilterMessage(m_settings.m_sample_rate));
     m_riaaFilter.m_bReload = 1;
 }
 
@@ -258,6 +262,8 @@ void CGenerator::ApplySettings()
     s.ClampToValidRanges();
     ComputeBalanceGains();
     PrepareFilePlayback();
+    CheckFreeFilterRate();
+    PrepareVstChain();
     const double fs = s.m_sample_rate;
 
     const double f = (s.m_mode == kGenModeSweep) ? s.m_sweep_start : s.m_frequency;

@@ -18,6 +18,7 @@
 #include "engine/AudioFileReader.h"
 #include "engine/EngineNotifications.h"
 #include "engine/SigGenSettings.h"
+#include "engine/VstChain.h"
 
 #include <array>
 #include <atomic>
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 // Samples of `value` in `unit`: 0 samples, 1 ms, 2 seconds, 3 minutes, 4 hours, 5 days; any other
@@ -120,9 +122,32 @@ public:
     // Takes the fields that the record's command selects and applies them.
     void ApplySettingsCommand(const CSigGen_settings& record);
 
+    // Output effects, set on the user-interface thread.
+    // Takes a free filter: an enabled design is made at the generator's rate first, and one that the
+    // designer refuses or that is unstable there (a pole on or outside the unit circle) is not
+    // taken: the previous filter plays on, the record keeps its settings and the result is false (the
+    // caller tells the user). A taken filter goes into the record and reaches the rendering thread at
+    // its next block. SetSettings and a change of rate check the same way and tell the notifications.
+    bool SetFreeFilter(const CDesignedFilterSettings& settings);
+    bool IsFreeFilterOn() const { return m_freeFilter.m_full.m_bEnabled != 0; }
+    // The RIAA filter's switches; it reloads with the next block.
+    void SetRiaaFilter(bool enable, bool inverse);
+    // Samples that the output stage had to limit to full scale (or that were not numbers) since Init.
+    long GetClippedSamples() const { return m_nClippedSamples.load(std::memory_order_relaxed); }
+    // Tells the user once, through the notifications, that samples were limited; later calls say
+    // nothing. User-interface thread (the panel's timer).
+    void ReportClipping();
+    // What the user is told about a refused filter and about limited samples.
+    static std::string UnstableFilterMessage(double sampleRate);
+    static std::string ClippingMessage(long samples);
+
     // Effects.
-    CDesignedFilter m_freeFilter;
+    CDesignedFilter m_freeFilter;  // the rendering thread's; reached through SetFreeFilter
     CRiaaFilter m_riaaFilter;
+    // The output's plug-in chain. The user-interface thread loads, enables and prepares its slots
+    // (for the generator's rate and blocks of up to kWorkBufferWords frames); the rendering thread
+    // only runs it.
+    CVstChain m_vstChain;
     // Statistics of the effects output: per block in sample units, per window as fractions of full
     // scale. Written by the rendering thread, read without a lock.
     bool m_statisticsOn = false;
@@ -252,6 +277,24 @@ private:
     void InitOutputStage();
     // Fills the work block with n source samples at the output format's scale.
     void RenderSource(int n, bool bits32, double amplitude);
+    // Hands free-filter settings to the rendering thread (user-interface thread), and takes them
+    // there at the start of a block.
+    void StageFreeFilter(const CDesignedFilterSettings& settings);
+    void TakeStagedFreeFilter();
+    // Gives the plug-in chain the generator's rate when it changed (user-interface thread).
+    void PrepareVstChain();
+    // Checks the free filter against a changed rate: one that is unstable there is switched off.
+    void CheckFreeFilterRate();
+
+    // The free filter's hand-over: 0 nothing waiting, 1 settings waiting, 2 the rendering thread
+    // takes them.
+    CDesignedFilterSettings m_stagedFilter;
+    // What the user-interface side last handed over (the filter that plays).
+    CDesignedFilterSettings m_playingFilter;
+    std::atomic<int> m_filterHandoff{0};
+    double m_dFilterCheckedRate = 0.0;
+    std::atomic<long> m_nClippedSamples{0};
+    bool m_bClippingReported = false;
 
     CEngineNotifications m_noNotifications;
     CEngineNotifications* m_pNotifications = &m_noNotifications;

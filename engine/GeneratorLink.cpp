@@ -94,7 +94,10 @@ bool CGeneratorLink::FindOrStartGeneratorProgram(bool start)
     {
         m_window = FindTopWindowByTitle(kGeneratorProgramTitle);
         if (m_window)
+        {
+            m_bStartedFresh = true;
             return true;
+        }
         if (ReapStarted())
         {
             Notify(platform::FormatC("The generator program \"%s\" ended before its window opened.",
@@ -131,6 +134,17 @@ bool CGeneratorLink::Send(const CSigGen_settings& record, std::uint64_t wParam)
 void CGeneratorLink::SendGeneratorSettings(CSigGen_settings& record, std::uint64_t wParam)
 {
     m_lastFrequency = record.m_frequency;
+    if (m_window && m_bStartedFresh)
+    {
+        // Waveform, frequency and mute, then level and switches: what the panel shows.
+        m_bStartedFresh = false;
+        CSigGen_settings state = record;
+        for (const std::int32_t command : {1, 4})
+        {
+            state.m_flags = command;
+            Send(state, wParam);
+        }
+    }
     Send(record, wParam);
 
     // The engine's generators render 32-bit samples for the plug-in output; the record goes back to
@@ -162,7 +176,7 @@ void CGeneratorLink::SendGeneratorSettings(CSigGen_settings& record, std::uint64
 }
 
 void CGeneratorLink::ResetGenerators(const CSigGen_settings& engineRecord, int mlsLength,
-                                     std::uint64_t mainWindow)
+                                     std::uint64_t mainWindow, bool includeProgram)
 {
     CSigGen_settings record;
     record.SetDefaults();
@@ -170,7 +184,7 @@ void CGeneratorLink::ResetGenerators(const CSigGen_settings& engineRecord, int m
     record.m_mls_length = mlsLength;
     record.m_flags = kGenCommandRefresh;
     // Only a program that runs already is told; none is started for a reset.
-    m_window = FindTopWindowByTitle(kGeneratorProgramTitle);
+    m_window = includeProgram ? FindTopWindowByTitle(kGeneratorProgramTitle) : WindowHandle{};
     if (m_window)
         SendGeneratorSettings(record, mainWindow);
     for (int i = 0; i < kPanelGenerators; ++i)

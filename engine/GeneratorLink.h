@@ -60,9 +60,13 @@ public:
     bool FindOrStartGeneratorProgram(bool start);
     // Sends the record to the program (when its window is known), applies it to the engine's
     // generators, and sends it again with the start command. The record keeps the start command.
+    // A program that the link has just started is first given the record's waveform, frequency,
+    // level, switches and mute, so that it does not play its own saved state beside the panel's.
     void SendGeneratorSettings(CSigGen_settings& record, std::uint64_t wParam);
-    // Resets the generators of both programs to the defaults taken over by `engineRecord`.
-    void ResetGenerators(const CSigGen_settings& engineRecord, int mlsLength, std::uint64_t mainWindow);
+    // Resets the generators of both programs (of the engine only without `includeProgram`) to the
+    // defaults taken over by `engineRecord`.
+    void ResetGenerators(const CSigGen_settings& engineRecord, int mlsLength, std::uint64_t mainWindow,
+                         bool includeProgram = true);
 
     // The engine's side of the link.
     WindowHandle m_window;
@@ -77,6 +81,9 @@ public:
     std::chrono::milliseconds m_startTimeout = kStartTimeout;
     // The program this link started last (0 when none); it is never ended by the link.
     pid_t m_startedPid = 0;
+    // Set when the window found last belongs to a program the link started; cleared once the
+    // program has been given the state of the record it was started for.
+    bool m_bStartedFresh = false;
 
 private:
     bool Send(const CSigGen_settings& record, std::uint64_t wParam);

@@ -26,7 +26,13 @@ std::int32_t SaturateSample(double x)
 
 }  // namespace
 
-CGeneratorMatrix::CGeneratorMatrix() = default;
+CGeneratorMatrix::CGeneratorMatrix()
+{
+    // Out of the box every output pair carries one generator in stereo, so that generator 1 plays
+    // on outputs 1 and 2 before anyone opens the matrix.
+    m_settings.SetDefaults();
+    m_settings.ApplyPreset(CGeneratorMatrix_settings::Preset::Stereo);
+}
 
 int CGeneratorMatrix::GeneratorCount() const
 {

@@ -28,6 +28,7 @@ public:
     static constexpr int kCouplingRatio = 1;
     static constexpr int kCouplingOffset = 2;
 
+    // The channel records with their defaults and the "Stereo" routing.
     CGeneratorMatrix();
 
     // Six values, little-endian: master level, master frequency (doubles), coupling mode, a reserved

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <thread>
 
 namespace
 {
@@ -26,19 +28,39 @@ constexpr int kCrestWindow = 8190;
 constexpr int kCrestTries = 10;
 constexpr double kCrestTolerance = 0.03;
 
-// Truncation toward zero that saturates: effects may push a sample beyond full scale.
+// Truncation toward zero that saturates: effects may push a sample beyond full scale. A value
+// beyond full scale, or one that is not a number (silence), adds one to `limited`.
 template <typename T>
-T Saturate(double x)
+T Saturate(double x, long& limited)
 {
     constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
     constexpr double hi = static_cast<double>(std::numeric_limits<T>::max());
     if (!(x == x))
+    {
+        ++limited;
         return 0;
+    }
     if (x >= hi)
+    {
+        limited += x > hi ? 1 : 0;
         return std::numeric_limits<T>::max();
+    }
     if (x <= lo)
+    {
+        limited += x < lo ? 1 : 0;
         return std::numeric_limits<T>::min();
+    }
     return static_cast<T>(x);
+}
+
+// Whether an enabled design can be made at the rate and is stable there.
+bool IsStableAt(const CDesignedFilterSettings& settings, double sampleRate)
+{
+    auto probe = std::make_unique<CDesignedFilter>();
+    probe->SetSettings(settings);
+    probe->m_dSampleRate = sampleRate;
+    probe->Prepare();
+    return probe->IsStable();
 }
 
 const std::array<std::int32_t, kSoftClipTableSize>& SoftClipTable()
@@ -119,8 +141,109 @@ std::uint32_t ReorderBytes(std::uint32_t value, int order)
 void CGenerator::ClearEffects()
 {
     m_freeFilter.m_full.m_bEnabled = 0;
+    m_playingFilter.m_bEnabled = 0;
     m_riaaFilter.m_filter.m_bEnabled = 0;
     m_statisticsOn = false;
+}
+
+std::string CGenerator::UnstableFilterMessage(double sampleRate)
+{
+    return platform::FormatC(
+        "This filter is unstable at the generator's sample rate of %.0f Hz and is "
+        "not used. The previous filter stays.",
+        sampleRate);
+}
+
+std::string CGenerator::ClippingMessage(long samples)
+{
+    return platform::FormatC(
+        "The generator's output went beyond full scale: %ld samples were limited to "
+        "full scale. Lower the level or the filter's gain.",
+        samples);
+}
+
+bool CGenerator::SetFreeFilter(const CDesignedFilterSettings& settings)
+{
+    const double rate = m_settings.m_sample_rate;
+    if (settings.m_bEnabled != 0 && !IsStableAt(settings, rate))
+    {
+        m_settings.m_filter = m_playingFilter;
+        return false;
+    }
+    m_settings.m_filter = settings;
+    StageFreeFilter(settings);
+    m_dFilterCheckedRate = rate;
+    return true;
+}
+
+void CGenerator::CheckFreeFilterRate()
+{
+    const double rate = m_settings.m_sample_rate;
+    if (rate == m_dFilterCheckedRate)
+        return;
+    m_dFilterCheckedRate = rate;
+    if (m_playingFilter.m_bEnabled == 0 || IsStableAt(m_playingFilter, rate))
+        return;
+    // The filter that played is unstable at the new rate: it stops rather than reach the output.
+    CDesignedFilterSettings off = m_playingFilter;
+    off.m_bEnabled = 0;
+    m_settings.m_filter = off;
+    StageFreeFilter(off);
+    m_pNotifications->ShowMessage(UnstableFilterMessage(rate));
+}
+
+void CGenerator::StageFreeFilter(const CDesignedFilterSettings& settings)
+{
+    // Settings not yet taken are withdrawn first; while the rendering thread takes them, wait.
+    for (;;)
+    {
+        int state = m_filterHandoff.load(std::memory_order_acquire);
+        if (state == 0)
+            break;
+        if (state == 1 && m_filterHandoff.compare_exchange_weak(state, 0, std::memory_order_acq_rel))
+            break;
+        std::this_thread::yield();
+    }
+    m_stagedFilter = settings;
+    m_playingFilter = settings;
+    // The switch is read by the user-interface side and by HasEffects; the design follows at the
+    // next block.
+    m_freeFilter.m_full.m_bEnabled = settings.m_bEnabled;
+    m_filterHandoff.store(1, std::memory_order_release);
+}
+
+void CGenerator::TakeStagedFreeFilter()
+{
+    int expected = 1;
+    if (!m_filterHandoff.compare_exchange_strong(expected, 2, std::memory_order_acquire))
+        return;
+    m_freeFilter.SetSettings(m_stagedFilter);
+    m_filterHandoff.store(0, std::memory_order_release);
+}
+
+void CGenerator::SetRiaaFilter(bool enable, bool inverse)
+{
+    m_riaaFilter.m_filter.m_nOption = inverse ? 1 : 0;
+    m_riaaFilter.m_bReload = 1;
+    m_riaaFilter.m_filter.m_bEnabled = enable ? 1 : 0;
+}
+
+void CGenerator::PrepareVstChain()
+{
+    const double rate = m_settings.m_sample_rate;
+    if (m_vstChain.GetSampleRate() == rate && m_vstChain.GetBlockSize() == kWorkBufferWords)
+        return;
+    m_vstChain.SetFormat(rate, kWorkBufferWords);
+    m_vstChain.PrepareAll();
+}
+
+void CGenerator::ReportClipping()
+{
+    const long samples = GetClippedSamples();
+    if (samples <= 0 || m_bClippingReported)
+        return;
+    m_bClippingReported = true;
+    m_pNotifications->ShowMessage(ClippingMessage(samples));
 }
 
 void CGenerator::InitOutputStage()
@@ -130,6 +253,8 @@ void CGenerator::InitOutputStage()
     // Channel 2 carries silence until the delay has filled with signal.
     std::fill(m_delayRing.begin(), m_delayRing.end(), 0);
     m_ringPosition = 0;
+    m_nClippedSamples.store(0, std::memory_order_relaxed);
+    m_bClippingReported = false;
     m_statisticsOn = true;
     m_statisticsWindow = kStatisticsWindow;
     ResetStatistics();
@@ -180,8 +305,11 @@ void CGenerator::RenderSource(int n, bool bits32, double amplitude)
                 rewound = true;
                 continue;
             }
+            long limited = 0;
             for (int i = 0; i < got && have < n; ++i)
-                work[have++] = Saturate<std::int32_t>(f[i] * amplitude);
+                work[have++] = Saturate<std::int32_t>(f[i] * amplitude, limited);
+            if (limited > 0)
+                m_nClippedSamples.fetch_add(limited, std::memory_order_relaxed);
         }
         std::fill(work + have, work + n, 0);
         return;
@@ -216,8 +344,10 @@ int CGenerator::Render(void* buffer, int bytes)
 
     // The float round trip costs the low bits of a 32-bit sample, so the block goes back only when
     // an effect has changed it; the statistics alone only read it.
+    TakeStagedFreeFilter();
     const bool changing = m_freeFilter.m_full.m_bEnabled != 0 || m_riaaFilter.m_filter.m_bEnabled != 0 ||
-                          m_settings.m_distortion_on != 0;
+                          m_settings.m_distortion_on != 0 || m_vstChain.IsAnyEnabled();
+    long limited = 0;
     if (HasEffects())
     {
         float* f = m_floatBlock.data();
@@ -227,7 +357,8 @@ int CGenerator::Render(void* buffer, int bytes)
         if (changing)
         {
             for (int i = 0; i < n; ++i)
-                work[i] = bits32 ? Saturate<std::int32_t>(f[i]) : Saturate<std::int16_t>(f[i]);
+                work[i] =
+                    bits32 ? Saturate<std::int32_t>(f[i], limited) : Saturate<std::int16_t>(f[i], limited);
         }
     }
 
@@ -248,30 +379,32 @@ int CGenerator::Render(void* buffer, int bytes)
         const double v2 = y * gain2;
         if (bits32)
         {
-            const auto c1 = static_cast<std::uint32_t>(Saturate<std::int32_t>(v1)) & mask;
+            const auto c1 = static_cast<std::uint32_t>(Saturate<std::int32_t>(v1, limited)) & mask;
             out32[i * channels] = static_cast<std::int32_t>(ReorderBytes(c1, order));
             if (channels > 1)
             {
-                const auto c2 = static_cast<std::uint32_t>(Saturate<std::int32_t>(v2)) & mask;
+                const auto c2 = static_cast<std::uint32_t>(Saturate<std::int32_t>(v2, limited)) & mask;
                 out32[i * channels + 1] = static_cast<std::int32_t>(ReorderBytes(c2, order));
             }
         }
         else
         {
-            out16[i * channels] = Saturate<std::int16_t>(v1);
+            out16[i * channels] = Saturate<std::int16_t>(v1, limited);
             if (channels > 1)
-                out16[i * channels + 1] = Saturate<std::int16_t>(v2);
+                out16[i * channels + 1] = Saturate<std::int16_t>(v2, limited);
         }
         ++position;
     }
     m_ringPosition = position;
+    if (limited > 0)
+        m_nClippedSamples.fetch_add(limited, std::memory_order_relaxed);
     return bytes;
 }
 
 bool CGenerator::HasEffects() const
 {
     return m_freeFilter.m_full.m_bEnabled != 0 || m_riaaFilter.m_filter.m_bEnabled != 0 || m_statisticsOn ||
-           m_settings.m_distortion_on != 0;
+           m_settings.m_distortion_on != 0 || m_vstChain.IsAnyEnabled();
 }
 
 void CGenerator::ApplyEffects(float* block, int count)
@@ -280,9 +413,19 @@ void CGenerator::ApplyEffects(float* block, int count)
     m_freeFilter.m_dSampleRate = rate;
     m_riaaFilter.m_dSampleRate = rate;
     if (m_freeFilter.m_full.m_bEnabled != 0)
-        m_freeFilter.Process(block, count);
+    {
+        // A design that is unstable at this rate never reaches the output (the user-interface side
+        // refuses one before it gets here).
+        m_freeFilter.Prepare();
+        if (m_freeFilter.IsStable())
+            m_freeFilter.Process(block, count);
+    }
     if (m_riaaFilter.m_filter.m_bEnabled != 0)
         m_riaaFilter.Process(block, count);
+    // The chain was prepared for this rate and blocks of up to the work buffer's length on the
+    // user-interface side; until it has been, its slots pass the block unchanged.
+    if (m_vstChain.IsAnyEnabled() && m_vstChain.GetSampleRate() == rate)
+        m_vstChain.ProcessChain(block, block, static_cast<std::size_t>(count), count, 1);
     if (m_settings.m_distortion_on != 0)
     {
         const int mode = m_settings.m_mode;
@@ -431,9 +574,8 @@ void CGenerator::ApplySettingsCommand(const CSigGen_settings& r)
     {
         s.m_output_on = r.m_output_on;
         s.m_level = r.m_level;
-        // The -1 and -2 dB switches are the panel's own and keep their state.
-        for (int i = 2; i < kSigGenAttenuatorCount; ++i)
-            s.m_attenuator[i] = r.m_attenuator[i];
+        // Every switch, so that the output has the level the sending panel shows.
+        s.m_attenuator = r.m_attenuator;
     };
     switch (r.m_flags & 0x3FF)
     {

@@ -152,7 +152,9 @@ public:
     double m_fade_in = 0.0;
     double m_fade_out = 0.0;
     double m_calibration_db = 0.0;
-    CDesignedFilterSettings m_filter;
+    // The free filter is off until the user switches it on: a fresh generator plays flat. The
+    // design record's other defaults (and its stored form) stay as they are.
+    CDesignedFilterSettings m_filter{.m_bEnabled = 0};
     std::int32_t m_distortion_on = 0;
     double m_distortion_drive = 0.1;
     double m_crest_target = 1.3;

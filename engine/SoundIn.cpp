@@ -772,6 +772,7 @@ int CSoundIn::OpenInputLocked()
         Fail("Failed to allocate memory for MLS buffers.");
         return -1;
     }
+    NoteExcitation();
     m_vstChain.SetFormat(m_nSampleRate, kStagingFrames);
     m_vstChain.PrepareAll();
     if (!SetupBandAnalyzers())
@@ -1411,6 +1412,11 @@ int CSoundIn::AnalyzeMlsBlock()
     if (m_ring.ReadBlock(m_analysisBlock.data(), blockLength) != blockLength)
         return 0;
     SaturatingAdd(m_nAnalyzedFrames, blockLength);
+    // A sequence of another length correlates into noise: nothing is drawn from it (the user was
+    // told when the lengths came apart).
+    const int played = m_nExcitationMlsLength.load();
+    if (!chirp && played > 0 && played != m_mls.GetLength())
+        return blockLength;
     float* block = m_analysisBlock.data();
     if (m_bDebugDumps)
         AppendDump("inMLS", block, static_cast<std::size_t>(channels) * static_cast<std::size_t>(length));

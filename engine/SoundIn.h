@@ -47,8 +47,8 @@
 #include "engine/SigGenSettings.h"
 #include "engine/StipaNoiseFile.h"
 #include "engine/VstChain.h"
-#include "engine/WowAndFlutter.h"
 #include "engine/WaveRecorder.h"
+#include "engine/WowAndFlutter.h"
 #include "platform/Sync.h"
 
 #include <array>
@@ -148,6 +148,12 @@ public:
     bool IsInputFallback() const { return m_bInputFallback && m_nInputMode == kInputSimulated; }
     static constexpr const char* kNoCaptureDeviceMessage =
         "No audio capture device was found. The simulated input (a 1 kHz sine) is used instead.";
+    // The generator's and the measurement's MLS lengths differ (%i the generator's, %i the
+    // measurement's).
+    static constexpr const char* kMlsLengthMismatchMessage =
+        "The generator plays an MLS of length %i, but the measurement expects length %i.\n"
+        "No response is drawn until both are equal: press MLS again or set the length in the "
+        "Settings or on the generator panel.";
     void StopInput();
     void PauseInput();
     void RestartInput();
@@ -580,8 +586,14 @@ public:
     double m_dWaterfallXMax = 20000.0;
     int m_bWaterfallLogX = 1;
     static constexpr int k3dStyleWord = 0;
-    std::uint32_t Get3dStyleWord() const { return static_cast<std::uint32_t>(m_stored.reportWords[k3dStyleWord]); }
-    void Set3dStyleWord(std::uint32_t word) { m_stored.reportWords[k3dStyleWord] = static_cast<std::int32_t>(word); }
+    std::uint32_t Get3dStyleWord() const
+    {
+        return static_cast<std::uint32_t>(m_stored.reportWords[k3dStyleWord]);
+    }
+    void Set3dStyleWord(std::uint32_t word)
+    {
+        m_stored.reportWords[k3dStyleWord] = static_cast<std::int32_t>(word);
+    }
     int m_bLoudness = 0;
     int m_bSpecificLoudness = 0;
     double m_dLoudnessRangeMin = 0.0;
@@ -768,9 +780,10 @@ public:
     CGenerator* GetGenerator(int index) const;
     // The engine's own generator record: what a reset gives both programs' generators.
     CSigGen_settings m_generatorSettings;
-    // Resets the generators of the engine and of a running generator program (a new or closed
-    // workspace); the panels are refreshed.
-    void ResetGenerators(std::uint64_t mainWindow = 0);
+    // Resets the generators of the engine and, with `includeProgram`, of a running generator
+    // program (a new or closed workspace); the panels are refreshed. At exit the program keeps
+    // its settings: it saves them itself.
+    void ResetGenerators(std::uint64_t mainWindow = 0, bool includeProgram = true);
     // Hands a generator change to the generator program, starting it when it is missing, and
     // applies it to the engine's generators. In input mode 5 the engine's own generators play
     // and nothing is sent.
@@ -785,6 +798,13 @@ public:
     // MLS length (command 3 with the refresh bit); the engine's generators take it too. The record
     // keeps the level of the engine's own generator record. False when MLS mode is off.
     bool SendExcitationToGeneratorProgram();
+    // Takes note of the MLS length the first generator plays (for the analysis, which refuses a
+    // response measured with another sequence) and tells the user once when it differs from the
+    // measurement's while MLS measurement is on. Control thread; called after every change that
+    // goes through the first generator's panel or the link.
+    void NoteExcitation();
+    // The MLS length the first generator plays, 0 while it plays no MLS.
+    std::atomic<int> m_nExcitationMlsLength{0};
     // Gives generators 0..9 the records that the last loaded workspace held (the document calls it
     // once the whole file has loaded).
     void ApplyStoredGenerators();
@@ -843,6 +863,9 @@ protected:
     void Publish(const float* source, std::size_t sourceSize, int sourceStride, double factor);
 
 private:
+    // The generator's MLS length last told as differing from the measurement's (0: none told).
+    int m_nMismatchTold = 0;
+
     int AnalyzeFftBlockGuarded();
     void AppendDump(const char* name, const float* values, std::size_t count);
     void ProcessStagedBlock(int frames);

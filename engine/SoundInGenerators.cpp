@@ -55,10 +55,10 @@ void CSoundIn::PrepareGeneratorLink()
         m_generatorLink.m_programFolder = platform::ProgramFolder();
 }
 
-void CSoundIn::ResetGenerators(std::uint64_t mainWindow)
+void CSoundIn::ResetGenerators(std::uint64_t mainWindow, bool includeProgram)
 {
     PrepareGeneratorLink();
-    m_generatorLink.ResetGenerators(m_generatorSettings, m_nMlsLength, mainWindow);
+    m_generatorLink.ResetGenerators(m_generatorSettings, m_nMlsLength, mainWindow, includeProgram);
     // The reset re-initialises the panels' generators; they keep the engine's output format.
     for (int i = 0; i < kPanelGenerators; ++i)
     {
@@ -77,12 +77,16 @@ bool CSoundIn::FindOrStartGeneratorProgram(bool start)
 void CSoundIn::SendGeneratorSettings(CSigGen_settings& record, std::uint64_t wParam)
 {
     if (m_nInputMode == kInputAsio)
+    {
+        NoteExcitation();
         return;
+    }
     PrepareGeneratorLink();
     // Without the program (it could not be started) the engine's own generators still take it.
     if (!m_generatorLink.FindOrStartGeneratorProgram(true))
         m_generatorLink.m_window = {};
     m_generatorLink.SendGeneratorSettings(record, wParam);
+    NoteExcitation();
 }
 
 bool CSoundIn::SendExcitationToGeneratorProgram()
@@ -113,7 +117,30 @@ bool CSoundIn::SendExcitationToGeneratorProgram()
     if (!m_generatorLink.FindOrStartGeneratorProgram(false))
         m_generatorLink.m_window = {};
     m_generatorLink.SendGeneratorSettings(record, 0);
+    // The measurement hears its excitation: the generator's output goes on.
+    constexpr std::int32_t kCommandOutput = 7;
+    record.m_flags = kCommandOutput | kGenCommandRefresh;
+    record.m_output_on = 1;
+    m_generatorLink.SendGeneratorSettings(record, 0);
+    NoteExcitation();
     return true;
+}
+
+void CSoundIn::NoteExcitation()
+{
+    const CGenerator& generator = *m_generators[0];
+    const int played = generator.m_settings.m_mode == kGenModeMls ? generator.m_settings.m_mls_length : 0;
+    m_nExcitationMlsLength.store(played);
+    const bool mismatch = m_bMlsMode && !m_bChirpExcitation && played > 0 && played != m_nMlsLength;
+    if (!mismatch)
+    {
+        m_nMismatchTold = 0;
+        return;
+    }
+    if (m_nMismatchTold == played)
+        return;
+    m_nMismatchTold = played;
+    m_pNotifications->ShowMessage(platform::FormatC(kMlsLengthMismatchMessage, played, m_nMlsLength));
 }
 
 void CSoundIn::ApplyStoredGenerators()

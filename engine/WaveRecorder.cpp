@@ -404,3 +404,18 @@ std::vector<std::string> CWaveRecorder::GetFinishedFiles() const
     const std::size_t count = std::min(m_files.size(), static_cast<std::size_t>(std::max(m_nFileCount, 0)));
     return {m_files.begin(), m_files.begin() + static_cast<std::ptrdiff_t>(count)};
 }
+
+int WriteMonoWaveFile(const std::string& path, const float* samples, int count, int rate, int bits)
+{
+    CWaveRecorder recorder;
+    recorder.m_nFileChannels = 1;
+    recorder.m_nSourceChannels = 1;
+    recorder.m_bChannelEnabled[0] = 1;
+    recorder.m_nBits = bits;
+    recorder.m_nSampleRate = rate;
+    if (recorder.Open(path) < 1)
+        return -1;
+    const int written = recorder.WriteFloatBlock(samples, count, 0);
+    recorder.Close();
+    return written == 0 && recorder.GetFailure() == CWaveRecorder::kFailNone ? 0 : -1;
+}

@@ -114,3 +114,7 @@ private:
     std::int64_t m_nDataSizeAt = 0;
     std::uint32_t m_nRecordingId = 0;
 };
+
+// Writes the samples as a mono WAVE file at the rate with the bits per sample (the recorder's
+// format). 0, or -1 when the file cannot be created or written.
+int WriteMonoWaveFile(const std::string& path, const float* samples, int count, int rate, int bits);

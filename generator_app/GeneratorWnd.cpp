@@ -373,7 +373,7 @@ std::int32_t CGeneratorWnd::OnCopyData(std::span<const std::byte> bytes)
     }
     else if (command == kGenCommandStart)
         OnStart();
-    if ((record.m_flags & kGenCommandRefresh) != 0)
-        RefreshControls();
+    // The window always shows what the program plays, whether or not the sender asked for it.
+    RefreshControls();
     return 1;
 }

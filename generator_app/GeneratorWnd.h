@@ -107,7 +107,8 @@ public:
     bool IsRunning() const { return m_soundOut.IsRunning(); }
     void SetNotifications(CEngineNotifications* notifications);
     std::filesystem::path SavedSettingsPath() const;
-    // Called after the panel's controls would be refreshed (bit 0x400, loads, defaults).
+    // Called after the panel's controls must show new settings (every received record, loads,
+    // defaults).
     std::function<void()> m_onSettingsChanged;
 
     // The fill function of the output engine: renders exactly `bytes` bytes from the generator.

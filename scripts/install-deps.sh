@@ -18,6 +18,8 @@ packages=(
     python3-numpy python3-scipy
     # A browser without a screen, which renders a written report to a picture in the tests
     chromium
+    # The whole-program tests: a window manager on their own X server, input through XTest, PNG pictures
+    openbox libxtst-dev libpng-dev
 )
 # Extra packages for a caller's purpose (the fuzz script adds clang's runtime).
 packages+=("$@")

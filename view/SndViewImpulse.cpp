@@ -288,17 +288,8 @@ int CSndView::SaveImpulseAsWave(const std::string& path)
     // A scaled copy: the held impulse keeps its values (a silent one stays silent).
     std::vector<float> samples(m_impulse.Channel(0), m_impulse.Channel(0) + m_impulse.m_nFrames);
     NormalizeArray(samples.data(), static_cast<int>(samples.size()));
-    CWaveRecorder recorder;
-    recorder.m_nFileChannels = 1;
-    recorder.m_nSourceChannels = 1;
-    recorder.m_bChannelEnabled[0] = 1;
-    recorder.m_nBits = m_engine.m_recordBits;
-    recorder.m_nSampleRate = static_cast<int>(std::lround(m_impulse.m_dSampleRate));
-    if (recorder.Open(path) < 1)
-        return fail();
-    const int written = recorder.WriteFloatBlock(samples.data(), static_cast<int>(samples.size()), 0);
-    recorder.Close();
-    if (written != 0 || recorder.GetFailure() != CWaveRecorder::kFailNone)
+    if (WriteMonoWaveFile(path, samples.data(), static_cast<int>(samples.size()),
+                          static_cast<int>(std::lround(m_impulse.m_dSampleRate)), m_engine.m_recordBits) != 0)
         return fail();
     return 0;
 }

@@ -292,11 +292,18 @@ void CSndView::EvaluateImpulseChannel(int channel, const float* slot, int start,
     const double levelStart = m_engine.m_irDecayStartLevel;
     const double levelEnd = m_engine.m_irDecayEndLevel;
     const int points = m_engine.m_irRegressionPoints;
-    if (evaluated > 0)
-        EvaluateRoomAcoustics(slot, evaluated, rate, results, levelStart, levelEnd, points,
-                              m_impulse.m_nSignalType);
     const float* raw = m_impulse.Channel(channel) + start;
     const int rawCount = frames - start;
+    if (evaluated > 0)
+    {
+        // A band-filtered response counts its early energy from the direct sound's arrival on the
+        // broadband response, over windows longer by the band filter's delay.
+        const bool band = m_nBandMode == 1 || m_nBandMode == 3;
+        const int onset = band ? FindEnergyOnset(raw, evaluated, rate) : -1;
+        const int delay = band ? BandFilterDelay(rate, m_dBandCentre, m_nBandMode, evaluated) : 0;
+        EvaluateRoomAcoustics(slot, evaluated, rate, results, levelStart, levelEnd, points,
+                              m_impulse.m_nSignalType, onset, delay);
+    }
     if (m_bPerBandEvaluation && rawCount > 0)
     {
         const double low = m_engine.m_reverbWizard.minFrequency;

@@ -229,6 +229,8 @@ void CSndView::OnMlsMeasurement()
     OnStop();
     ResetViewFlags();
     m_engine.SetAnalyzerMode(2);
+    // The generator plays the sequence the measurement expects.
+    m_engine.SendExcitationToGeneratorProgram();
     OnStart();
     RestartDisplay();
 }

@@ -3,10 +3,13 @@
 #include "engine/Generator.h"
 #include "engine/ui/GeneratorDialogs.h"
 #include "engine/ui/GeneratorFunctionDlgs.h"
+#include "engine/ui/VstDlgs.h"
 #include "platform/NumberFormat.h"
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/MessageBoxService.h"
+#include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
+#include "texts/ui/MenuTranslation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +72,7 @@ constexpr GermanCaption kGermanCaptions[] = {
     {"Level", "Pegel"},
     {" Mute", " Stumm"},
     {"Volume", "Lautstärke"},
+    {"Balance", "Balance"},
     {"Delay", "Verzögerung"},
     {"MLS length", "MLS-Länge"},
     {"Apply", "Anwenden"},
@@ -80,6 +84,34 @@ const char* GermanFor(std::string_view english)
         if (english == caption.english)
             return caption.german;
     return nullptr;
+}
+
+// A caption of the English layout in another language from the text table: the caption's words are
+// looked up among the English texts, leading blanks, "MLS " before and " [Hz]" after them kept, the
+// first letter capitalised. A caption without a table text stays English.
+std::string TableCaption(std::string_view english, int language)
+{
+    const std::size_t lead = std::min(english.find_first_not_of(' '), english.size());
+    std::string_view core = english.substr(lead);
+    std::string prefix;
+    std::string suffix;
+    if (core.starts_with("MLS "))
+    {
+        prefix = "MLS ";
+        core.remove_prefix(4);
+    }
+    if (core.ends_with(" [Hz]"))
+    {
+        suffix = " [Hz]";
+        core.remove_suffix(5);
+    }
+    const int id = FindTextId(std::string(core), -1, -1, LANGUAGE_ENGLISH);
+    std::string text = id >= 0 ? GetTextForLanguage(id, language) : std::string();
+    if (text.empty())
+        return std::string(english);
+    if (prefix.empty() && !text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return std::string(english.substr(0, lead)) + prefix + text + suffix;
 }
 
 wxString Format(const char* format, double value)
@@ -117,11 +149,13 @@ CGeneratorDlg::CGeneratorDlg(wxWindow* parent, CGenerator& generator, const Gene
     m_template.hasFont = true;
     m_template.pointSize = 9;
     m_template.face = "Sans";
-    m_template.cx = 300;
+    // Wide enough for the longest captions of the five languages.
+    m_template.cx = 338;
     m_template.cy = 216;
     m_scaler.Apply(m_pPanel, m_template, 96.0);
     if (options.host == nullptr)
         SetClientSize(m_pPanel->GetSize());
+    UseLanguage(GetLanguage());
     Bind(wxEVT_TIMER, &CGeneratorDlg::OnTimer, this, kTimerId);
     Bind(wxEVT_CLOSE_WINDOW, &CGeneratorDlg::OnClose, this);
     if (options.host != nullptr)
@@ -172,18 +206,42 @@ wxSize CGeneratorDlg::Rescale(double pixelsPerInch)
 
 wxString CGeneratorDlg::Caption(const char* english) const
 {
-    const char* german = m_bGerman ? GermanFor(english) : nullptr;
-    return wxString::FromUTF8(german != nullptr ? german : english);
+    if (m_nLanguage == LANGUAGE_GERMAN)
+    {
+        const char* german = GermanFor(english);
+        return wxString::FromUTF8(german != nullptr ? german : english);
+    }
+    if (m_nLanguage > LANGUAGE_GERMAN && m_nLanguage < LANGUAGE_COUNT)
+        return wxString::FromUTF8(TableCaption(english, m_nLanguage));
+    return wxString::FromUTF8(english);
+}
+
+void CGeneratorDlg::UseLanguage(int language)
+{
+    if (language < 0 || language >= LANGUAGE_COUNT)
+        language = LANGUAGE_ENGLISH;
+    if (language == m_nLanguage || m_pPanel == nullptr)
+        return;
+    m_nLanguage = language;
+    m_bGerman = language == LANGUAGE_GERMAN;
+    for (const auto& [window, english] : m_captioned)
+        window->SetLabel(Caption(english));
+    // The menu of the English layout is translated from the text table in the other languages.
+    if (wxMenuBar* bar = GetMenuBar(); bar != nullptr)
+    {
+        for (std::size_t i = 0; i < m_menuTitles.size(); ++i)
+            bar->SetMenuLabel(i, m_menuTitles[i]);
+        for (const auto& [item, label] : m_menuItems)
+            item->SetItemLabel(label);
+        if (language != LANGUAGE_ENGLISH)
+            TranslateMenu(bar, language);
+    }
+    UpdateControls();
 }
 
 void CGeneratorDlg::UseGermanLayout(bool german)
 {
-    if (german == m_bGerman || m_pPanel == nullptr)
-        return;
-    m_bGerman = german;
-    for (const auto& [window, english] : m_captioned)
-        window->SetLabel(Caption(english));
-    UpdateControls();
+    UseLanguage(german ? LANGUAGE_GERMAN : LANGUAGE_ENGLISH);
 }
 
 bool CGeneratorDlg::IsPanelShown() const
@@ -202,38 +260,38 @@ void CGeneratorDlg::CreateControls()
 {
     wxPanel* p = m_pPanel;
     // Waveform.
-    Place(new wxStaticBox(p, wxID_ANY, "Waveform"), 4, 2, 74, 100);
+    Place(new wxStaticBox(p, wxID_ANY, "Waveform"), 4, 2, 92, 100);
     for (int i = 0; i < 7; ++i)
     {
         m_pWaveform[i] = new wxRadioButton(p, kIdFirstWaveform + i, kWaveformNames[i], wxDefaultPosition,
                                            wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
-        Place(m_pWaveform[i], 9, 14 + 12 * i, 66, 12);
+        Place(m_pWaveform[i], 9, 14 + 12 * i, 85, 12);
         m_pWaveform[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { SelectWaveform(i); });
     }
     // Frequency.
-    Place(new wxStaticBox(p, wxID_ANY, "Frequency"), 82, 2, 214, 100);
-    Place(new wxStaticText(p, wxID_ANY, "Frequency [Hz]"), 88, 16, 56, 10);
+    Place(new wxStaticBox(p, wxID_ANY, "Frequency"), 100, 2, 234, 100);
+    Place(new wxStaticText(p, wxID_ANY, "Frequency [Hz]"), 106, 16, 56, 10);
     m_pFrequencyEdit =
         new wxTextCtrl(p, kIdFrequencyEdit, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    Place(m_pFrequencyEdit, 146, 13, 60, 14);
+    Place(m_pFrequencyEdit, 164, 13, 60, 14);
     auto* floating = new wxButton(p, ToolkitId(kCmdFrequencySlider), "Slider");
-    Place(floating, 212, 13, 40, 14);
+    Place(floating, 230, 13, 40, 14);
     m_pFrequencySlider = new wxSlider(p, kIdFrequencySlider, 0, 0, 100);
-    Place(m_pFrequencySlider, 86, 32, 206, 20);
-    Place(new wxStaticText(p, wxID_ANY, "Lower Limit"), 88, 58, 40, 10);
+    Place(m_pFrequencySlider, 104, 32, 226, 20);
+    Place(new wxStaticText(p, wxID_ANY, "Lower Limit"), 106, 58, 56, 10);
     m_pLowerEdit = new wxTextCtrl(p, kIdLowerLimit, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    Place(m_pLowerEdit, 128, 55, 50, 14);
-    Place(new wxStaticText(p, wxID_ANY, "Upper Limit"), 184, 58, 40, 10);
+    Place(m_pLowerEdit, 162, 55, 50, 14);
+    Place(new wxStaticText(p, wxID_ANY, "Upper Limit"), 216, 58, 58, 10);
     m_pUpperEdit = new wxTextCtrl(p, kIdUpperLimit, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    Place(m_pUpperEdit, 226, 55, 62, 14);
+    Place(m_pUpperEdit, 276, 55, 54, 14);
     auto* coarse = new wxButton(p, kIdCoarse, "Coarse");
-    Place(coarse, 88, 80, 44, 15);
+    Place(coarse, 106, 80, 42, 15);
     auto* fine = new wxButton(p, kIdFine, "Fine");
-    Place(fine, 136, 80, 44, 15);
+    Place(fine, 150, 80, 42, 15);
     auto* steps = new wxButton(p, kIdSteps, "Steps");
-    Place(steps, 184, 80, 44, 15);
+    Place(steps, 194, 80, 42, 15);
     auto* sweep = new wxButton(p, kIdSweepSettings, "Sweep Settings");
-    Place(sweep, 232, 80, 60, 15);
+    Place(sweep, 240, 80, 90, 15);
     // Level.
     Place(new wxStaticBox(p, wxID_ANY, "Level"), 4, 104, 146, 108);
     m_pVolumeSlider =
@@ -248,36 +306,36 @@ void CGeneratorDlg::CreateControls()
         m_pAttenuator[i]->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent&) { ToggleAttenuator(i); });
     }
     m_pMute = new wxCheckBox(p, kIdMute, " Mute");
-    Place(m_pMute, 80, 126, 46, 12);
+    Place(m_pMute, 78, 126, 50, 12);
     m_pPolarity = new wxCheckBox(p, kIdPolarity, wxString::FromUTF8("-180\xC2\xB0"));
-    Place(m_pPolarity, 80, 139, 46, 12);
+    Place(m_pPolarity, 78, 139, 50, 12);
     auto* volume = new wxButton(p, ToolkitId(kCmdVolume), "Volume");
-    Place(volume, 80, 154, 44, 15);
+    Place(volume, 78, 154, 46, 15);
     m_pMeterArea = new wxWindow(p, kIdMeter);
     Place(m_pMeterArea, 128, 114, 18, 94);
     // Balance, delay and MLS length.
-    Place(new wxStaticBox(p, wxID_ANY, "Balance"), 154, 104, 142, 36);
+    Place(new wxStaticBox(p, wxID_ANY, "Balance"), 154, 104, 180, 36);
     m_pBalanceSlider = new wxSlider(p, kIdBalanceSlider, 0, -100, 100);
-    Place(m_pBalanceSlider, 158, 115, 104, 20);
+    Place(m_pBalanceSlider, 158, 115, 142, 20);
     auto* centre = new wxButton(p, kIdBalanceCentre, "^");
-    Place(centre, 264, 116, 28, 16);
-    Place(new wxStaticBox(p, wxID_ANY, "Delay"), 154, 142, 142, 48);
+    Place(centre, 302, 116, 28, 16);
+    Place(new wxStaticBox(p, wxID_ANY, "Delay"), 154, 142, 180, 48);
     m_pDelaySlider = new wxSlider(p, kIdDelaySlider, 0, 0, kGenMaxDelay);
-    Place(m_pDelaySlider, 158, 152, 90, 20);
+    Place(m_pDelaySlider, 158, 152, 128, 20);
     m_pDelayEdit = new wxTextCtrl(p, kIdDelayEdit, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
-    Place(m_pDelayEdit, 252, 154, 38, 14);
+    Place(m_pDelayEdit, 290, 154, 38, 14);
     m_pDelayText = new wxStaticText(p, kIdDelayText, "");
-    Place(m_pDelayText, 158, 175, 134, 10);
-    Place(new wxStaticText(p, wxID_ANY, "MLS length"), 158, 198, 42, 10);
+    Place(m_pDelayText, 158, 175, 172, 10);
+    Place(new wxStaticText(p, wxID_ANY, "MLS length"), 158, 198, 52, 10);
     wxArrayString lengths;
     for (int k = 7; k <= 20; ++k)
         lengths.Add(wxString::Format("%i", (1 << k) - 1));
     m_pMlsLength =
         new wxComboBox(p, kIdMlsLength, "", wxDefaultPosition, wxDefaultSize, lengths, wxCB_READONLY);
-    Place(m_pMlsLength, 202, 194, 60, 16);
+    Place(m_pMlsLength, 212, 194, 60, 16);
     auto* apply = new wxButton(p, kIdApply, "Apply");
     apply->Hide();
-    Place(apply, 266, 194, 26, 15);
+    Place(apply, 276, 194, 26, 15);
 
     m_pFrequencySlider->Bind(wxEVT_SCROLL_CHANGED,
                              [this](wxScrollEvent& e) { OnFrequencyScroll(e.GetPosition(), false, false); });
@@ -346,13 +404,37 @@ void CGeneratorDlg::CreateMenu()
     bar->Append(dsp, "DSP");
     bar->Append(view, "View");
     SetMenuBar(bar);
-    // The tool windows and dialogs these open are not part of the panel yet.
-    for (const int id : {kCmdFreeFilter, kCmdRiaaFilter, kCmdVst})
-        bar->Enable(ToolkitId(id), false);
-    for (const int id :
-         {kCmdPulseWidths, kCmdGauss, kCmdPlayWaveFile, kCmdAdvSettings, kCmdCrestFactor, kCmdVolume,
-          kCmdPiano, kCmdBurst, kCmdDistortion, kCmdFm, kCmdAm, kCmdDcOffset, kCmdStatistics,
-          kCmdFrequencySlider, kCmdVolumeSlider, kCmdBalanceSlider, kCmdFreqPresets})
+    // The English captions, which every translation starts from.
+    for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+    {
+        m_menuTitles.push_back(bar->GetMenuLabel(i));
+        std::vector<wxMenu*> menus = {bar->GetMenu(i)};
+        while (!menus.empty())
+        {
+            wxMenu* menu = menus.back();
+            menus.pop_back();
+            for (wxMenuItem* item : menu->GetMenuItems())
+            {
+                m_menuItems.emplace_back(item, item->GetItemLabel());
+                if (item->GetSubMenu() != nullptr)
+                    menus.push_back(item->GetSubMenu());
+            }
+        }
+    }
+    // The filter dialogs come from the program that shows the panel; without them the commands do
+    // nothing and stay disabled.
+    bar->Enable(ToolkitId(kCmdFreeFilter), static_cast<bool>(m_options.editFreeFilter));
+    bar->Enable(ToolkitId(kCmdRiaaFilter), static_cast<bool>(m_options.editRiaaFilter));
+    for (const int id : {kCmdPulseWidths,  kCmdGauss,
+                         kCmdPlayWaveFile, kCmdAdvSettings,
+                         kCmdCrestFactor,  kCmdVolume,
+                         kCmdPiano,        kCmdBurst,
+                         kCmdDistortion,   kCmdFm,
+                         kCmdAm,           kCmdDcOffset,
+                         kCmdStatistics,   kCmdFrequencySlider,
+                         kCmdVolumeSlider, kCmdBalanceSlider,
+                         kCmdFreqPresets,  kCmdFreeFilter,
+                         kCmdRiaaFilter,   kCmdVst})
         Bind(
             wxEVT_MENU, [this, id](wxCommandEvent&) { RunCommand(id); }, ToolkitId(id));
 }
@@ -389,7 +471,7 @@ void CGeneratorDlg::UpdateControls()
         bar->Check(ToolkitId(kCmdGauss), mode == kGenModeGaussNoise);
         bar->Check(ToolkitId(kCmdPlayWaveFile), mode == kGenModeWaveFile);
         bar->Check(ToolkitId(kCmdBurst), s.m_burst_on != 0);
-        bar->Check(ToolkitId(kCmdFreeFilter), m_generator.m_freeFilter.m_full.m_bEnabled != 0);
+        bar->Check(ToolkitId(kCmdFreeFilter), m_generator.IsFreeFilterOn());
     }
     UpdateSliders();
 }
@@ -915,6 +997,34 @@ void CGeneratorDlg::RunCommand(int id)
             dialog.ShowModal();
             break;
         }
+        case kCmdFreeFilter:
+        {
+            if (!m_options.editFreeFilter)
+                return;
+            CDesignedFilterSettings settings = s.m_filter;
+            if (!m_options.editFreeFilter(this, settings, s.m_sample_rate))
+                break;
+            if (!m_generator.SetFreeFilter(settings))
+                platform::ui::ShowMessageBox(CGenerator::UnstableFilterMessage(s.m_sample_rate), "Tessarin",
+                                             wxOK | wxICON_EXCLAMATION, this);
+            break;
+        }
+        case kCmdRiaaFilter:
+        {
+            if (!m_options.editRiaaFilter)
+                return;
+            int enable = m_generator.m_riaaFilter.m_filter.m_bEnabled != 0 ? 1 : 0;
+            int inverse = m_generator.m_riaaFilter.m_filter.m_nOption != 0 ? 1 : 0;
+            if (m_options.editRiaaFilter(this, enable, inverse))
+                m_generator.SetRiaaFilter(enable != 0, inverse != 0);
+            break;
+        }
+        case kCmdVst:
+        {
+            CVstChainDlg dialog(this, m_generator.m_vstChain);
+            dialog.ShowModal();
+            break;
+        }
         case kCmdStatistics:
             if (m_pStatistics == nullptr)
                 m_pStatistics = new CSignalStatisticsDlg(this);
@@ -1007,13 +1117,20 @@ void CGeneratorDlg::UpdateStatistics()
 
 void CGeneratorDlg::OnTimer(wxTimerEvent&)
 {
+    // Limited output samples are told once, whether the panel shows or not.
+    m_generator.ReportClipping();
     // A hidden panel leaves its generator alone.
     if (!IsPanelShown())
         return;
     long length = 0;
     if (m_pMlsLength->GetValue().ToLong(&length) && length != m_generator.m_settings.m_mls_length &&
         length >= kGenMinMlsLength && length <= kGenMaxMlsLength)
+    {
         ApplyDelayStep();
+        // A new sequence length reaches whoever follows this panel.
+        if (m_generator.m_settings.m_mode == kGenModeMls)
+            Follow(3);
+    }
     UpdateStatistics();
     m_pMeterArea->Refresh(false);
 }

@@ -10,6 +10,7 @@
 
 #include "common/controls/BarGraph.h"
 #include "common/controls/DialogScaler.h"
+#include "dsp/DesignedFilter.h"
 #include "engine/SigGenSettings.h"
 #include "engine/ui/FrequencyPresetsDlg.h"
 #include "engine/ui/PianoDlg.h"
@@ -30,6 +31,7 @@ class CGenerator;
 class wxButton;
 class wxCheckBox;
 class wxComboBox;
+class wxMenuItem;
 class wxPanel;
 class wxRadioButton;
 class wxSlider;
@@ -48,6 +50,12 @@ struct GeneratorDlgOptions
     // A window the panel's controls live in instead of the panel's own frame, which then never shows
     // (the generator program's working window). Its menu commands come through RunCommand.
     wxWindow* host = nullptr;
+    // The filter dialogs, which live above the panel's layer: the filter designer on the free
+    // filter's settings previewed at the generator's rate, and the RIAA dialog on its two switches;
+    // each returns true on OK. Without one its command stays disabled.
+    std::function<bool(wxWindow* parent, CDesignedFilterSettings& settings, double sampleRate)>
+        editFreeFilter;
+    std::function<bool(wxWindow* parent, int& enable, int& inverse)> editRiaaFilter;
 };
 
 class CGeneratorDlg : public wxFrame
@@ -167,9 +175,15 @@ public:
     double GetScale() const { return m_dScale; }
     // Whether the panel is on screen: its frame, or its controls in the host window.
     bool IsPanelShown() const;
-    // The German layout (captions of the German language setting) or the English one.
+    // The captions of a language: the German layout, the English one, or for Italian, Spanish and
+    // French the English layout with its captions from the text table. The panel starts in the
+    // language setting's.
+    void UseLanguage(int language);
     void UseGermanLayout(bool german);
     bool IsGermanLayout() const { return m_bGerman; }
+    int GetCaptionLanguage() const { return m_nLanguage; }
+    // The English captions of the layout with the controls that show them (for the tests).
+    const std::vector<std::pair<wxWindow*, const char*>>& GetCaptionedControls() const { return m_captioned; }
 
     // The frequency-step mode (0 automatic by mouse, else the fixed step below).
     int m_nStepMode = 0;
@@ -224,7 +238,11 @@ private:
     wxTimer m_timer;
     double m_dScale = 96.0;
     bool m_bGerman = false;
+    int m_nLanguage = 0;
     // The controls whose captions the layouts translate, with their English captions.
     std::vector<std::pair<wxWindow*, const char*>> m_captioned;
+    // The menu's English titles and item labels.
+    std::vector<wxString> m_menuTitles;
+    std::vector<std::pair<wxMenuItem*, wxString>> m_menuItems;
     std::chrono::steady_clock::time_point m_lastSliderEvent{};
 };

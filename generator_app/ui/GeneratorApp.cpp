@@ -7,6 +7,7 @@
 #include "generator_app/ui/MainFrame.h"
 #include "platform/Ipc.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/TestProbe.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "texts/ui/MenuTranslation.h"
@@ -70,6 +71,7 @@ bool CGeneratorApp::OnInit()
     // The toolkit's own log messages go to standard error: a box of its own would stop the program
     // that Tessarin drives unattended. Everything the user must see goes through the message service.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    platform::ui::InstallTestProbe();
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
     EnsureTextTable();

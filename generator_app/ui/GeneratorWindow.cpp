@@ -1,5 +1,7 @@
 #include "generator_app/ui/GeneratorWindow.h"
 
+#include "display/ui/FilterDesignerDlg.h"
+#include "display/ui/RiaaFilterDlg.h"
 #include "engine/GeneratorLink.h"
 #include "engine/ui/GeneratorDlg.h"
 #include "generator_app/GeneratorCommands.h"
@@ -46,6 +48,8 @@ void CGeneratorWindow::CreatePanel()
     GeneratorDlgOptions options;
     options.upperFrequencyLimit = kPanelUpperFrequency;
     options.host = this;
+    options.editFreeFilter = &CFilterDesignerDlg::Edit;
+    options.editRiaaFilter = &CRiaaFilterDlg::Edit;
     m_pPanel = new CGeneratorDlg(this, m_core->m_generator, options);
     RescalePanel(m_core->m_dCreationScale);
     if (m_onPanelCreated)
@@ -61,7 +65,7 @@ void CGeneratorWindow::RescalePanel(double scale)
         return;
     m_dPanelScale = scale;
     // The layout follows the language setting whenever the panel is laid out.
-    m_pPanel->UseGermanLayout(GetLanguage() == kGermanLanguage);
+    m_pPanel->UseLanguage(GetLanguage());
     m_pPanel->Rescale(scale);
     m_pPanel->GetPanel()->SetPosition(wxPoint(0, 0));
 }
@@ -173,6 +177,10 @@ int CGeneratorWindow::PanelCommand(unsigned id)
             return CGeneratorDlg::kCmdFreqPresets;
         case kPiano:
             return CGeneratorDlg::kCmdPiano;
+        case kFreeFilter:
+            return CGeneratorDlg::kCmdFreeFilter;
+        case kRiaaFilter:
+            return CGeneratorDlg::kCmdRiaaFilter;
         default:
             return 0;
     }
@@ -223,7 +231,7 @@ bool CGeneratorWindow::IsChecked(unsigned id) const
         case kStop:
             return !m_core->IsRunning();
         case kFreeFilter:
-            return m_core->m_generator.m_freeFilter.m_full.m_bEnabled != 0;
+            return m_core->m_generator.IsFreeFilterOn();
         case kAm:
             return s.m_am_on != 0;
         case kFrequencySlider:

@@ -127,9 +127,6 @@ bool CMainFrame::HasCheckMark(int wxId)
 bool CMainFrame::IsCommandAvailable(int wxId)
 {
     const unsigned id = FromWxId(wxId);
-    // The free filter and RIAA dialogs are not part of this program yet.
-    if (id == kFreeFilter || id == kRiaaFilter)
-        return false;
     if (CGeneratorWindow::PanelCommand(id) != 0)
         return true;
     switch (id)
@@ -263,6 +260,15 @@ void CMainFrame::OnSize(wxSizeEvent& event)
 
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event)
 {
+    // Only the menu's and toolbar's commands: the frame, its panel and their controls send the
+    // same event for their own ids and stay as they are.
+    const bool command = (GetMenuBar() != nullptr && GetMenuBar()->FindItem(event.GetId()) != nullptr) ||
+                         (GetToolBar() != nullptr && GetToolBar()->FindById(event.GetId()) != nullptr);
+    if (!command)
+    {
+        event.Skip();
+        return;
+    }
     const unsigned id = FromWxId(event.GetId());
     event.Enable(IsCommandAvailable(event.GetId()));
     if (HasCheckMark(event.GetId()))

@@ -5,15 +5,20 @@
 #include "app/MainFrame.h"
 #include "app/SndDoc.h"
 #include "app/UiEngineNotifications.h"
+#include "engine/Generator.h"
 #include "engine/SoundIn.h"
 #include "engine/ui/GeneratorDlg.h"
+#include "engine/ui/VstDlgs.h"
 #include "platform/ui/ScreenCapture.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/FilterDialogSteps.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/ModalSteps.h"
+#include "tests/support/TransferFunction.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
 #include <wx/menu.h>
@@ -138,6 +143,92 @@ TEST_F(GeneratorPanelsTest, AsioMenuShowsThePanelsAndTheirPlacementsGoWithTheWor
     EXPECT_FALSE(panels->Get(5)->IsShown());
     EXPECT_EQ(panel->GetTitle(), "ASIO Generator #1");
     EXPECT_EQ(panels->Get(9)->GetTitle(), "ASIO Generator #10");
+}
+
+// The panel's DSP > Filter > Free Filter and RIAA Filter open the filter designer and the RIAA dialog;
+// after OK the generator's rendered signal carries the filter. DSP > VST opens the output's plug-in
+// chain.
+TEST_F(GeneratorPanelsTest, PanelFilterCommandsOpenTheirDialogsAndTheSignalCarriesTheFilter)
+{
+    ASSERT_NO_FATAL_FAILURE(StartEngineSession());
+    m_engine.m_nInputMode = CSoundIn::kInputNone;
+    FireMenu(command_id::kAsioGenerator1);
+    CGeneratorDlg* panel = m_frame->GetGeneratorPanels()->Get(0);
+    ASSERT_NE(panel, nullptr);
+    CGenerator& generator = panel->GetGenerator();
+    const auto menu = [panel](int command)
+    {
+        wxCommandEvent event(wxEVT_MENU, CGeneratorDlg::ToolkitId(command));
+        event.SetEventObject(panel);
+        panel->ProcessWindowEvent(event);
+    };
+    wxMenuBar* bar = panel->GetMenuBar();
+    for (const int command :
+         {CGeneratorDlg::kCmdFreeFilter, CGeneratorDlg::kCmdRiaaFilter, CGeneratorDlg::kCmdVst})
+        EXPECT_TRUE(bar->IsEnabled(CGeneratorDlg::ToolkitId(command))) << command;
+
+    ASSERT_EQ(testsupport::RunWithSteps([&] { menu(CGeneratorDlg::kCmdFreeFilter); },
+                                        {testsupport::DesignButterworthStep("4", "1000", "1000000")}),
+              1u);
+    ASSERT_TRUE(generator.IsFreeFilterOn());
+    EXPECT_TRUE(bar->IsChecked(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdFreeFilter)));
+
+    // Rendered here in 16-bit stereo with the effects on channel 1 only, so that channel 2 carries
+    // the filter's input (the engine's generators render one 32-bit channel for the output matrix).
+    const double rate = generator.m_settings.m_sample_rate;
+    const int channels = generator.m_channels;
+    const int bits32 = generator.m_32bitOutput;
+    generator.m_channels = 2;
+    generator.m_32bitOutput = 0;
+    generator.m_settings.m_mode = kGenModeWhiteNoise;
+    generator.m_settings.m_effects_ch1_only = 1;
+    generator.m_settings.m_output_on = 1;
+    generator.SetLevel(0.5);
+    generator.ApplySettings();
+    const auto render = [&generator](int frames)
+    {
+        std::vector<double> effects;
+        std::vector<double> plain;
+        std::vector<std::int16_t> block(2 * 2048);
+        for (int done = 0; done < frames; done += 2048)
+        {
+            generator.Render(block.data(), static_cast<int>(block.size() * sizeof(std::int16_t)));
+            for (std::size_t i = 0; i < block.size(); i += 2)
+            {
+                effects.push_back(block[i]);
+                plain.push_back(block[i + 1]);
+            }
+        }
+        return std::pair(effects, plain);
+    };
+    {
+        const auto [effects, plain] = render(1 << 18);
+        const testsupport::TransferFunction h(plain, effects, rate);
+        const double passband = h.MeanDb(4000.0, 8000.0);
+        EXPECT_NEAR(h.RisingCrossing(passband - 3.0103, 500.0, 2000.0) / 1000.0, 1.0, 0.02);
+        EXPECT_NEAR(h.MagnitudeDb(500.0) - h.MagnitudeDb(250.0), 24.0, 1.0);
+    }
+
+    CDesignedFilterSettings off = generator.m_settings.m_filter;
+    off.m_bEnabled = 0;
+    ASSERT_TRUE(generator.SetFreeFilter(off));
+    ASSERT_EQ(testsupport::RunWithSteps([&] { menu(CGeneratorDlg::kCmdRiaaFilter); },
+                                        {testsupport::RiaaPlaybackStep()}),
+              1u);
+    generator.SetLevel(0.05);
+    {
+        const auto [effects, plain] = render(1 << 19);
+        const testsupport::TransferFunction h(plain, effects, rate, 32768);
+        for (const double f : {20.0, 100.0, 1000.0, 10000.0, 20000.0})
+            EXPECT_NEAR(h.MagnitudeDb(f), testsupport::RiaaPlaybackDb(f), 0.1) << f;
+    }
+    generator.m_channels = channels;
+    generator.m_32bitOutput = bits32;
+
+    const auto pressOk = [](CVstChainDlg& dialog) { testsupport::Press(dialog, wxID_OK); };
+    ASSERT_EQ(testsupport::RunWithSteps([&] { menu(CGeneratorDlg::kCmdVst); },
+                                        {testsupport::On<CVstChainDlg>(pressOk)}),
+              1u);
 }
 
 }  // namespace

@@ -420,6 +420,25 @@ TEST_F(PresetsTest, AnEmptyOrMissingPresetFileLeavesTheWorkspaceAsItWas)
 
 // --- the quick-start panel ------------------------------------------------------------------
 
+// Notes a wizard's command and keeps it from its handler.
+class WizardCommandCatcher : public wxEventFilter
+{
+public:
+    explicit WizardCommandCatcher(int id) : m_id(id != 0 ? command_id::WxCommandId(id) : -1)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~WizardCommandCatcher() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        return m_id != -1 && event.GetEventType() == wxEVT_MENU && event.GetId() == m_id ? Event_Processed
+                                                                                         : Event_Skip;
+    }
+
+private:
+    int m_id;
+};
+
 class QuickStartPanelTest : public testsupport::MainFrameFixture
 {
 protected:
@@ -469,13 +488,15 @@ TEST_F(QuickStartPanelTest, ItsCommandShowsItAndEveryEnabledButtonPostsItsComman
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->GetLabel().utf8_string(), button.caption);
         const CommandEntry* entry = FindCommand(button.command);
-        // The four wizards wait for their commands.
-        const bool wizard = button.newWorkspaceFirst;
-        EXPECT_EQ(control->IsEnabled(), !wizard);
-        EXPECT_EQ(entry && entry->handler, !wizard);
-        if (wizard)
+        // The loudness wizard waits for its command; the reverberation wizards are there.
+        const bool waiting = button.command == 32946;
+        EXPECT_EQ(control->IsEnabled(), !waiting);
+        EXPECT_EQ(entry && entry->handler, !waiting);
+        if (waiting)
             continue;
         ++enabled;
+        // A wizard's own run is not part of this test: its command is noted and goes no further.
+        WizardCommandCatcher catcher(button.newWorkspaceFirst ? button.command : 0);
         wxCommandEvent show(wxEVT_MENU, command_id::WxCommandId(command_id::kShowPanel));
         m_frame->ProcessWindowEvent(show);
         EXPECT_TRUE(m_panel->IsShown());
@@ -487,7 +508,7 @@ TEST_F(QuickStartPanelTest, ItsCommandShowsItAndEveryEnabledButtonPostsItsComman
         Settle();
         EXPECT_TRUE(commands.Saw(button.command));
     }
-    EXPECT_EQ(enabled, 9);
+    EXPECT_EQ(enabled, 12);
     // The picture of the panel.
     m_panel->Show();
     testsupport::SavePicture(m_panel, "quick-start-panel.png");

@@ -308,6 +308,45 @@ TEST_F(ShellFilesTest, ZipFolderThatCannotStartShowsWhy)
     EXPECT_FALSE(shown[0].first.empty());
 }
 
+// The waiting archiver: the archive is whole when it returns; a missing, failing or slow archiver
+// says so, and a slow one's half-written archive is not left behind.
+TEST_F(ShellFilesTest, ZipFolderAndWaitReturnsWithTheArchiveWholeOrSaysWhy)
+{
+    const fs::path folder = Folder("waited");
+    WriteFile(folder / "report.htm", "page");
+    WriteFile(folder / "curve.png", "picture");
+    EXPECT_EQ(ZipFolderAndWait(folder.string(), "report.zip", 20000), ZipResult::Done);
+    platform::SpawnRequest list;
+    list.argv = {"unzip", "-tq", (folder / "report.zip").string()};
+    list.mode = platform::SpawnMode::Wait;
+    EXPECT_EQ(platform::SpawnProgram(list).exitStatus, 0);
+
+    const fs::path slow = m_home.Root() / "slow-zip";
+    WriteFile(slow, "#!/bin/sh\necho partial > \"$2\"\nsleep 30\n");
+    const fs::path failing = m_home.Root() / "failing-zip";
+    WriteFile(failing, "#!/bin/sh\nexit 12\n");
+    for (const fs::path& script : {slow, failing})
+        fs::permissions(script, fs::perms::owner_all);
+    struct Case
+    {
+        std::string program;
+        ZipResult result;
+    };
+    for (const Case& c : {Case{(m_home.Root() / "no-such-zip").string(), ZipResult::ProgramMissing},
+                          Case{failing.string(), ZipResult::Failed}, Case{slow.string(), ZipResult::TimedOut}})
+    {
+        SCOPED_TRACE(c.program);
+        g_strZipProgram = c.program;
+        fs::remove(folder / "other.zip");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ZipFolderAndWait(folder.string(), "other.zip", 300), c.result);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_FALSE(fs::exists(folder / "other.zip"));
+    }
+    g_strZipProgram.clear();
+    EXPECT_TRUE(NoZombiesWithin(std::chrono::seconds(10)));
+}
+
 TEST_F(ShellFilesTest, ProgramsReceiveTheirArgumentsUnchangedAndLeaveNoZombie)
 {
     const fs::path out = m_home.Root() / "probe.txt";

@@ -326,6 +326,128 @@ TEST(RoomAcousticsIso3382, ShortDynamicRangeIsNotAvailable)
     EXPECT_GT(r.m_decayTimes[2], 0.0);
 }
 
+// ISO 3382-1: a band's C50, C80, D50 and D80 count from the direct sound's arrival on the broadband
+// response, over windows longer by the band filter's delay. One noise decay's C50 in a band of
+// width B scatters by about 4.3 * sqrt((1 / 50 ms + 13.8 / T) / B) dB (the early energy and the
+// late energy that follows it within a few time constants), so each case is judged by the mean of
+// D over 24 realisations against the derived table, within 0.3 dB (0.01 in D) or three standard
+// errors of that mean where these are wider, in every octave band and in the third-octave bands
+// from 1 kHz up, with and without 5 ms of silence before the sound, at 44.1 and 48 kHz.
+void ExpectNearTable(double meanD, double d, double bandwidth, double t, int realisations)
+{
+    const double spread = 4.343 * std::sqrt((1.0 / 0.05 + 13.8155 / t) / (bandwidth * realisations));
+    const double tolerance = std::max(0.3, 3.0 * spread);
+    EXPECT_NEAR(Db(meanD / (1.0 - meanD)), Db(d / (1.0 - d)), tolerance);
+    EXPECT_NEAR(meanD, d, std::max(0.01, tolerance / 4.343 * d * (1.0 - d)));
+}
+
+TEST(RoomAcousticsIso3382, BandEnergyRatiosCountFromTheBroadbandArrival)
+{
+    struct Case
+    {
+        double rate, t;
+        int delayMs;
+    };
+    const Case cases[] = {{48000.0, 0.5, 0}, {44100.0, 1.0, 5}, {48000.0, 2.0, 5}, {44100.0, 0.5, 5}};
+    constexpr int kRealisations = 24;
+    for (const Case& c : cases)
+    {
+        const double d50 = 1.0 - std::exp(-13.8155 * 0.05 / c.t);
+        const double d80 = 1.0 - std::exp(-13.8155 * 0.08 / c.t);
+        const int delay = static_cast<int>(c.delayMs * c.rate / 1000.0);
+        std::vector<std::vector<float>> decays;
+        for (unsigned seed = 1; seed <= kRealisations; ++seed)
+        {
+            std::vector<float> x = ExponentialDecay(c.t, c.rate, 1.2 * c.t + 0.3, delay);
+            std::mt19937 random(seed);
+            std::normal_distribution<double> gauss(0.0, 1.0);
+            for (float& v : x)
+                v = static_cast<float>(v * gauss(random));
+            decays.push_back(std::move(x));
+        }
+        const int count = static_cast<int>(decays[0].size());
+        // Octave bands through the evaluation of a band-filtered response.
+        for (double band : {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0})
+        {
+            const int bandDelay = BandFilterDelay(c.rate, band, 1, count);
+            double sum50 = 0.0, sum80 = 0.0;
+            for (const std::vector<float>& decay : decays)
+            {
+                const int onset = FindEnergyOnset(decay.data(), count, c.rate);
+                ASSERT_NEAR(onset, delay, 10);
+                std::vector<float> x = decay;
+                ApplyBandFilter(x.data(), count, c.rate, band, 1);
+                CRoomAcousticResults r;
+                EvaluateRoomAcoustics(x.data(), count, c.rate, r, -5.0, -25.0, 100, 0, onset, bandDelay);
+                sum50 += r.m_d50;
+                sum80 += r.m_d80;
+                EXPECT_NEAR(r.m_c50, r.m_d50 / (1.0 - r.m_d50), 1e-6 * r.m_c50);
+                EXPECT_NEAR(r.m_c80, r.m_d80 / (1.0 - r.m_d80), 1e-6 * r.m_c80);
+            }
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, T " << c.t << " s, pre-delay " << c.delayMs
+                                            << " ms, octave " << band << " Hz");
+            ExpectNearTable(sum50 / kRealisations, d50, band / std::sqrt(2.0), c.t, kRealisations);
+            ExpectNearTable(sum80 / kRealisations, d80, band / std::sqrt(2.0), c.t, kRealisations);
+        }
+        // Third-octave bands through the per-band evaluation (C50 and D80).
+        std::array<double, 256> sumC50{}, sumD80{};
+        std::array<float, 256> centres{}, times{}, linearity{}, intercepts{}, bandC50{}, bandD80{};
+        int last = -1;
+        for (const std::vector<float>& decay : decays)
+        {
+            last = EvaluateRoomAcousticsPerBand(
+                decay.data(), count, c.rate, -5.0, -25.0, 100, 3, centres.data(), times.data(),
+                linearity.data(), intercepts.data(), 900.0, 10000.0, bandC50.data(), bandD80.data(), 0);
+            for (int b = 0; b <= last; ++b)
+            {
+                const std::size_t i = static_cast<std::size_t>(b);
+                sumC50[i] += bandC50[i] / (1.0 + bandC50[i]);
+                sumD80[i] += bandD80[i];
+            }
+        }
+        ASSERT_GT(last, 8);
+        for (int b = 0; b < last; ++b)
+        {
+            SCOPED_TRACE(testing::Message()
+                         << c.rate << " Hz, T " << c.t << " s, pre-delay " << c.delayMs
+                         << " ms, third octave " << centres[static_cast<std::size_t>(b)] << " Hz");
+            const double bandwidth = 0.2316 * centres[static_cast<std::size_t>(b)];
+            ExpectNearTable(sumC50[static_cast<std::size_t>(b)] / kRealisations, d50, bandwidth, c.t,
+                            kRealisations);
+            ExpectNearTable(sumD80[static_cast<std::size_t>(b)] / kRealisations, d80, bandwidth, c.t,
+                            kRealisations);
+        }
+    }
+}
+
+// ISO 3382-2: T20 needs the background 35 dB below the start of the decay. In every octave band a
+// background 35, 40 or 45 dB down leaves T20 available (and right), also in the lowest octave,
+// whose few independent samples make the estimated range scatter by several dB.
+TEST(RoomAcousticsIso3382, T20IsAvailableDownToThirtyFiveDecibelsInEveryOctave)
+{
+    const double rate = 48000.0;
+    const double bands[] = {63, 125, 250, 500, 1000, 2000, 4000, 8000};
+    for (double noise : {-35.0, -40.0, -45.0})
+        for (double t : {0.5, 1.0})
+            for (unsigned seed = 1; seed <= 3; ++seed)
+            {
+                const std::vector<float> decay = NoisyDecay(t, rate, noise, seed * 7 + 1, 2400);
+                for (double band : bands)
+                {
+                    SCOPED_TRACE(testing::Message() << "noise " << noise << " dB, T " << t << " s, seed "
+                                                    << seed << ", " << band << " Hz");
+                    std::vector<float> x = decay;
+                    ApplyBandFilter(x.data(), static_cast<int>(x.size()), rate, band, 1);
+                    CRoomAcousticResults r;
+                    EvaluateRoomAcoustics(x.data(), static_cast<int>(x.size()), rate, r, -5.0, -25.0, 100, 0);
+                    ASSERT_GT(r.m_decayTimes[0], 0.0);
+                    // The room's figure, not the noise's; one realisation in a narrow band scatters
+                    // by tens of per cent (B * T down to 22), the mean is judged above.
+                    EXPECT_NEAR(r.m_decayTimes[0], t, 0.5 * t);
+                }
+            }
+}
+
 // The engine's analysis thread runs the band filter and the decay evaluation on its own buffers:
 // once the filter is built for its band and rate, neither allocates.
 TEST(RoomAcousticsEdgeCases, DecayEvaluationInPlaceAllocatesNothing)

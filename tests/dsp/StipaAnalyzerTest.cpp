@@ -38,13 +38,11 @@ constexpr double kBetaMale[6] = {0.085, 0.078, 0.065, 0.011, 0.047, 0.095};
 constexpr double kAlphaFemale[7] = {0.0, 0.117, 0.223, 0.216, 0.328, 0.250, 0.194};
 constexpr double kBetaFemale[6] = {0.0, 0.099, 0.066, 0.062, 0.025, 0.076};
 
-// The seven-band index; 125 Hz merged into 250 Hz as the STIPA variant does.
-double ReferenceStipa(std::array<double, 7> mti)
+// The seven-band index with the male weights of every band, 125 Hz included.
+double ReferenceStipa(const std::array<double, 7>& mti)
 {
-    const double low = 0.5 * (mti[0] + mti[1]);
-    mti[0] = mti[1] = low;
     double sti = kAlphaMale[6] * mti[6];
-    for (int k = 1; k <= 5; ++k)
+    for (int k = 0; k <= 5; ++k)
         sti += kAlphaMale[k] * mti[k] - kBetaMale[k] * std::sqrt(mti[k] * mti[k + 1]);
     return sti;
 }
@@ -76,6 +74,8 @@ double NoiseReduced(double m, double snrDb)
 struct Band
 {
     double carrier = 1000.0;
+    // When given, the carrier is these tones of equal power instead, each modulated alike.
+    std::vector<double> tones;
     double amplitude = 0.1;
     double noiseAmplitude = 0.0;
     std::vector<double> frequencies;
@@ -125,11 +125,17 @@ void Synthesise(const std::vector<Band>& bands, double rate, long first, std::sp
         double x = 0.0;
         for (const Band& band : bands)
         {
-            const double phase = 2.0 * kPi * band.carrier * t;
-            if (signal)
-                x += band.amplitude * std::sqrt(Intensity(band, t)) * std::sin(phase);
-            if (noise)
-                x += band.noiseAmplitude * std::cos(phase);
+            const std::vector<double> tones =
+                band.tones.empty() ? std::vector<double>{band.carrier} : band.tones;
+            const double share = 1.0 / std::sqrt(static_cast<double>(tones.size()));
+            const double envelope = signal ? std::sqrt(Intensity(band, t)) : 0.0;
+            for (std::size_t i = 0; i < tones.size(); ++i)
+            {
+                const double phase = 2.0 * kPi * tones[i] * t + 1.3 * static_cast<double>(i);
+                x += share * band.amplitude * envelope * std::sin(phase);
+                if (noise)
+                    x += share * band.noiseAmplitude * std::cos(phase);
+            }
         }
         out[n] = static_cast<float>(x);
     }
@@ -214,8 +220,9 @@ TEST(StipaAnalyzerTables, BandsAndModulationFrequenciesPerMode)
     EXPECT_EQ(analyzer.GetModulationFrequency(0, 0), 8.0);
     EXPECT_EQ(analyzer.GetModulationFrequency(0, 1), 1.6);
     EXPECT_EQ(analyzer.GetModulationFrequency(2, 1), 0.63);
-    EXPECT_NEAR(analyzer.m_lowerEdges[3], 1000.0 / std::pow(2.0, 0.25), 1e-9);
-    EXPECT_NEAR(analyzer.m_upperEdges[3], 1000.0 * std::pow(2.0, 0.25), 1e-9);
+    // STIPA's bands are octaves, wide enough for the sidebands of a half-octave carrier.
+    EXPECT_NEAR(analyzer.m_lowerEdges[3], 1000.0 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(analyzer.m_upperEdges[3], 1000.0 * std::sqrt(2.0), 1e-9);
     // Each modulation filter sits around the frequency of the same indices.
     EXPECT_NEAR(analyzer.GetModulationFilter(0, 0)->m_dLowCorner, 7.93, 1e-9);
     EXPECT_NEAR(analyzer.GetModulationFilter(1, 2)->m_dHighCorner, 0.70, 1e-9);
@@ -306,7 +313,8 @@ TEST_F(StipaIndexFormula, CarrierPairsGiveTheStandardWeightFactorValues)
         double sti;
     };
     m_analyzer.m_mode = 2;
-    for (const Case c : {Case{0, 0.127}, Case{2, 0.398}, Case{3, 0.531}, Case{4, 0.486}, Case{5, 0.302}})
+    for (const Case c :
+         {Case{0, 0.127}, Case{1, 0.279}, Case{2, 0.398}, Case{3, 0.531}, Case{4, 0.486}, Case{5, 0.302}})
     {
         SetAllDepths(0.0);
         for (auto& row : m_analyzer.m_depth)
@@ -324,20 +332,26 @@ TEST_F(StipaIndexFormula, CarrierPairsGiveTheStandardWeightFactorValues)
     }
 }
 
-TEST_F(StipaIndexFormula, StipaDependsOnlyOnTheMeanOfTheTwoLowestBands)
+// The 125 Hz and 250 Hz bands keep their own indices and weights (IEC 60268-16's seven-band
+// formula, which gives the weight-factor test's 0.279 for 250 + 500 Hz).
+TEST_F(StipaIndexFormula, StipaWeighsEachOfTheSevenBands)
 {
     m_analyzer.m_mode = 2;
     SetAllDepths(0.6);
     m_analyzer.m_depth[0][0] = m_analyzer.m_depth[1][0] = 0.9;
     m_analyzer.m_depth[0][1] = m_analyzer.m_depth[1][1] = 0.2;
     const double split = m_analyzer.ComputeSti();
-    const double mean = 0.5 * (ReferenceTi(0.9) + ReferenceTi(0.2));
     std::array<double, 7> mti;
     mti.fill(ReferenceTi(0.6));
-    mti[0] = mti[1] = mean;
+    mti[0] = ReferenceTi(0.9);
+    mti[1] = ReferenceTi(0.2);
     EXPECT_NEAR(split, ReferenceStipa(mti), 1e-12);
-    EXPECT_NEAR(m_analyzer.m_mti[0], mean, 1e-12);
-    EXPECT_NEAR(m_analyzer.m_mti[1], mean, 1e-12);
+    EXPECT_NEAR(m_analyzer.m_mti[0], mti[0], 1e-12);
+    EXPECT_NEAR(m_analyzer.m_mti[1], mti[1], 1e-12);
+    // Merged into their mean, as a five-band weighting would have them, the index is another.
+    std::array<double, 7> merged = mti;
+    merged[0] = merged[1] = 0.5 * (mti[0] + mti[1]);
+    EXPECT_GT(std::abs(split - ReferenceStipa(merged)), 0.005);
 }
 
 TEST_F(StipaIndexFormula, SignalToNoiseCorrectionFollowsTheDerivedNoiseTable)
@@ -616,6 +630,44 @@ TEST_F(StipaAnalyzerSignal, Iec60268StipaDepthsReadTheTransferAtEveryFrequency)
                 EXPECT_NEAR(m_analyzer.m_depth[j][k], expected, 0.05)
                     << c.rate << " Hz, rotation " << c.rotation << ", SNR " << c.snrDb << " dB, band " << k
                     << ", F " << bands[k].frequencies[j];
+        }
+    }
+}
+
+// The STIPA test signal's carriers fill half an octave. Tones at the edges of each half-octave and
+// at its centre stand for that spread (their beats lie far from every modulation frequency): their
+// sidebands reach a quarter octave off the centre plus the modulation frequency, and every band
+// must still read its transfer within ±0.03, the 125 Hz band at 8 Hz too, at both rates and with
+// noise at +10 and 0 dB.
+TEST_F(StipaAnalyzerSignal, Iec60268HalfOctaveCarriersReadTheTransferInEveryBand)
+{
+    const std::vector<StipaTransferCase> cases = {
+        {48000.0, 0, 250.0}, {44100.0, 3, 250.0}, {48000.0, 5, 10.0}, {44100.0, 6, 0.0}};
+    for (const StipaTransferCase& c : cases)
+    {
+        Start(2, c.rate);
+        std::vector<Band> bands = BandsOf(m_analyzer, 0.0);
+        std::array<double, 7> transfer{};
+        for (int k = 0; k < 7; ++k)
+        {
+            const double centre = m_analyzer.GetBandCentre(k);
+            bands[static_cast<std::size_t>(k)].tones = {centre * std::pow(2.0, -0.24), centre,
+                                                        centre * std::pow(2.0, 0.24)};
+            transfer[static_cast<std::size_t>(k)] = static_cast<double>((k + c.rotation) % 7) / 6.0;
+            for (double& depth : bands[static_cast<std::size_t>(k)].depths)
+                depth = kStipaSignalDepth * transfer[static_cast<std::size_t>(k)];
+        }
+        if (c.snrDb < 200.0)
+            SetSnr(bands, c.snrDb);
+        Feed(m_analyzer, bands, kStipaMeasuringSeconds, 4096);
+        for (int k = 0; k < 7; ++k)
+        {
+            const double m = transfer[static_cast<std::size_t>(k)];
+            const double expected = c.snrDb < 200.0 ? NoiseReduced(m, c.snrDb) : m;
+            for (int j = 0; j < 2; ++j)
+                EXPECT_NEAR(m_analyzer.m_depth[j][k], expected, 0.03)
+                    << c.rate << " Hz, rotation " << c.rotation << ", SNR " << c.snrDb << " dB, band " << k
+                    << ", F " << bands[static_cast<std::size_t>(k)].frequencies[static_cast<std::size_t>(j)];
         }
     }
 }

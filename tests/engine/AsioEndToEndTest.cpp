@@ -83,11 +83,11 @@ public:
             jack_client_close(m_client);
         }
     }
-    // Wires the host's out_1 to the DUT and the DUT to the host's in_1 and in_2.
-    bool Wire(const std::string& host)
+    // Wires the host's output (out_1 unless told) to the DUT and the DUT to the host's in_1 and in_2.
+    bool Wire(const std::string& host, const std::string& output = "out_1")
     {
         const std::string me = jack_get_client_name(m_client);
-        return jack_connect(m_client, (host + ":out_1").c_str(), (me + ":in").c_str()) == 0 &&
+        return jack_connect(m_client, (host + ":" + output).c_str(), (me + ":in").c_str()) == 0 &&
                jack_connect(m_client, (me + ":out1").c_str(), (host + ":in_1").c_str()) == 0 &&
                jack_connect(m_client, (me + ":out2").c_str(), (host + ":in_2").c_str()) == 0;
     }
@@ -188,8 +188,11 @@ class AsioEndToEndTest : public testsupport::TempHomeTest
 {
 protected:
     // Plays generator 0 as `setup` leaves it through the device under test and keeps kWanted frames
-    // of both inputs in m_ch1 and m_ch2. False (with a test failure) when that does not happen.
-    bool Record(const std::function<void(CSigGen_settings&)>& setup)
+    // of both inputs in m_ch1 and m_ch2. False (with a test failure) when that does not happen. The
+    // device under test listens to the host's `output`; with `routeByHand` output channel 1 is routed
+    // to generator 0 here, else the engine's own routing stands.
+    bool Record(const std::function<void(CSigGen_settings&)>& setup, const std::string& output = "out_1",
+                bool routeByHand = true)
     {
         RecordingEngine engine;
         engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
@@ -199,10 +202,13 @@ protected:
         generator.m_settings.m_level = 0.5;
         generator.m_settings.m_output_on = 1;
         setup(generator.m_settings);
-        auto& channel = engine.m_generatorMatrix.m_settings.m_channel[0];
-        channel.m_active = 1;
-        channel.m_count_a = 1;
-        channel.m_generators_a[0] = 0;
+        if (routeByHand)
+        {
+            auto& channel = engine.m_generatorMatrix.m_settings.m_channel[0];
+            channel.m_active = 1;
+            channel.m_count_a = 1;
+            channel.m_generators_a[0] = 0;
+        }
 
         EXPECT_EQ(engine.OpenInput(), 0);
         EXPECT_EQ(engine.m_nSampleRate, kRate) << "the server's rate";
@@ -217,7 +223,7 @@ protected:
         while ((host = HostClientName(dut.Client())).empty() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(host.empty());
-        if (host.empty() || !dut.Wire(host))
+        if (host.empty() || !dut.Wire(host, output))
             return false;
         // Let the wiring settle, then record afresh.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -289,6 +295,28 @@ TEST_F(AsioEndToEndTest, Mode5PlaysTheGeneratorAndRecordsTheDeviceUnderTest)
     }
     const double ratioDb = 10.0 * std::log10(energyB / energyA);
     EXPECT_NEAR(ratioDb, 20.0 * std::log10(kGain), 0.05);
+}
+
+TEST_F(AsioEndToEndTest, AFreshEnginePlaysGeneratorOneOnOutputsOneAndTwo)
+{
+    for (const char* output : {"out_1", "out_2"})
+    {
+        SCOPED_TRACE(output);
+        ASSERT_TRUE(Record(
+            [](CSigGen_settings& s)
+            {
+                s.m_mode = kGenModeSine;
+                s.m_frequency = 1000.0;
+            },
+            output, false));
+        // Level 0.5 (-6 dB) with the -3 dB switch that a fresh generator has in: the sine arrives
+        // unchanged on in_1.
+        double sum = 0.0;
+        for (float v : m_ch1)
+            sum += double(v) * v;
+        const double rms = std::sqrt(sum / static_cast<double>(m_ch1.size()));
+        EXPECT_NEAR(20.0 * std::log10(rms * std::sqrt(2.0)), 20.0 * std::log10(0.5) - 3.0, 0.1);
+    }
 }
 
 TEST_F(AsioEndToEndTest, MlsImpulseResponsesShowTheDelayTheGainAndAFlatChannel)

@@ -245,11 +245,25 @@ TEST_F(GeneratorLinkTest, StartsTheProgramAndDeliversOnceItsWindowAnswers)
     EXPECT_GT(m_link.m_startedPid, 0);
     ASSERT_TRUE(m_link.m_window);
     CSigGen_settings record = Record(5);
+    record.m_level = 0.125;
+    record.m_attenuator = {1, 1, 0, 0, 0, 0, 0};
     const CSigGen_settings sent = record;
     m_link.SendGeneratorSettings(record, 0);
-    ASSERT_EQ(ReceivedCount(), 2);
-    EXPECT_EQ(testsupport::ReadBytes(Received(0)), Wire(sent));
+    // A program just started plays its own saved state: it is first given the panel's waveform,
+    // frequency and mute, then its level and switches, before the record itself and the start.
+    ASSERT_EQ(ReceivedCount(), 4);
+    for (const int command : {1, 4})
+    {
+        CSigGen_settings state = sent;
+        state.m_flags = command;
+        EXPECT_EQ(testsupport::ReadBytes(Received(command == 1 ? 0 : 1)), Wire(state)) << command;
+    }
+    EXPECT_EQ(testsupport::ReadBytes(Received(2)), Wire(sent));
     EXPECT_TRUE(m_notes.messages.empty());
+    // Once only: the next record goes alone with its start command.
+    record = Record(5);
+    m_link.SendGeneratorSettings(record, 0);
+    EXPECT_EQ(ReceivedCount(), 6);
 
     // Found the next time without a second start.
     const pid_t started = m_link.m_startedPid;
@@ -323,6 +337,12 @@ TEST_F(GeneratorLinkTest, ResetSendsTheDefaultsToARunningProgram)
     EXPECT_EQ(first.m_frequency, 440.0);
     EXPECT_EQ(m_gens[3].m_settings.m_frequency, 1000.0) << "every panel generator is re-initialised";
     EXPECT_EQ(refreshed.size(), 1u + CGeneratorLink::kPanelGenerators);
+
+    // The main program's exit resets only its own generators: the program keeps what it plays.
+    m_gens[3].m_settings.m_frequency = 5000.0;
+    m_link.ResetGenerators(engineRecord, 4095, 9, false);
+    EXPECT_EQ(ReceivedCount(), 2);
+    EXPECT_EQ(m_gens[3].m_settings.m_frequency, 1000.0);
 }
 
 // Saving a workspace asks a running generator program to save its settings next to the file and
@@ -392,18 +412,23 @@ TEST_F(GeneratorLinkTest, MlsAndChirpSettingsReachARunningProgram)
         return record;
     };
     EXPECT_TRUE(engine.SendExcitationToGeneratorProgram());
-    ASSERT_EQ(ReceivedCount(), 2);
+    // The excitation, then the output switched on, each with its start command.
+    ASSERT_EQ(ReceivedCount(), 4);
     const CSigGen_settings mls = received(0);
     EXPECT_EQ(mls.m_flags, 1027);
     EXPECT_EQ(mls.m_mode, kGenModeMls);
     EXPECT_EQ(mls.m_mls_length, 16383);
     EXPECT_EQ(mls.m_level, 0.25);
     EXPECT_EQ(received(1).m_flags, kGenCommandStart);
+    EXPECT_EQ(received(2).m_flags, 1024 + 7);
+    EXPECT_EQ(received(2).m_output_on, 1);
+    EXPECT_EQ(received(3).m_flags, kGenCommandStart);
+    EXPECT_EQ(engine.GetGenerator(0)->m_settings.m_output_on, 1);
 
     engine.m_bChirpExcitation = 1;
     EXPECT_TRUE(engine.SendExcitationToGeneratorProgram());
-    ASSERT_EQ(ReceivedCount(), 4);
-    const CSigGen_settings chirp = received(2);
+    ASSERT_EQ(ReceivedCount(), 8);
+    const CSigGen_settings chirp = received(4);
     EXPECT_EQ(chirp.m_flags, 1032);
     EXPECT_EQ(chirp.m_mode, kGenModeSweep);
     EXPECT_EQ(chirp.m_chirp_length, 16384);
@@ -412,8 +437,48 @@ TEST_F(GeneratorLinkTest, MlsAndChirpSettingsReachARunningProgram)
     EXPECT_EQ(chirp.m_chirp_on, 1);
     EXPECT_EQ(chirp.m_chirp_type, 0);
     EXPECT_EQ(chirp.m_level, 0.25);
-    EXPECT_EQ(received(3).m_flags, kGenCommandStart);
+    EXPECT_EQ(received(5).m_flags, kGenCommandStart);
     EXPECT_EQ(engine.GetGenerator(0)->m_settings.m_chirp_length, 16384);
+}
+
+// The first generator's panel set to another MLS length while the measurement runs MLS: the user
+// is told once, and the length is noted for the analysis, which then draws nothing.
+TEST_F(GeneratorLinkTest, AnMlsLengthApartFromTheMeasurementsIsToldOnce)
+{
+    CSoundIn engine;
+    engine.SetNotifications(&m_notes);
+    engine.m_generatorLink.m_programFolder = m_link.m_programFolder;
+    engine.m_nInputMode = CSoundIn::kInputAsio;  // the engine's own generators play
+    engine.m_nMlsLength = 4095;
+    engine.SetAnalyzerMode(2);
+    ASSERT_TRUE(engine.SendExcitationToGeneratorProgram());
+    EXPECT_EQ(engine.m_nExcitationMlsLength.load(), 4095);
+    EXPECT_TRUE(m_notes.messages.empty());
+
+    // What the panel does when its length field changes: the generator, then the record.
+    CGenerator& generator = *engine.GetGenerator(0);
+    generator.m_settings.m_mls_length = 1023;
+    for (int i = 0; i < 2; ++i)
+    {
+        CSigGen_settings record = generator.m_settings;
+        record.m_flags = 3;
+        engine.SendGeneratorSettings(record, 0);
+    }
+    EXPECT_EQ(engine.m_nExcitationMlsLength.load(), 1023);
+    ASSERT_EQ(m_notes.messages.size(), 1u);
+    EXPECT_NE(m_notes.messages[0].find("length 1023"), std::string::npos) << m_notes.messages[0];
+    EXPECT_NE(m_notes.messages[0].find("length 4095"), std::string::npos) << m_notes.messages[0];
+
+    // Equal again: nothing more to tell, and a later difference is told anew.
+    ASSERT_TRUE(engine.SendExcitationToGeneratorProgram());
+    EXPECT_EQ(engine.m_nExcitationMlsLength.load(), 4095);
+    EXPECT_EQ(m_notes.messages.size(), 1u);
+    engine.SetAnalyzerMode(0);
+    generator.m_settings.m_mls_length = 1023;
+    CSigGen_settings record = generator.m_settings;
+    record.m_flags = 3;
+    engine.SendGeneratorSettings(record, 0);
+    EXPECT_EQ(m_notes.messages.size(), 1u) << "outside MLS measurement the lengths may differ";
 }
 
 }  // namespace

@@ -377,8 +377,8 @@ TEST_F(GeneratorCommandTest, EveryCommandTakesItsFields)
         EXPECT_EQ(s.m_level, c.level ? r.m_level : before.m_level);
         for (int i = 0; i < kSigGenAttenuatorCount; ++i)
         {
-            // The -1 and -2 dB switches follow only a whole record.
-            const bool taken = c.attenuators && (i >= 2 || c.whole);
+            // All seven switches travel with the level: the output has the sender's level.
+            const bool taken = c.attenuators;
             EXPECT_EQ(s.m_attenuator[i], taken ? r.m_attenuator[i] : before.m_attenuator[i]) << i;
         }
         EXPECT_EQ(s.m_mls_length, c.mls ? r.m_mls_length : before.m_mls_length);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -117,6 +118,63 @@ TEST_F(GeneratorWndTest, EachCommandChangesWhatItNamesAndNothingElse)
         c.check(m_wnd, before);
     }
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
+}
+
+// The level a 1 kHz sine of the generator plays at, in dBFS (a full-scale sine reads 0 dB).
+double PlayedLevelDb(CGenerator& generator)
+{
+    constexpr int kRate = 44100;
+    std::vector<std::int16_t> block(static_cast<std::size_t>(kRate) * 2);
+    // The first half second lets any level ramp settle; the next second holds 1000 whole periods.
+    CGeneratorWnd::FillFromGenerator(block.data(), kRate * 2, &generator);
+    CGeneratorWnd::FillFromGenerator(block.data(), kRate * 4, &generator);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < block.size(); i += 2)
+        sum += (block[i] / 32768.0) * (block[i] / 32768.0);
+    return 10.0 * std::log10(2.0 * sum / kRate);
+}
+
+TEST_F(GeneratorWndTest, EveryAttenuatorCombinationPlaysTheLevelThePanelShowsAndTheWindowShowsIt)
+{
+    int refreshes = 0;
+    m_wnd.m_onSettingsChanged = [&refreshes] { ++refreshes; };
+    ASSERT_EQ(m_wnd.m_generator.m_settings.m_sample_rate, 44100);
+    CSigGen_settings record = Record(1);
+    record.m_mode = kGenModeSine;
+    record.m_frequency = 1000.0;
+    record.m_output_on = 1;
+    ASSERT_EQ(Send(record), 1);
+    EXPECT_EQ(refreshes, 1) << "a record without the refresh bit shows too";
+
+    struct Row
+    {
+        double levelDb;               // the panel's volume
+        std::array<int, 7> switches;  // -1, -2, -3, -5, -10, -20, -50 dB
+        double shownDb;               // the panel's level text
+    };
+    const Row rows[] = {
+        {0.0, {1, 0, 0, 0, 0, 0, 0}, -1.0},    {0.0, {0, 1, 0, 0, 0, 0, 0}, -2.0},
+        {0.0, {0, 0, 1, 0, 0, 0, 0}, -3.0},    {0.0, {0, 0, 0, 0, 1, 0, 0}, -10.0},
+        {0.0, {0, 0, 0, 0, 0, 1, 0}, -20.0},   {-40.0, {0, 0, 0, 0, 0, 0, 0}, -40.0},
+        {0.0, {1, 1, 0, 0, 0, 0, 0}, -3.0},    {0.0, {1, 1, 1, 0, 0, 0, 0}, -6.0},
+        {-12.0, {1, 0, 0, 0, 0, 0, 0}, -13.0}, {-12.0, {1, 1, 0, 0, 0, 0, 0}, -15.0},
+        {0.0, {0, 1, 1, 0, 1, 0, 0}, -15.0},   {0.0, {1, 1, 1, 0, 1, 1, 0}, -36.0},
+        {-20.0, {0, 0, 0, 0, 0, 1, 0}, -40.0}, {-40.0, {1, 1, 0, 0, 0, 0, 0}, -43.0},
+        {0.0, {0, 0, 0, 1, 0, 0, 0}, -5.0},    {0.0, {0, 0, 0, 0, 0, 0, 1}, -50.0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.shownDb);
+        record.m_flags = 4;  // what a panel sends for its volume and its switches
+        record.m_level = std::pow(10.0, row.levelDb / 20.0);
+        for (int i = 0; i < kSigGenAttenuatorCount; ++i)
+            record.m_attenuator[static_cast<std::size_t>(i)] = row.switches[static_cast<std::size_t>(i)];
+        const int before = refreshes;
+        ASSERT_EQ(Send(record), 1);
+        EXPECT_EQ(refreshes, before + 1);
+        EXPECT_EQ(m_wnd.m_generator.m_settings.m_attenuator, record.m_attenuator) << "the window shows them";
+        EXPECT_NEAR(PlayedLevelDb(m_wnd.m_generator), row.shownDb, 0.05);
+    }
 }
 
 TEST_F(GeneratorWndTest, StartWhileRunningDoesNothing)

@@ -13,10 +13,8 @@
 namespace viewtest
 {
 
-// `noiseFloor` adds steady noise of that amplitude below the decay, as a measured response has.
-// False when the file could not be written.
-inline bool WriteDecayWave(const std::string& path, double decayTime, int rate, double seconds,
-                           double noiseFloor = 0.0)
+// One channel of samples as 32-bit float WAVE; false when the file could not be written.
+inline bool WriteFloatWave(const std::string& path, const std::vector<float>& samples, int rate)
 {
     CWaveRecorder recorder;
     recorder.m_nFileChannels = 1;
@@ -27,6 +25,16 @@ inline bool WriteDecayWave(const std::string& path, double decayTime, int rate, 
     recorder.m_nSampleRate = rate;
     if (recorder.Open(path) != 1)
         return false;
+    recorder.WriteFloatBlock(samples.data(), static_cast<int>(samples.size()), 0);
+    recorder.Close();
+    return recorder.GetFailure() == CWaveRecorder::kFailNone;
+}
+
+// `noiseFloor` adds steady noise of that amplitude below the decay, as a measured response has.
+// False when the file could not be written.
+inline bool WriteDecayWave(const std::string& path, double decayTime, int rate, double seconds,
+                           double noiseFloor = 0.0)
+{
     const int frames = static_cast<int>(seconds * rate);
     std::vector<float> samples(static_cast<std::size_t>(frames));
     std::uint32_t state = 12345;
@@ -38,9 +46,7 @@ inline bool WriteDecayWave(const std::string& path, double decayTime, int rate, 
         samples[static_cast<std::size_t>(i)] =
             static_cast<float>(0.9 * sign * std::exp(-13.8155 / 2.0 * i / rate / decayTime) + floor);
     }
-    recorder.WriteFloatBlock(samples.data(), frames, 0);
-    recorder.Close();
-    return recorder.GetFailure() == CWaveRecorder::kFailNone;
+    return WriteFloatWave(path, samples, rate);
 }
 
 }  // namespace viewtest

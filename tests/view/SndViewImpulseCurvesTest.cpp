@@ -205,10 +205,13 @@ TEST_F(SndViewImpulseCurvesTest, NarrowBandFiltersCurvesAndBroadbandFiguresOnly)
     ApplyBandFilter(filtered.data(), static_cast<int>(filtered.size()), rate, 1000.0, 3);
     for (int i : {0, 10, 100, 1000, 20000, 47999})
         EXPECT_NEAR(Curve(band, 0, i), filtered[static_cast<std::size_t>(i)], 1e-6) << i;
+    // The early energy counts from the arrival on the broadband response, over windows longer by
+    // the band filter's delay.
+    const int count = static_cast<int>(filtered.size());
     CRoomAcousticResults expected;
-    EvaluateRoomAcoustics(filtered.data(), static_cast<int>(filtered.size()), rate, expected,
-                          m_engine.m_irDecayStartLevel, m_engine.m_irDecayEndLevel,
-                          m_engine.m_irRegressionPoints, 0);
+    EvaluateRoomAcoustics(filtered.data(), count, rate, expected, m_engine.m_irDecayStartLevel,
+                          m_engine.m_irDecayEndLevel, m_engine.m_irRegressionPoints, 0,
+                          FindEnergyOnset(v.data(), count, rate), BandFilterDelay(rate, 1000.0, 3, count));
     const CRoomAcousticResults& r = band.GetRoomAcousticResults(0);
     EXPECT_DOUBLE_EQ(r.m_decayTime, expected.m_decayTime);
     EXPECT_DOUBLE_EQ(r.m_c50, expected.m_c50);
@@ -346,6 +349,47 @@ TEST_F(SndViewImpulseCurvesTest, ExponentialDecaysMatchTheClosedForm)
             view.OnCommand(view_command::kPlotEnergyDecay);
         }
     }
+}
+
+// The narrow-band figures of a loaded response: C50, C80, D50 and D80 of the 8 kHz octave count
+// from the broadband arrival (after 5 ms of silence, at 44.1 and 48 kHz). One noise decay's C50 in
+// that band scatters by about 4.3 * sqrt((1 / 50 ms + 13.8 / T) / B) dB; before, the window started
+// at the band's own maximum and read several dB low.
+TEST_F(SndViewImpulseCurvesTest, OctaveBandEnergyRatiosOfALoadedResponseMatchTheClosedForm)
+{
+    CSndView& view = MakeView();
+    view.m_nBandMode = 1;
+    view.m_dBandCentre = 8000.0;
+    for (int rate : {44100, 48000})
+        for (double t : {0.5, 1.0, 2.0})
+        {
+            const int delay = rate / 200;
+            std::vector<float> samples(static_cast<std::size_t>(delay), 0.0f);
+            const std::string plain = DecayWave("band.wav", t, rate, 1.2 * t + 0.3);
+            // The same decay after 5 ms of silence: read back and written again with the lead-in.
+            {
+                CImpulseResponse& held = view.GetImpulse();
+                Window(0).m_strFilePath = plain;
+                ASSERT_TRUE(view.OnCommand(view_command::kLoadImpulse));
+                samples.insert(samples.end(), held.Channel(0), held.Channel(0) + held.m_nFrames);
+            }
+            const std::string path = m_home.File("band-delayed.wav").string();
+            ASSERT_TRUE(viewtest::WriteFloatWave(path, samples, rate));
+            Window(0).m_strFilePath = path;
+            ASSERT_TRUE(view.OnCommand(view_command::kLoadImpulse));
+            view.OnCommand(view_command::kPlotEnergyDecay);
+            view.SetupCurves();
+            const CRoomAcousticResults& r = view.GetRoomAcousticResults(0);
+            const double d50 = 1.0 - std::exp(-13.8155 * 0.05 / t);
+            const double d80 = 1.0 - std::exp(-13.8155 * 0.08 / t);
+            const double spread = 4.343 * std::sqrt((1.0 / 0.05 + 13.8155 / t) / (8000.0 / std::sqrt(2.0)));
+            SCOPED_TRACE(testing::Message() << rate << " Hz, T " << t);
+            EXPECT_NEAR(10.0 * std::log10(r.m_c50), 10.0 * std::log10(d50 / (1.0 - d50)), 3.0 * spread);
+            EXPECT_NEAR(10.0 * std::log10(r.m_c80), 10.0 * std::log10(d80 / (1.0 - d80)), 3.0 * spread);
+            EXPECT_NEAR(r.m_d50, d50, 0.03);
+            EXPECT_NEAR(r.m_d80, d80, 0.03);
+            view.OnCommand(view_command::kPlotEnergyDecay);
+        }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // CSndViewWindow: the dialogs of the DSP menu, modal on the values the view hands over.
+#include "display/ui/FilterDesignerDlg.h"
+#include "display/ui/RiaaFilterDlg.h"
 #include "view/ui/DspDialogs.h"
-#include "view/ui/FilterDesignerDlg.h"
-#include "view/ui/RiaaFilterDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 namespace
@@ -21,11 +21,7 @@ bool EditWith(wxWindow* parent, Values& values)
 
 bool CSndViewWindow::EditFilterDesigner(CDesignedFilterSettings& settings, double sampleRate)
 {
-    CFilterDesignerDlg dialog(this, settings, sampleRate);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    settings = dialog.GetSettings();
-    return true;
+    return CFilterDesignerDlg::Edit(this, settings, sampleRate);
 }
 
 bool CSndViewWindow::EditHumFilter(HumFilterValues& values)
@@ -35,12 +31,7 @@ bool CSndViewWindow::EditHumFilter(HumFilterValues& values)
 
 bool CSndViewWindow::EditRiaaFilter(RiaaValues& values)
 {
-    CRiaaFilterDlg dialog(this, values.enable, values.inverse);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    values.enable = dialog.m_bEnable;
-    values.inverse = dialog.m_bInverse;
-    return true;
+    return CRiaaFilterDlg::Edit(this, values.enable, values.inverse);
 }
 
 bool CSndViewWindow::EditChannelDelay(DelayValues& values)

@@ -11,19 +11,24 @@
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
+#include "texts/TextTable.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -288,6 +293,182 @@ TEST_F(GeneratorDlgTest, PianoKeysSetTheFrequencyThroughTheFrequencyMessage)
     EXPECT_NEAR(m_generator.m_settings.m_frequency, 1975.5364, 1e-3);
     SavePicture(piano, "piano.png");
     piano->Release();
+}
+
+// The captions follow the language: English, the German layout, and Italian, Spanish and French from
+// the text table; in every language each caption fits its control (its best size is no wider than
+// the place the layout gives it). The German and French panels are saved as pictures.
+TEST_F(GeneratorDlgTest, CaptionsFollowTheLanguageWithoutClipping)
+{
+    Panel();
+    const auto labelOf = [this](const char* english)
+    {
+        for (const auto& [window, caption] : m_panel->GetCaptionedControls())
+            if (std::string(caption) == english)
+                return window->GetLabel().utf8_string();
+        return std::string();
+    };
+    struct Row
+    {
+        int language;
+        const char* picture;
+    };
+    for (const Row row : {Row{LANGUAGE_ENGLISH, nullptr}, Row{LANGUAGE_GERMAN, "generator-panel-german.png"},
+                          Row{LANGUAGE_ITALIAN, nullptr}, Row{LANGUAGE_SPANISH, nullptr},
+                          Row{LANGUAGE_FRENCH, "generator-panel-french.png"}})
+    {
+        SCOPED_TRACE(row.language);
+        m_panel->UseLanguage(row.language);
+        EXPECT_EQ(m_panel->GetCaptionLanguage(), row.language);
+        const auto table = [&row](const char* english)
+        {
+            std::string text =
+                GetTextForLanguage(FindTextId(english, -1, -1, LANGUAGE_ENGLISH), row.language);
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            return text;
+        };
+        if (row.language == LANGUAGE_ENGLISH)
+        {
+            EXPECT_EQ(labelOf("Waveform"), "Waveform");
+            EXPECT_EQ(labelOf("MLS length"), "MLS length");
+        }
+        else if (row.language == LANGUAGE_GERMAN)
+        {
+            EXPECT_EQ(labelOf("Waveform"), "Signalform");
+            EXPECT_EQ(labelOf("Lower Limit"), "Untergrenze");
+        }
+        else
+        {
+            EXPECT_EQ(labelOf("Waveform"), table("waveform"));
+            EXPECT_EQ(labelOf("Lower Limit"), table("lower limit"));
+            EXPECT_EQ(labelOf(" Mute"), " " + table("mute"));
+            EXPECT_EQ(labelOf("Frequency [Hz]"), table("frequency") + " [Hz]");
+            EXPECT_EQ(
+                labelOf("MLS length"),
+                "MLS " + GetTextForLanguage(FindTextId("length", -1, -1, LANGUAGE_ENGLISH), row.language));
+        }
+        if (row.language == LANGUAGE_FRENCH)
+        {
+            EXPECT_NE(labelOf("Waveform"), "Waveform");
+        }
+        // The menu is translated from its English captions whatever language came before.
+        wxMenuBar* bar = m_panel->GetMenuBar();
+        const int settingsId = FindTextId("Settings", -1, -1, LANGUAGE_ENGLISH);
+        ASSERT_GE(settingsId, 0);
+        const std::string settings = GetTextForLanguage(settingsId, row.language);
+        EXPECT_EQ(wxString(bar->GetMenuLabelText(0)).Lower().utf8_string(),
+                  row.language == LANGUAGE_ENGLISH ? std::string("settings")
+                                                   : wxString::FromUTF8(settings).Lower().utf8_string());
+        Pump(2);
+        for (const auto& [window, caption] : m_panel->GetCaptionedControls())
+        {
+            if (!window->IsShown())
+                continue;
+            const wxString label = window->GetLabel();
+            const int text = window->GetTextExtent(label).x;
+            const wxRect place = window->GetRect();
+            if (dynamic_cast<wxStaticText*>(window) != nullptr)
+            {
+                // A label takes the width of its text: it must end before the next control on its row.
+                for (wxWindow* other : m_panel->GetPanel()->GetChildren())
+                {
+                    const wxRect rect = other->GetRect();
+                    if (other == window || !other->IsShown() ||
+                        dynamic_cast<wxStaticBox*>(other) != nullptr || rect.x <= place.x ||
+                        rect.GetBottom() < place.y || rect.y > place.GetBottom())
+                        continue;
+                    EXPECT_LE(place.x + text, rect.x)
+                        << caption << " reads \"" << label.utf8_string() << "\"";
+                }
+                continue;
+            }
+            // The caption's text and what the control draws beside it: a check box's or radio
+            // button's indicator, a button's frame, a group box's corners.
+            int beside = 0;
+            if (dynamic_cast<wxCheckBox*>(window) != nullptr ||
+                dynamic_cast<wxRadioButton*>(window) != nullptr)
+                beside = 30;
+            else if (dynamic_cast<wxButton*>(window) != nullptr)
+                beside = 8;
+            else if (dynamic_cast<wxStaticBox*>(window) != nullptr)
+                beside = 16;
+            EXPECT_LE(text + beside, place.width) << caption << " reads \"" << label.utf8_string() << "\"";
+        }
+        if (row.picture != nullptr)
+            SavePicture(m_panel, row.picture);
+    }
+    m_panel->UseLanguage(LANGUAGE_ENGLISH);
+    EXPECT_EQ(labelOf("Waveform"), "Waveform");
+}
+
+// Free Filter, RIAA Filter and VST: the filter commands run the dialogs the program gives the panel
+// (disabled without them); a design the generator refuses is told in a box and the previous filter
+// stays.
+TEST_F(GeneratorDlgTest, FilterCommandsRunTheProgramsDialogsAndRefuseUnstableDesigns)
+{
+    Panel();
+    wxMenuBar* bar = m_panel->GetMenuBar();
+    EXPECT_FALSE(bar->IsEnabled(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdFreeFilter)));
+    EXPECT_FALSE(bar->IsEnabled(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdRiaaFilter)));
+    EXPECT_TRUE(bar->IsEnabled(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdVst)));
+    m_panel->Destroy();
+    m_panel = nullptr;
+    Pump(2);
+
+    CDesignedFilterSettings answer;
+    answer.m_bEnabled = 1;
+    answer.m_nOrder = 4;
+    answer.m_dLowCorner = 1000.0;
+    answer.m_dHighCorner = 1e9;
+    double rateSeen = 0.0;
+    int riaaAnswer[2] = {1, 1};
+    GeneratorDlgOptions options;
+    options.editFreeFilter = [&](wxWindow*, CDesignedFilterSettings& settings, double rate)
+    {
+        rateSeen = rate;
+        settings = answer;
+        return true;
+    };
+    options.editRiaaFilter = [&](wxWindow*, int& enable, int& inverse)
+    {
+        enable = riaaAnswer[0];
+        inverse = riaaAnswer[1];
+        return true;
+    };
+    Panel(options);
+    bar = m_panel->GetMenuBar();
+    EXPECT_TRUE(bar->IsEnabled(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdFreeFilter)));
+    EXPECT_TRUE(bar->IsEnabled(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdRiaaFilter)));
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&boxes](const platform::ui::MessageBoxRequest& request)
+        {
+            boxes.push_back(request.text);
+            return wxID_OK;
+        });
+
+    m_panel->RunCommand(CGeneratorDlg::kCmdFreeFilter);
+    EXPECT_DOUBLE_EQ(rateSeen, 44100.0);
+    EXPECT_TRUE(m_generator.IsFreeFilterOn());
+    EXPECT_TRUE(bar->IsChecked(CGeneratorDlg::ToolkitId(CGeneratorDlg::kCmdFreeFilter)));
+    EXPECT_EQ(m_generator.m_settings.m_filter.ToBytes(), answer.ToBytes());
+    EXPECT_TRUE(boxes.empty());
+
+    const CDesignedFilterSettings kept = answer;
+    answer.m_dLowCorner = 0.0;
+    answer.m_dHighCorner = 30000.0;  // a low-pass above half the rate: unstable
+    m_panel->RunCommand(CGeneratorDlg::kCmdFreeFilter);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], CGenerator::UnstableFilterMessage(44100.0));
+    EXPECT_EQ(m_generator.m_settings.m_filter.ToBytes(), kept.ToBytes());
+    EXPECT_TRUE(m_generator.IsFreeFilterOn());
+
+    m_panel->RunCommand(CGeneratorDlg::kCmdRiaaFilter);
+    EXPECT_EQ(m_generator.m_riaaFilter.m_filter.m_bEnabled, 1);
+    EXPECT_EQ(m_generator.m_riaaFilter.m_filter.m_nOption, 1);
+    riaaAnswer[0] = 0;
+    m_panel->RunCommand(CGeneratorDlg::kCmdRiaaFilter);
+    EXPECT_EQ(m_generator.m_riaaFilter.m_filter.m_bEnabled, 0);
 }
 
 TEST_F(GeneratorDlgTest, PictureOfThePanel)

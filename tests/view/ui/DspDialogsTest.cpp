@@ -3,6 +3,8 @@
 // check marks follow the engine. A free filter chosen in the designer attenuates a live tone by the
 // designer's own preview response. Pictures of each dialog are saved.
 #include "display/ui/DispPropSheet.h"
+#include "display/ui/FilterDesignerDlg.h"
+#include "display/ui/RiaaFilterDlg.h"
 #include "dsp/DesignedFilter.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/MessageBoxService.h"
@@ -11,8 +13,6 @@
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
 #include "view/ui/DspDialogs.h"
-#include "view/ui/FilterDesignerDlg.h"
-#include "view/ui/RiaaFilterDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "view/ui/RiaaFilterDlg.h"
+#include "display/ui/RiaaFilterDlg.h"
 
 #include "texts/TextTable.h"
 
@@ -30,6 +30,16 @@ CRiaaFilterDlg::CRiaaFilterDlg(wxWindow* parent, int enable, int inverse)
         cancel->SetLabel(Label("Cancel"));
     SetSizerAndFit(sizer);
     CentreOnParent();
+}
+
+bool CRiaaFilterDlg::Edit(wxWindow* parent, int& enable, int& inverse)
+{
+    CRiaaFilterDlg dialog(parent, enable, inverse);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    enable = dialog.m_bEnable;
+    inverse = dialog.m_bInverse;
+    return true;
 }
 
 bool CRiaaFilterDlg::TransferDataToWindow()

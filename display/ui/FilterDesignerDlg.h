@@ -1,6 +1,7 @@
 // The filter designer: one designed filter's kind, order, corners, stop-band, ripple and cascade,
 // with a preview of the response designed at the opener's sample rate. "Refresh" redraws the
-// preview, "Zoom" edits its ranges. The measurement window opens it for its free-filter slots.
+// preview, "Zoom" edits its ranges. The measurement window opens it for its free-filter slots, the
+// generators' panels (in Tessarin and in Pulvera) for their output filter.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -37,6 +38,10 @@ public:
     static constexpr int kPreviewPoints = 2048;
 
     CFilterDesignerDlg(wxWindow* parent, const CDesignedFilterSettings& settings, double sampleRate);
+
+    // Runs the dialog modally on `settings` (previewed at `sampleRate`); on OK the settings take the
+    // dialog's values and the result is true.
+    static bool Edit(wxWindow* parent, CDesignedFilterSettings& settings, double sampleRate);
 
     const CDesignedFilterSettings& GetSettings() const { return m_settings; }
     // The preview's response (linear magnitude) at the preview's frequencies, as last drawn.

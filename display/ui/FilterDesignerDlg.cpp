@@ -1,4 +1,4 @@
-#include "view/ui/FilterDesignerDlg.h"
+#include "display/ui/FilterDesignerDlg.h"
 
 #include "display/ColorPalette.h"
 #include "display/PlotRange.h"
@@ -158,6 +158,15 @@ CFilterDesignerDlg::CFilterDesignerDlg(wxWindow* parent, const CDesignedFilterSe
     refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { UpdatePreview(); });
     zoom->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnZoom(); });
     m_pPreview->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaintPreview(); });
+}
+
+bool CFilterDesignerDlg::Edit(wxWindow* parent, CDesignedFilterSettings& settings, double sampleRate)
+{
+    CFilterDesignerDlg dialog(parent, settings, sampleRate);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    settings = dialog.GetSettings();
+    return true;
 }
 
 bool CFilterDesignerDlg::TransferDataToWindow()

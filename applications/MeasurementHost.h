@@ -1,0 +1,233 @@
+// The one interface through which an automated measurement script (a measurement wizard, and
+// later the sweeps, the production test and the directivity measurement) reaches everything
+// outside itself: the measurement window's remote-command senders, its readouts and held impulse,
+// the engine's levels and the settings fields that no remote command covers, the generator, the
+// prompts and the progress window, the file and shell openers, and the clock.
+//
+// A script never touches a window, a toolkit object or the engine directly; the measurement
+// window implements this interface for real measurements, and the script tests implement it
+// with scripted readings, so every check and branch of a script runs without a sound card.
+//
+// Threads: every member is called on the script's own worker thread. An implementation that
+// needs the window's thread (prompts, commands) hands the call over and waits for it, bounded,
+// and gives up at once when the script's stop request is set. Members that report success
+// return false (or a negative count) when the call did not complete: the window is gone, a stop
+// was requested, or the bounded wait ran out.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dsp/RoomAcoustics.h"
+#include "engine/SoundIn.h"
+
+// The remote commands of a measurement window that scripts send, each run on the window's thread
+// and finished when the sender returns. Arguments travel in the order the window's senders take
+// them (for example SetXRange: minimum, maximum; GeneratorChirp: length, start, stop).
+enum class HostCommand
+{
+    Stop,
+    Start,
+    ResetMeasurements,
+    SelectSpectrum,
+    SelectOscilloscope,
+    SelectImpulseResponse,
+    GeneratorPinkNoise,
+    ResetView,
+    SetXLog,
+    GeneratorOnOff,  // 1 silences the generator output, 0 lets it sound
+    SetHarmonics,
+    SetFftSize,
+    SetWindowType,
+    SetWeighting,
+    SetAverage,
+    SetChannelMode,
+    GeneratorSine,
+    SetGeneratorLevel,  // also lets the generator sound
+    SetViewMode,
+    SetXRange,
+    SetYRange,
+    GeneratorChirp,
+    ClearOverlays,
+    YAutoScale,  // returns once the window has scaled (bounded)
+};
+
+// What a script reads of the window's newest result record for one channel.
+struct HostReadout
+{
+    double peakFrequency = 0.0;  // Hz, the spectral peak
+    double thdn = 0.0;           // THD+N as a ratio
+};
+
+// One coloured range of a meter's bar (colours as 0x00BBGGRR: 255 red, 65280 green).
+struct HostMeterRange
+{
+    double low = 0.0;
+    double high = 0.0;
+    std::uint32_t colour = 0;
+};
+
+// The set-up of one of the window's two script meters (parameter windows).
+struct HostMeterSetup
+{
+    int parameter = 0;  // 8 "RMS", 2 "THD+N"
+    double scaleMin = 0.0;
+    double scaleMax = 0.0;
+    std::vector<HostMeterRange> ranges;
+};
+
+// The engine's trigger fields a script writes directly.
+struct TriggerFields
+{
+    double level = 0.0;  // linear threshold
+    int runMode = 0;
+    int slope = 0;
+    int scopeOnly = 0;
+    int channel = 0;
+    int mode = 3;   // averaged power
+    int below = 0;  // trigger when the level falls below the threshold
+    int delayFrames = 0;
+};
+
+// The MLS and chirp excitation fields.
+struct ChirpExcitation
+{
+    int mlsSize = 0;
+    double start = 0.0;
+    double stop = 0.0;
+    double pregap = 0.0;
+    int mlsMode = 0;
+    int chirp = 0;
+};
+
+// Free filter 1 of input channel 1.
+struct FreeFilterSetup
+{
+    int enabled = 0;
+    int type = 1;  // Butterworth
+    int order = 4;
+    double lowCut = 0.0;
+    double highCut = 0.0;
+    int stopBand = 0;
+    int cascade = 1;
+};
+
+// The display state a script changes for its pictures and restores at its end.
+struct HostDisplayState
+{
+    int colourMode = 0;
+    int plotOption = 0;
+};
+
+// How a message box looks.
+enum class PromptIcon
+{
+    None,
+    Information,
+    Error,
+};
+
+// The outcome of packing a folder.
+enum class ArchiveResult
+{
+    Done,
+    ProgramMissing,  // the archiver could not be started
+    Failed,          // it ran and reported an error
+    TimedOut,        // it did not end within the time given
+};
+
+class CMeasurementHost
+{
+public:
+    virtual ~CMeasurementHost() = default;
+
+    // --- the window's remote commands ----------------------------------------------------------
+    virtual bool Command(HostCommand command, double a = 0.0, double b = 0.0, double c = 0.0) = 0;
+    // The window's picture saved as a PNG file at path.
+    virtual bool Screenshot(const std::string& path) = 0;
+    // A curve for overlay slot `slot`: values at x = i x step, its name and the block's second
+    // scale value.
+    virtual bool AddOverlay(int slot, double step, const std::vector<float>& values, const std::string& name,
+                            double scale2) = 0;
+    virtual double SampleRate() = 0;
+
+    // --- readouts ------------------------------------------------------------------------------
+    // The engine's broadband mean-square level of an input channel (0-based).
+    virtual double MeanSquare(int channel) = 0;
+    virtual HostReadout Readout(int channel) = 0;
+    // The first `count` values of one of the window's curves (fewer when it has fewer).
+    virtual std::vector<float> CurveData(int curve, int count) = 0;
+    // The first `frames` samples of the engine's current input block of a channel.
+    virtual std::vector<float> InputBlock(int channel, int frames) = 0;
+    // The room-acoustic results the evaluation of the held impulse filled (record 0 holds the
+    // held impulse's channel).
+    virtual CRoomAcousticResults RoomAcoustics(int record) = 0;
+
+    // --- the held impulse ----------------------------------------------------------------------
+    // The current measurement becomes the held impulse (with the signal type) and is evaluated.
+    virtual bool TakeImpulse(int signalType) = 0;
+    // The held impulse as a mono WAVE file (a scaled copy; the held impulse keeps its values).
+    virtual bool SaveImpulseAsWave(const std::string& path) = 0;
+    // The speech-intelligibility section of a report over the held impulse (HTML).
+    virtual std::string SpeechIntelligibilityHtml() = 0;
+
+    // --- engine levels and fields ----------------------------------------------------------------
+    virtual CSoundIn::ReverbWizardSettings ReverbSettings() = 0;
+    // The calibration offset in dB while calibration is on, else 0.
+    virtual double CalibrationOffset() = 0;
+    // The recorder's bits per sample.
+    virtual int RecordBits() = 0;
+    // The text with the program's decimal-comma option applied.
+    virtual std::string ApplyDecimalComma(const std::string& text) = 0;
+    virtual void SetDcBlock(int on) = 0;
+    virtual void SetReverbProperties(double startLevel, double stopLevel, double timeWindowMs) = 0;
+    virtual void SetFreeFilter(const FreeFilterSetup& filter) = 0;
+    virtual HostDisplayState GetDisplayState() = 0;
+    virtual void SetDisplayState(const HostDisplayState& state) = 0;
+    virtual void SetChirpExcitation(const ChirpExcitation& excitation) = 0;
+    virtual void SetMlsMode(int mode) = 0;
+    virtual void SetTrigger(const TriggerFields& fields) = 0;
+    // The engine's trigger defaults, then "Scope only" 1 and "Run mode" -1.
+    virtual void ReleaseTrigger() = 0;
+    virtual void ResetTrigger() = 0;
+    // 4 once a block was captured.
+    virtual int TriggerState() = 0;
+
+    // --- the generator ---------------------------------------------------------------------------
+    // 1 when the generator program answers (with start 1 it is started when missing).
+    virtual int EnsureGeneratorProgram(int start) = 0;
+    // The generator back to its default signal.
+    virtual void ResetGenerator() = 0;
+
+    // --- meters, progress and prompts -------------------------------------------------------------
+    // Two fresh meters side by side along the top of the window, hidden.
+    virtual void CreateMeters() = 0;
+    virtual void SetupMeter(int index, const HostMeterSetup& setup) = 0;
+    virtual void ShowMeter(int index, bool shown) = 0;
+    virtual void SetProgress(int percent) = 0;
+    virtual void SetProgressCaption(const std::string& caption) = 0;
+    virtual void ShowProgress(bool shown) = 0;
+    // A message with OK; returns once the user closed it (false when it could not be shown).
+    virtual bool Tell(const std::string& text, PromptIcon icon) = 0;
+    // A question with Yes and No; true for Yes (false when it could not be shown).
+    virtual bool AskYesNo(const std::string& question) = 0;
+    // A new result folder below `base`, created; empty when cancelled.
+    virtual std::string AskResultFolder(const std::string& prompt, const std::string& base) = 0;
+    // The data folder of reverberation measurements.
+    virtual std::string ReverberationFolder() = 0;
+
+    // --- files and shell ---------------------------------------------------------------------------
+    virtual ArchiveResult ZipFolder(const std::string& folder, const std::string& archive, int timeoutMs) = 0;
+    virtual void OpenDocument(const std::string& path) = 0;
+
+    // --- the clock ----------------------------------------------------------------------------------
+    // Sleeps (a script sleeps in short pieces and checks its stop request between them).
+    virtual void Sleep(int milliseconds) = 0;
+    virtual std::time_t Now() = 0;
+
+    // --- the end ------------------------------------------------------------------------------------
+    // The window restarts its analysis in its default state (posted, never waited for).
+    virtual void RestartAfterScript() = 0;
+};

@@ -1,0 +1,652 @@
+#include "applications/ui/SndViewMeasurementHost.h"
+
+#include "applications/WizardRun.h"
+
+#include <wx/msgdlg.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "common/BackgroundJob.h"
+#include "common/ShellHelpers.h"
+#include "common/controls/FilePrompts.h"
+#include "display/Plot.h"
+#include "display/settings/OverlaySettings.h"
+#include "dsp/StiEvaluator.h"
+#include "engine/SigGenSettings.h"
+#include "engine/SoundIn.h"
+#include "platform/Places.h"
+#include "platform/ui/MessageBoxService.h"
+#include "platform/ui/UiThread.h"
+#include "view/ParamViewManager.h"
+#include "view/RemoteCommand.h"
+#include "view/SndView.h"
+#include "view/ViewFrame.h"
+
+int g_nHostWindowWaitMs = 10000;
+
+namespace
+{
+
+constexpr auto kPollStep = std::chrono::milliseconds(5);
+constexpr int kUnlimited = -1;
+
+class CSndViewMeasurementHost : public CMeasurementHost
+{
+public:
+    CSndViewMeasurementHost(CSndView& view, const std::atomic<int>& stop, std::string folder)
+        : m_view(view), m_engine(view.GetEngine()), m_stop(stop), m_strFolder(std::move(folder))
+    {
+    }
+    ~CSndViewMeasurementHost() override
+    {
+        if (m_pProgress)
+        {
+            // The window goes on the user-interface thread, after the script is done with it.
+            auto* window = m_pProgress.release();
+            if (platform::ui::IsUiThread())
+                window->DestroyWindow();
+            else
+                platform::ui::PostToUi([window] { window->DestroyWindow(); });
+        }
+    }
+
+    bool Command(HostCommand command, double a, double b, double c) override
+    {
+        if (Stopped())
+            return false;
+        const int n = static_cast<int>(a);
+        CSndView& v = m_view;
+        switch (command)
+        {
+            case HostCommand::Stop:
+                v.RemoteStop();
+                break;
+            case HostCommand::Start:
+                v.RemoteStart();
+                break;
+            case HostCommand::ResetMeasurements:
+                v.RemoteResetMeasurements();
+                break;
+            case HostCommand::SelectSpectrum:
+                v.RemoteSelectSpectrum();
+                break;
+            case HostCommand::SelectOscilloscope:
+                v.RemoteSelectOscilloscope();
+                break;
+            case HostCommand::SelectImpulseResponse:
+                v.RemoteSelectImpulseResponse();
+                break;
+            case HostCommand::GeneratorPinkNoise:
+                v.RemoteGeneratorPinkNoise();
+                break;
+            case HostCommand::ResetView:
+                v.RemoteResetView();
+                break;
+            case HostCommand::SetXLog:
+                v.RemoteSetXLog(n);
+                break;
+            case HostCommand::GeneratorOnOff:
+                v.RemoteGeneratorOnOff(n);
+                break;
+            case HostCommand::SetHarmonics:
+                v.RemoteSetHarmonics(n);
+                break;
+            case HostCommand::SetFftSize:
+                v.RemoteSetFftSize(n);
+                break;
+            case HostCommand::SetWindowType:
+                v.RemoteSetWindowType(n);
+                break;
+            case HostCommand::SetWeighting:
+                v.RemoteSetWeighting(n);
+                break;
+            case HostCommand::SetAverage:
+                v.RemoteSetAverage(n);
+                break;
+            case HostCommand::SetChannelMode:
+                v.RemoteSetChannelMode(n);
+                break;
+            case HostCommand::GeneratorSine:
+                v.RemoteGeneratorSine(a);
+                break;
+            case HostCommand::SetGeneratorLevel:
+                v.RemoteSetGeneratorLevel(a);
+                break;
+            case HostCommand::SetViewMode:
+                v.RemoteSetViewMode(n);
+                break;
+            case HostCommand::SetXRange:
+                v.RemoteSetXRange(a, b);
+                break;
+            case HostCommand::SetYRange:
+                v.RemoteSetYRange(a, b);
+                break;
+            case HostCommand::GeneratorChirp:
+                v.RemoteGeneratorChirp(n, b, c);
+                break;
+            case HostCommand::ClearOverlays:
+                v.RemoteClearOverlays();
+                break;
+            case HostCommand::YAutoScale:
+            {
+                // As the window's own sender, with a wait that ends on the stop request.
+                const std::uint64_t before = v.GetEventCounter(CSndView::kEventAutoScale);
+                RemoteCommand record;
+                record.code = 16;
+                v.SendRemoteCommand(record);
+                return WaitFor([&] { return v.GetEventCounter(CSndView::kEventAutoScale) > before; }, 5000);
+            }
+        }
+        return !Stopped();
+    }
+    bool Screenshot(const std::string& path) override
+    {
+        // As the window's own screenshot operation, with waits that end on the stop request.
+        const std::filesystem::path picture = platform::ConfigFolder() / CSndView::kRemoteScreenshotName;
+        std::error_code error;
+        std::filesystem::remove(picture, error);
+        RemoteCommand record;
+        record.code = 15;
+        m_view.SendRemoteCommand(record);
+        return WaitFor(
+            [&]
+            {
+                return std::filesystem::exists(picture, error) &&
+                       std::filesystem::copy_file(picture, std::filesystem::path(path),
+                                                  std::filesystem::copy_options::overwrite_existing, error);
+            },
+            CSndView::kScreenshotCopyAttempts * m_view.m_nScreenshotRetryMs);
+    }
+    bool AddOverlay(int slot, double step, const std::vector<float>& values, const std::string& name,
+                    double scale2) override
+    {
+        OverlayDataBlock block;
+        block.m_dDeltaX = step;
+        block.m_nCount = static_cast<int>(values.size());
+        block.m_pY = values.data();
+        block.m_strName = name;
+        block.m_nSlot = slot;
+        block.m_dPlotValue2 = scale2;
+        return OnWindow([&] { m_view.OnAddOverlayData(block); });
+    }
+    double SampleRate() override { return m_view.RemoteGetSampleRate(); }
+
+    double MeanSquare(int channel) override
+    {
+        return m_engine.GetPublishedBlockStatistics(channel).meanSquare;
+    }
+    HostReadout Readout(int channel) override
+    {
+        HostReadout readout;
+        OnWindow(
+            [&]
+            {
+                const CReadoutRecord& record = m_view.GetPublishedRecord();
+                if (channel >= 0 && channel < CReadoutRecord::kChannels)
+                {
+                    readout.peakFrequency = record.m_adPeakPosition[static_cast<std::size_t>(channel)];
+                    readout.thdn = record.m_adThdN[static_cast<std::size_t>(channel)];
+                }
+            });
+        return readout;
+    }
+    std::vector<float> CurveData(int curve, int count) override
+    {
+        std::vector<float> values;
+        OnWindow(
+            [&]
+            {
+                const float* data = m_view.GetCurveData(curve);
+                const int points = std::min(count, m_view.GetCurvePointCount(curve));
+                if (data && points > 0)
+                    values.assign(data, data + points);
+            });
+        return values;
+    }
+    std::vector<float> InputBlock(int /*channel*/, int frames) override
+    {
+        std::lock_guard lock(m_engine.m_displayLock);
+        const std::size_t count = std::min<std::size_t>(m_engine.m_timeDisplay.size(), std::max(frames, 0));
+        return std::vector<float>(m_engine.m_timeDisplay.begin(), m_engine.m_timeDisplay.begin() + count);
+    }
+    CRoomAcousticResults RoomAcoustics(int record) override
+    {
+        // The window evaluates the held impulse when it draws it: wait for that evaluation.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nHostWindowWaitMs);
+        bool done = false;
+        while (!done && !Stopped() && std::chrono::steady_clock::now() < end)
+        {
+            if (!OnWindow(
+                    [&]
+                    {
+                        done = m_view.GetImpulse().IsHeld() &&
+                               m_view.m_impulseKey.id == m_view.GetImpulse().m_nId;
+                        if (!done)
+                        {
+                            m_view.m_bRedrawRequest = 1;
+                            if (CViewWindow* window = m_view.GetWindow())
+                                window->Invalidate();
+                        }
+                    }))
+                break;
+            if (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        CRoomAcousticResults results;
+        OnWindow([&] { results = m_view.GetRoomAcousticResults(record); });
+        return results;
+    }
+
+    bool TakeImpulse(int signalType) override
+    {
+        bool held = false;
+        return OnWindow(
+                   [&]
+                   {
+                       m_view.TakeImpulseFromMeasurement(signalType);
+                       held = m_view.GetImpulse().IsHeld();
+                   }) &&
+               held;
+    }
+    bool SaveImpulseAsWave(const std::string& path) override
+    {
+        int result = -1;
+        return OnWindow([&] { result = m_view.SaveImpulseAsWave(path); }) && result == 0;
+    }
+    std::string SpeechIntelligibilityHtml() override
+    {
+        std::vector<float> samples;
+        double rate = 0.0;
+        CStiBandValues snr;
+        OnWindow(
+            [&]
+            {
+                const CImpulseResponse& impulse = m_view.GetImpulse();
+                if (impulse.IsHeld() && impulse.m_nFrames > 0)
+                    samples.assign(impulse.Channel(0), impulse.Channel(0) + impulse.m_nFrames);
+                rate = impulse.m_dSampleRate;
+                snr.Assign(m_engine.m_stiSnrValues);
+            });
+        if (samples.empty())
+            return {};
+        auto evaluator = std::make_unique<CStiEvaluator>();
+        evaluator->m_snr.Assign(snr);
+        evaluator->Evaluate(samples.data(), static_cast<int>(samples.size()),
+                            static_cast<std::int32_t>(std::lround(rate)));
+        std::FILE* file = std::tmpfile();
+        if (!file)
+            return {};
+        evaluator->WriteHtmlReport(file);
+        std::string html;
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            html.append(buffer, got);
+        std::fclose(file);
+        return html;
+    }
+
+    CSoundIn::ReverbWizardSettings ReverbSettings() override
+    {
+        CSoundIn::ReverbWizardSettings settings;
+        OnWindow([&] { settings = m_engine.m_reverbWizard; });
+        return settings;
+    }
+    double CalibrationOffset() override
+    {
+        double offset = 0.0;
+        OnWindow([&] { offset = m_engine.m_bCalibration ? m_engine.m_fCalibrationOffset : 0.0; });
+        return offset;
+    }
+    int RecordBits() override
+    {
+        int bits = 16;
+        OnWindow([&] { bits = m_engine.m_recordBits; });
+        return bits;
+    }
+    std::string ApplyDecimalComma(const std::string& text) override
+    {
+        return m_engine.ApplyDecimalComma(text);
+    }
+    void SetDcBlock(int on) override
+    {
+        OnWindow([&] { m_engine.m_bDcBlock = on; });
+    }
+    void SetReverbProperties(double startLevel, double stopLevel, double timeWindowMs) override
+    {
+        OnWindow(
+            [&]
+            {
+                m_engine.m_irDecayStartLevel = startLevel;
+                m_engine.m_irDecayEndLevel = stopLevel;
+                m_engine.m_irMaxLengthMs = timeWindowMs;
+            });
+    }
+    void SetFreeFilter(const FreeFilterSetup& filter) override
+    {
+        OnWindow(
+            [&]
+            {
+                CDesignedFilterSettings& slot = m_engine.m_conditioning.m_settings[0].designed[0];
+                slot.m_bEnabled = filter.enabled;
+                if (!filter.enabled)
+                    return;
+                slot.m_nDesignKind = filter.type;
+                slot.m_nOrder = filter.order;
+                slot.m_dLowCorner = filter.lowCut;
+                slot.m_dHighCorner = filter.highCut;
+                slot.m_bBandStop = filter.stopBand;
+                slot.m_bTwice = filter.cascade;
+            });
+    }
+    HostDisplayState GetDisplayState() override
+    {
+        HostDisplayState state;
+        OnWindow(
+            [&]
+            {
+                state.colourMode = m_engine.m_nColorModeBackground;
+                state.plotOption = m_view.GetPlot().m_bLegend;
+            });
+        return state;
+    }
+    void SetDisplayState(const HostDisplayState& state) override
+    {
+        OnWindow(
+            [&]
+            {
+                m_engine.m_nColorModeBackground = state.colourMode;
+                m_view.GetPlot().m_bLegend = state.plotOption;
+                m_view.ApplyColorMode();
+            });
+    }
+    void SetChirpExcitation(const ChirpExcitation& e) override
+    {
+        OnWindow(
+            [&]
+            {
+                m_engine.m_nMlsLength = e.mlsSize;
+                m_engine.m_dChirpStart = e.start;
+                m_engine.m_dChirpStop = e.stop;
+                m_engine.m_dMlsPregap = e.pregap;
+                m_engine.m_bMlsMode = e.mlsMode;
+                m_engine.m_bChirpExcitation = e.chirp;
+            });
+    }
+    void SetMlsMode(int mode) override
+    {
+        OnWindow([&] { m_engine.m_bMlsMode = mode; });
+    }
+    void SetTrigger(const TriggerFields& fields) override
+    {
+        CSoundIn::TriggerSettings settings;
+        settings.mode = fields.mode;
+        settings.level = fields.level;
+        settings.channel = fields.channel;
+        settings.slope = fields.slope;
+        settings.negative = fields.below;
+        settings.repeat = fields.runMode;
+        settings.scopeOnly = fields.scopeOnly;
+        settings.offsetFrames = fields.delayFrames;
+        OnWindow([&] { m_engine.SetTriggerSettings(settings); });
+    }
+    void ReleaseTrigger() override
+    {
+        OnWindow(
+            [&]
+            {
+                m_engine.SetTriggerDefaults();
+                CSoundIn::TriggerSettings settings = m_engine.GetTriggerSettings();
+                settings.scopeOnly = 1;
+                settings.repeat = -1;
+                m_engine.SetTriggerSettings(settings);
+            });
+    }
+    void ResetTrigger() override
+    {
+        OnWindow([&] { m_engine.ResetTrigger(); });
+    }
+    int TriggerState() override { return m_engine.GetTriggerState(); }
+
+    int EnsureGeneratorProgram(int start) override
+    {
+        int found = 0;
+        OnWindow([&] { found = m_view.EnsureGeneratorProgram(start); });
+        return found;
+    }
+    void ResetGenerator() override
+    {
+        OnWindow(
+            [&]
+            {
+                CSigGen_settings record;
+                record.SetDefaults();
+                m_view.ApplyGeneratorSettings(record);
+            });
+    }
+
+    void CreateMeters() override
+    {
+        OnWindow(
+            [&]
+            {
+                CParamViewManager& meters = m_view.GetParamViews();
+                meters.RemoveAll();
+                meters.AddParamView();
+                meters.AddParamView();
+                if (meters.GetCount() < 2)
+                    return;
+                int x0 = 0, y0 = 0, x = 0, y = 0, width = 0, height = 0;
+                if (CViewWindow* window = m_view.GetWindow())
+                    window->GetScreenOrigin(x0, y0);
+                if (CParamViewWindow* first = meters.GetWindow(0))
+                    first->GetPlacement(x, y, width, height);
+                for (int i = 0; i < 2; ++i)
+                    if (CParamViewWindow* window = meters.GetWindow(i))
+                        window->SetPlacement(x0 + i * width, y0, width, height);
+            });
+    }
+    void SetupMeter(int index, const HostMeterSetup& setup) override
+    {
+        OnWindow(
+            [&]
+            {
+                CParamViewManager& meters = m_view.GetParamViews();
+                if (index >= meters.GetCount())
+                    return;
+                CParamViewState& state = meters.GetState(index);
+                state.nParameter = setup.parameter;
+                state.meter.bBarEnable = 1;
+                state.meter.dScaleMin = setup.scaleMin;
+                state.meter.dScaleMax = setup.scaleMax;
+                // The meter paints one threshold: the upper end of the green range.
+                for (const HostMeterRange& range : setup.ranges)
+                    if (range.colour == 65280)
+                        state.meter.dThreshold = range.high;
+            });
+    }
+    void ShowMeter(int index, bool shown) override
+    {
+        OnWindow(
+            [&]
+            {
+                CParamViewManager& meters = m_view.GetParamViews();
+                if (index < meters.GetCount() && shown)
+                    if (CParamViewWindow* window = meters.GetWindow(index))
+                        window->ShowWindow();
+            });
+    }
+    void SetProgress(int percent) override { m_progress.store(percent / 100.0); }
+    void SetProgressCaption(const std::string& caption) override
+    {
+        m_strCaption = caption;
+        OnWindow(
+            [&]
+            {
+                if (m_pProgress && m_bProgressShown)
+                    m_pProgress->Start(caption);
+            });
+    }
+    void ShowProgress(bool shown) override
+    {
+        OnWindow(
+            [&]
+            {
+                if (!m_pProgress)
+                    if (const JobProgressWindowFactory factory = CBackgroundJob::GetProgressWindowFactory())
+                        m_pProgress = factory();
+                if (!m_pProgress)
+                    return;
+                m_bProgressShown = shown;
+                if (shown)
+                {
+                    m_pProgress->SetWatchedValue(&m_progress);
+                    m_pProgress->Start(m_strCaption);
+                }
+            });
+    }
+    bool Tell(const std::string& text, PromptIcon icon) override
+    {
+        const long style = wxOK | (icon == PromptIcon::Information ? wxICON_INFORMATION
+                                   : icon == PromptIcon::Error     ? wxICON_ERROR
+                                                                   : 0);
+        const std::string caption = icon == PromptIcon::Error ? "Error" : "Tessarin";
+        return OnWindow([=] { platform::ui::ShowMessageBox(text, caption, style); }, kUnlimited);
+    }
+    bool AskYesNo(const std::string& question) override
+    {
+        auto answer = std::make_shared<int>(wxID_NO);
+        return OnWindow(
+                   [=] {
+                       *answer =
+                           platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION);
+                   },
+                   kUnlimited) &&
+               *answer == wxID_YES;
+    }
+    std::string AskResultFolder(const std::string& prompt, const std::string& base) override
+    {
+        auto folder = std::make_shared<std::string>();
+        OnWindow([=] { *folder = ::AskResultFolder(prompt, base); }, kUnlimited);
+        return *folder;
+    }
+    std::string ReverberationFolder() override { return m_strFolder; }
+
+    ArchiveResult ZipFolder(const std::string& folder, const std::string& archive, int timeoutMs) override
+    {
+        switch (ZipFolderAndWait(folder, archive, timeoutMs))
+        {
+            case ZipResult::Done:
+                return ArchiveResult::Done;
+            case ZipResult::ProgramMissing:
+                return ArchiveResult::ProgramMissing;
+            case ZipResult::Failed:
+                return ArchiveResult::Failed;
+            case ZipResult::TimedOut:
+                break;
+        }
+        return ArchiveResult::TimedOut;
+    }
+    void OpenDocument(const std::string& path) override { OpenWithShell(path); }
+    void Sleep(int milliseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    std::time_t Now() override { return std::time(nullptr); }
+    void RestartAfterScript() override
+    {
+        if (Closing())
+            return;
+        CSndView* view = &m_view;
+        JobProgressWindowPtr progress = std::move(m_pProgress);
+        CJobProgressWindow* window = progress.release();
+        if (CViewWindow* owner = m_view.GetWindow())
+            owner->PostToWindow(
+                [view, window]
+                {
+                    if (window)
+                        window->DestroyWindow();
+                    view->OnRestartAfterWizard();
+                });
+    }
+
+private:
+    // Polls the condition until it holds (true), the time runs out or a stop comes (false).
+    template <typename Condition>
+    bool WaitFor(Condition condition, int timeoutMs)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition())
+        {
+            if (Stopped() || std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return !Stopped();
+    }
+    bool Stopped() const { return m_stop.load(std::memory_order_acquire) != 0; }
+    bool Closing() const { return m_stop.load(std::memory_order_acquire) == kWizardWindowClosing; }
+
+    // Runs the call on the window's thread (directly when already there) and returns after it has
+    // run; false when it could not run because the window closes. kUnlimited marks a prompt: it is
+    // posted and waited for until it is answered, the stop request or the end of the program, and
+    // must capture by value what it writes (a prompt given up on still runs to its end).
+    template <typename Call>
+    bool OnWindow(Call call, int mode = 0)
+    {
+        if (platform::ui::IsUiThread())
+        {
+            call();
+            return true;
+        }
+        if (Closing())
+            return false;
+        if (mode == kUnlimited)
+        {
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            if (!platform::ui::PostToUi(
+                    [call, done]() mutable
+                    {
+                        call();
+                        done->store(true, std::memory_order_release);
+                    }))
+                return false;
+            while (!done->load(std::memory_order_acquire))
+            {
+                if (Stopped() || platform::ui::IsUiClosing())
+                    return false;
+                std::this_thread::sleep_for(kPollStep);
+            }
+            return true;
+        }
+        // The window's send gives up as soon as the window closes.
+        CViewWindow* window = m_view.GetWindow();
+        if (!window)
+        {
+            call();
+            return true;
+        }
+        return window->SendToWindow([&] { call(); });
+    }
+
+    CSndView& m_view;
+    CSoundIn& m_engine;
+    const std::atomic<int>& m_stop;
+    std::string m_strFolder;
+    std::string m_strCaption = "Reverb";
+    std::atomic<double> m_progress{0.0};
+    JobProgressWindowPtr m_pProgress;
+    bool m_bProgressShown = false;
+};
+
+}  // namespace
+
+MeasurementHostFactory MakeSndViewHostFactory(CSndView& view, const std::string& reverberationFolder)
+{
+    return [&view, reverberationFolder](const std::atomic<int>& stop) -> std::unique_ptr<CMeasurementHost>
+    { return std::make_unique<CSndViewMeasurementHost>(view, stop, reverberationFolder); };
+}

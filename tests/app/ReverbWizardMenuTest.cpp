@@ -1,0 +1,212 @@
+// The reverberation wizard through a real measurement window under a virtual X server: the
+// simulated input plays the same 1 kHz sine whether the generator sounds or not, so the wizard
+// measures its "ambient noise" as loud as its sine and ends on the headroom check with its failure
+// report; the user's answers come from the test. Closing the window in the middle of a wizard ends
+// it at once.
+#include "app/ReportCommands.h"
+#include "applications/LoggerReportCommands.h"
+#include "applications/WizardJob.h"
+#include "applications/WizardRun.h"
+#include "common/ShellHelpers.h"
+#include "common/controls/ResultFolderDlg.h"
+#include "engine/AudioInSim.h"
+#include "platform/NumberFormat.h"
+#include "platform/Spawn.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/FileBytes.h"
+#include "texts/TextTable.h"
+#include "view/SndView.h"
+#include "view/ViewDocument.h"
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// One head and body, tables and rows closed, every picture and link resolving in the folder.
+void ExpectWellFormedPage(const fs::path& page)
+{
+    SCOPED_TRACE(page.string());
+    const std::string text = testsupport::ReadBytes(page);
+    EXPECT_EQ(Count(text, "<HTML>"), 1);
+    EXPECT_EQ(Count(text, "</HTML>"), 1);
+    EXPECT_EQ(Count(text, "<BODY>"), 1);
+    EXPECT_EQ(Count(text, "</BODY>"), 1);
+    EXPECT_EQ(Count(text, "<TABLE"), Count(text, "</TABLE>"));
+    const std::regex reference(R"re((?:SRC|href)="([^"]+)")re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator();
+         ++it)
+    {
+        EXPECT_EQ((*it)[1].str().find('/'), std::string::npos) << "not relative: " << (*it)[1].str();
+        EXPECT_TRUE(fs::exists(page.parent_path() / (*it)[1].str())) << (*it)[1].str();
+    }
+}
+
+class ReverbWizardMenuTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        g_strOpenProgram = "true";
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_engine.StopInput();
+        g_strOpenProgram.clear();
+        // The generator program the wizard started goes with the test.
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+            ::kill(started, SIGTERM);
+        MainFrameFixture::TearDown();
+    }
+    CSndView* StartMeasuring()
+    {
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+            return nullptr;
+        // A short chirp keeps the run's computed waits short.
+        m_engine.m_reverbWizard.chirpSize = 8192;
+        m_engine.m_reverbWizard.headroomThreshold = 10.0;
+        return view;
+    }
+    fs::path Folder(const std::string& name) const
+    {
+        return fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / name;
+    }
+};
+
+TEST_F(ReverbWizardMenuTest, ASineAsLoudAsTheNoiseEndsOnTheHeadroomCheckWithTheFailureReport)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    testsupport::FillAndConfirm folder(
+        [](wxDialog& dialog)
+        {
+            if (auto* name = dynamic_cast<CResultFolderDlg*>(&dialog))
+                dynamic_cast<wxTextCtrl*>(name->FindWindow(CResultFolderDlg::kIdName))->SetValue("Raum 1");
+        });
+    RunCommand(kReverbChirpWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
+    Pump(300);
+
+    const fs::path report = Folder("Raum 1");
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(report))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"Room_Report.log", "Room_Reportdetails.htm", "Room_Report.htm",
+                                            "noise.wav", "silence.png", "SineFFTShort.png", "SineFFT.png",
+                                            "report.zip"}));
+    const std::string log = testsupport::ReadBytes(report / "Room_Report.log");
+    EXPECT_NE(log.find("Error: The sine signal level is too low. We need at least 10.0dB headroom"),
+              std::string::npos)
+        << log;
+    ExpectWellFormedPage(report / "Room_Report.htm");
+    ExpectWellFormedPage(report / "Room_Reportdetails.htm");
+    EXPECT_NE(testsupport::ReadBytes(report / "Room_Report.htm").find(GetText(1000076)), std::string::npos);
+    {
+        std::lock_guard guard(lock);
+        ASSERT_GE(boxes.size(), 5u);
+        EXPECT_EQ(boxes[0], GetText(1));
+        EXPECT_EQ(boxes[1], GetText(5));
+        EXPECT_EQ(boxes[2], GetText(6));
+        EXPECT_EQ(boxes[3], GetText(7));
+        EXPECT_EQ(boxes.back().rfind("The sine signal level is too low. We need at least 10.0dB headroom", 0),
+                  0u)
+            << boxes.back();
+    }
+    // The pictures are the window's, not blank; the recording is a WAVE file of the chirp size.
+    for (const char* name : {"silence.png", "SineFFTShort.png", "SineFFT.png"})
+    {
+        SCOPED_TRACE(name);
+        wxImage picture;
+        ASSERT_TRUE(picture.LoadFile(wxString::FromUTF8((report / name).string()), wxBITMAP_TYPE_PNG));
+        std::set<std::uint32_t> colours;
+        for (int y = 0; y < picture.GetHeight(); y += 3)
+            for (int x = 0; x < picture.GetWidth(); x += 3)
+                colours.insert((picture.GetRed(x, y) << 16) | (picture.GetGreen(x, y) << 8) |
+                               picture.GetBlue(x, y));
+        EXPECT_GT(colours.size(), 3u);
+    }
+    const std::string wave = testsupport::ReadBytes(report / "noise.wav");
+    ASSERT_GE(wave.size(), 44u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 4), "WAVE");
+    // The archive is whole when the summary opens.
+    platform::SpawnRequest test;
+    test.argv = {"unzip", "-tq", (report / "report.zip").string()};
+    test.mode = platform::SpawnMode::Wait;
+    EXPECT_EQ(platform::SpawnProgram(test).exitStatus, 0);
+    // The window is idle again and measures at FFT size 1024.
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
+    // The pages to look at.
+    std::error_code error;
+    fs::remove_all(fs::path(TESSARIN_TEST_OUTPUT_DIR) / "reverb-wizard-report", error);
+    fs::copy(report, fs::path(TESSARIN_TEST_OUTPUT_DIR) / "reverb-wizard-report", fs::copy_options::recursive,
+             error);
+}
+
+TEST_F(ReverbWizardMenuTest, ClosingTheWindowInTheMiddleEndsTheWizardAtOnce)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm folder(
+        [](wxDialog& dialog)
+        {
+            if (auto* name = dynamic_cast<CResultFolderDlg*>(&dialog))
+                dynamic_cast<wxTextCtrl*>(name->FindWindow(CResultFolderDlg::kIdName))->SetValue("Raum 2");
+        });
+    RunCommand(kNoiseDecayWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    // In the middle: the ambient noise is measured, the wizard waits for the noise to rise.
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(Folder("Raum 2") / "silence.png"); }, 30000));
+    Pump(500);
+    const auto start = std::chrono::steady_clock::now();
+    DestroyFrame();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    const std::string summary = testsupport::ReadBytes(Folder("Raum 2") / "Room_Report.htm");
+    EXPECT_NE(summary.find(GetText(1000076)), std::string::npos);
+    EXPECT_NE(testsupport::ReadBytes(Folder("Raum 2") / "Room_Report.log").find(kStoppedLine),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,564 @@
+// The reverberation wizards' scripts against a fake host with scripted readings: the checks of the
+// sine step, the averaging and the computed waits, the substitutions of unusable settings, the
+// trigger levels, the retry questions, the failure path's files, and the wizard's thread (a second
+// start, a cancelled folder, an abort, a window that closes).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "FakeMeasurementHost.h"
+#include "applications/ReverbWizards.h"
+#include "applications/WizardJob.h"
+#include "applications/WizardRun.h"
+#include "platform/NumberFormat.h"
+#include "texts/TextTable.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A report to look at: with TESSARIN_KEEP_REPORTS set, the folder is copied there under `name`.
+void KeepReport(const fs::path& folder, const std::string& name)
+{
+    if (const char* keep = std::getenv("TESSARIN_KEEP_REPORTS"))
+    {
+        std::error_code error;
+        fs::remove_all(fs::path(keep) / name, error);
+        fs::create_directories(fs::path(keep), error);
+        fs::copy(folder, fs::path(keep) / name, fs::copy_options::recursive, error);
+    }
+}
+
+std::set<std::string> FilesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class ReverbWizardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder =
+            fs::temp_directory_path() / ("reverb_wizard_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_folder);
+        host->silenceMeanSquare = 1e-8;  // -80 dB
+        host->sineMeanSquare = 1e-5;     // -50 dB
+        host->signalMeanSquare = 1e-2;   // -20 dB
+        host->settings.minFrequency = 100.0;
+        host->settings.maxFrequency = 5000.0;
+        host->settings.thdnThresholdMin = -40.0;
+        host->settings.headroomThreshold = 10.0;
+        host->rooms[0].m_decayTime = 0.5;
+        host->rooms[0].m_d50 = 0.6;
+        host->rooms[0].m_c80 = 4.0;
+        host->rooms[1].m_decayTime = 9.9;
+        // Band figures of a room of 0.5 s: the third octaves 100 Hz to 5 kHz, the octaves 125 Hz to 4 kHz.
+        const float thirds[] = {100, 125,  160,  200,  250,  315,  400,  500,  630,
+                                800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000};
+        for (std::size_t i = 0; i < std::size(thirds); ++i)
+        {
+            host->rooms[0].m_thirdCentres[i] = thirds[i];
+            host->rooms[0].m_thirdDecayTimes[i] = 500.0f + 10.0f * static_cast<float>(i % 3);
+            host->rooms[0].m_thirdNonLinearity[i] = i == 0 ? 40.0f : 2.0f;
+        }
+        host->rooms[0].m_thirdLastBand = static_cast<int>(std::size(thirds));
+        const float octaves[] = {125, 250, 500, 1000, 2000, 4000};
+        for (std::size_t i = 0; i < std::size(octaves); ++i)
+        {
+            host->rooms[0].m_octaveCentres[i] = octaves[i];
+            host->rooms[0].m_octaveDecayTimes[i] = 500.0f;
+            host->rooms[0].m_octaveNonLinearity[i] = 1.0f;
+        }
+        host->rooms[0].m_octaveLastBand = static_cast<int>(std::size(octaves));
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    void Run(ReverbWizardKind kind)
+    {
+        std::atomic<int> stop{0};
+        CWizardRun run(*host, stop);
+        RunReverbWizard(run, kind, m_folder.string());
+    }
+    std::string Summary() const { return ReadText(m_folder / "Room_Report.htm"); }
+    std::string Log() const { return ReadText(m_folder / "Room_Report.log"); }
+
+    std::unique_ptr<CFakeMeasurementHost> host = std::make_unique<CFakeMeasurementHost>();
+    fs::path m_folder;
+};
+
+// The checks of the sine step, in their order: each case's readings and the failure it must give
+// (empty: the run passes).
+TEST_F(ReverbWizardTest, SineChecksPassOrFailAsTheirThresholdsSay)
+{
+    struct Case
+    {
+        const char* name;
+        double peakShort;
+        double peakLong;
+        double thdn;
+        double sineMeanSquare;
+        double headroom;  // threshold
+        std::string line;
+        std::string box;
+    };
+    const std::string peakLine =
+        "Error: Sine frequency at 1000.00Hz not detected. Peak found at  1035.00Hz\n";
+    const Case cases[] = {
+        {"1035 Hz passes 40 Hz at 4096 points, fails 20 Hz at 65536", 1035.0, 1035.0, 1e-4, 1e-5, 10.0,
+         peakLine, GetText(8)},
+        {"1045 Hz fails at 4096 points", 1045.0, 1000.0, 1e-4, 1e-5, 10.0,
+         "Error: Sine frequency at 1000.00Hz not detected. Peak found at  1045.00Hz\n", GetText(8)},
+        {"THD+N over the threshold", 1000.0, 1000.0, 0.1, 1e-5, 10.0,
+         "Error: The sine signal is not clean. THD+N (-20.00dB 10.000%)is too low.\n", ""},
+        {"level above 2.9 dB below full scale", 1000.0, 1000.0, 1e-4, 0.6, 10.0, GetText(10) + "\n",
+         GetText(10)},
+        {"headroom equal to the threshold passes", 1000.0, 1000.0, 1e-4, 1e-5, 30.0, "", ""},
+        {"headroom below the threshold", 1000.0, 1000.0, 1e-4, 1e-5, 30.5,
+         "Error: The sine signal level is too low. We need at least 30.5dB headroom against the noise "
+         "floor\n",
+         ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        host = std::make_unique<CFakeMeasurementHost>();
+        SetUp();
+        host->readoutShort = {c.peakShort, c.thdn};
+        host->readoutLong = {c.peakLong, c.thdn};
+        host->sineMeanSquare = c.sineMeanSquare;
+        host->settings.headroomThreshold = c.headroom;
+        Run(ReverbWizardKind::Chirp);
+        const std::string summary = Summary();
+        if (c.line.empty())
+        {
+            EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos);
+            EXPECT_NE(summary.find("RT60=500ms"), std::string::npos);
+            continue;
+        }
+        EXPECT_NE(summary.find(GetText(1000076)), std::string::npos);
+        EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+        if (!c.box.empty())
+        {
+            EXPECT_EQ(host->told.back(), c.box);
+        }
+    }
+}
+
+TEST_F(ReverbWizardTest, DistortionAndHeadroomBoxesCarryTheirFigures)
+{
+    host->readoutShort = {1000.0, 0.1};
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_EQ(host->told.back(), platform::FormatC(GetText(9).c_str(), -20.0, 10.0));
+}
+
+TEST(ReverbWizardValues, AveragingAndWaitsFollowTheChirpSize)
+{
+    struct Case
+    {
+        int N;
+        double sr;
+        int A;
+        int averagesMs;
+        int responseMs;
+    };
+    const Case cases[] = {
+        {4096, 48000.0, 4, 341, 128},     {65536, 44100.0, 4, 5944, 2229}, {65536, 48000.0, 4, 5461, 2048},
+        {66000, 48000.0, 4, 5500, 2062},  {66001, 48000.0, 2, 2750, 2062}, {131072, 48000.0, 2, 5461, 4096},
+        {262144, 96000.0, 2, 5461, 4096},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.N);
+        EXPECT_EQ(ChirpAveragingCount(c.N), c.A);
+        EXPECT_EQ(ChirpAveragesWaitMs(c.A, c.N, c.sr), c.averagesMs);
+        EXPECT_EQ(ChirpResponseWaitMs(c.N, c.sr), c.responseMs);
+    }
+}
+
+TEST_F(ReverbWizardTest, AChirpSizeOf131072RunsWithTwoAverages)
+{
+    host->settings.chirpSize = 131072;
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_TRUE(host->HasCommand("SetAverage 2"));
+    EXPECT_FALSE(host->HasCommand("SetAverage 4"));
+    host->commands.clear();
+    host->settings.chirpSize = 65536;
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_TRUE(host->HasCommand("SetAverage 4"));
+}
+
+TEST(ReverbWizardValues, UnusableSettingsAreReplacedInTheWorkingCopyOnly)
+{
+    struct Case
+    {
+        double minFrequency;
+        double maxFrequency;
+        double minChirp;
+        double maxChirp;
+        ReverbWizardKind kind;
+        double fmin;
+        double fmax;
+        double cfmin;
+        double cfmax;
+    };
+    const double sr = 48000.0;
+    const Case cases[] = {
+        {-1.0, -1.0, -1.0, 20000.0, ReverbWizardKind::Chirp, 100.0, 10000.0, 80.0, 20000.0},
+        {125.0, 4000.0, 500.0, 400.0, ReverbWizardKind::Chirp, 125.0, 4000.0, 500.0, 0.49995 * sr},
+        {125.0, 4000.0, 50.0, -5.0, ReverbWizardKind::Chirp, 125.0, 4000.0, 50.0, 0.49995 * sr},
+        {125.0, 4000.0, 500.0, 400.0, ReverbWizardKind::ImpulsiveSource, 125.0, 4000.0, 500.0, 0.5 * sr},
+        {125.0, 4000.0, 500.0, 400.0, ReverbWizardKind::InterruptedNoise, 125.0, 4000.0, 500.0, 0.5 * sr},
+    };
+    for (const Case& c : cases)
+    {
+        CSoundIn::ReverbWizardSettings settings;
+        settings.minFrequency = c.minFrequency;
+        settings.maxFrequency = c.maxFrequency;
+        settings.minChirpFrequency = c.minChirp;
+        settings.maxChirpFrequency = c.maxChirp;
+        const CSoundIn::ReverbWizardSettings stored = settings;
+        const ReverbValues v = MakeReverbValues(settings, sr, 0.0, c.kind);
+        EXPECT_EQ(v.fmin, c.fmin);
+        EXPECT_EQ(v.fmax, c.fmax);
+        EXPECT_EQ(v.cfmin, c.cfmin);
+        EXPECT_EQ(v.cfmax, c.cfmax);
+        EXPECT_EQ(settings.minFrequency, stored.minFrequency);
+        EXPECT_EQ(settings.maxChirpFrequency, stored.maxChirpFrequency);
+    }
+}
+
+TEST_F(ReverbWizardTest, TheRunShowsAndUsesTheReplacedValues)
+{
+    host->settings.minFrequency = -1.0;
+    host->settings.minChirpFrequency = 500.0;
+    host->settings.maxChirpFrequency = 400.0;
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_NE(Log().find("Display Frequency Range from 100.0Hz to 5000.0Hz\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Chirp Frequency Range from 500.0Hz to 23997.6Hz\n"), std::string::npos);
+    ASSERT_EQ(host->generatorChirp.size(), 3u);
+    EXPECT_DOUBLE_EQ(host->generatorChirp[2], 0.49995 * 48000.0);
+    EXPECT_EQ(host->settings.minFrequency, -1.0);
+    ASSERT_EQ(host->excitations.size(), 1u);
+    EXPECT_EQ(host->excitations[0].mlsSize, 65535);
+    EXPECT_DOUBLE_EQ(host->excitations[0].pregap, -0.03);
+}
+
+TEST_F(ReverbWizardTest, TriggerLevelsFollowTheCalibration)
+{
+    struct Case
+    {
+        double cal;
+        double level;
+    };
+    for (const Case& c : {Case{0.0, 0.5}, Case{94.0, 0.5 * std::pow(10.0, 4.7)}})
+    {
+        EXPECT_DOUBLE_EQ(BangTriggerLevel(c.cal), c.level);
+        host->calibration = c.cal;
+        host->triggers.clear();
+        Run(ReverbWizardKind::ImpulsiveSource);
+        ASSERT_EQ(host->triggers.size(), 1u);
+        EXPECT_NEAR(host->triggers[0].level, c.level, c.level * 1e-12);
+        EXPECT_EQ(host->triggers[0].below, 0);
+        EXPECT_EQ(host->triggers[0].mode, 3);
+        EXPECT_EQ(host->triggers[0].delayFrames, 1920);
+    }
+    EXPECT_DOUBLE_EQ(NoiseEdgeTriggerLevel(-20.0), 0.01);
+}
+
+TEST_F(ReverbWizardTest, TheInterruptedNoiseTriggersTwentyDecibelsBelowTheNoiseWhenItFalls)
+{
+    Run(ReverbWizardKind::InterruptedNoise);
+    ASSERT_EQ(host->triggers.size(), 1u);
+    EXPECT_NEAR(host->triggers[0].level, std::pow(10.0, -40.0 / 20.0), 1e-12);
+    EXPECT_EQ(host->triggers[0].below, 1);
+    EXPECT_EQ(host->triggers[0].delayFrames, 24000);
+    EXPECT_NE(std::find(host->told.begin(), host->told.end(), platform::FormatC(kNoiseDetectedFormat, -20.0)),
+              host->told.end());
+    const std::string summary = Summary();
+    EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos);
+    EXPECT_EQ(summary.find("D50="), std::string::npos);
+    EXPECT_EQ(summary.find("STI"), std::string::npos);
+    EXPECT_NE(summary.find("RT60=500ms"), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_folder / "NoiseDecay.png"));
+    EXPECT_TRUE(fs::exists(m_folder / "NoiseDecay.wav"));
+    EXPECT_FALSE(host->generatorReset);
+}
+
+// The retry questions: each round of 200 polls without a capture asks; No ends on the failure path
+// without an error box, Yes polls again.
+TEST_F(ReverbWizardTest, RetryAnswersDecideWhetherTheWaitGoesOn)
+{
+    struct Case
+    {
+        ReverbWizardKind kind;
+        int triggerAfter;
+        double signal;
+        std::deque<bool> answers;
+        std::vector<std::string> questions;
+        bool failed;
+    };
+    const Case cases[] = {
+        {ReverbWizardKind::ImpulsiveSource, -1, 1e-2, {false}, {kNoSignalQuestion}, true},
+        {ReverbWizardKind::ImpulsiveSource, -1, 1e-2, {true, true, false}, {3, kNoSignalQuestion}, true},
+        {ReverbWizardKind::ImpulsiveSource, 250, 1e-2, {true}, {kNoSignalQuestion}, false},
+        {ReverbWizardKind::InterruptedNoise, 5, 1e-5, {true, false}, {2, kNoSignalQuestion}, true},
+        {ReverbWizardKind::InterruptedNoise, -1, 1e-2, {false}, {kNoEdgeQuestion}, true},
+    };
+    for (const Case& c : cases)
+    {
+        TearDown();
+        host = std::make_unique<CFakeMeasurementHost>();
+        SetUp();
+        host->triggerAfterPolls = c.triggerAfter;
+        host->signalMeanSquare = c.signal;
+        host->answers = c.answers;
+        Run(c.kind);
+        EXPECT_EQ(host->questions, c.questions);
+        EXPECT_EQ(Summary().find(GetText(1000076)) != std::string::npos, c.failed);
+        if (c.failed)
+        {
+            // No error box: the last message is still the one before the wait.
+            const std::string& last = host->told.back();
+            EXPECT_TRUE(last.find("Das Signal wurde erkannt") == 0 || last.find("Der Ruhepegel") == 0)
+                << last;
+        }
+    }
+}
+
+TEST_F(ReverbWizardTest, ACompleteChirpRunWritesTheRoomReport)
+{
+    Run(ReverbWizardKind::Chirp);
+    KeepReport(m_folder, "chirp");
+    const std::set<std::string> expected = {
+        "Room_Report.log", "Room_Reportdetails.htm", "Room_Report.htm", "noise.wav",    "impulse.wav",
+        "silence.png",     "SineFFTShort.png",       "SineFFT.png",     "ChirpFFT.png", "ChirpImpulse.png",
+        "Schroeder.png",   "FreqResponse.png",       "reverb.png",      "report.zip"};
+    EXPECT_EQ(FilesIn(m_folder), expected);
+    const std::string summary = Summary();
+    // Record 0 holds the held impulse's evaluation.
+    EXPECT_NE(summary.find("RT60=500ms"), std::string::npos);
+    EXPECT_NE(summary.find("D50=60.00%"), std::string::npos);
+    EXPECT_NE(summary.find("C80=6.0dB"), std::string::npos);
+    EXPECT_NE(summary.find("STI=0.60"), std::string::npos);
+    // Both third-octave tables hold the 1000 Hz band.
+    const std::size_t tables = summary.find(" in 1/3 ");
+    const std::size_t split = summary.find("</TABLE>\n<BR>\n<BR>\n<TABLE", tables);
+    ASSERT_NE(split, std::string::npos) << summary;
+    EXPECT_NE(summary.substr(tables, split - tables).find("<TD> 1000 </TD>"), std::string::npos);
+    EXPECT_NE(summary.find("<TD> 1000 </TD>", split), std::string::npos);
+    // The reverberation picture's y range reaches the longest third-octave time within the range.
+    EXPECT_TRUE(host->HasCommand("SetYRange 0 546"));
+    EXPECT_NE(summary.find("href=\"Room_Reportdetails.htm\""), std::string::npos) << summary;
+    EXPECT_EQ(host->opened, std::vector<std::string>{(m_folder / "Room_Report.htm").string()});
+    EXPECT_EQ(host->restarts, 1);
+    EXPECT_TRUE(host->generatorReset);
+    EXPECT_EQ(host->freeFilterEnabled, 0);
+    EXPECT_EQ(host->progress.back(), 100);
+    EXPECT_EQ(host->GetDisplayState().colourMode, 3);
+    // The noise recording is a valid WAVE file of N samples.
+    const std::string wave = ReadText(m_folder / "noise.wav");
+    ASSERT_GT(wave.size(), 44u);
+    EXPECT_EQ(wave.substr(0, 4), "RIFF");
+    EXPECT_EQ(wave.substr(8, 4), "WAVE");
+}
+
+TEST_F(ReverbWizardTest, AFailureAtTheFirstCheckStillLeavesTheFailureReport)
+{
+    host->readoutShort = {500.0, 1e-4};
+    Run(ReverbWizardKind::Chirp);
+    KeepReport(m_folder, "failed");
+    const std::set<std::string> expected = {
+        "Room_Report.log", "Room_Reportdetails.htm", "Room_Report.htm", "noise.wav",
+        "silence.png",     "SineFFTShort.png",       "report.zip"};
+    EXPECT_EQ(FilesIn(m_folder), expected);
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find(GetText(1000076)), std::string::npos);
+    EXPECT_NE(summary.find(GetText(1000075)), std::string::npos);
+    EXPECT_EQ(host->opened.size(), 1u);
+    EXPECT_EQ(host->restarts, 1);
+}
+
+TEST_F(ReverbWizardTest, AMissingArchiverIsToldInTheLog)
+{
+    for (const auto& [result, line] : {std::pair{ArchiveResult::ProgramMissing, kZipMissingLine},
+                                       std::pair{ArchiveResult::TimedOut, kZipTimedOutLine}})
+    {
+        host->archive = result;
+        host->opened.clear();
+        Run(ReverbWizardKind::Chirp);
+        EXPECT_NE(Log().find(line), std::string::npos);
+        EXPECT_FALSE(fs::exists(m_folder / "report.zip"));
+        EXPECT_EQ(host->opened.size(), 1u);
+    }
+}
+
+TEST_F(ReverbWizardTest, AFolderThatCannotBeWrittenEndsWithAMessageAndNoReport)
+{
+    fs::create_directories(m_folder);
+    std::ofstream(m_folder / "file") << "x";
+    const fs::path blocked = m_folder / "file" / "report";
+    std::atomic<int> stop{0};
+    CWizardRun run(*host, stop);
+    RunReverbWizard(run, ReverbWizardKind::Chirp, blocked.string());
+    ASSERT_FALSE(host->told.empty());
+    EXPECT_EQ(host->told.back(), kFolderNotWritableText + blocked.string());
+    EXPECT_TRUE(host->opened.empty());
+    EXPECT_EQ(FilesIn(m_folder), std::set<std::string>{"file"});
+    EXPECT_EQ(host->restarts, 1);
+}
+
+TEST_F(ReverbWizardTest, AWaitThatRunsOutNamesItsStep)
+{
+    host->commandsFail = true;
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_NE(Log().find("Error: the step \"Reverb\" timed out\n"), std::string::npos) << Log();
+    EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+}
+
+// --- the wizard's thread ---------------------------------------------------------------------------
+
+class WizardJobTest : public ReverbWizardTest
+{
+protected:
+    // Every host the starter makes is this fake, given the job's stop request.
+    MeasurementHostFactory Factory(CFakeMeasurementHost*& made)
+    {
+        return [this, &made](const std::atomic<int>& stop)
+        {
+            auto fake = std::make_unique<CFakeMeasurementHost>(&stop);
+            fake->folderAnswer = m_folder.string();
+            fake->blockOnTell = GetText(5);
+            fake->silenceMeanSquare = 1e-8;
+            fake->sineMeanSquare = 1e-5;
+            made = fake.get();
+            return fake;
+        };
+    }
+    static bool WaitFor(const std::function<bool()>& condition)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+};
+
+TEST_F(WizardJobTest, ASecondStartAsksAndYesAbortsTheRunningWizard)
+{
+    WizardSlot slot;
+    CFakeMeasurementHost* first = nullptr;
+    ASSERT_TRUE(StartReverbWizard(slot, Factory(first), ReverbWizardKind::Chirp));
+    ASSERT_TRUE(WaitFor([&] { return first->tellCount.load() >= 2; }));
+    EXPECT_TRUE(slot->IsRunning());
+
+    // No leaves it running.
+    std::vector<std::string> prompts;
+    CFakeMeasurementHost* other = nullptr;
+    const auto second = [&](std::deque<bool> answers)
+    {
+        return [&, answers](const std::atomic<int>& stop)
+        {
+            auto made = Factory(other)(stop);
+            other->answers = answers;
+            other->promptSink = &prompts;
+            return made;
+        };
+    };
+    EXPECT_FALSE(StartReverbWizard(slot, second({false}), ReverbWizardKind::ImpulsiveSource));
+    EXPECT_EQ(prompts, std::vector<std::string>{GetText(3)});
+    EXPECT_TRUE(slot->IsRunning());
+
+    // Yes ends it on its failure path, with its report opened.
+    prompts.clear();
+    EXPECT_FALSE(StartReverbWizard(slot, second({true}), ReverbWizardKind::Chirp));
+    EXPECT_EQ(prompts, std::vector<std::string>{GetText(3)});
+    ASSERT_TRUE(WaitFor([&] { return !slot->IsRunning(); }));
+    EXPECT_EQ(first->told.front(), GetText(1));
+    EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+    EXPECT_NE(Log().find(kStoppedLine), std::string::npos);
+    EXPECT_EQ(first->opened.size(), 1u);
+    EXPECT_EQ(first->restarts, 1);
+    EXPECT_TRUE(fs::exists(m_folder / "report.zip"));
+}
+
+TEST_F(WizardJobTest, ClosingTheWindowEndsTheWizardAndWaitsForIt)
+{
+    WizardSlot slot;
+    CFakeMeasurementHost* host = nullptr;
+    ASSERT_TRUE(StartReverbWizard(slot, Factory(host), ReverbWizardKind::InterruptedNoise));
+    ASSERT_TRUE(WaitFor([&] { return host->tellCount.load() >= 2; }));
+    std::vector<std::string> opened;
+    host->openSink = &opened;
+    const auto start = std::chrono::steady_clock::now();
+    slot.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // The report is finished and packed, but with its window gone nothing is opened.
+    EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+    EXPECT_NE(Log().find(kStoppedLine), std::string::npos);
+    EXPECT_TRUE(fs::exists(m_folder / "report.zip"));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(WizardJobTest, ACancelledFolderOrAMissingGeneratorStartsNothing)
+{
+    WizardSlot slot;
+    CFakeMeasurementHost* host = nullptr;
+    std::vector<std::string> prompts;
+    const auto factory = [&](bool folder, int generator)
+    {
+        return [&, folder, generator](const std::atomic<int>& stop)
+        {
+            auto made = Factory(host)(stop);
+            if (!folder)
+                host->folderAnswer.clear();
+            host->generatorFound = generator;
+            host->promptSink = &prompts;
+            return made;
+        };
+    };
+    EXPECT_FALSE(StartReverbWizard(slot, factory(false, 1), ReverbWizardKind::Chirp));
+    EXPECT_FALSE(slot);
+    EXPECT_EQ(prompts, std::vector<std::string>{GetText(1)});
+
+    prompts.clear();
+    EXPECT_FALSE(StartReverbWizard(slot, factory(true, 0), ReverbWizardKind::InterruptedNoise));
+    EXPECT_EQ(prompts, std::vector<std::string>{GetText(1000077)});
+    EXPECT_FALSE(slot);
+    // The impulsive source only looks for the generator.
+    prompts.clear();
+    EXPECT_TRUE(StartReverbWizard(slot, factory(true, 0), ReverbWizardKind::ImpulsiveSource));
+    ASSERT_TRUE(WaitFor([&] { return host->tellCount.load() >= 2; }));
+    EXPECT_EQ(host->told.front(), GetText(26));
+    host->promptSink = nullptr;
+    slot.reset();
+    EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// A desktop of a whole-program test's own: an Xvfb server on a display number of its own (so that
+// tests run side by side, also under the suite's xvfb-run) with the openbox window manager, and
+// one program of the suite started on it as a person would start it. The test sends real input
+// through the X server (XTest): clicks at controls found by their accessible name or by their
+// place, keys, accelerators, right clicks and drags; it finds windows through the window manager
+// (their titles, places and stacking order) and reads screen pictures. The program keeps a list
+// of its shown controls for the session (the test probe) and writes its toolkit assertions to a
+// file instead of raising their dialog: every assertion fails the test when the session ends.
+// A test that failed keeps a picture of the screen and the program's output beside its log
+// (folder "desktop-failures" in the test's working folder, or TESSARIN_TEST_ARTIFACTS).
+//
+// Use it with a TempHome made before it (the program gets the home's variables): start, launch,
+// wait for the main window, drive, check, and let the destructor end the program and the server.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace testsupport
+{
+
+// A top-level window the window manager manages (a client window).
+struct DesktopWindow
+{
+    unsigned long id = 0;
+    std::string title;
+    // The client area on the screen (without the manager's frame).
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    pid_t pid = 0;
+    bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+// A control the program shows, as its probe lists it.
+struct DesktopControl
+{
+    std::string type;  // the toolkit's type name ("GtkButton", "GtkMenuItem", "wx:CSndView", ...)
+    std::string name;  // its accessible name (a button's or menu item's label, without mnemonics)
+    bool sensitive = false;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string window;  // the title of the window it is in (empty for open menus)
+    int CenterX() const { return x + width / 2; }
+    int CenterY() const { return y + height / 2; }
+};
+
+class DesktopSession
+{
+public:
+    using Duration = std::chrono::milliseconds;
+    static constexpr Duration kWait{15000};
+
+    DesktopSession();
+    // Ends the program (SIGTERM, then SIGKILL), the window manager and the server. A failed test
+    // keeps its screen picture and the program's output first.
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
+
+    // Starts the server (width x height, 24 bits) and the window manager; false with Error() set.
+    bool Start(int width = 1280, int height = 1024);
+    const std::string& Error() const { return m_error; }
+    int DisplayNumber() const { return m_display; }
+    std::string DisplayName() const { return ":" + std::to_string(m_display); }
+
+    // Starts the program with the test's environment, DISPLAY set to this desktop and the extra
+    // variables ("NAME=value"); its output goes to a log file. False when it cannot be started.
+    bool Launch(const std::filesystem::path& program, const std::vector<std::string>& variables = {},
+                const std::vector<std::string>& args = {});
+    pid_t Pid() const { return m_pid; }
+    bool Running();
+    // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed (or died
+    // by a signal).
+    int Terminate(Duration wait = Duration(10000));
+    // Waits for the program to end by itself; the exit code, or nullopt when it still runs.
+    std::optional<int> WaitExit(Duration wait);
+    // What the program wrote to its standard output and error so far.
+    std::string ProgramOutput() const;
+
+    // The client windows in the manager's list, and in its stacking order (bottom first).
+    std::vector<DesktopWindow> Windows();
+    std::vector<DesktopWindow> Stacking();
+    // The first window whose title contains the text (or matches), waiting for it to appear.
+    std::optional<DesktopWindow> WaitWindow(const std::string& titlePart, Duration wait = kWait);
+    std::optional<DesktopWindow> WaitWindowWhere(const std::function<bool(const DesktopWindow&)>& match,
+                                                 Duration wait = kWait);
+    // Waits until no window's title contains the text; false when one is still there.
+    bool WaitWindowGone(const std::string& titlePart, Duration wait = kWait);
+    // The window the manager calls active, and the window that holds the keyboard focus (its
+    // top-level client window); 0 when none.
+    unsigned long ActiveWindow();
+    unsigned long FocusWindow();
+    // Asks the manager to activate the window (raise and focus), as a click on its title bar would.
+    void Activate(unsigned long window);
+    // The manager's frame of the window (title bar and borders), on the screen.
+    DesktopWindow Frame(const DesktopWindow& window);
+
+    // The controls the program shows now (see the probe above).
+    std::vector<DesktopControl> Controls();
+    // The first shown control of that name (and of that window, when given), waiting for it.
+    std::optional<DesktopControl> WaitControl(const std::string& name, const std::string& windowPart = {},
+                                              Duration wait = kWait);
+    // Clicks the control of that name (first button); false when it does not show up.
+    bool ClickControl(const std::string& name, const std::string& windowPart = {}, Duration wait = kWait);
+    // Opens a menu of the window's menu bar and chooses the items along the path by clicks, for
+    // example {"File", "Save config"}; false (with the menu closed) when one is missing or
+    // insensitive.
+    bool ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart = {});
+
+    // Input through the X server.
+    void MoveTo(int x, int y);
+    void Click(int x, int y, int button = 1);
+    void DoubleClick(int x, int y);
+    void Drag(int x0, int y0, int x1, int y1, int button = 1);
+    // A key or chord: "Return", "Escape", "a", "A" (with shift), "ctrl+o", "alt+f", "shift+Left",
+    // "Page_Up", "F10" (X key symbol names joined by "+").
+    void Key(const std::string& chord);
+    // Types the text character by character.
+    void Type(const std::string& text);
+    // Lets the program take the input in and draw (a short pause and a round-trip to the server).
+    void Settle(Duration pause = Duration(300));
+
+    // Screen pictures: the whole screen, or the window's client area. False when it cannot be read
+    // or written.
+    bool Screenshot(const std::filesystem::path& png);
+    bool Screenshot(const std::filesystem::path& png, const DesktopWindow& window);
+    // One pixel of the screen as 0xRRGGBB.
+    unsigned Pixel(int x, int y);
+
+    // The toolkit assertions the program raised so far (each "file:line function: condition
+    // message"). The destructor fails the test for those not taken by TakeAssertions.
+    std::vector<std::string> Assertions();
+    std::vector<std::string> TakeAssertions();
+
+    // Waits until the predicate holds (polled); false at the end of the wait.
+    static bool WaitUntil(const std::function<bool()>& done, Duration wait = kWait);
+
+    // The folder where failures keep their pictures and logs.
+    static std::filesystem::path ArtifactFolder();
+
+private:
+    struct Impl;
+    Impl* m_impl = nullptr;
+    int m_display = -1;
+    pid_t m_server = -1;
+    pid_t m_manager = -1;
+    pid_t m_pid = -1;
+    int m_exitCode = -1;
+    bool m_exited = false;
+    std::filesystem::path m_folder;
+    std::string m_error;
+    std::size_t m_assertionsTaken = 0;
+    bool m_typing = false;
+};
+
+}  // namespace testsupport
