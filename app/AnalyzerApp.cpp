@@ -68,7 +68,9 @@ constexpr const char* kAskReallyDelete =
     "Sind Sie sicher, dass Sie die Wave Dateien unwiderruflich löschen möchten?";
 
 // The toolkit's application object: only forwards to the shell's own.
-// Set by a request to end that came before the main loop ran (user-interface thread only).
+// While the program starts, a request to end is kept (s_bCloseRequested) and carried out once the
+// start is complete (user-interface thread only).
+bool s_bStarting = false;
 bool s_bCloseRequested = false;
 
 class CAnalyzerWxApp : public wxApp
@@ -82,7 +84,9 @@ public:
         platform::ui::InstallTestProbe();
         platform::ui::KeepModalDialogsOnTop();
         CAnalyzerApp::InstallEndRequestHandler(*this);
+        s_bStarting = true;
         const bool started = m_app.InitInstance();
+        s_bStarting = false;
         // A request to end that came while the program still started is carried out now.
         if (started)
             CallAfter(
@@ -537,18 +541,18 @@ void CAnalyzerApp::InstallEndRequestHandler(wxAppConsole& app)
                          {
                              if (CAnalyzerApp* self = CAnalyzerApp::Get())
                                  self->m_bEndRequested = true;
-                             // Boxes and dialogs that are up end first, as if cancelled; the main
-                             // window closes once the code that showed them has gone on.
                              if (!wxTheApp)
                                  return;
-                             // A request that comes while the program still starts is kept and
-                             // carried out as soon as the start is complete.
-                             if (!wxTheApp->IsMainLoopRunning())
+                             // Boxes and dialogs that are up end first, as if cancelled; the main
+                             // window closes once the code that showed them has gone on. A request
+                             // that comes while the program still starts is kept and carried out as
+                             // soon as the start is complete.
+                             platform::ui::EndAllBoxes();
+                             if (s_bStarting)
                              {
                                  s_bCloseRequested = true;
                                  return;
                              }
-                             platform::ui::EndAllBoxes();
                              wxTheApp->CallAfter(
                                  []
                                  {
