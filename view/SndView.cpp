@@ -537,7 +537,7 @@ bool CSndView::OnCommand(int id)
                 OnImpulsePlot(code);
                 return true;
             }
-            return OnMouseCommand(id) || OnOverlayCommand(id) || OnDspCommand(id);
+            return OnMouseCommand(id) || OnOverlayCommand(id) || OnDspCommand(id) || OnSweepResultCommand(id);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "display/settings/AxisProp.h"
 #include "dsp/RoomAcoustics.h"
 #include "dsp/StiEvaluator.h"
+#include "dsp/ThdResults.h"
 #include "view/CustomPlot.h"
 #include "view/DisplayProperties.h"
 #include "view/ImpulseResponse.h"
@@ -206,6 +207,13 @@ inline constexpr int kThirdOctaveFilterbank = 32814;
 inline constexpr int kOctaveFilterbank = 32818;
 inline constexpr int kDemodulator = 32968;
 inline constexpr int kMusicalNotes = 32806;
+// Sweep results: plots, copy, the measurement archive, and the data export.
+inline constexpr int kPlotResults = 32871;
+inline constexpr int kPlotHarmonics = 32960;
+inline constexpr int kCopyResults = 32932;
+inline constexpr int kSaveResults = 32900;
+inline constexpr int kLoadResults = 32899;
+inline constexpr int kExportData = 32817;
 }  // namespace view_command
 
 // Mouse flags the view's mouse handlers take.
@@ -878,8 +886,9 @@ public:
     int RemoteShiftCurveTo0dB(double frequency);
     // Hands the overlay block to the window's thread, then sleeps 300 ms. Returns 0.
     int RemoteAddOverlay(const OverlayDataBlock& block);
-    // What the sweep measurements own; this program does not offer them yet, so each answers
-    // kRemoteNotAvailable at once (logged), sends nothing and leaves the sweep-busy flag alone.
+    // The sweep starters are not offered yet: each answers kRemoteNotAvailable at once (logged),
+    // sends nothing and leaves the sweep-busy flag alone. The plots of the window's sweep results
+    // run on the window's thread and return 0.
     static constexpr int kRemoteNotAvailable = -1;
     int RemoteStartFrequencySweep(int value);
     int RemoteStartLevelSweep(int value);
@@ -1137,4 +1146,72 @@ private:
     void FillResultRecord(CReadoutRecord& record) const;
     // Copies what this refresh measured into the engine's result block for the parameter windows.
     void FillParamResults(const CReadoutRecord& record);
+
+    // --- sweep results, measurement archive and data export ---
+public:
+    // The correction of one input channel for the frequency-sweep evaluation.
+    struct SweepCalibration
+    {
+        std::vector<float> m_afFrequencies;
+        std::vector<float> m_afCorrections;  // dB
+        float m_fOffset = 0.0f;              // dB
+    };
+    static constexpr int kSweepCalibrationChannels = 64;
+
+    // The log file of a finished sweep (kind 0 frequency, 1 level) and its ".mta" beside it.
+    // False when the log cannot be written; the table stays in the window either way.
+    bool WriteSweepLog(int kind);
+    // The result table in text form.
+    void WriteSweepTable(std::FILE* file);
+    // Appends text to the window's log path (opened and closed for every call).
+    bool AppendToSweepLog(const std::string& text);
+    // Frequency-sweep tables only: calibration offsets, correction curves and smoothing.
+    void ApplySweepCalibration();
+    void EnsureSweepPlotBuffers(int points, int channels);
+    void ReplotSweepResults();
+    void PlotSweepResults(int type);
+    void CopySweepResults(const CThdResults& table);
+    double GetSweepAxisValue(int kind, int point) const;
+    double GetSweepValue(int type, int point, int channel) const;
+    int SetSweepValue(double value, int type, int point, int channel);
+    std::string GetSweepResultCaption(int type);
+    // 0 written (or nothing to write), -1 the file cannot be written.
+    int SaveMeasurementArchive(const std::string& path);
+    // 0 loaded, -1 refused: the table is unchanged.
+    int LoadMeasurementArchive(const std::string& path);
+    void OnPlotResults();
+    void OnPlotHarmonics();
+    void OnCopyResults();
+    void OnSaveResults();
+    void OnLoadResults();
+    void OnExportData();
+    // The rows of band levels and spectra shared by the result files.
+    static void WriteBandCenterRow(std::FILE* file, std::span<const double> centres);
+    // powers: channel after channel, bands values each.
+    static void WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
+                                  std::span<const double> powers);
+    void WriteSpectrumText(std::FILE* file);
+
+    CThdResults m_thdResults;
+    // The x kind of the table last written or plotted (0 frequency, 1 level).
+    int m_nSweepKind = 0;
+    // The log file of the sweeps; its archive is this path with ".mta" appended.
+    std::string m_strSweepLogPath;
+    // The step duration of the sweep that filled the table (ms), for the log.
+    double m_dSweepIntervalMs = 0.0;
+    // "Export data": whether the file starts with the measurement header.
+    int m_bExportHeader = 0;
+    // The load resistance of the power results (ohm).
+    double m_dLoadResistance = 8.0;
+    // Filled by the frequency-sweep completion for its evaluation, freed after it.
+    std::array<SweepCalibration, kSweepCalibrationChannels> m_sweepCalibration;
+    // The sweep-result curves handed to the display: x per point, y per point and channel.
+    std::vector<float> m_afSweepX;
+    std::vector<float> m_afSweepY;
+    int m_nSweepPlotPoints = 0;
+    int m_nSweepPlotChannels = 0;
+
+private:
+    bool OnSweepResultCommand(int id);
 };
+void WriteMeasurementHeader(const CSndView& view, std::FILE* file);

@@ -320,7 +320,24 @@ void CSndView::SetupCurves()
         plot.m_nChannels = 1;
         plot.m_dBinWidth = kLoudnessPatternStep;
     }
-    else if (mode < 256 && mode != 9 && !IsSweepResultMode())
+    else if (IsSweepResultMode())
+    {
+        // The sweep-result curves over their x values.
+        plot.m_pData = nullptr;
+        plot.m_arrChannelData.fill(nullptr);
+        const int points = m_nSweepPlotPoints;
+        const int curves = std::min(m_nSweepPlotChannels, CPlot::kMaxChannels);
+        const bool filled =
+            points > 0 && m_afSweepX.size() >= static_cast<std::size_t>(points) &&
+            m_afSweepY.size() >= static_cast<std::size_t>(points) * static_cast<std::size_t>(curves);
+        for (int c = 0; filled && c < curves; ++c)
+            plot.m_arrChannelData[static_cast<std::size_t>(c)] =
+                m_afSweepY.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(points);
+        plot.m_pXTable = filled ? m_afSweepX.data() : nullptr;
+        plot.m_dataRange.m_nPoints = filled ? points : 0;
+        plot.m_nChannels = filled ? curves : 0;
+    }
+    else if (mode < 256 && mode != 9)
     {
         // The engine's display buffer.
         const int points = std::max(0, m_engine.m_nDisplayLength);

@@ -348,15 +348,24 @@ int CSndView::RemoteStartLevelSweep(int /*value*/)
 
 int CSndView::RemotePlotSweepResults(int type)
 {
-    platform::DebugOutput("remote sweep result plot %d not available: this program has no sweep results",
-                          type);
-    return kRemoteNotAvailable;
+    const auto plot = [this, type]
+    {
+        PlotSweepResults(type);
+        RestartDisplay();
+    };
+    if (!m_pWindow || !m_pWindow->SendToWindow(plot))
+        if (!m_pWindow)
+            plot();
+    return 0;
 }
 
 int CSndView::RemotePlotHarmonics()
 {
-    platform::DebugOutput("remote harmonics plot not available: this program has no sweep results");
-    return kRemoteNotAvailable;
+    const auto plot = [this] { OnPlotHarmonics(); };
+    if (!m_pWindow || !m_pWindow->SendToWindow(plot))
+        if (!m_pWindow)
+            plot();
+    return 0;
 }
 
 long CSndView::OnSendGeneratorSettings(CSigGen_settings& record)

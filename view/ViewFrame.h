@@ -37,6 +37,23 @@ class CVstChain;
 
 // The main frame: status bar panes 1 to 5, its FFT-size and weighting lists, its menu, and the
 // program's message boxes.
+// What the "Plot results" dialog edits.
+struct PlotSweepResultsValues
+{
+    int m_nOptions = 0;      // bit 0 measured frequency; bits 1..4 x unit; bits 5..8 measured level
+    int m_nType = 0;         // result type, 0 none
+    int m_nUnitMode = 0;     // 0 linear, 1 dB, 2 percent
+    double m_dOffset = 0.0;  // the plotted values are value * factor + offset
+    double m_dFactor = 1.0;
+};
+
+// What the "Export measurement data" dialog edits.
+struct ExportValues
+{
+    std::string m_strFileName = "export.txt";
+    int m_bIncludeHeader = 0;
+};
+
 class CViewFrame
 {
 public:
@@ -273,5 +290,16 @@ public:
     virtual void RunLinkVolume(
         double /*value*/, const std::function<void(std::int64_t wParam, std::int64_t lParam)>& /*report*/)
     {
+    }
+
+    // --- sweep results, measurement archive and data export ---
+    // "Plot results": the plot options, the result type and the unit mode; false on Cancel.
+    virtual bool EditPlotSweepResults(PlotSweepResultsValues& /*values*/) { return false; }
+    // "Export data": the file name and the header flag; false on Cancel.
+    virtual bool EditExport(ExportValues& /*values*/) { return false; }
+    // The file dialog of "Save results" / "Load results" (".mta"), starting in folder.
+    virtual bool AskMeasurementArchive(bool /*save*/, const std::string& /*folder*/, std::string& /*path*/)
+    {
+        return false;
     }
 };

@@ -333,14 +333,16 @@ TEST_F(SndViewRemoteTest, AnOverlayBlockReachesItsSlotAndTheSenderWaits)
     EXPECT_EQ(m_nSleptMs, 300);
 }
 
-TEST_F(SndViewRemoteTest, SweepOperationsAnswerNotAvailableAndSendNothing)
+TEST_F(SndViewRemoteTest, SweepStartersAnswerNotAvailableAndSendNothing)
 {
     CSndView& view = View(0);
     const int mode = m_engine.GetAnalyzerMode();
     EXPECT_EQ(view.RemoteStartFrequencySweep(0), CSndView::kRemoteNotAvailable);
     EXPECT_EQ(view.RemoteStartLevelSweep(0), CSndView::kRemoteNotAvailable);
-    EXPECT_EQ(view.RemotePlotSweepResults(1), CSndView::kRemoteNotAvailable);
-    EXPECT_EQ(view.RemotePlotHarmonics(), CSndView::kRemoteNotAvailable);
+    // Without results the plots show nothing and say what is missing.
+    EXPECT_EQ(view.RemotePlotSweepResults(1), 0);
+    EXPECT_EQ(view.GetViewMode(), 0);
+    EXPECT_EQ(view.RemotePlotHarmonics(), 0);
     // No waiting flag is left set for a sweep that never ends, and no record went out.
     EXPECT_EQ(view.m_bSweepBusy.load(), 0);
     EXPECT_TRUE(view.GetMailbox().IsFree());

@@ -150,6 +150,47 @@ public:
     int m_nInvalidates = 0;
     std::size_t m_nPaintedOps = 0;
     std::string m_strTitle;
+
+    // --- sweep results, measurement archive and data export ---
+    bool EditPlotSweepResults(PlotSweepResultsValues& values) override
+    {
+        m_plotOffered = values;
+        if (m_bDialogOk)
+            values = m_plotAnswer;
+        return m_bDialogOk;
+    }
+    bool EditExport(ExportValues& values) override
+    {
+        m_exportOffered = values;
+        if (m_bDialogOk)
+            values = m_exportAnswer;
+        return m_bDialogOk;
+    }
+    bool AskMeasurementArchive(bool save, const std::string& folder, std::string& path) override
+    {
+        m_archiveAsks.push_back({save, folder});
+        path = m_strFilePath;
+        return m_bDialogOk;
+    }
+    PlotSweepResultsValues m_plotOffered;
+    PlotSweepResultsValues m_plotAnswer;
+    ExportValues m_exportOffered;
+    ExportValues m_exportAnswer;
+    std::vector<std::pair<bool, std::string>> m_archiveAsks;
+    // Answers ChooseWindow with this entry; -1 cancels.
+    bool ChooseWindow(const std::string& prompt, const std::vector<std::string>& entries,
+                      int& selected) override
+    {
+        m_chooserPrompt = prompt;
+        m_chooserEntries = entries;
+        if (m_nChooseAnswer < 0)
+            return false;
+        selected = m_nChooseAnswer;
+        return true;
+    }
+    int m_nChooseAnswer = -1;
+    std::string m_chooserPrompt;
+    std::vector<std::string> m_chooserEntries;
 };
 
 // The main frame: remembers the pane texts, the list selections and the messages it showed.
@@ -186,7 +227,8 @@ public:
     }
     void PostCommand(int id) override { m_posted.push_back(id); }
     // The Channel Matrix: the stand-in edits the copies and answers OK (true) or Cancel.
-    bool EditChannelMatrix(std::vector<Cchannel_settings>& channels, const std::vector<std::string>& curveNames,
+    bool EditChannelMatrix(std::vector<Cchannel_settings>& channels,
+                           const std::vector<std::string>& curveNames,
                            const CCalibrationReading::Source& readings) override
     {
         m_channelMatrixCurves = curveNames;

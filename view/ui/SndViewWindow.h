@@ -179,6 +179,13 @@ public:
     bool SendToWindow(const std::function<void()>& call) override;
     bool PostToWindow(std::function<void()> call) override;
 
+    // --- sweep results, measurement archive and data export (SweepResultDlgs.cpp) ---
+    bool EditPlotSweepResults(PlotSweepResultsValues& values) override;
+    bool EditExport(ExportValues& values) override;
+    bool AskMeasurementArchive(bool save, const std::string& folder, std::string& path) override;
+    // When not empty: the archive and export file dialogs answer with this path instead of showing.
+    static std::string s_strArchiveFileAnswer;
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);

@@ -1,0 +1,185 @@
+// The sweep results as a person meets them: Tessarin started on a desktop of its own, a measurement
+// archive of a level sweep loaded through Plug-Ins > Tracking/sweep measurements > Load results and
+// the file dialog, the result plotted through "Plot results", saved again through "Save results",
+// and the spectrum written through File > Export data with its header. The pictures are kept in the
+// test output folder.
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/ThdResults.h"
+#include "view/MeasurementArchive.h"
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopControl;
+using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
+
+constexpr const char* kSweepMenu = "Tracking\u2215sweep measurements";
+
+// A level sweep of an amplifier from -40 to 0 dB in 9 steps: its output follows the generator 1:1
+// up to -8 dB and then clips, so THD rises from 0.1 % to 10 % over the last steps.
+CThdResults LevelSweep()
+{
+    CThdResults table;
+    table.m_pointCount = 9;
+    table.m_channelCount = 1;
+    table.m_harmonicCount = 3;
+    table.m_sampleRate = 48000.0;
+    table.m_sweepKind = 1;
+    table.AllocateBuffers();
+    for (int j = 0; j < 9; ++j)
+    {
+        const double db = -40.0 + 5.0 * j;
+        const double level = std::pow(10.0, db / 20.0);
+        table.m_frequencies[static_cast<std::size_t>(j)] = 1000.0;
+        table.m_secondValues[static_cast<std::size_t>(j)] = level;
+        const double out = std::min(level, std::pow(10.0, -8.0 / 20.0) + 0.2 * std::max(0.0, level - 0.4));
+        const double thd = j < 7 ? 0.001 : (j == 7 ? 0.03 : 0.1);
+        table.SetValue(out, CThdResults::kTypeRms, j, 0);
+        table.SetValue(out, CThdResults::kTypeRmsTrack, j, 0);
+        table.SetValue(thd, CThdResults::kTypeThd, j, 0);
+        table.SetValue(thd * 1.1, CThdResults::kTypeThdN, j, 0);
+        table.SetValue(1000.0, CThdResults::kTypePeakPosition, j, 0);
+        for (int h = 0; h < 3; ++h)
+            table.m_harmonics[static_cast<std::size_t>(h + 3 * j)] = out * thd / (h + 1);
+    }
+    return table;
+}
+
+class SweepResultsDesktopTest : public testsupport::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        if (testsupport::AlsaTestConfig::Available())
+            m_alsa.Apply();
+        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+    }
+    std::optional<DesktopWindow> Launch()
+    {
+        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
+        auto frame = m_desktop.WaitWindow("Halvek");
+        EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
+        EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+        m_desktop.Settle(1500ms);
+        return frame;
+    }
+    // Opens a menu of the main window: a click on "DSP", then the arrow keys along the menu bar.
+    void OpenMenu(int stepsFromDsp, const char* key)
+    {
+        const auto dsp = m_desktop.WaitControl("DSP");
+        ASSERT_TRUE(dsp.has_value());
+        m_desktop.Click(dsp->CenterX(), dsp->CenterY());
+        m_desktop.Settle(500ms);
+        for (int i = 0; i < stepsFromDsp; ++i)
+            m_desktop.Key(key);
+        m_desktop.Settle(500ms);
+    }
+    // Plug-Ins > Tracking/sweep measurements > the item.
+    void ChooseSweepItem(const std::string& item)
+    {
+        OpenMenu(4, "Right");
+        ASSERT_TRUE(m_desktop.ClickControl(kSweepMenu));
+        m_desktop.Settle(500ms);
+        ASSERT_TRUE(m_desktop.ClickControl(item));
+    }
+    // Types the path into the open file dialog.
+    void AnswerFileDialog(const std::string& title, const std::filesystem::path& path)
+    {
+        ASSERT_TRUE(m_desktop.WaitWindow(title).has_value());
+        m_desktop.Settle(500ms);
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(path.string());
+        m_desktop.Key("Return");
+        m_desktop.Settle(800ms);
+    }
+    static std::filesystem::path Picture(const std::string& name)
+    {
+        return std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / name;
+    }
+
+    testsupport::AlsaTestConfig m_alsa{m_home.Root()};
+    DesktopSession m_desktop;
+};
+
+TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExported)
+{
+    CThdResults sweep = LevelSweep();
+    const std::vector<std::uint8_t> archive = EncodeMeasurementArchive(sweep);
+    const std::filesystem::path loaded = m_home.File("amplifier.mta");
+    ASSERT_TRUE(testsupport::WriteBytes(loaded, std::string(archive.begin(), archive.end())));
+    const std::filesystem::path broken = m_home.File("broken.mta");
+    ASSERT_TRUE(testsupport::WriteBytes(broken, std::string(archive.begin(), archive.end() - 8)));
+
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+
+    // A cut-off archive is refused with its message.
+    ChooseSweepItem("Load results");
+    AnswerFileDialog("Open", broken);
+    ASSERT_TRUE(m_desktop.WaitControl("This file is not a valid measurement archive").has_value())
+        << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("OK"));
+    m_desktop.Settle(500ms);
+
+    // The whole archive loads and shows the level over the generator level.
+    ChooseSweepItem("Load results");
+    AnswerFileDialog("Open", loaded);
+    m_desktop.Settle(1500ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-level-loaded.png")));
+
+    // "Plot results": THD over the level.
+    ChooseSweepItem("Plot results");
+    ASSERT_TRUE(m_desktop.WaitWindow("results").has_value());
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "results"));
+    m_desktop.Settle(1500ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-plot-results.png")));
+
+    // "Save results" writes the same table back.
+    const std::filesystem::path saved = m_home.File("again.mta");
+    ChooseSweepItem("Save results");
+    AnswerFileDialog("Save", saved);
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(saved); }));
+    const std::string bytes = testsupport::ReadBytes(saved);
+    ASSERT_EQ(bytes.size(), archive.size());
+    EXPECT_EQ(bytes.substr(5172), std::string(archive.begin() + 5172, archive.end()));
+
+    // File > Export data with the header.
+    const std::filesystem::path exported = m_home.File("spectrum.txt");
+    OpenMenu(4, "Left");
+    ASSERT_TRUE(m_desktop.ClickControl("Export data"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
+    m_desktop.Settle(500ms);
+    const auto field = m_desktop.WaitControl("export.txt", "Export measurement data");
+    if (field)
+    {
+        m_desktop.Click(field->CenterX(), field->CenterY());
+        m_desktop.Key("ctrl+a");
+    }
+    m_desktop.Type(exported.string());
+    ASSERT_TRUE(m_desktop.ClickControl("include header", "Export measurement data"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(exported); }));
+    m_desktop.Settle(500ms);
+    const std::string text = testsupport::ReadBytes(exported);
+    EXPECT_NE(text.find("\nSamplerate="), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("DC filter o"), std::string::npos);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+}  // namespace

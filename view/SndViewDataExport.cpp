@@ -1,0 +1,157 @@
+// "Export data": the current spectrum, or the band centres and levels of a band display, as text,
+// and the measurement header the result files share.
+#include "view/SndView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "display/settings/ViewSettings.h"
+#include "dsp/BandAnalyzer.h"
+#include "dsp/FrequencyWeighting.h"
+#include "engine/SoundIn.h"
+#include "view/ViewFrame.h"
+
+namespace
+{
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+}  // namespace
+
+void WriteMeasurementHeader(const CSndView& view, std::FILE* file)
+{
+    const CSoundIn& engine = view.GetEngine();
+    char when[256] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof(when), "%A, %B %d, %Y %c", &local);
+    std::fprintf(file, "%s\nSamplerate=%i;  FFT length=%i\n", when, engine.m_nSampleRate, engine.m_nFftSize);
+    std::fprintf(file, "Average=%i\n", engine.m_nAverageCount);
+    std::fprintf(file, "Window type=%s; Weighting=%s\n", engine.m_strWindowName.c_str(),
+                 GetWeightingName(engine.m_nWeightingType).c_str());
+    std::fputs(engine.m_bDcBlock ? "DC filter on\n" : "DC filter off\n", file);
+}
+
+void CSndView::WriteBandCenterRow(std::FILE* file, std::span<const double> centres)
+{
+    std::fputs("inband_level[dB]\t", file);
+    for (const double centre : centres)
+        std::fprintf(file, "%.1fHz\t", centre);
+    std::fputs("\n", file);
+}
+
+void CSndView::WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
+                                 std::span<const double> powers)
+{
+    std::fprintf(file, "%f\t", inbandLevel);
+    if (channels > 1)
+        std::fputs("\n", file);
+    for (int i = 0; i < channels; ++i)
+    {
+        if (channels > 1)
+            std::fprintf(file, "ch %i:", i);
+        for (int j = 0; j < bands; ++j)
+        {
+            const std::size_t k =
+                static_cast<std::size_t>(i) * static_cast<std::size_t>(bands) + static_cast<std::size_t>(j);
+            std::fprintf(file, "%f\t", k < powers.size() ? 10.0 * std::log10(powers[k]) : 0.0);
+        }
+        if (channels > 1)
+            std::fputs("\n", file);
+    }
+}
+
+void CSndView::WriteSpectrumText(std::FILE* file)
+{
+    const CPlot& plot = *m_pPlot;
+    const int points = plot.m_dataRange.m_nPoints;
+    const int channels = plot.m_nChannels;
+    const int stride = plot.m_nStride > 0 ? plot.m_nStride : points;
+    const auto channel = [&](int c) -> const float*
+    {
+        if (c >= channels)
+            return nullptr;
+        if (plot.m_pData)
+            return plot.m_pData + static_cast<std::ptrdiff_t>(c) * stride;
+        return plot.m_arrChannelData[static_cast<std::size_t>(c)];
+    };
+    const float* first = channel(0);
+    if (!first)
+        return;
+    const float* second = channel(1);
+    const int mode = GetViewMode();
+    double step = plot.m_dBinWidth;
+    if ((mode == 1 || mode == 4) && step != 0.0)
+        step = 1.0 / step;
+    const bool db = plot.m_dataRange.m_bDecibel != 0;
+    const auto value = [db](float v) { return db ? 10.0 * std::log10(static_cast<double>(v)) : v; };
+    double x = 0.0;
+    for (int i = 0; i < points; ++i, x += step)
+    {
+        if (second)
+            std::fprintf(file, "%f Hz %f %f \n", x, value(first[i]), value(second[i]));
+        else
+            std::fprintf(file, "%f %f\n", x, value(first[i]));
+    }
+}
+
+void CSndView::OnExportData()
+{
+    if (!m_pWindow)
+        return;
+    ExportValues values;
+    values.m_bIncludeHeader = m_bExportHeader;
+    if (!m_pWindow->EditExport(values))
+        return;
+    m_bExportHeader = values.m_bIncludeHeader;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(values.m_strFileName.c_str(), "w"));
+    if (!file)
+    {
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage("The file " + values.m_strFileName + " cannot be written.");
+        return;
+    }
+    if (m_bExportHeader)
+    {
+        WriteMeasurementHeader(*this, file.get());
+        std::fputs("\n", file.get());
+    }
+    const int bands = m_pSettings ? m_pSettings->m_nBandsPerOctave : 0;
+    if (bands <= 0 || GetViewMode() != 32)
+        WriteSpectrumText(file.get());
+    else
+    {
+        // The band display's bands: the meters hold RMS values, the rows powers.
+        const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
+        const int count = first ? std::clamp(static_cast<int>(first->m_bandCount), 0,
+                                             static_cast<int>(m_adBandCentres.size()))
+                                : 0;
+        const int channels = std::clamp(m_pPlot->m_nChannels, 1, CPlot::kMaxChannels);
+        std::vector<double> powers(static_cast<std::size_t>(channels) * static_cast<std::size_t>(count));
+        for (int c = 0; c < channels; ++c)
+            for (int b = 0; b < count; ++b)
+            {
+                const std::size_t from =
+                    static_cast<std::size_t>(c) * CPlot::kMaxBands + static_cast<std::size_t>(b);
+                const double rms = from < m_adBandLevels.size() ? m_adBandLevels[from] : 0.0;
+                powers[static_cast<std::size_t>(c * count + b)] = rms * rms;
+            }
+        WriteBandCenterRow(file.get(),
+                           std::span<const double>(m_adBandCentres.data(), static_cast<std::size_t>(count)));
+        WriteBandLevelRow(file.get(), m_publishedRecord.m_adInbandLevel[0], channels, count, powers);
+    }
+    const bool failed = std::ferror(file.get()) != 0;
+    if ((std::fclose(file.release()) != 0 || failed))
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage("The file " + values.m_strFileName + " cannot be written.");
+}
