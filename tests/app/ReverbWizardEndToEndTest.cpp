@@ -255,7 +255,8 @@ protected:
             {
                 if (m_onPump)
                     m_onPump();
-                return !IsReportRunning(view);
+                // A window that the test closed is gone with its wizard.
+                return m_bWindowClosed || !IsReportRunning(view);
             },
             limitMs);
         Pump(300);
@@ -265,6 +266,7 @@ protected:
     std::mutex m_lock;
     std::vector<std::string> m_boxes;
     std::function<void()> m_onPump;
+    bool m_bWindowClosed = false;
     std::shared_ptr<testsupport::SignalInjector> m_bang = std::make_shared<testsupport::SignalInjector>();
 };
 
@@ -361,6 +363,48 @@ TEST_F(ReverbWizardEndToEndTest, TheImpulsiveSourceWizardFindsABangAndMeasuresTh
     EXPECT_GE(bangs, 1);
     EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, 0.5, 0.1 * 0.5);
     ExpectWave(report / "impulse.wav", kLiveRate);
+}
+
+// Closing the window while a wizard measures ends the wizard within 2 s on its failure path: the
+// summary says the measurement failed and the log that it was stopped.
+TEST_F(ReverbWizardEndToEndTest, ClosingTheWindowEndsEachWizardAtOnce)
+{
+    struct Case
+    {
+        int command;
+        const char* folder;
+    };
+    for (const Case& wizard :
+         {Case{kReverbChirpWizardCommand, "Zu Chirp"}, Case{kImpulseSourceWizardCommand, "Zu Knall"}})
+    {
+        SCOPED_TRACE(wizard.folder);
+        BuildRoom(0.5);
+        CSndView* view = StartLiveWindow(1);
+        ASSERT_NE(view, nullptr);
+        m_engine.m_reverbWizard.chirpSize = 8192;
+        const fs::path folder = Folder(wizard.folder);
+        // In the middle: the ambient noise is measured and its picture written.
+        m_bWindowClosed = false;
+        std::chrono::steady_clock::duration took{};
+        m_onPump = [&]
+        {
+            if (m_bWindowClosed || !fs::exists(folder / "silence.png"))
+                return;
+            m_bWindowClosed = true;
+            const auto start = std::chrono::steady_clock::now();
+            DestroyFrame();
+            took = std::chrono::steady_clock::now() - start;
+        };
+        RunWizard(*view, wizard.command, wizard.folder, 60000);
+        ASSERT_TRUE(m_bWindowClosed);
+        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_NE(testsupport::ReadBytes(folder / "Room_Report.htm").find(GetText(1000076)),
+                  std::string::npos);
+        EXPECT_NE(testsupport::ReadBytes(folder / "Room_Report.log").find(kStoppedLine), std::string::npos);
+        m_onPump = {};
+        m_engine.StopInput();
+        CreateWithEngine();
+    }
 }
 
 }  // namespace
