@@ -433,7 +433,7 @@ public:
         double headroomThreshold = 10.0;
         double extrapolateStart = -5.0;
         double extrapolateStop = -25.0;
-        double timeWindow = 1.0;
+        double timeWindow = 0.0;  // ms of the impulse evaluated; 0 evaluates the whole impulse
     };
     ReverbWizardSettings m_reverbWizard;
     // Per channel: 1 when some measurement window shows the channel.

@@ -107,9 +107,12 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
     if (!m_impulse.Prepare(1, length, length))
         return;
     {
+        // The impulse response measurement publishes its response (rotated to the impulse's
+        // position) as the curve; the oscilloscope's time signal is the time buffer.
         std::lock_guard lock(m_engine.m_displayLock);
-        const std::size_t available = std::min<std::size_t>(m_engine.m_timeDisplay.size(), length);
-        std::copy_n(m_engine.m_timeDisplay.begin(), available, m_impulse.Channel(0));
+        const std::vector<float>& source = mode == 4 ? m_engine.m_spectrumDisplay : m_engine.m_timeDisplay;
+        const std::size_t available = std::min<std::size_t>(source.size(), length);
+        std::copy_n(source.begin(), available, m_impulse.Channel(0));
     }
     m_impulse.m_dSampleRate = m_engine.m_nSampleRate;
     m_impulse.NewId();

@@ -15,6 +15,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ReportPages.h"
 #include "view/ViewDocument.h"
 #include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SndViewWindow.h"
@@ -39,31 +40,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-// A page is whole: one head and body, its tables and rows closed, and every picture and link it
-// names lies in its folder.
-void ExpectWellFormedPage(const fs::path& page)
-{
-    SCOPED_TRACE(page.string());
-    const std::string text = testsupport::ReadBytes(page);
-    EXPECT_EQ(Count(text, "<HTML>"), 1);
-    EXPECT_EQ(Count(text, "</HTML>"), 1);
-    EXPECT_EQ(Count(text, "<BODY>"), 1);
-    EXPECT_EQ(Count(text, "</BODY>"), 1);
-    EXPECT_EQ(Count(text, "<TABLE"), Count(text, "</TABLE>"));
-    EXPECT_EQ(Count(text, "<TR>"), Count(text, "</TR>"));
-    const std::regex reference(R"re((?:SRC|href)="([^"]+)")re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator();
-         ++it)
-        EXPECT_TRUE(fs::exists(page.parent_path() / (*it)[1].str())) << (*it)[1].str();
-}
+using testsupport::ExpectWellFormedPage;
 
 // The value cell after a caption cell of a report table.
 double TableValue(const std::string& page, const std::string& caption)
@@ -276,7 +253,8 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
     EXPECT_EQ(report.find("Zeitüberschreitung"), std::string::npos) << report;
     EXPECT_NE(report.find("Anzahl der Datenpunkte: " + std::to_string(blocks)), std::string::npos);
     EXPECT_NEAR(TableValue(report, "LAeq"), sine, 0.1) << report;
-    EXPECT_EQ(Count(testsupport::ReadBytes(folder / "TableSPLviewer.htm"), "<TR>"), blocks + 1);
+    EXPECT_EQ(testsupport::CountOf(testsupport::ReadBytes(folder / "TableSPLviewer.htm"), "<TR>"),
+              blocks + 1);
     // The LEQ course showed the two named overlays alone; afterwards the overlays are gone and the
     // first channel, the axis title and the colours are as they were.
     fs::copy_file(folder / "SPL_LEQ_wideband.png",

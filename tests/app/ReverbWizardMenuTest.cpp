@@ -16,6 +16,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ReportPages.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
@@ -36,32 +37,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-int Count(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
-
-// One head and body, tables and rows closed, every picture and link resolving in the folder.
-void ExpectWellFormedPage(const fs::path& page)
-{
-    SCOPED_TRACE(page.string());
-    const std::string text = testsupport::ReadBytes(page);
-    EXPECT_EQ(Count(text, "<HTML>"), 1);
-    EXPECT_EQ(Count(text, "</HTML>"), 1);
-    EXPECT_EQ(Count(text, "<BODY>"), 1);
-    EXPECT_EQ(Count(text, "</BODY>"), 1);
-    EXPECT_EQ(Count(text, "<TABLE"), Count(text, "</TABLE>"));
-    const std::regex reference(R"re((?:SRC|href)="([^"]+)")re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), reference); it != std::sregex_iterator();
-         ++it)
-    {
-        EXPECT_EQ((*it)[1].str().find('/'), std::string::npos) << "not relative: " << (*it)[1].str();
-        EXPECT_TRUE(fs::exists(page.parent_path() / (*it)[1].str())) << (*it)[1].str();
-    }
-}
+using testsupport::ExpectWellFormedPage;
 
 class ReverbWizardMenuTest : public testsupport::EngineFrameFixture
 {

@@ -171,11 +171,18 @@ TEST(DeviceUnderTest, TheSyntheticRoomDecaysWithItsReverberationTime)
     for (const double t60 : {0.5, 1.5})
     {
         SCOPED_TRACE(t60);
-        const std::vector<double> h = testsupport::RoomResponse(t60, kRate, 1.2 * t60);
-        double energy = 0.0;
-        for (double v : h)
-            energy += v * v;
+        std::vector<double> h = testsupport::RoomResponse(t60, kRate, 1.2 * t60, 0.1);
+        // The direct sound stands out of the diffuse part, which has the energy 1.
+        EXPECT_DOUBLE_EQ(h[0], std::sqrt(0.1));
+        double energy = 0.0, largest = 0.0;
+        for (std::size_t n = 1; n < h.size(); ++n)
+        {
+            energy += h[n] * h[n];
+            largest = std::max(largest, std::fabs(h[n]));
+        }
         EXPECT_NEAR(energy, 1.0, 1e-9);
+        EXPECT_LT(largest, 0.5 * h[0]);
+        h[0] = 0.0;
         // The slope of the backward-integrated decay from -5 to -25 dB (the response is cut at
         // -72 dB, which bends the curve only near its end).
         std::vector<double> schroeder(h.size());

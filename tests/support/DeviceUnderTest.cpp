@@ -156,6 +156,30 @@ void ChangeableGain::SetDb(double db)
     Set(std::pow(10.0, db / 20.0));
 }
 
+void SignalInjector::Play(std::vector<float> samples)
+{
+    std::lock_guard guard(m_lock);
+    m_queued = std::move(samples);
+    m_at = 0;
+}
+
+void SignalInjector::AddTo(float* x, int frames)
+{
+    std::lock_guard guard(m_lock);
+    for (int n = 0; n < frames && m_at < m_queued.size(); ++n)
+        x[n] += m_queued[m_at++];
+}
+
+DutStage InjectStage(std::shared_ptr<SignalInjector> injector)
+{
+    return [injector](const float* in, float* out, int frames)
+    {
+        if (in != out)
+            std::copy(in, in + frames, out);
+        injector->AddTo(out, frames);
+    };
+}
+
 DutStage FirStage(std::vector<double> response)
 {
     auto fir = std::make_shared<PartitionedFir>(std::move(response));
@@ -266,22 +290,26 @@ DutStage Chain(std::vector<DutStage> stages)
     };
 }
 
-std::vector<double> RoomResponse(double t60, double sampleRate, double length, unsigned seed)
+std::vector<double> RoomResponse(double t60, double sampleRate, double length, double direct, unsigned seed)
 {
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 1.0);
-    const auto count = static_cast<std::size_t>(std::max(1.0, std::round(length * sampleRate)));
+    const auto count = static_cast<std::size_t>(std::max(2.0, std::round(length * sampleRate)));
     std::vector<double> h(count);
-    // Amplitude falls 60 dB in t60: exp(-3 ln 10 t / t60).
+    // Amplitude falls 60 dB in t60: exp(-3 ln 10 t / t60). With a direct sound the diffuse part
+    // starts one sample after it.
     const double decay = 3.0 * std::log(10.0) / (t60 * sampleRate);
+    const std::size_t first = direct > 0.0 ? 1 : 0;
     double energy = 0.0;
-    for (std::size_t n = 0; n < count; ++n)
+    for (std::size_t n = first; n < count; ++n)
     {
         h[n] = noise(random) * std::exp(-decay * static_cast<double>(n));
         energy += h[n] * h[n];
     }
     for (double& v : h)
         v /= std::sqrt(energy);
+    if (first == 1)
+        h[0] = std::sqrt(direct);
     return h;
 }
 

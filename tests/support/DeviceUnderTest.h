@@ -63,6 +63,22 @@ private:
     std::atomic<double> m_gain;
 };
 
+// A signal the test plays into the device at a moment of its choosing (a bang, a click): the
+// stage adds it to its input from its next block on.
+class SignalInjector
+{
+public:
+    void Play(std::vector<float> samples);
+    // Adds what is queued to `frames` samples of x.
+    void AddTo(float* x, int frames);
+
+private:
+    std::mutex m_lock;
+    std::vector<float> m_queued;
+    std::size_t m_at = 0;
+};
+DutStage InjectStage(std::shared_ptr<SignalInjector> injector);
+
 // The convolution with an impulse response of any length (the first taps directly, the rest by a
 // uniformly partitioned transform: no latency beyond the response's own).
 DutStage FirStage(std::vector<double> response);
@@ -81,10 +97,12 @@ DutStage NoiseStage(double rms, unsigned seed = 1);
 // The stages one after the other.
 DutStage Chain(std::vector<DutStage> stages);
 
-// A synthetic room impulse response: Gaussian noise under an exponential decay whose energy falls
-// 60 dB in t60 (s), cut at `length` s, scaled to an energy (sum of squares) of 1. Its energy decay
-// is exp(-6 ln 10 t / t60) in every band; reproducible by its seed.
-std::vector<double> RoomResponse(double t60, double sampleRate, double length, unsigned seed = 3);
+// A synthetic room impulse response: a direct sound at sample 0 followed by Gaussian noise under an
+// exponential decay whose energy falls 60 dB in t60 (s), cut at `length` s. The reverberant part
+// has the energy (sum of squares) 1 and an energy decay of exp(-6 ln 10 t / t60) in every band; the
+// direct sound has the energy `direct`. Reproducible by its seed.
+std::vector<double> RoomResponse(double t60, double sampleRate, double length, double direct = 0.0,
+                                 unsigned seed = 3);
 
 class CDeviceUnderTest
 {

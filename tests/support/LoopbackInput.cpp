@@ -17,6 +17,9 @@ constexpr double kFullScale = 2147483647.0;
 // A thread that is further behind than this starts its clock afresh instead of catching up in a
 // burst (the signal itself stays whole either way).
 constexpr std::int64_t kMostBehindMs = 500;
+// The longest block delivered: the engine takes shorter blocks than it asked for, and the
+// generators render at most this much at once whatever their channel count.
+constexpr int kMostBlockFrames = 4096;
 }  // namespace
 
 CLoopbackInput::CLoopbackInput(CSoundIn& engine, std::shared_ptr<CDeviceUnderTest> device)
@@ -70,7 +73,7 @@ int CLoopbackInput::Open(const InputDeviceConfig& config, CInputBlockSink& sink)
     }
     m_channels = config.channels;
     m_sampleRate = config.sampleRate;
-    m_frames = std::min(config.bufferFrames, static_cast<int>(CGenerator::kWorkBufferWords));
+    m_frames = std::min(config.bufferFrames, kMostBlockFrames);
     m_block.assign(static_cast<std::size_t>(m_channels) * m_frames, 0.0f);
     m_sink = &sink;
     m_delivered.store(0);

@@ -341,16 +341,20 @@ TEST_F(SndViewImpulseTest, PlotTogglesNeedAnImpulseAndExcludeEachOther)
     EXPECT_FALSE(view.IsImpulsePlotMode());
 }
 
-// "Use current measurement" takes the engine's time signal only in the impulse response and
-// oscilloscope modes; elsewhere it says so and changes nothing.
+// "Use current measurement" takes the measured impulse response in the impulse response mode and
+// the engine's time signal in the oscilloscope mode; elsewhere it says so and changes nothing.
 TEST_F(SndViewImpulseTest, TakesTheMeasurementOnlyInModesOneAndFour)
 {
     CSndView& view = MakeView();
     m_engine.m_nFftSize = 4096;
     m_engine.m_nSampleRate = 48000;
     m_engine.m_timeDisplay.assign(2 * 4096, 0.0f);
+    m_engine.m_spectrumDisplay.assign(2 * 4096, 0.0f);
     for (int i = 0; i < 4096; ++i)
+    {
         m_engine.m_timeDisplay[static_cast<std::size_t>(i)] = static_cast<float>(i) / 4096.0f;
+        m_engine.m_spectrumDisplay[static_cast<std::size_t>(i)] = -static_cast<float>(i) / 4096.0f;
+    }
     for (int mode : {0, 2, 3, 5, 6, 36})
     {
         m_engine.SetAnalyzerMode(mode);
@@ -370,7 +374,7 @@ TEST_F(SndViewImpulseTest, TakesTheMeasurementOnlyInModesOneAndFour)
         EXPECT_EQ(ir.m_nChannels, 1);
         EXPECT_EQ(ir.m_dSampleRate, 48000.0);
         EXPECT_EQ(ir.m_nSignalType, 1);
-        EXPECT_FLOAT_EQ(ir.Channel(0)[4095], 4095.0f / 4096.0f);
+        EXPECT_FLOAT_EQ(ir.Channel(0)[4095], (mode == 4 ? -4095.0f : 4095.0f) / 4096.0f);
     }
     EXPECT_EQ(m_frame.CountMessages(CSndView::kTakeImpulseMessage), 6);
     // Shown as a plot, the analyser still measures impulses: the window takes the next one.

@@ -1,0 +1,410 @@
+// The reverberation wizards measuring a synthetic room: a live measurement window whose input is
+// the generator's output convolved with a room impulse response of known reverberation time plus
+// background noise 60 dB below the room's signal. The wizards run unattended (the test answers
+// their boxes); their reports hold the room's figures: RT60, D50 and C80 against the closed forms
+// of an exponential decay, the octave bands from 125 Hz to 4 kHz, and a complete, well-formed file
+// set.
+#include "app/ReportCommands.h"
+#include "applications/LoggerReportCommands.h"
+#include "applications/ReverbWizards.h"
+#include "applications/WizardJob.h"
+#include "applications/WizardRun.h"
+#include "common/ShellHelpers.h"
+#include "common/controls/ResultFolderDlg.h"
+#include "platform/Spawn.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/LiveMeasurementFixture.h"
+#include "tests/support/ReportPages.h"
+#include "texts/TextTable.h"
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+using testsupport::ExpectWellFormedPage;
+
+// The room's amplitude gain: a 1 kHz sine or the chirp arrives about 10 dB down, so that the sine
+// never reaches the wizard's clipping limit whatever the room's response at 1 kHz.
+constexpr double kRoomGain = 0.3;
+// The background noise: 60 dB below the room's response to the chirp (about -15 dBFS).
+constexpr double kNoiseRms = 1.8e-4;
+
+// The direct sound's energy against the reverberant energy.
+constexpr double kDirect = 0.1;
+
+// The closed forms of a direct sound of energy kDirect followed by an exponential energy decay of
+// energy 1 with the reverberation time t: the reverberant energy after the time s is
+// exp(-6 ln 10 s / t).
+double Late(double t, double s)
+{
+    return std::exp(-6.0 * std::log(10.0) * s / t);
+}
+double D50(double t)
+{
+    return (kDirect + 1.0 - Late(t, 0.05)) / (kDirect + 1.0);
+}
+double C80(double t)
+{
+    return 10.0 * std::log10((kDirect + 1.0 - Late(t, 0.08)) / Late(t, 0.08));
+}
+
+// The number after `key` in the text (NaN when it is missing).
+double Figure(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+// The picture decodes and shows more than a blank area.
+void ExpectPicture(const fs::path& path)
+{
+    SCOPED_TRACE(path.string());
+    wxImage picture;
+    ASSERT_TRUE(picture.LoadFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG));
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < picture.GetHeight(); y += 3)
+        for (int x = 0; x < picture.GetWidth(); x += 3)
+            colours.insert((picture.GetRed(x, y) << 16) | (picture.GetGreen(x, y) << 8) |
+                           picture.GetBlue(x, y));
+    EXPECT_GT(colours.size(), 3u);
+}
+
+// A RIFF WAVE header whose sizes agree with the file: PCM or float, mono, at the rate.
+void ExpectWave(const fs::path& path, int rate)
+{
+    SCOPED_TRACE(path.string());
+    const std::string bytes = testsupport::ReadBytes(path);
+    ASSERT_GE(bytes.size(), 44u);
+    const auto u32 = [&](std::size_t at)
+    {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    const auto u16 = [&](std::size_t at) { return u32(at) & 0xFFFFu; };
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), bytes.size() - 8);
+    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
+    EXPECT_EQ(bytes.substr(12, 4), "fmt ");
+    const std::uint32_t format = u16(20);
+    EXPECT_TRUE(format == 1 || format == 3 || format == 0xFFFE) << format;
+    EXPECT_EQ(u16(22), 1u);
+    EXPECT_EQ(u32(24), static_cast<std::uint32_t>(rate));
+    const std::uint32_t align = u16(32);
+    EXPECT_EQ(u32(28), rate * align);
+    EXPECT_EQ(align, u16(34) / 8);
+    // The chunks after "fmt " follow one another to the end of the file; one is "data".
+    std::size_t at = 20 + u32(16);
+    std::uint32_t samples = 0;
+    while (at + 8 <= bytes.size())
+    {
+        const std::uint32_t size = u32(at + 4);
+        ASSERT_LE(at + 8 + size, bytes.size()) << bytes.substr(at, 4);
+        if (bytes.substr(at, 4) == "data")
+            samples = size / align;
+        at += 8 + size + (size & 1u);
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_GT(samples, 0u);
+}
+
+// The octave table of the summary (a row of centre frequencies, a row of RT60 values): centre
+// frequency (Hz) to RT60 (ms).
+std::map<double, double> OctaveTimes(const std::string& summary)
+{
+    std::map<double, double> times;
+    const std::size_t heading = summary.find("in 1/1");
+    if (heading == std::string::npos)
+        return times;
+    const std::size_t end = summary.find("</TABLE>", heading);
+    const std::string table = summary.substr(heading, end - heading);
+    const auto row = [&](const std::string& caption)
+    {
+        std::vector<double> values;
+        const std::size_t from = table.find(caption);
+        if (from == std::string::npos)
+            return values;
+        const std::string cells = table.substr(from, table.find("</TR>", from) - from);
+        const std::regex cell(R"re(<TD[^>]*>\s*([0-9.]+)\s*</TD>)re");
+        for (auto it = std::sregex_iterator(cells.begin(), cells.end(), cell); it != std::sregex_iterator();
+             ++it)
+            values.push_back(std::stod((*it)[1].str()));
+        return values;
+    };
+    const std::vector<double> centres = row("Frequency [Hz]");
+    const std::vector<double> rt = row("RT60 [ms]");
+    for (std::size_t i = 0; i < centres.size() && i < rt.size(); ++i)
+        times[centres[i]] = rt[i];
+    return times;
+}
+
+// The file set of a finished chirp run, its pages well formed, its pictures and recordings whole,
+// and the archive listing every file of the folder.
+void ExpectCompleteReport(const fs::path& report)
+{
+    const std::set<std::string> expected{
+        "Room_Report.log", "Room_Reportdetails.htm", "Room_Report.htm", "noise.wav",    "impulse.wav",
+        "silence.png",     "SineFFTShort.png",       "SineFFT.png",     "ChirpFFT.png", "ChirpImpulse.png",
+        "Schroeder.png",   "FreqResponse.png",       "reverb.png",      "report.zip"};
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(report))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, expected);
+    ExpectWellFormedPage(report / "Room_Report.htm");
+    ExpectWellFormedPage(report / "Room_Reportdetails.htm");
+    for (const std::string& name : expected)
+        if (name.ends_with(".png"))
+            ExpectPicture(report / name);
+    ExpectWave(report / "noise.wav", 48000);
+    ExpectWave(report / "impulse.wav", 48000);
+    const std::string listing = report.string() + "/listing.txt";
+    platform::SpawnRequest list;
+    list.argv = {"sh", "-c", "unzip -l \"$0\" > \"$1\"", (report / "report.zip").string(), listing};
+    list.mode = platform::SpawnMode::Wait;
+    ASSERT_EQ(platform::SpawnProgram(list).exitStatus, 0);
+    const std::string names = testsupport::ReadBytes(listing);
+    fs::remove(listing);
+    for (const std::string& name : expected)
+    {
+        if (name == "report.zip")
+            continue;
+        EXPECT_NE(names.find(name), std::string::npos) << name << " missing in report.zip:\n" << names;
+    }
+}
+
+class ReverbWizardEndToEndTest : public testsupport::LiveMeasurementFixture
+{
+protected:
+    void SetUp() override
+    {
+        LiveMeasurementFixture::SetUp();
+        g_strOpenProgram = "true";
+    }
+    void TearDown() override
+    {
+        LiveMeasurementFixture::TearDown();
+        g_strOpenProgram.clear();
+    }
+
+    // The room of reverberation time t60 on input 1, with the bang injector before it.
+    void BuildRoom(double t60)
+    {
+        std::vector<double> room = testsupport::RoomResponse(t60, kLiveRate, 1.4 * t60, kDirect);
+        for (double& v : room)
+            v *= kRoomGain;
+        m_dut->SetInput(0, testsupport::FromOutput(0),
+                        testsupport::Chain({testsupport::InjectStage(m_bang), testsupport::FirStage(room),
+                                            testsupport::NoiseStage(kNoiseRms, 11)}));
+    }
+
+    fs::path Folder(const std::string& name) const
+    {
+        return fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / name;
+    }
+
+    // Starts the wizard of `command` into the folder `name` and waits (up to `limitMs`) for its
+    // end. `onBox` sees every box's text on the window's thread and gives the answer.
+    bool RunWizard(CSndView& view, int command, const std::string& name, int limitMs,
+                   std::function<int(const std::string&, bool question)> onBox = {})
+    {
+        platform::ui::ScopedMessageBoxResponder answers{
+            [&](const platform::ui::MessageBoxRequest& request)
+            {
+                const bool question = (request.style & wxYES_NO) != 0;
+                {
+                    std::lock_guard guard(m_lock);
+                    m_boxes.push_back(request.text);
+                }
+                if (onBox)
+                    return onBox(request.text, question);
+                return static_cast<int>(question ? wxID_NO : wxID_OK);
+            }};
+        testsupport::FillAndConfirm folder(
+            [name](wxDialog& dialog)
+            {
+                if (auto* prompt = dynamic_cast<CResultFolderDlg*>(&dialog))
+                    dynamic_cast<wxTextCtrl*>(prompt->FindWindow(CResultFolderDlg::kIdName))
+                        ->SetValue(wxString::FromUTF8(name));
+            });
+        RunCommand(command);
+        if (!IsReportRunning(view))
+            return false;
+        const bool ended = PumpUntil(
+            [&]
+            {
+                if (m_onPump)
+                    m_onPump();
+                // A window that the test closed is gone with its wizard.
+                return m_bWindowClosed || !IsReportRunning(view);
+            },
+            limitMs);
+        Pump(300);
+        return ended;
+    }
+
+    std::mutex m_lock;
+    std::vector<std::string> m_boxes;
+    std::function<void()> m_onPump;
+    bool m_bWindowClosed = false;
+    std::shared_ptr<testsupport::SignalInjector> m_bang = std::make_shared<testsupport::SignalInjector>();
+};
+
+// The chirp wizard in the 0.5 s room: its folder checked file by file, its figures against the
+// closed forms. The chirp has 32768 points: the room's response has fallen by 80 dB within one
+// period, and the run takes half as long as with the default 65536.
+TEST_F(ReverbWizardEndToEndTest, TheChirpWizardMeasuresTheRoomsReverberationTime)
+{
+    struct Room
+    {
+        double t60;
+        int chirpSize;
+        const char* folder;
+    };
+    for (const Room& room : {Room{0.5, 32768, "Raum 05"}})
+    {
+        SCOPED_TRACE(room.folder);
+        BuildRoom(room.t60);
+        CSndView* view = StartLiveWindow(1);
+        ASSERT_NE(view, nullptr);
+        m_engine.m_reverbWizard.chirpSize = room.chirpSize;
+        ASSERT_TRUE(RunWizard(*view, kReverbChirpWizardCommand, room.folder, 180000));
+
+        const fs::path report = Folder(room.folder);
+        const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+        EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos) << "no failure";
+        EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, room.t60, 0.05 * room.t60);
+        EXPECT_NEAR(Figure(summary, "D50=") / 100.0, D50(room.t60), 0.05);
+        EXPECT_NEAR(Figure(summary, "C80="), C80(room.t60), 0.5);
+        const std::map<double, double> octaves = OctaveTimes(summary);
+        // One synthetic decay fluctuates in narrow bands: ISO 3382-2 puts the standard uncertainty
+        // of one T20 at 0.88 T sqrt(2.9 / (B T)) with B the bandwidth, about 23 % at 125 Hz and
+        // 0.5 s. The bands from 500 Hz on are held to 10 %, the two lowest to three times that
+        // uncertainty.
+        for (const double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0})
+        {
+            SCOPED_TRACE(band);
+            ASSERT_EQ(octaves.count(band), 1u);
+            const double uncertainty = 0.88 * std::sqrt(2.9 / (band / std::sqrt(2.0) * room.t60));
+            const double tolerance = band >= 500.0 ? 0.1 : 3.0 * uncertainty;
+            EXPECT_NEAR(octaves.at(band) / 1000.0, room.t60, tolerance * room.t60);
+        }
+        ExpectCompleteReport(report);
+        std::error_code error;
+        const fs::path kept =
+            fs::path(TESSARIN_TEST_OUTPUT_DIR) / ("reverb-room-" + std::string(room.folder).substr(5));
+        fs::remove_all(kept, error);
+        fs::copy(report, kept, fs::copy_options::recursive, error);
+        // The next room in a fresh window.
+        DestroyFrame();
+        m_engine.StopInput();
+        CreateWithEngine();
+    }
+}
+
+// The impulsive-source wizard on the 0.5 s room: once the wizard waits for the bang, the test
+// makes one (a 10 ms burst in the room); the trigger captures its decay.
+TEST_F(ReverbWizardEndToEndTest, TheImpulsiveSourceWizardFindsABangAndMeasuresTheRoom)
+{
+    BuildRoom(0.5);
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    m_engine.m_reverbWizard.chirpSize = 65536;
+    std::atomic<bool> waiting{false};
+    std::chrono::steady_clock::time_point since;
+    int bangs = 0;
+    m_onPump = [&]
+    {
+        if (!waiting.load() || std::chrono::steady_clock::now() - since < std::chrono::milliseconds(1500))
+            return;
+        waiting.store(false);
+        std::mt19937 random(static_cast<unsigned>(++bangs));
+        std::normal_distribution<float> noise(0.0f, 1.0f);
+        std::vector<float> bang(480);
+        for (float& v : bang)
+            v = 4.0f * noise(random);
+        m_bang->Play(bang);
+    };
+    const auto onBox = [&](const std::string& text, bool question)
+    {
+        // The wizard waits for the bang after its prompt; a retry question asks for another.
+        if (text.find("Knall") != std::string::npos || question)
+        {
+            since = std::chrono::steady_clock::now();
+            waiting.store(true);
+        }
+        return static_cast<int>(question ? wxID_YES : wxID_OK);
+    };
+    ASSERT_TRUE(RunWizard(*view, kImpulseSourceWizardCommand, "Knall", 120000, onBox));
+    const fs::path report = Folder("Knall");
+    const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+    EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos)
+        << testsupport::ReadBytes(report / "Room_Report.log");
+    EXPECT_GE(bangs, 1);
+    EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, 0.5, 0.1 * 0.5);
+    ExpectWave(report / "impulse.wav", kLiveRate);
+}
+
+// Closing the window while a wizard measures ends the wizard within 2 s on its failure path: the
+// summary says the measurement failed and the log that it was stopped.
+TEST_F(ReverbWizardEndToEndTest, ClosingTheWindowEndsEachWizardAtOnce)
+{
+    struct Case
+    {
+        int command;
+        const char* folder;
+    };
+    for (const Case& wizard :
+         {Case{kReverbChirpWizardCommand, "Zu Chirp"}, Case{kImpulseSourceWizardCommand, "Zu Knall"}})
+    {
+        SCOPED_TRACE(wizard.folder);
+        BuildRoom(0.5);
+        CSndView* view = StartLiveWindow(1);
+        ASSERT_NE(view, nullptr);
+        m_engine.m_reverbWizard.chirpSize = 8192;
+        const fs::path folder = Folder(wizard.folder);
+        // In the middle: the ambient noise is measured and its picture written.
+        m_bWindowClosed = false;
+        std::chrono::steady_clock::duration took{};
+        m_onPump = [&]
+        {
+            if (m_bWindowClosed || !fs::exists(folder / "silence.png"))
+                return;
+            m_bWindowClosed = true;
+            const auto start = std::chrono::steady_clock::now();
+            DestroyFrame();
+            took = std::chrono::steady_clock::now() - start;
+        };
+        RunWizard(*view, wizard.command, wizard.folder, 60000);
+        ASSERT_TRUE(m_bWindowClosed);
+        EXPECT_LT(took, std::chrono::seconds(2));
+        EXPECT_NE(testsupport::ReadBytes(folder / "Room_Report.htm").find(GetText(1000076)),
+                  std::string::npos);
+        EXPECT_NE(testsupport::ReadBytes(folder / "Room_Report.log").find(kStoppedLine), std::string::npos);
+        m_onPump = {};
+        m_engine.StopInput();
+        CreateWithEngine();
+    }
+}
+
+}  // namespace
