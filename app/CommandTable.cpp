@@ -5,6 +5,8 @@
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
 #include "applications/ImpulseAnalysisCommands.h"
+#include "applications/MeasurementWizardStarters.h"
+#include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "applications/ui/ImpactSoundDlg.h"
 #include "texts/TextTable.h"
@@ -134,6 +136,7 @@ const CommandEntry kCommands[] = {
     {kReverbChirpWizardCommand,           "Easy Measurements/Reverberation",          1000573, tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     {kImpulseSourceWizardCommand,         nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     {kNoiseDecayWizardCommand,            nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
+    {kReverbAssistantCommand,             "Easy Measurements/Reverberation assistant", 0,      tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
     // The measurement presets: a ready-made workspace, started at once.
     {33001,                               "Easy Measurements/|LIVE Monitor",          1000497, tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},
     {33093,                               "Easy Measurements/Oktav",                  0,       tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},

@@ -43,7 +43,10 @@ private:
     void Log(const std::string& text)
     {
         if (m_pLog)
+        {
             std::fputs(text.c_str(), m_pLog);
+            std::fflush(m_pLog);
+        }
     }
     void Both(const std::string& text)
     {
@@ -301,11 +304,15 @@ bool CAssistantScript::Band(int i)
     const double start = Level();
     if (!Send(HostCommand::GeneratorOnOff, 1))
         return false;
+    // The time of a row is counted in analysed blocks since the switch-off: the engine may analyse
+    // several blocks between two polls, and each covers the decay FFT size of new samples.
+    const long long first = m_host.AnalysisCount();
     std::vector<DecayRow> rows;
     const double threshold = start - kAssistantDecayRange;
     double level = start;
     double mark = 0.0;
-    for (double t = 0.0; level > threshold && t < kAssistantDecaySeconds; t += dt)
+    for (double t = 0.0; level > threshold && t < kAssistantDecaySeconds;
+         t = static_cast<double>(m_host.AnalysisCount() - first) * dt)
     {
         level = Level();
         rows.push_back({t, level});

@@ -574,6 +574,54 @@ public:
                 });
     }
 
+    // --- reverberation assistant, loudness and attenuation wizards -------------------------------
+    bool SendGeneratorRecord(const HostGeneratorRecord& fields) override
+    {
+        if (Stopped())
+            return false;
+        CSigGen_settings record;
+        record.SetDefaults();
+        record.m_flags = fields.flags;
+        if (fields.mode >= 0)
+            record.m_mode = fields.mode;
+        if (fields.frequency >= 0.0)
+            record.m_frequency = fields.frequency;
+        if (fields.mlsLength >= 0)
+            record.m_mls_length = fields.mlsLength;
+        if (fields.output >= 0)
+            record.m_output_on = fields.output;
+        m_view.RemoteSendGeneratorSettings(record);
+        return !Stopped();
+    }
+    bool GeneratorWhiteNoise() override
+    {
+        if (Stopped())
+            return false;
+        m_view.RemoteGeneratorWhiteNoise();
+        return !Stopped();
+    }
+    long long ResultCount() override
+    {
+        return static_cast<long long>(m_view.GetEventCounter(CSndView::kEventRefresh));
+    }
+    long long AnalysisCount() override { return m_engine.m_nAnalysisCounter.load(); }
+    HostLevels Levels(int channel) override
+    {
+        HostLevels levels;
+        OnWindow(
+            [&]
+            {
+                const CReadoutRecord& record = m_view.GetPublishedRecord();
+                if (channel >= 0 && channel < CReadoutRecord::kChannels)
+                {
+                    levels.fftPeak = record.m_adPeak[static_cast<std::size_t>(channel)];
+                    levels.rms = record.m_adRms[static_cast<std::size_t>(channel)];
+                }
+            });
+        levels.timePeak = m_engine.GetPublishedBlockStatistics(channel).blockPeak;
+        return levels;
+    }
+
 private:
     // Polls the condition until it holds (true), the time runs out or a stop comes (false).
     template <typename Condition>

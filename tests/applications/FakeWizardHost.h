@@ -42,6 +42,7 @@ public:
     // --- what the script did ------------------------------------------------------------------------
     std::vector<HostGeneratorRecord> generatorRecords;
     std::vector<std::string> valuePrompts;
+    std::vector<double> valueStarts;
     int rangePrompts = 0;
     std::vector<std::string> recordings;
     int quickCalibrations = 0;
@@ -108,7 +109,13 @@ public:
         return !commandsFail;
     }
     long long ResultCount() override { return resultsStuck ? m_nResults : ++m_nResults; }
-    long long AnalysisCount() override { return blocksStuck ? m_nBlocks : ++m_nBlocks; }
+    // One analysed block of 256 samples after another on the virtual clock.
+    long long AnalysisCount() override
+    {
+        if (!blocksStuck)
+            m_nBlocks = static_cast<long long>(static_cast<double>(elapsedMs) * sampleRate / 256000.0);
+        return m_nBlocks;
+    }
     HostLevels Levels(int) override { return levels; }
     double LevelReadout(int channel) override
     {
@@ -129,6 +136,7 @@ public:
     bool AskValue(const HostValuePrompt& prompt, double& value) override
     {
         valuePrompts.push_back(prompt.title);
+        valueStarts.push_back(value);
         if (valueAnswers.empty() || !valueAnswers.front())
         {
             if (!valueAnswers.empty())

@@ -1,0 +1,25 @@
+// The reverberation-time assistant, the loudness wizard and the attenuation wizard of the active
+// measurement window.
+#include "app/AnalyzerApp.h"
+#include "app/CommandHandlers.h"
+#include "app/MainFrame.h"
+#include "applications/MeasurementWizardStarters.h"
+#include "applications/ReverbAssistant.h"
+#include "applications/ui/SndViewMeasurementHost.h"
+#include "view/SndView.h"
+
+namespace commands
+{
+
+void MeasurementWizard(CMainFrame& frame, int id)
+{
+    CSndView* view = frame.GetActiveView();
+    if (!view)
+        return;
+    const MeasurementHostFactory factory =
+        MakeSndViewHostFactory(*view, frame.GetApp().m_DataFolders.GetPath(CDataFolders::kReverberation));
+    if (id == kReverbAssistantCommand)
+        StartReverbAssistant(view->m_pReportJob, factory);
+}
+
+}  // namespace commands

@@ -1,0 +1,123 @@
+// The reverberation-time assistant, the loudness wizard and the attenuation wizard through a real
+// measurement window under a virtual X server, started from their menu entries. The simulated
+// input plays a 1 kHz sine whatever the generator does, so the figures are those of a steady tone;
+// the reports' shape, their files and the window's state afterwards are checked.
+#include "applications/LoggerReportCommands.h"
+#include "applications/MeasurementWizardStarters.h"
+#include "applications/ReverbAssistant.h"
+#include "applications/WizardJob.h"
+#include "engine/AudioInSim.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/FileBytes.h"
+#include "view/SndView.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class MeasurementWizardMenuTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        m_previous = fs::current_path();
+        m_work = fs::temp_directory_path() / ("wizard_menu_" + std::to_string(::getpid()));
+        fs::remove_all(m_work);
+        fs::create_directories(m_work);
+        fs::current_path(m_work);
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_engine.StopInput();
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+            ::kill(started, SIGTERM);
+        fs::current_path(m_previous);
+        std::error_code error;
+        fs::remove_all(m_work, error);
+        MainFrameFixture::TearDown();
+    }
+    CSndView* StartMeasuring()
+    {
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+            return nullptr;
+        return view;
+    }
+    void KeepForLooking(const fs::path& folder, const std::string& name)
+    {
+        std::error_code error;
+        fs::remove_all(fs::path(TESSARIN_TEST_OUTPUT_DIR) / name, error);
+        fs::copy(folder, fs::path(TESSARIN_TEST_OUTPUT_DIR) / name, fs::copy_options::recursive, error);
+    }
+
+    fs::path m_previous;
+    fs::path m_work;
+};
+
+TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheReportFolderAndAsksNothing)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    RunCommand(kReverbAssistantCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 150000));
+    Pump(300);
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    const fs::path report = m_work / kAssistantFolder;
+    const std::string page = testsupport::ReadBytes(report / "reportReverberation.htm");
+    const std::string log = testsupport::ReadBytes(report / "reportReverberation.log");
+    EXPECT_EQ(Count(page, "<TABLE"), 8);
+    EXPECT_EQ(Count(page, "</TABLE>"), 8);
+    EXPECT_NE(page.find("Automatic measurement report"), std::string::npos);
+    EXPECT_EQ(Count(log, "Decay with "), 8);
+    EXPECT_NE(log.find("Time resolution 5.333333ms"), std::string::npos) << log;
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    // The tone plays on, so no decay falls: each table holds half a second of 256-point blocks
+    // (several may be analysed between two readings).
+    EXPECT_LE(Count(log, "time "), 8 * 94);
+    EXPECT_GE(Count(log, "time "), 8 * 10);
+    EXPECT_TRUE(fs::exists(report / "sine_fullscale.png"));
+    EXPECT_TRUE(fs::exists(report / "silence.png"));
+    // The window is idle again and measures at FFT size 1024.
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
+    KeepForLooking(report, "reverb-assistant-report");
+}
+
+}  // namespace
