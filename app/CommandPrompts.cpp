@@ -86,6 +86,8 @@ const Prompt kEnglishPrompts[] = {
     {32945,                            "Measure the reverberation time of a room with a chirp\nReverberation"},
     {32990,                            "Measure the reverberation time of a room with a bang\nImpulse"},
     {32991,                            "Measure the reverberation time of a room with interrupted noise\nInterrupted noise"},
+    {32946,                            "Measure the loudness of a sound source in sone and its A-weighted level\nSone / Loudness"},
+    {32977,                            "Measure the sound attenuation between two rooms per third-octave band\nAttenuation"},
     {32894,                            "Measure eight decays of a room without attending: white noise and seven tones\nReverberation assistant"},
     {kSelectAsio,                       "Measure through the ASIO plug-in on a JACK server\nselect ASIO"},
     {kConfigureAsio,                    "Choose the ASIO driver and its channels\nConfigure"},

@@ -137,6 +137,9 @@ const CommandEntry kCommands[] = {
     {kImpulseSourceWizardCommand,         nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     {kNoiseDecayWizardCommand,            nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     {kReverbAssistantCommand,             "Easy Measurements/Reverberation assistant", 0,      tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
+    {kLoudnessWizardCommand,              "Easy Measurements/Sone \u2215 Loudness",   0,       tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
+    // The attenuation wizard; its menu items are in kMenuPlacements below.
+    {kAttenuationWizardCommand,           nullptr,                                    0,       tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
     // The measurement presets: a ready-made workspace, started at once.
     {33001,                               "Easy Measurements/|LIVE Monitor",          1000497, tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},
     {33093,                               "Easy Measurements/Oktav",                  0,       tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},
@@ -348,6 +351,9 @@ const MenuPlacement kMenuPlacements[] = {
     // The impact-sound panel, last in the "Presets" menu.
     {CImpactSoundDlg::kShowPanelCommand, kAnyLanguage, "Presets/Impact sound"},
     {CImpactSoundDlg::kShowPanelCommand, kGerman,      "Presets/Trittschall"},
+    // The attenuation wizard: beside the reverberation wizards, and in German under the wizards' menu.
+    {kAttenuationWizardCommand, kAnyLanguage, "Easy Measurements/Attenuation"},
+    {kAttenuationWizardCommand, kGerman,      "Wizards/D\u00e4mpfung"},
 };
 // clang-format on
 

@@ -20,6 +20,10 @@ void MeasurementWizard(CMainFrame& frame, int id)
         MakeSndViewHostFactory(*view, frame.GetApp().m_DataFolders.GetPath(CDataFolders::kReverberation));
     if (id == kReverbAssistantCommand)
         StartReverbAssistant(view->m_pReportJob, factory);
+    else if (id == kLoudnessWizardCommand)
+        StartLoudnessWizard(view->m_pReportJob, factory);
+    else if (id == kAttenuationWizardCommand)
+        StartAttenuationWizard(view->m_pReportJob, factory);
 }
 
 }  // namespace commands

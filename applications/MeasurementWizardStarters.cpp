@@ -1,5 +1,9 @@
 #include "applications/MeasurementWizardStarters.h"
 
+#include <atomic>
+
+#include "applications/AttenuationWizard.h"
+#include "applications/LoudnessWizard.h"
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardRun.h"
 #include "texts/TextTable.h"
@@ -9,6 +13,18 @@ namespace
 
 constexpr int kTextAlreadyRunning = 3;
 constexpr int kTextNoGenerator = 1000077;
+constexpr int kTextReportFolder = 1000018;
+constexpr int kTextAttenuationWelcome = 30;
+
+// The last distance entered in this program run (the loudness wizard's prompt starts with it).
+std::atomic<double> g_dLoudnessDistance{kLoudnessStartDistance};
+
+// The welcome and the report folder: empty when the user cancelled.
+std::string WelcomeAndFolder(CMeasurementHost& host, const std::string& welcome)
+{
+    host.Tell(welcome, PromptIcon::Information);
+    return host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder());
+}
 
 // The generator program is there (started when missing) and no wizard runs: else the user is told
 // (a Yes to the running wizard's question asks it to abort) and nothing starts.
@@ -48,6 +64,44 @@ bool StartReverbAssistant(WizardSlot& slot, const MeasurementHostFactory& factor
            {
                CWizardRun run(host, stop);
                RunReverbAssistant(run, kAssistantFolder);
+           });
+    return true;
+}
+
+bool StartLoudnessWizard(WizardSlot& slot, const MeasurementHostFactory& factory)
+{
+    auto job = std::make_unique<CWizardJob>(factory);
+    CMeasurementHost& host = job->Host();
+    const std::string folder = WelcomeAndFolder(host, kLoudnessWelcomeText);
+    if (folder.empty() || (slot && slot->IsRunning()))
+        return false;
+    host.CreateMeters();
+    Launch(slot, std::move(job),
+           [folder](CMeasurementHost& runHost, const std::atomic<int>& stop)
+           {
+               CWizardRun run(runHost, stop);
+               double distance = g_dLoudnessDistance.load();
+               RunLoudnessWizard(run, folder, distance);
+               g_dLoudnessDistance.store(distance);
+           });
+    return true;
+}
+
+bool StartAttenuationWizard(WizardSlot& slot, const MeasurementHostFactory& factory)
+{
+    auto job = std::make_unique<CWizardJob>(factory);
+    CMeasurementHost& host = job->Host();
+    if (!ReadyToStart(slot, host))
+        return false;
+    const std::string folder = WelcomeAndFolder(host, GetText(kTextAttenuationWelcome));
+    if (folder.empty())
+        return false;
+    host.CreateMeters();
+    Launch(slot, std::move(job),
+           [folder](CMeasurementHost& runHost, const std::atomic<int>& stop)
+           {
+               CWizardRun run(runHost, stop);
+               RunAttenuationWizard(run, folder);
            });
     return true;
 }

@@ -14,3 +14,5 @@ inline constexpr int kAttenuationWizardCommand = 32977;
 
 // Each is true when its thread started.
 bool StartReverbAssistant(WizardSlot& slot, const MeasurementHostFactory& factory);
+bool StartLoudnessWizard(WizardSlot& slot, const MeasurementHostFactory& factory);
+bool StartAttenuationWizard(WizardSlot& slot, const MeasurementHostFactory& factory);

@@ -490,12 +490,9 @@ TEST_F(QuickStartPanelTest, ItsCommandShowsItAndEveryEnabledButtonPostsItsComman
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->GetLabel().utf8_string(), button.caption);
         const CommandEntry* entry = FindCommand(button.command);
-        // The loudness wizard waits for its command; the reverberation wizards are there.
-        const bool waiting = button.command == 32946;
-        EXPECT_EQ(control->IsEnabled(), !waiting);
-        EXPECT_EQ(entry && entry->handler, !waiting);
-        if (waiting)
-            continue;
+        // Every button's command has its handler: the reverberation and loudness wizards are there.
+        EXPECT_TRUE(control->IsEnabled());
+        EXPECT_TRUE(entry && entry->handler);
         ++enabled;
         // A wizard's own run is not part of this test: its command is noted and goes no further.
         WizardCommandCatcher catcher(button.newWorkspaceFirst ? button.command : 0);
@@ -510,7 +507,7 @@ TEST_F(QuickStartPanelTest, ItsCommandShowsItAndEveryEnabledButtonPostsItsComman
         Settle();
         EXPECT_TRUE(commands.Saw(button.command));
     }
-    EXPECT_EQ(enabled, 12);
+    EXPECT_EQ(enabled, 13);
     // The picture of the panel.
     m_panel->Show();
     testsupport::SavePicture(m_panel, "quick-start-panel.png");
