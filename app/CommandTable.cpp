@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "applications/MeasurementWizardStarters.h"
+#include "applications/PresetWizards.h"
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "applications/ui/ImpactSoundDlg.h"
@@ -163,6 +164,12 @@ const CommandEntry kCommands[] = {
     {32855,                               "Presets/Preset 8",                         1000507, tb::kNone,              nullptr,          UserPreset,        nullptr,                 kNormal},
     {32856,                               "Presets/Preset 9",                         1000508, tb::kNone,              nullptr,          UserPreset,        nullptr,                 kNormal},
     {32857,                               "Presets/Preset 10",                        1000509, tb::kNone,              nullptr,          UserPreset,        nullptr,                 kNormal},
+    // The preset wizards: a ready-made configuration for a common measurement, started at once.
+    {kPresetReverberationCommand,         "Presets/Reverberation time",               0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetRoomImpulseCommand,           "Presets/Room impulse with MLS",            0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetDelayCommand,                 "Presets/Delay",                            0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetDistortionCommand,            "Presets/Distortion",                       0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetFrequencyResponseCommand,     "Presets/Freq. response with MLS",          0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
     {33050,                               "Presets/|setup",                           1000288, tb::kNone,              nullptr,          PresetsSetup,      nullptr,                 kNormal},
     {kSettings,                           "&Options/&Settings...",                    0,       tb::kNone,              nullptr,          Settings,          nullptr,                 kNormal},
     {kAdvancedSettings,                   "&Options/Adv. Settings...",                0,       tb::kNone,              nullptr,          AdvancedSettings,  nullptr,                 kNormal},

@@ -4,12 +4,14 @@
 // the reports' shape, their files and the window's state afterwards are checked.
 #include "applications/LoggerReportCommands.h"
 #include "applications/MeasurementWizardStarters.h"
+#include "applications/PresetWizards.h"
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "engine/AudioInSim.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
+#include "view/ParamViewManager.h"
 #include "view/SndView.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,51 @@ TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheRepor
     // The window is idle again and measures at FFT size 1024.
     EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
     KeepForLooking(report, "reverb-assistant-report");
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(MeasurementWizardMenuTest, ThePresetsSetTheWindowUpAndDelayLeavesItsTwoMeters)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        boxes.push_back(request.text);
+                                                        return wxID_OK;
+                                                    }};
+    view->GetParamViews().AddParamView();
+    view->GetParamViews().AddParamView();
+    view->GetParamViews().AddParamView();
+    RunCommand(kPresetDelayCommand);
+    Pump(300);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), kDelayPresetText);
+    EXPECT_EQ(m_engine.m_nFftSize, 65536);
+    EXPECT_EQ(m_engine.m_nMlsLength, 65535);
+    EXPECT_EQ(m_engine.m_bMlsMode, 1);
+    EXPECT_EQ(m_engine.m_nChannelMode, 3);
+    ASSERT_EQ(view->GetParamViews().GetCount(), 2);
+    EXPECT_EQ(view->GetParamViews().GetState(0).nParameter, kDelayParameter);
+    EXPECT_EQ(view->GetParamViews().GetState(1).nParameter, kDelayMeterParameter);
+
+    RunCommand(kPresetFrequencyResponseCommand);
+    Pump(300);
+    EXPECT_EQ(m_engine.m_nFftSize, 1024);
+    EXPECT_EQ(m_engine.m_nMlsLength, 4095);
+    EXPECT_EQ(m_engine.m_nMlsDisplayKind, 0);
+    // It measures at once.
+    const auto before = m_engine.m_nAnalysisCounter.load();
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > before + 2; }, 5000));
+    RunCommand(kPresetDistortionCommand);
+    Pump(300);
+    EXPECT_EQ(m_engine.m_nFftSize, 2048);
+    EXPECT_EQ(m_engine.m_nWindowType, 2);
+    EXPECT_EQ(m_engine.m_nMlsLength, 4095);  // unchanged
 }
 
 }  // namespace
