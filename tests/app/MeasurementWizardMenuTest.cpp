@@ -7,14 +7,19 @@
 #include "applications/PresetWizards.h"
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
+#include "common/controls/ResultFolderDlg.h"
 #include "engine/AudioInSim.h"
 #include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
+#include "texts/TextTable.h"
 #include "view/ParamViewManager.h"
 #include "view/SndView.h"
+#include "view/ui/CalibrationValueDlgs.h"
 
 #include <gtest/gtest.h>
+#include <wx/textctrl.h>
 
 #include <csignal>
 #include <filesystem>
@@ -165,6 +170,92 @@ TEST_F(MeasurementWizardMenuTest, ThePresetsSetTheWindowUpAndDelayLeavesItsTwoMe
     EXPECT_EQ(m_engine.m_nFftSize, 2048);
     EXPECT_EQ(m_engine.m_nWindowType, 2);
     EXPECT_EQ(m_engine.m_nMlsLength, 4095);  // unchanged
+}
+
+}  // namespace
+
+namespace
+{
+
+// The folder prompt gets a name; the distance and range prompts get their values.
+testsupport::FillAndConfirm AnswerPrompts(const std::string& folder, double distance, double low, double high)
+{
+    return testsupport::FillAndConfirm(
+        [=](wxDialog& dialog)
+        {
+            const auto set = [&](int id, const std::string& text)
+            {
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
+                    edit->SetValue(wxString::FromUTF8(text));
+            };
+            if (dynamic_cast<CResultFolderDlg*>(&dialog))
+                set(CResultFolderDlg::kIdName, folder);
+            else if (dynamic_cast<CTrackingLevelCalibrationDlg*>(&dialog))
+                set(CTrackingLevelCalibrationDlg::kIdValue, std::to_string(distance));
+            else if (dynamic_cast<CTwoValueDlg*>(&dialog))
+            {
+                set(CTwoValueDlg::kIdFirstValue, std::to_string(low));
+                set(CTwoValueDlg::kIdSecondValue, std::to_string(high));
+            }
+        });
+}
+
+TEST_F(MeasurementWizardMenuTest, TheLoudnessWizardCorrectsForTheDistanceOnlyWhileItMeasures)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    m_engine.m_bCalibration = 1;
+    m_engine.m_fCalibrationOffset = 100.0f;
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm prompts = AnswerPrompts("Quelle 1", 10.0, 0.0, 0.0);
+    RunCommand(kLoudnessWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
+    Pump(300);
+    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Quelle 1";
+    const std::string details = testsupport::ReadBytes(report / "Sone_Reportdetails.htm");
+    EXPECT_NE(details.find("Measurement distance 10.000 meter"), std::string::npos) << details;
+    EXPECT_NE(details.find("Calibration offset: 100.00dB Distance correction 6.00dB"), std::string::npos);
+    // The simulated tone plays through the noise and the source alike: the two levels are equal
+    // within a hundredth of a decibel, so the source may come out a trace below the noise.
+    const std::string summary = testsupport::ReadBytes(report / "Sone_Report.htm");
+    EXPECT_TRUE(summary.find("Sone=") != std::string::npos ||
+                summary.find(GetText(1000076)) != std::string::npos)
+        << summary;
+    EXPECT_TRUE(fs::exists(report / "silence.wav"));
+    // The engine keeps its own calibration and leaves the loudness analysis.
+    EXPECT_FLOAT_EQ(m_engine.m_fCalibrationOffset, 100.0f);
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    EXPECT_EQ(m_engine.m_bLoudness, 0);
+    KeepForLooking(report, "loudness-wizard-report");
+}
+
+TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFindsNoAttenuation)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm prompts = AnswerPrompts("Wand 1", 0.0, 200.0, 8000.0);
+    RunCommand(kAttenuationWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
+    Pump(300);
+    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Wand 1";
+    const std::string log = testsupport::ReadBytes(report / "Room_Report.log");
+    EXPECT_NE(log.find("Frequency Range from 200.0Hz to 8000.0Hz"), std::string::npos) << log;
+    // The simulated input gives both channels the same tone.
+    EXPECT_NE(log.find("Attanuation from 200.00Hz to 8000.00Hz 0.00dB"), std::string::npos) << log;
+    const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+    EXPECT_NE(summary.find("Attanuation_chirp.png"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Room_Reportdetails.htm"), std::string::npos);
+    for (const char* picture : {"silence.png", "Attanuation_wnoise.png", "Attanuation_chirp.png"})
+        EXPECT_TRUE(fs::exists(report / picture)) << picture;
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
+    KeepForLooking(report, "attenuation-wizard-report");
 }
 
 }  // namespace
