@@ -28,6 +28,7 @@
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
 #include "view/ui/CalibrationValueDlgs.h"
+#include "view/ui/MeasurementValueDlgs.h"
 
 int g_nHostWindowWaitMs = 10000;
 
@@ -691,13 +692,12 @@ public:
         const bool shown = OnWindow(
             [answer]
             {
-                CTwoValueDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-                dialog.m_strTitle = "Konfiguration";
-                dialog.m_rows[0] = {"von", "Hz", std::get<1>(*answer), 0.0, 100000.0};
-                dialog.m_rows[1] = {"bis", "Hz", std::get<2>(*answer), 0.0, 100000.0};
+                CAttenuationRangeDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+                dialog.m_dFrom = std::get<1>(*answer);
+                dialog.m_dTo = std::get<2>(*answer);
                 std::get<0>(*answer) = dialog.ShowModal() == wxID_OK;
-                std::get<1>(*answer) = dialog.m_rows[0].value;
-                std::get<2>(*answer) = dialog.m_rows[1].value;
+                std::get<1>(*answer) = dialog.m_dFrom;
+                std::get<2>(*answer) = dialog.m_dTo;
             },
             kUnlimited);
         if (!shown || !std::get<0>(*answer))

@@ -17,6 +17,7 @@
 #include "view/ParamViewManager.h"
 #include "view/SndView.h"
 #include "view/ui/CalibrationValueDlgs.h"
+#include "view/ui/MeasurementValueDlgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
@@ -192,10 +193,10 @@ testsupport::FillAndConfirm AnswerPrompts(const std::string& folder, double dist
                 set(CResultFolderDlg::kIdName, folder);
             else if (dynamic_cast<CTrackingLevelCalibrationDlg*>(&dialog))
                 set(CTrackingLevelCalibrationDlg::kIdValue, std::to_string(distance));
-            else if (dynamic_cast<CTwoValueDlg*>(&dialog))
+            else if (dynamic_cast<CAttenuationRangeDlg*>(&dialog))
             {
-                set(CTwoValueDlg::kIdFirstValue, std::to_string(low));
-                set(CTwoValueDlg::kIdSecondValue, std::to_string(high));
+                set(CAttenuationRangeDlg::kIdFrom, std::to_string(low));
+                set(CAttenuationRangeDlg::kIdTo, std::to_string(high));
             }
         });
 }
