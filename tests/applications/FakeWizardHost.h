@@ -109,11 +109,17 @@ public:
         return !commandsFail;
     }
     long long ResultCount() override { return resultsStuck ? m_nResults : ++m_nResults; }
-    // One analysed block of 256 samples after another on the virtual clock.
+    // Analysed blocks of 256 samples on the virtual clock, `blocksPerDelivery` at a time (a device
+    // buffer of several blocks is analysed at once).
+    int blocksPerDelivery = 1;
     long long AnalysisCount() override
     {
         if (!blocksStuck)
-            m_nBlocks = static_cast<long long>(static_cast<double>(elapsedMs) * sampleRate / 256000.0);
+        {
+            const double span = 256000.0 * blocksPerDelivery;
+            m_nBlocks = static_cast<long long>(static_cast<double>(elapsedMs) * sampleRate / span) *
+                        blocksPerDelivery;
+        }
         return m_nBlocks;
     }
     HostLevels Levels(int) override { return levels; }

@@ -136,6 +136,33 @@ TEST_F(ReverbAssistantTest, ADecayEndsOnItsSixtyDecibelFallOrAfterHalfASecond)
     }
 }
 
+TEST_F(ReverbAssistantTest, ADecaysTimeCountsTheBlocksAnalysedWhenSeveralArriveAtOnce)
+{
+    // Device buffers of 1024 frames: four blocks are analysed between two readings.
+    host->blocksPerDelivery = 4;
+    host->silenceMeanSquare = 1e-7;
+    host->sineMeanSquare = 1e-2;
+    Run();
+    const std::string log = Log();
+    const std::regex row(R"(time ([0-9.]+)s level)");
+    std::vector<double> times;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
+        times.push_back(std::stod((*it)[1].str()));
+    ASSERT_FALSE(times.empty());
+    const double dt = 256.0 / 48000.0;
+    double last = 0.0;
+    for (const double t : times)
+    {
+        // Whole blocks from the switch-off, never beyond half a second.
+        EXPECT_NEAR(std::fmod(t / dt + 0.5, 1.0), 0.5, 1e-3) << t;
+        EXPECT_LT(t, kAssistantDecaySeconds);
+        last = std::max(last, t);
+    }
+    // Each table still spans its half second, in fewer rows.
+    EXPECT_GT(last, kAssistantDecaySeconds - 4.0 * dt - 1e-9);
+    EXPECT_LT(times.size(), 8u * 94u);
+}
+
 TEST_F(ReverbAssistantTest, EveryBandIsMeasuredOnASoundingSourceThroughItsFilter)
 {
     host->sineMeanSquare = 1e-2;
