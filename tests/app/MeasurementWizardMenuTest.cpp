@@ -20,6 +20,7 @@
 #include "view/ui/MeasurementValueDlgs.h"
 
 #include <gtest/gtest.h>
+#include <wx/image.h>
 #include <wx/textctrl.h>
 
 #include <csignal>
@@ -255,6 +256,15 @@ TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFin
     EXPECT_NE(summary.find("Room_Reportdetails.htm"), std::string::npos);
     for (const char* picture : {"silence.png", "Attanuation_wnoise.png", "Attanuation_chirp.png"})
         EXPECT_TRUE(fs::exists(report / picture)) << picture;
+    // The band plot shows its curve (blue on white), not empty axes.
+    wxImage picture;
+    ASSERT_TRUE(
+        picture.LoadFile(wxString::FromUTF8((report / "Attanuation_chirp.png").string()), wxBITMAP_TYPE_PNG));
+    int curve = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            curve += picture.GetBlue(x, y) > 150 && picture.GetRed(x, y) < 80 && picture.GetGreen(x, y) < 80;
+    EXPECT_GT(curve, 100);
     EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
     KeepForLooking(report, "attenuation-wizard-report");
 }
