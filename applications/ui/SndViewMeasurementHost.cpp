@@ -594,6 +594,10 @@ public:
             record.m_mls_length = fields.mlsLength;
         if (fields.output >= 0)
             record.m_output_on = fields.output;
+        // The record the window's remote senders change next (the on/off switch among them) is this
+        // one: a later mute silences this signal, not an older one.
+        if (!OnWindow([&] { CSndView::RemoteGeneratorRecord() = record; }))
+            return false;
         m_view.RemoteSendGeneratorSettings(record);
         return !Stopped();
     }
