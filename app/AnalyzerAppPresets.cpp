@@ -10,6 +10,7 @@
 #include "app/SndDoc.h"
 #include "applications/LevelLogger.h"
 #include "applications/LowFrequencyNoiseTable.h"
+#include "applications/PresetWizards.h"
 #include "applications/ui/DIN15905Dlgs.h"
 #include "applications/ui/ImpactSoundDlg.h"
 #include "display/settings/OverlaySettings.h"
@@ -362,6 +363,17 @@ void CAnalyzerApp::UpdatePresetsMenu(bool showDialog, wxMenuBar* bar)
                 CConfigPresetsDlg::ReadPresetValue(preset, "name", "Preset " + std::to_string(preset));
             menu->Append(command_id::WxCommandId(kFirstUserPreset - 1 + preset), wxString::FromUTF8(name));
         }
+        // The preset wizards, with their captions from the command table.
+        menu->AppendSeparator();
+        for (const int id : {kPresetReverberationCommand, kPresetRoomImpulseCommand, kPresetDelayCommand,
+                             kPresetDistortionCommand, kPresetFrequencyResponseCommand})
+            if (const CommandEntry* entry = FindCommand(id))
+                if (const char* path = GetMenuPath(*entry, GetLanguage()))
+                {
+                    const std::string caption(path);
+                    menu->Append(command_id::WxCommandId(id),
+                                 wxString::FromUTF8(caption.substr(caption.rfind('/') + 1)));
+                }
         menu->AppendSeparator();
         menu->Append(command_id::WxCommandId(kPresetsSetup), wxString::FromUTF8(GetText(kTextSetup)));
         // The impact-sound panel's item stays last, in the menu's language.

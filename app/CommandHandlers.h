@@ -115,4 +115,10 @@ void UpdateApplicationOrViewCommand(CMainFrame& frame, int id, wxUpdateUIEvent& 
 // The active measurement window's own commands (nothing happens without one).
 void ToActiveView(CMainFrame& frame, int id);
 void UpdateActiveViewCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
+// --- the reverberation-time assistant, the loudness, attenuation and preset wizards ---
+// The wizards of the active window: the reverberation-time assistant (32894), the loudness wizard
+// (32946) and the attenuation wizard (32977) (WizardCommands.cpp).
+void MeasurementWizard(CMainFrame& frame, int id);
+// The preset wizards of the active window (32838, 32840, 32961, 32841, 32843).
+void PresetWizard(CMainFrame& frame, int id);
 }  // namespace commands

@@ -5,6 +5,9 @@
 #include "app/CommandHandlers.h"
 #include "app/MainFrame.h"
 #include "applications/ImpulseAnalysisCommands.h"
+#include "applications/MeasurementWizardStarters.h"
+#include "applications/PresetWizards.h"
+#include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "applications/ui/ImpactSoundDlg.h"
 #include "texts/TextTable.h"
@@ -135,6 +138,10 @@ const CommandEntry kCommands[] = {
     {kReverbChirpWizardCommand,           "Easy Measurements/Reverberation",          1000573, tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     {kImpulseSourceWizardCommand,         nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
     {kNoiseDecayWizardCommand,            nullptr,                                    0,       tb::kNone,              nullptr,          ReverbWizard,      nullptr,                 kNormal},
+    {kReverbAssistantCommand,             "Easy Measurements/Reverberation assistant", 0,      tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
+    {kLoudnessWizardCommand,              "Easy Measurements/Sone \u2215 Loudness",   0,       tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
+    // The attenuation wizard; its menu items are in kMenuPlacements below.
+    {kAttenuationWizardCommand,           nullptr,                                    0,       tb::kNone,              nullptr,          MeasurementWizard, nullptr,                 kNormal},
     // The measurement presets: a ready-made workspace, started at once.
     {33001,                               "Easy Measurements/|LIVE Monitor",          1000497, tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},
     {33093,                               "Easy Measurements/Oktav",                  0,       tb::kNone,              nullptr,          MeasurementPreset, nullptr,                 kNormal},
@@ -158,6 +165,12 @@ const CommandEntry kCommands[] = {
     {32855,                               "Presets/Preset 8",                         1000507, tb::kNone,              nullptr,          UserPreset,        nullptr,                 kNormal},
     {32856,                               "Presets/Preset 9",                         1000508, tb::kNone,              nullptr,          UserPreset,        nullptr,                 kNormal},
     {32857,                               "Presets/Preset 10",                        1000509, tb::kNone,              nullptr,          UserPreset,        nullptr,                 kNormal},
+    // The preset wizards: a ready-made configuration for a common measurement, started at once.
+    {kPresetReverberationCommand,         "Presets/Reverberation time",               0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetRoomImpulseCommand,           "Presets/Room impulse with MLS",            0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetDelayCommand,                 "Presets/Delay",                            0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetDistortionCommand,            "Presets/Distortion",                       0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
+    {kPresetFrequencyResponseCommand,     "Presets/Freq. response with MLS",          0,       tb::kNone,              nullptr,          PresetWizard,      nullptr,                 kNormal},
     {33050,                               "Presets/|setup",                           1000288, tb::kNone,              nullptr,          PresetsSetup,      nullptr,                 kNormal},
     {kSettings,                           "&Options/&Settings...",                    0,       tb::kNone,              nullptr,          Settings,          nullptr,                 kNormal},
     {kAdvancedSettings,                   "&Options/Adv. Settings...",                0,       tb::kNone,              nullptr,          AdvancedSettings,  nullptr,                 kNormal},
@@ -351,6 +364,9 @@ const MenuPlacement kMenuPlacements[] = {
     // The impact-sound panel, last in the "Presets" menu.
     {CImpactSoundDlg::kShowPanelCommand, kAnyLanguage, "Presets/Impact sound"},
     {CImpactSoundDlg::kShowPanelCommand, kGerman,      "Presets/Trittschall"},
+    // The attenuation wizard: beside the reverberation wizards, and in German under the wizards' menu.
+    {kAttenuationWizardCommand, kAnyLanguage, "Easy Measurements/Attenuation"},
+    {kAttenuationWizardCommand, kGerman,      "Wizards/D\u00e4mpfung"},
 };
 // clang-format on
 

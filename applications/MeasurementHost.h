@@ -138,6 +138,43 @@ enum class ArchiveResult
     TimedOut,        // it did not end within the time given
 };
 
+// --- reverberation assistant, loudness and attenuation wizards ---------------------------------
+// A generator record reset to its defaults, then these fields (the flag word of the record; -1
+// leaves the default).
+struct HostGeneratorRecord
+{
+    int flags = 1;
+    int mode = -1;            // 0 sine, 4 MLS
+    double frequency = -1.0;  // Hz
+    int mlsLength = -1;
+    int output = -1;  // the field that the on/off sender sets: 1 sounds, 0 silent
+};
+
+// Levels of the window's newest result record for one channel.
+struct HostLevels
+{
+    double fftPeak = 0.0;   // dB, the spectral peak
+    double rms = 0.0;       // dB, the RMS value
+    double timePeak = 0.0;  // the engine's time-domain peak (linear)
+};
+
+// What the loudness display shows.
+struct HostLoudness
+{
+    double sone = 0.0;
+    double dBA = 0.0;
+};
+
+// A number asked for in the reference-level dialog (title, label, unit, range).
+struct HostValuePrompt
+{
+    std::string title;
+    std::string label;
+    std::string unit;
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+
 class CMeasurementHost
 {
 public:
@@ -230,4 +267,42 @@ public:
     // --- the end ------------------------------------------------------------------------------------
     // The window restarts its analysis in its default state (posted, never waited for).
     virtual void RestartAfterScript() = 0;
+
+    // --- reverberation assistant, loudness and attenuation wizards -------------------------------
+    // The record applied to the generator (false when it could not be sent).
+    virtual bool SendGeneratorRecord(const HostGeneratorRecord& /*record*/) { return false; }
+    // The generator switched to white noise (and sounding).
+    virtual bool GeneratorWhiteNoise() { return false; }
+    // A count that grows with every new result record of the window, and the engine's analysis
+    // count (one per analysed block).
+    virtual long long ResultCount() { return 0; }
+    virtual long long AnalysisCount() { return 0; }
+    virtual HostLevels Levels(int /*channel*/) { return {}; }
+    // The window's level readout of a channel in dB (calibrated while calibration is on).
+    virtual double LevelReadout(int /*channel*/) { return 0.0; }
+    // The engine's calibration: its flag, and its offset whatever the flag.
+    virtual bool Calibrated() { return false; }
+    virtual double StoredCalibrationOffset() { return 0.0; }
+    virtual void SetCalibrationOffset(double /*offset*/) {}
+    // The window's quick calibration (the user enters the reference level); true once it has run
+    // and the engine is calibrated.
+    virtual bool QuickCalibration() { return false; }
+    // Asks for one number, starting at `value`; true on OK with the number in `value`.
+    virtual bool AskValue(const HostValuePrompt& /*prompt*/, double& /*value*/) { return false; }
+    // Asks for a frequency range ("von", "bis"); true on OK with the entered values.
+    virtual bool AskFrequencyRange(double& /*low*/, double& /*high*/) { return false; }
+    virtual bool StartRecorder(const std::string& /*path*/) { return false; }
+    virtual bool StopRecorder() { return false; }
+    // The loudness analysis in sone (third-octave bands, A weighting) switched on or off.
+    virtual void SetLoudnessAnalysis(bool /*on*/) {}
+    virtual HostLoudness Loudness() { return {}; }
+    // The window's custom plot with these points and axes (shown with view mode 281).
+    virtual bool CustomPlot(const std::vector<float>& /*x*/, const std::vector<float>& /*y*/,
+                            const std::string& /*xTitle*/, const std::string& /*yTitle*/, double /*xMin*/,
+                            double /*xMax*/)
+    {
+        return false;
+    }
+    // Free filter 1 of input channel 2 (the attenuation wizard's second microphone).
+    virtual void SetSecondFreeFilter(const FreeFilterSetup& /*filter*/) {}
 };

@@ -230,6 +230,12 @@ int CSndView::SetupAxes()
             record.m_dPlotFactor = timeUnit;
             break;
         }
+        case 281:
+            // The custom plot brings its own x values and range; its values are plain numbers.
+            plot.m_dBinWidth = 0.0;
+            full.m_dXMin = m_customPlot.m_range.m_dXMin;
+            full.m_dXMax = m_customPlot.m_range.m_dXMax;
+            break;
         case 160:
             full.m_dXMin = 0.0;
             full.m_dXMax = 26.0;

@@ -311,6 +311,17 @@ void CSndView::SetupCurves()
     {
         SetupPhonetogramCurve();
     }
+    else if (mode == 281)
+    {
+        // The custom plot a wizard filled (its x values and one curve).
+        plot.m_arrChannelData.fill(nullptr);
+        const int points = std::min({m_customPlot.m_nPoints, static_cast<int>(m_customPlot.m_x.size()),
+                                     static_cast<int>(m_customPlot.m_y.size())});
+        plot.m_pData = points > 0 ? m_customPlot.m_y.data() : nullptr;
+        plot.m_pXTable = points > 0 ? m_customPlot.m_x.data() : nullptr;
+        plot.m_dataRange.m_nPoints = std::max(points, 0);
+        plot.m_nChannels = points > 0 ? 1 : 0;
+    }
     else if (mode == 160)
     {
         // The specific loudness over critical-band rate, 0.1 bark apart.

@@ -2,6 +2,7 @@
 
 #include "applications/WizardRun.h"
 
+#include <wx/app.h>
 #include <wx/msgdlg.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "common/BackgroundJob.h"
 #include "common/ShellHelpers.h"
@@ -25,6 +27,8 @@
 #include "view/RemoteCommand.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
+#include "view/ui/CalibrationValueDlgs.h"
+#include "view/ui/MeasurementValueDlgs.h"
 
 int g_nHostWindowWaitMs = 10000;
 
@@ -572,6 +576,213 @@ public:
                         window->DestroyWindow();
                     view->OnRestartAfterWizard();
                 });
+    }
+
+    // --- reverberation assistant, loudness and attenuation wizards -------------------------------
+    bool SendGeneratorRecord(const HostGeneratorRecord& fields) override
+    {
+        if (Stopped())
+            return false;
+        CSigGen_settings record;
+        record.SetDefaults();
+        record.m_flags = fields.flags;
+        if (fields.mode >= 0)
+            record.m_mode = fields.mode;
+        if (fields.frequency >= 0.0)
+            record.m_frequency = fields.frequency;
+        if (fields.mlsLength >= 0)
+            record.m_mls_length = fields.mlsLength;
+        if (fields.output >= 0)
+            record.m_output_on = fields.output;
+        // The record the window's remote senders change next (the on/off switch among them) is this
+        // one: a later mute silences this signal, not an older one.
+        if (!OnWindow([&] { CSndView::RemoteGeneratorRecord() = record; }))
+            return false;
+        m_view.RemoteSendGeneratorSettings(record);
+        return !Stopped();
+    }
+    bool GeneratorWhiteNoise() override
+    {
+        if (Stopped())
+            return false;
+        m_view.RemoteGeneratorWhiteNoise();
+        return !Stopped();
+    }
+    long long ResultCount() override
+    {
+        return static_cast<long long>(m_view.GetEventCounter(CSndView::kEventRefresh));
+    }
+    long long AnalysisCount() override { return m_engine.m_nAnalysisCounter.load(); }
+    HostLevels Levels(int channel) override
+    {
+        HostLevels levels;
+        OnWindow(
+            [&]
+            {
+                const CReadoutRecord& record = m_view.GetPublishedRecord();
+                if (channel >= 0 && channel < CReadoutRecord::kChannels)
+                {
+                    levels.fftPeak = record.m_adPeak[static_cast<std::size_t>(channel)];
+                    levels.rms = record.m_adRms[static_cast<std::size_t>(channel)];
+                }
+            });
+        levels.timePeak = m_engine.GetPublishedBlockStatistics(channel).blockPeak;
+        return levels;
+    }
+
+    double LevelReadout(int channel) override
+    {
+        double level = 0.0;
+        OnWindow(
+            [&]
+            {
+                // As the quick calibration reads it: the readouts' in-band level, in dB.
+                const CReadoutRecord& record = m_view.GetPublishedRecord();
+                if (channel < 0 || channel >= CReadoutRecord::kChannels)
+                    return;
+                level = record.m_adInbandLevel[static_cast<std::size_t>(channel)];
+                if (m_view.GetPlot().m_dataRange.m_bDecibel == 0)
+                    level = level > 0.0 ? 20.0 * std::log10(level) : -HUGE_VAL;
+            });
+        return level;
+    }
+    bool Calibrated() override
+    {
+        bool on = false;
+        OnWindow([&] { on = m_engine.m_bCalibration != 0; });
+        return on;
+    }
+    double StoredCalibrationOffset() override
+    {
+        double offset = 0.0;
+        OnWindow([&] { offset = m_engine.m_fCalibrationOffset; });
+        return offset;
+    }
+    void SetCalibrationOffset(double offset) override
+    {
+        OnWindow(
+            [&]
+            {
+                m_engine.m_fCalibrationOffset = static_cast<float>(offset);
+                m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
+            });
+    }
+    bool QuickCalibration() override
+    {
+        CSndView* view = &m_view;
+        return OnWindow([view] { view->OnQuickCalibration(); }, kUnlimited) && Calibrated();
+    }
+    bool AskValue(const HostValuePrompt& prompt, double& value) override
+    {
+        auto answer = std::make_shared<std::pair<bool, double>>(false, value);
+        const bool shown = OnWindow(
+            [prompt, answer]
+            {
+                CTrackingLevelCalibrationDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+                dialog.m_strTitle = prompt.title;
+                dialog.m_row = {prompt.label, prompt.unit, answer->second, prompt.minimum, prompt.maximum};
+                answer->first = dialog.ShowModal() == wxID_OK;
+                answer->second = dialog.m_row.value;
+            },
+            kUnlimited);
+        if (!shown || !answer->first)
+            return false;
+        value = answer->second;
+        return true;
+    }
+    bool AskFrequencyRange(double& low, double& high) override
+    {
+        auto answer = std::make_shared<std::tuple<bool, double, double>>(false, low, high);
+        const bool shown = OnWindow(
+            [answer]
+            {
+                CAttenuationRangeDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+                dialog.m_dFrom = std::get<1>(*answer);
+                dialog.m_dTo = std::get<2>(*answer);
+                std::get<0>(*answer) = dialog.ShowModal() == wxID_OK;
+                std::get<1>(*answer) = dialog.m_dFrom;
+                std::get<2>(*answer) = dialog.m_dTo;
+            },
+            kUnlimited);
+        if (!shown || !std::get<0>(*answer))
+            return false;
+        low = std::get<1>(*answer);
+        high = std::get<2>(*answer);
+        return true;
+    }
+    bool StartRecorder(const std::string& path) override
+    {
+        int result = -1;
+        return OnWindow([&] { result = m_view.StartRecorder(path); }) && result == 0;
+    }
+    bool StopRecorder() override
+    {
+        int result = -1;
+        return OnWindow([&] { result = m_view.StopRecorder(); }) && result == 0;
+    }
+    void SetLoudnessAnalysis(bool on) override
+    {
+        OnWindow(
+            [&]
+            {
+                // The loudness command switches between on and off.
+                if ((m_engine.m_bLoudness != 0) != on)
+                    m_view.OnLoudness();
+                if (on)
+                {
+                    m_engine.m_dLoudnessRangeMin = 0.0;
+                    m_engine.m_dLoudnessRangeMax = 100.0;
+                    m_engine.m_nWeightingType = 1;
+                }
+            });
+    }
+    HostLoudness Loudness() override
+    {
+        HostLoudness loudness;
+        OnWindow(
+            [&]
+            {
+                loudness.sone = m_view.GetPlot().m_dLoudness;
+                loudness.dBA = m_view.GetPlot().m_dALevel;
+            });
+        return loudness;
+    }
+    bool CustomPlot(const std::vector<float>& x, const std::vector<float>& y, const std::string& xTitle,
+                    const std::string& yTitle, double xMin, double xMax) override
+    {
+        return OnWindow(
+            [&]
+            {
+                m_view.ResetCustomPlot();
+                CCustomPlot& plot = m_view.GetCustomPlot();
+                plot.m_x = x;
+                plot.m_y = y;
+                plot.m_nPoints = static_cast<int>(std::min(x.size(), y.size()));
+                plot.m_nCurves = 1;
+                plot.m_strXTitle = xTitle;
+                plot.m_strYTitle = yTitle;
+                plot.m_bFrequencyAxis = 1;
+                plot.m_range.m_dXMin = xMin;
+                plot.m_range.m_dXMax = xMax;
+                plot.m_range.m_bXLog = 1;
+            });
+    }
+    void SetSecondFreeFilter(const FreeFilterSetup& filter) override
+    {
+        OnWindow(
+            [&]
+            {
+                CDesignedFilterSettings& slot = m_engine.m_conditioning.m_settings[1].designed[0];
+                slot.m_bEnabled = filter.enabled;
+                if (!filter.enabled)
+                    return;
+                slot.m_nDesignKind = filter.type;
+                slot.m_nOrder = filter.order;
+                slot.m_dLowCorner = filter.lowCut;
+                slot.m_dHighCorner = filter.highCut;
+                slot.m_bBandStop = filter.stopBand;
+                slot.m_bTwice = filter.cascade;
+            });
     }
 
 private:

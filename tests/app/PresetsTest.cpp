@@ -327,11 +327,17 @@ TEST_F(PresetsTest, SetupWritesTheTenNamesAndTheMenuShowsThemInTheCurrentLanguag
 {
     wxMenu* menu = UserPresetsMenu(m_frame->GetMenuBar());
     ASSERT_NE(menu, nullptr);
-    // The ten presets, a separator, "setup" and the impact-sound panel.
-    ASSERT_EQ(menu->GetMenuItemCount(), 13u);
+    // The ten presets, a separator, the five preset wizards, a separator, "setup" and the
+    // impact-sound panel.
+    ASSERT_EQ(menu->GetMenuItemCount(), 19u);
     EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "Preset 1");
-    EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText(), "setup");
-    EXPECT_EQ(menu->FindItemByPosition(12)->GetItemLabelText(), "Impact sound");
+    EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText(), "Reverberation time");
+    EXPECT_EQ(menu->FindItemByPosition(13)->GetItemLabelText(), "Delay");
+    EXPECT_EQ(menu->FindItemByPosition(15)->GetItemLabelText(), "Freq. response with MLS");
+    EXPECT_EQ(menu->FindItemByPosition(15)->GetId(), command_id::WxCommandId(32843));
+    EXPECT_TRUE(menu->FindItemByPosition(16)->IsSeparator());
+    EXPECT_EQ(menu->FindItemByPosition(17)->GetItemLabelText(), "setup");
+    EXPECT_EQ(menu->FindItemByPosition(18)->GetItemLabelText(), "Impact sound");
     {
         FillAndConfirm answer(
             [](wxDialog& dialog)
@@ -355,10 +361,10 @@ TEST_F(PresetsTest, SetupWritesTheTenNamesAndTheMenuShowsThemInTheCurrentLanguag
     // German: "setup" in the language's words.
     displaytest::ScopedLanguage german(LANGUAGE_GERMAN);
     m_app->UpdatePresetsMenu(false);
-    EXPECT_EQ(menu->FindItemByPosition(11)->GetItemLabelText().utf8_string(),
+    EXPECT_EQ(menu->FindItemByPosition(17)->GetItemLabelText().utf8_string(),
               GetTextForLanguage(1000288, LANGUAGE_GERMAN));
-    EXPECT_EQ(menu->FindItemByPosition(11)->GetId(), command_id::WxCommandId(33050));
-    EXPECT_EQ(menu->FindItemByPosition(12)->GetItemLabelText().utf8_string(), "Trittschall");
+    EXPECT_EQ(menu->FindItemByPosition(17)->GetId(), command_id::WxCommandId(33050));
+    EXPECT_EQ(menu->FindItemByPosition(18)->GetItemLabelText().utf8_string(), "Trittschall");
     EXPECT_EQ(menu->FindItemByPosition(2)->GetItemLabelText().utf8_string(), "Messung Ä3");
 }
 
@@ -490,12 +496,9 @@ TEST_F(QuickStartPanelTest, ItsCommandShowsItAndEveryEnabledButtonPostsItsComman
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->GetLabel().utf8_string(), button.caption);
         const CommandEntry* entry = FindCommand(button.command);
-        // The loudness wizard waits for its command; the reverberation wizards are there.
-        const bool waiting = button.command == 32946;
-        EXPECT_EQ(control->IsEnabled(), !waiting);
-        EXPECT_EQ(entry && entry->handler, !waiting);
-        if (waiting)
-            continue;
+        // Every button's command has its handler: the reverberation and loudness wizards are there.
+        EXPECT_TRUE(control->IsEnabled());
+        EXPECT_TRUE(entry && entry->handler);
         ++enabled;
         // A wizard's own run is not part of this test: its command is noted and goes no further.
         WizardCommandCatcher catcher(button.newWorkspaceFirst ? button.command : 0);
@@ -510,7 +513,7 @@ TEST_F(QuickStartPanelTest, ItsCommandShowsItAndEveryEnabledButtonPostsItsComman
         Settle();
         EXPECT_TRUE(commands.Saw(button.command));
     }
-    EXPECT_EQ(enabled, 12);
+    EXPECT_EQ(enabled, 13);
     // The picture of the panel.
     m_panel->Show();
     testsupport::SavePicture(m_panel, "quick-start-panel.png");

@@ -1,0 +1,272 @@
+// The reverberation-time assistant, the loudness wizard and the attenuation wizard through a real
+// measurement window under a virtual X server, started from their menu entries. The simulated
+// input plays a 1 kHz sine whatever the generator does, so the figures are those of a steady tone;
+// the reports' shape, their files and the window's state afterwards are checked.
+#include "applications/LoggerReportCommands.h"
+#include "applications/MeasurementWizardStarters.h"
+#include "applications/PresetWizards.h"
+#include "applications/ReverbAssistant.h"
+#include "applications/WizardJob.h"
+#include "common/controls/ResultFolderDlg.h"
+#include "engine/AudioInSim.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/FileBytes.h"
+#include "texts/TextTable.h"
+#include "view/ParamViewManager.h"
+#include "view/SndView.h"
+#include "view/ui/CalibrationValueDlgs.h"
+#include "view/ui/MeasurementValueDlgs.h"
+
+#include <gtest/gtest.h>
+#include <wx/image.h>
+#include <wx/textctrl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class MeasurementWizardMenuTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        m_previous = fs::current_path();
+        m_work = fs::temp_directory_path() / ("wizard_menu_" + std::to_string(::getpid()));
+        fs::remove_all(m_work);
+        fs::create_directories(m_work);
+        fs::current_path(m_work);
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_engine.StopInput();
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+            ::kill(started, SIGTERM);
+        fs::current_path(m_previous);
+        std::error_code error;
+        fs::remove_all(m_work, error);
+        MainFrameFixture::TearDown();
+    }
+    CSndView* StartMeasuring()
+    {
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+            return nullptr;
+        return view;
+    }
+    void KeepForLooking(const fs::path& folder, const std::string& name)
+    {
+        std::error_code error;
+        fs::remove_all(fs::path(TESSARIN_TEST_OUTPUT_DIR) / name, error);
+        fs::copy(folder, fs::path(TESSARIN_TEST_OUTPUT_DIR) / name, fs::copy_options::recursive, error);
+    }
+
+    fs::path m_previous;
+    fs::path m_work;
+};
+
+TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheReportFolderAndAsksNothing)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    RunCommand(kReverbAssistantCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 150000));
+    Pump(300);
+    {
+        std::lock_guard guard(lock);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    const fs::path report = m_work / kAssistantFolder;
+    const std::string page = testsupport::ReadBytes(report / "reportReverberation.htm");
+    const std::string log = testsupport::ReadBytes(report / "reportReverberation.log");
+    EXPECT_EQ(Count(page, "<TABLE"), 8);
+    EXPECT_EQ(Count(page, "</TABLE>"), 8);
+    EXPECT_NE(page.find("Automatic measurement report"), std::string::npos);
+    EXPECT_EQ(Count(log, "Decay with "), 8);
+    EXPECT_NE(log.find("Time resolution 5.333333ms"), std::string::npos) << log;
+    EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    // The tone plays on, so no decay falls: each table holds half a second of 256-point blocks
+    // (several may be analysed between two readings).
+    EXPECT_LE(Count(log, "time "), 8 * 94);
+    EXPECT_GE(Count(log, "time "), 8 * 10);
+    EXPECT_TRUE(fs::exists(report / "sine_fullscale.png"));
+    EXPECT_TRUE(fs::exists(report / "silence.png"));
+    // The window is idle again and measures at FFT size 1024.
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
+    KeepForLooking(report, "reverb-assistant-report");
+}
+
+}  // namespace
+
+namespace
+{
+
+TEST_F(MeasurementWizardMenuTest, ThePresetsSetTheWindowUpAndDelayLeavesItsTwoMeters)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        boxes.push_back(request.text);
+                                                        return wxID_OK;
+                                                    }};
+    view->GetParamViews().AddParamView();
+    view->GetParamViews().AddParamView();
+    view->GetParamViews().AddParamView();
+    RunCommand(kPresetDelayCommand);
+    Pump(300);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), kDelayPresetText);
+    EXPECT_EQ(m_engine.m_nFftSize, 65536);
+    EXPECT_EQ(m_engine.m_nMlsLength, 65535);
+    EXPECT_EQ(m_engine.m_bMlsMode, 1);
+    EXPECT_EQ(m_engine.m_nChannelMode, 3);
+    ASSERT_EQ(view->GetParamViews().GetCount(), 2);
+    EXPECT_EQ(view->GetParamViews().GetState(0).nParameter, kDelayParameter);
+    EXPECT_EQ(view->GetParamViews().GetState(1).nParameter, kDelayMeterParameter);
+
+    RunCommand(kPresetFrequencyResponseCommand);
+    Pump(300);
+    EXPECT_EQ(m_engine.m_nFftSize, 1024);
+    EXPECT_EQ(m_engine.m_nMlsLength, 4095);
+    EXPECT_EQ(m_engine.m_nMlsDisplayKind, 0);
+    // It measures at once.
+    const auto before = m_engine.m_nAnalysisCounter.load();
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > before + 2; }, 5000));
+    RunCommand(kPresetDistortionCommand);
+    Pump(300);
+    EXPECT_EQ(m_engine.m_nFftSize, 2048);
+    EXPECT_EQ(m_engine.m_nWindowType, 2);
+    EXPECT_EQ(m_engine.m_nMlsLength, 4095);  // unchanged
+}
+
+}  // namespace
+
+namespace
+{
+
+// The folder prompt gets a name; the distance and range prompts get their values.
+testsupport::FillAndConfirm AnswerPrompts(const std::string& folder, double distance, double low, double high)
+{
+    return testsupport::FillAndConfirm(
+        [=](wxDialog& dialog)
+        {
+            const auto set = [&](int id, const std::string& text)
+            {
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
+                    edit->SetValue(wxString::FromUTF8(text));
+            };
+            if (dynamic_cast<CResultFolderDlg*>(&dialog))
+                set(CResultFolderDlg::kIdName, folder);
+            else if (dynamic_cast<CTrackingLevelCalibrationDlg*>(&dialog))
+                set(CTrackingLevelCalibrationDlg::kIdValue, std::to_string(distance));
+            else if (dynamic_cast<CAttenuationRangeDlg*>(&dialog))
+            {
+                set(CAttenuationRangeDlg::kIdFrom, std::to_string(low));
+                set(CAttenuationRangeDlg::kIdTo, std::to_string(high));
+            }
+        });
+}
+
+TEST_F(MeasurementWizardMenuTest, TheLoudnessWizardCorrectsForTheDistanceOnlyWhileItMeasures)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    m_engine.m_bCalibration = 1;
+    m_engine.m_fCalibrationOffset = 100.0f;
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm prompts = AnswerPrompts("Quelle 1", 10.0, 0.0, 0.0);
+    RunCommand(kLoudnessWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
+    Pump(300);
+    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Quelle 1";
+    const std::string details = testsupport::ReadBytes(report / "Sone_Reportdetails.htm");
+    EXPECT_NE(details.find("Measurement distance 10.000 meter"), std::string::npos) << details;
+    EXPECT_NE(details.find("Calibration offset: 100.00dB Distance correction 6.00dB"), std::string::npos);
+    // The simulated tone plays through the noise and the source alike: the two levels are equal
+    // within a hundredth of a decibel, so the source may come out a trace below the noise.
+    const std::string summary = testsupport::ReadBytes(report / "Sone_Report.htm");
+    EXPECT_TRUE(summary.find("Sone=") != std::string::npos ||
+                summary.find(GetText(1000076)) != std::string::npos)
+        << summary;
+    EXPECT_TRUE(fs::exists(report / "silence.wav"));
+    // The engine keeps its own calibration and leaves the loudness analysis.
+    EXPECT_FLOAT_EQ(m_engine.m_fCalibrationOffset, 100.0f);
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    EXPECT_EQ(m_engine.m_bLoudness, 0);
+    KeepForLooking(report, "loudness-wizard-report");
+}
+
+TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFindsNoAttenuation)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm prompts = AnswerPrompts("Wand 1", 0.0, 200.0, 8000.0);
+    RunCommand(kAttenuationWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
+    Pump(300);
+    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Wand 1";
+    const std::string log = testsupport::ReadBytes(report / "Room_Report.log");
+    EXPECT_NE(log.find("Frequency Range from 200.0Hz to 8000.0Hz"), std::string::npos) << log;
+    // The simulated input gives both channels the same tone.
+    EXPECT_NE(log.find("Attanuation from 200.00Hz to 8000.00Hz 0.00dB"), std::string::npos) << log;
+    const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+    EXPECT_NE(summary.find("Attanuation_chirp.png"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Room_Reportdetails.htm"), std::string::npos);
+    for (const char* picture : {"silence.png", "Attanuation_wnoise.png", "Attanuation_chirp.png"})
+        EXPECT_TRUE(fs::exists(report / picture)) << picture;
+    // The band plot shows its curve (blue on white), not empty axes.
+    wxImage picture;
+    ASSERT_TRUE(
+        picture.LoadFile(wxString::FromUTF8((report / "Attanuation_chirp.png").string()), wxBITMAP_TYPE_PNG));
+    int curve = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            curve += picture.GetBlue(x, y) > 150 && picture.GetRed(x, y) < 80 && picture.GetGreen(x, y) < 80;
+    EXPECT_GT(curve, 100);
+    EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
+    KeepForLooking(report, "attenuation-wizard-report");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// The reverberation-time assistant's script against the fake host: its band filters, its time
+// step and the length of its decay tables, the headroom marks, a tone that sounds in every band,
+// the end of a decay on its fall or its time, and the bounded waits for the window.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "FakeWizardHost.h"
+#include "applications/ReverbAssistant.h"
+#include "applications/WizardRun.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int Count(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class ReverbAssistantTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() /
+                   ("reverb_assistant_" + std::to_string(::getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+                   kAssistantFolder;
+        fs::remove_all(m_folder.parent_path());
+        host->silenceMeanSquare = 1e-10;  // -100 dB
+        host->sineMeanSquare = 0.5;       // -3 dB
+        host->signalMeanSquare = 1e-2;    // -20 dB
+    }
+    void TearDown() override { fs::remove_all(m_folder.parent_path()); }
+    void Run()
+    {
+        std::atomic<int> stop{0};
+        CWizardRun run(*host, stop);
+        RunReverbAssistant(run, m_folder.string());
+    }
+    std::string Log() const { return ReadText(m_folder / "reportReverberation.log"); }
+    std::string Page() const { return ReadText(m_folder / "reportReverberation.htm"); }
+
+    std::unique_ptr<CFakeWizardHost> host = std::make_unique<CFakeWizardHost>();
+    fs::path m_folder;
+};
+
+TEST(ReverbAssistantBands, FiltersStayWithinHalfTheRateAndAboveTenHertz)
+{
+    struct Case
+    {
+        double frequency;
+        double rate;
+        double low;
+        double high;
+    };
+    const Case cases[] = {
+        {5000.0, 8000.0, 4950.0, 4000.0},  // the high cut is limited to half the rate
+        {5000.0, 48000.0, 4950.0, 5050.0}, {200.0, 48000.0, 150.0, 250.0},
+        {40.0, 48000.0, 10.0, 90.0},  // the low cut is at least 10 Hz
+        {1000.0, 44100.0, 950.0, 1050.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.frequency);
+        const FreeFilterSetup filter = AssistantBandFilter(c.frequency, c.rate);
+        EXPECT_DOUBLE_EQ(filter.lowCut, c.low);
+        EXPECT_DOUBLE_EQ(filter.highCut, c.high);
+        EXPECT_EQ(filter.enabled, 1);
+        EXPECT_EQ(filter.type, 1);
+        EXPECT_EQ(filter.order, 2);
+        EXPECT_EQ(filter.cascade, 0);
+        EXPECT_EQ(filter.stopBand, 0);
+    }
+    const FreeFilterSetup full = AssistantFullBandFilter();
+    EXPECT_DOUBLE_EQ(full.lowCut, 10.0);
+    EXPECT_DOUBLE_EQ(full.highCut, 50000.0);
+}
+
+TEST_F(ReverbAssistantTest, ADecayEndsOnItsSixtyDecibelFallOrAfterHalfASecond)
+{
+    struct Case
+    {
+        double rate;
+        double silence;  // mean square after the switch-off; the tones and the noise are at -20 dB
+        int rows;        // per band
+        const char* step;
+    };
+    const Case cases[] = {
+        {48000.0, 1e-10, 1, "5.333333ms"},  // -100 dB: below the threshold at once
+        {48000.0, 1e-7, 94, "5.333333ms"},  // -70 dB never reaches -80 dB: 0.5 s of 256 / 48000 s
+        {44100.0, 1e-7, 87, "5.804989ms"},
+        {96000.0, 1e-7, 188, "2.666667ms"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        host = std::make_unique<CFakeWizardHost>();
+        host->sampleRate = c.rate;
+        host->silenceMeanSquare = c.silence;
+        host->sineMeanSquare = 1e-2;
+        host->signalMeanSquare = 1e-2;
+        Run();
+        const std::string log = Log();
+        EXPECT_NE(log.find(std::string("Time resolution ") + c.step), std::string::npos) << log;
+        EXPECT_EQ(Count(log, "time "), 8 * c.rows);
+        EXPECT_EQ(Count(Page(), "<TR>"), 8 * (c.rows + 1));
+        // The last row of a timed-out decay lies below half a second.
+        const std::regex row(R"(time ([0-9.]+)s level)");
+        double last = 0.0;
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
+            last = std::max(last, std::stod((*it)[1].str()));
+        EXPECT_LT(last, kAssistantDecaySeconds);
+        EXPECT_EQ(host->restarts, 1);
+    }
+}
+
+TEST_F(ReverbAssistantTest, ADecaysTimeCountsTheBlocksAnalysedWhenSeveralArriveAtOnce)
+{
+    // Device buffers of 1024 frames: four blocks are analysed between two readings.
+    host->blocksPerDelivery = 4;
+    host->silenceMeanSquare = 1e-7;
+    host->sineMeanSquare = 1e-2;
+    Run();
+    const std::string log = Log();
+    const std::regex row(R"(time ([0-9.]+)s level)");
+    std::vector<double> times;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
+        times.push_back(std::stod((*it)[1].str()));
+    ASSERT_FALSE(times.empty());
+    const double dt = 256.0 / 48000.0;
+    double last = 0.0;
+    for (const double t : times)
+    {
+        // Whole blocks from the switch-off, never beyond half a second.
+        EXPECT_NEAR(std::fmod(t / dt + 0.5, 1.0), 0.5, 1e-3) << t;
+        EXPECT_LT(t, kAssistantDecaySeconds);
+        last = std::max(last, t);
+    }
+    // Each table still spans its half second, in fewer rows.
+    EXPECT_GT(last, kAssistantDecaySeconds - 4.0 * dt - 1e-9);
+    EXPECT_LT(times.size(), 8u * 94u);
+}
+
+TEST_F(ReverbAssistantTest, EveryBandIsMeasuredOnASoundingSourceThroughItsFilter)
+{
+    host->sineMeanSquare = 1e-2;
+    Run();
+    // The full-scale sine, then a tone per band from 1000 Hz on, each with its output on.
+    std::vector<double> tones;
+    for (const HostGeneratorRecord& record : host->generatorRecords)
+        if (record.output == 1)
+        {
+            EXPECT_EQ(record.mode, 0);
+            tones.push_back(record.frequency);
+        }
+    EXPECT_EQ(tones, (std::vector<double>{1000, 1000, 200, 400, 800, 1600, 3200, 5000}));
+    // The sine, then eight decays: each mute silences a sounding source (the tenth is the finish's).
+    ASSERT_EQ(host->soundingAtMute.size(), 10u);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_TRUE(host->soundingAtMute[i]) << "mute " << i;
+    EXPECT_EQ(host->whiteNoise, 1);
+    // Every decay starts at the source's level, 80 dB above the silence.
+    EXPECT_EQ(Count(Log(), "Start level -20.000000dB"), 8);
+    EXPECT_EQ(Count(Log(), "Headroom 80.000000dB   OK"), 1 + 8);
+    // The filters: the full band for the sine and the noise, then each tone's band.
+    ASSERT_GE(host->filters.size(), 9u);
+    EXPECT_DOUBLE_EQ(host->filters[1].highCut, 50000.0);
+    EXPECT_DOUBLE_EQ(host->filters[2].lowCut, 950.0);
+    EXPECT_DOUBLE_EQ(host->filters[3].lowCut, 150.0);
+    EXPECT_DOUBLE_EQ(host->filters[8].highCut, 5050.0);
+    EXPECT_EQ(host->freeFilterEnabled, 0);
+    // The end: the generator silent, the window restarted, progress at 100.
+    EXPECT_EQ(host->generatorRecords.back().output, 0);
+    EXPECT_EQ(host->generatorRecords.back().flags & 1024, 1024);
+    EXPECT_EQ(host->progress.back(), 100);
+}
+
+TEST_F(ReverbAssistantTest, TheFullScaleLinesGiveTheDistortionInDecibelsAndTheHeadroomMark)
+{
+    struct Case
+    {
+        double silence;
+        const char* mark;
+    };
+    // The sine at -3 dB: 20 dB of headroom is not enough, 20.5 dB is.
+    const Case cases[] = {{std::pow(10.0, -2.3), "Headroom 20.000000dB   not OK"},
+                          {std::pow(10.0, -2.35), "Headroom 20.500000dB   OK"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mark);
+        host = std::make_unique<CFakeWizardHost>();
+        host->sineMeanSquare = std::pow(10.0, -0.3);
+        host->silenceMeanSquare = c.silence;
+        host->readoutShort = {1001.0, 0.001};
+        Run();
+        const std::string log = Log();
+        EXPECT_NE(log.find(c.mark), std::string::npos) << log;
+        EXPECT_NE(log.find("THDN: -60.000000dB"), std::string::npos) << log;
+        EXPECT_NE(log.find("measured: 1001.000000Hz"), std::string::npos);
+        EXPECT_NE(
+            log.find("level: -3.000000dB RMS: -6.020600 dB peak (FFT): -6.000000dB peak (time):0.700000"),
+            std::string::npos)
+            << log;
+    }
+    EXPECT_TRUE(fs::exists(m_folder / "sine_fullscale.png"));
+    EXPECT_TRUE(fs::exists(m_folder / "silence.png"));
+}
+
+TEST_F(ReverbAssistantTest, AWindowThatStopsPublishingEndsTheRunWithALineInsteadOfHangingIt)
+{
+    for (const bool records : {true, false})
+    {
+        SCOPED_TRACE(records);
+        host = std::make_unique<CFakeWizardHost>();
+        host->resultsStuck = records;
+        host->blocksStuck = !records;
+        Run();
+        const std::string log = Log();
+        EXPECT_NE(log.find("timed out"), std::string::npos) << log;
+        EXPECT_NE(Page().find("timed out"), std::string::npos);
+        EXPECT_EQ(host->restarts, 1);
+        EXPECT_EQ(host->generatorRecords.back().output, 0);
+        // Bounded: a few seconds of the virtual clock, not forever.
+        EXPECT_LT(host->elapsedMs, 20000);
+    }
+}
+
+}  // namespace
