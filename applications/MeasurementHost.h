@@ -230,4 +230,15 @@ public:
     // --- the end ------------------------------------------------------------------------------------
     // The window restarts its analysis in its default state (posted, never waited for).
     virtual void RestartAfterScript() = 0;
+
+    // --- directivity measurement --------------------------------------------------------------------
+    // The number of the window's curves and the point count of one of them, as they are now.
+    virtual int CurveCount() { return 0; }
+    virtual int CurvePointCount(int curve)
+    {
+        (void)curve;
+        return 0;
+    }
+    // The status text of the window's plot ("" clears it); the window's thread draws it.
+    virtual void SetPlotStatus(const std::string& text) { (void)text; }
 };
