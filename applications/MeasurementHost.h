@@ -241,4 +241,6 @@ public:
     }
     // The status text of the window's plot ("" clears it); the window's thread draws it.
     virtual void SetPlotStatus(const std::string& text) { (void)text; }
+    // The progress window closes (nothing when none is shown).
+    virtual void CloseProgress() {}
 };

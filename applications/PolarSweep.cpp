@@ -20,24 +20,24 @@ std::vector<std::string> CheckPolarSweepSettings(const CPolar_sweep_settings& s,
 {
     using platform::FormatC;
     std::vector<std::string> messages;
-    if (s.m_dStartAngle < turntable.m_dMinimumAngle)
+    if (PolarStartAngle(s) < turntable.m_dMinimumAngle)
         messages.push_back(FormatC("Start angle must be larger than minimum angle of %.0f\xC2\xB0",
                                    turntable.m_dMinimumAngle));
-    if (s.m_dStopAngle < turntable.m_dMinimumAngle)
+    if (PolarStopAngle(s) < turntable.m_dMinimumAngle)
         messages.push_back(FormatC("Stop angle must be larger than minimum angle of %.0f\xC2\xB0",
                                    turntable.m_dMinimumAngle));
-    if (s.m_dStartAngle > turntable.m_dMaximumAngle)
+    if (PolarStartAngle(s) > turntable.m_dMaximumAngle)
         messages.push_back(FormatC("Start angle must be less than maximum angle of %.0f\xC2\xB0",
                                    turntable.m_dMaximumAngle));
-    if (s.m_dStopAngle > turntable.m_dMaximumAngle)
+    if (PolarStopAngle(s) > turntable.m_dMaximumAngle)
         messages.push_back(
             FormatC("Stop angle must be less than maximum angle of %.0f\xC2\xB0", turntable.m_dMaximumAngle));
-    if (!(s.m_dDuration >= kMinimumDurationMs))
+    if (!(PolarDuration(s) >= kMinimumDurationMs))
         messages.push_back("Duration must be larger than 20ms");
-    const double range = std::fabs(s.m_dStopAngle - s.m_dStartAngle);
-    if (s.m_dStepSize > range)
+    const double range = std::fabs(PolarStopAngle(s) - PolarStartAngle(s));
+    if (PolarStepSize(s) > range)
         messages.push_back(FormatC("Stepsize must be less than sweep range of %f\xC2\xB0", range));
-    if (!(s.m_dStepSize >= turntable.m_dStep))
+    if (!(PolarStepSize(s) >= turntable.m_dStep))
         messages.push_back(FormatC("Stepsize must be larger than %f\xC2\xB0", turntable.m_dStep));
     return messages;
 }
@@ -46,10 +46,10 @@ std::string RoundPolarStepSize(CPolar_sweep_settings& settings, double turntable
 {
     if (!(turntableStep > 0.0))
         return {};
-    const double n = std::floor(settings.m_dStepSize / turntableStep + 0.5);
+    const double n = std::floor(PolarStepSize(settings) / turntableStep + 0.5);
     const double step = n * turntableStep;
-    const bool changed = std::fabs(step - settings.m_dStepSize) > kStepChangeTolerance;
-    settings.m_dStepSize = step;
+    const bool changed = std::fabs(step - PolarStepSize(settings)) > kStepChangeTolerance;
+    PolarStepSize(settings) = step;
     return changed ? platform::FormatC("Stepsize has been set to %.1f\xC2\xB0", step) : std::string();
 }
 
@@ -59,7 +59,7 @@ void PreparePolarResults(CPolar_sweep_results& results, const CPolar_sweep_setti
     results.FreeData();
     results.m_settings = settings;
     results.m_bAborted = false;
-    results.m_nAngleCount = settings.AngleCount();
+    results.m_nAngleCount = PolarAngleCount(settings);
     results.m_nPoints = std::clamp(points, 0, CPolar_sweep_results::kMaxPoints);
     results.m_nFftLength = fftLength;
     results.m_dSampleRate = sampleRate;
@@ -73,18 +73,19 @@ std::string PolarSweepStatusText(double angle, int index, int count)
 }
 
 PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turntable, CMeasurementHost& host,
-                                const std::string& logPath)
+                                const std::string& logPath, const std::atomic<int>* stop)
 {
+    auto going = [&] { return turntable.IsEnabled() && !(stop && stop->load() != 0); };
     const CPolar_sweep_settings& s = results.m_settings;
     PolarSweepOutcome outcome;
     outcome.planned = results.m_nAngleCount;
-    const double direction = s.m_dStopAngle > s.m_dStartAngle ? 1.0 : -1.0;
+    const double direction = PolarStopAngle(s) > PolarStartAngle(s) ? 1.0 : -1.0;
     turntable.m_prompt = [&host](double angle)
     { return host.Tell(TurntablePromptText(angle), PromptIcon::Information); };
 
-    double angle = s.m_dStartAngle;
+    double angle = PolarStartAngle(s);
     int i = 0;
-    for (; i < results.m_nAngleCount && turntable.IsEnabled(); ++i)
+    for (; i < results.m_nAngleCount && going(); ++i)
     {
         host.SetPlotStatus(PolarSweepStatusText(angle, i, results.m_nAngleCount));
         host.SetProgress(i * 100 / results.m_nAngleCount);
@@ -96,9 +97,9 @@ PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turnt
         }
         if (moved != TurntableResult::Done)
             break;
-        for (int slept = 0; slept < s.m_dDuration && turntable.IsEnabled(); slept += kSleepPieceMs)
-            host.Sleep(static_cast<int>(std::min<double>(kSleepPieceMs, s.m_dDuration - slept)));
-        if (!turntable.IsEnabled())
+        for (int slept = 0; slept < PolarDuration(s) && going(); slept += kSleepPieceMs)
+            host.Sleep(static_cast<int>(std::min<double>(kSleepPieceMs, PolarDuration(s) - slept)));
+        if (!going())
             break;
         // A snapshot of what the window shows now; curves it no longer has, or points beyond a
         // curve's present length, keep the missing value.
@@ -111,9 +112,11 @@ PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turnt
             std::copy_n(curve.begin(), count,
                         values.begin() + static_cast<std::ptrdiff_t>(c) * results.m_nPoints);
         }
-        angle = s.m_dStartAngle + (i + 1) * s.m_dStepSize * direction;
+        angle = PolarStartAngle(s) + (i + 1) * PolarStepSize(s) * direction;
     }
     turntable.m_prompt = nullptr;
+    if (stop && stop->load() != 0)
+        turntable.Stop();
     outcome.measured = i;
     outcome.aborted = i < results.m_nAngleCount;
     if (outcome.aborted)

@@ -4,6 +4,7 @@
 // host; the turntable's enable flag (cleared by the window's abort) ends it before the next angle.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,10 @@ struct PolarSweepOutcome
 
 // Runs the sweep over the prepared results: per angle the status text and progress, the turn,
 // the settling time and a snapshot of every channel's curve. An aborted run keeps the angles it
-// measured (and is marked as aborted). Then writes the text table to logPath.
+// measured (and is marked as aborted). Then writes the text table to logPath. A set stop request
+// (the window closes) ends it like an abort, before the next angle or during the settling time.
 PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turntable, CMeasurementHost& host,
-                                const std::string& logPath);
+                                const std::string& logPath, const std::atomic<int>* stop = nullptr);
 
 // What the user is told when a run has ended.
 std::string PolarSweepFinishedText(const PolarSweepOutcome& outcome);

@@ -47,11 +47,11 @@ double GetDouble(const std::string& in, std::size_t at)
 
 }  // namespace
 
-int CPolar_sweep_settings::AngleCount() const
+int PolarAngleCount(const CPolar_sweep_settings& s)
 {
-    if (!(m_dStepSize > 0.0))
+    if (!(PolarStepSize(s) > 0.0))
         return 0;
-    const double count = std::floor(std::fabs(m_dStartAngle - m_dStopAngle) / m_dStepSize + 1.0);
+    const double count = std::floor(std::fabs(PolarStartAngle(s) - PolarStopAngle(s)) / PolarStepSize(s) + 1.0);
     return count > CPolar_sweep_results::kMaxAngles ? CPolar_sweep_results::kMaxAngles
                                                     : static_cast<int>(count);
 }
@@ -73,8 +73,8 @@ void CPolar_sweep_results::FreeData()
 double CPolar_sweep_results::GetAngle(int index) const
 {
     const CPolar_sweep_settings& s = m_settings;
-    const double step = s.m_dStartAngle > s.m_dStopAngle ? -s.m_dStepSize : s.m_dStepSize;
-    return s.m_dStartAngle + s.m_dOffsetAngle + index * step;
+    const double step = PolarStartAngle(s) > PolarStopAngle(s) ? -PolarStepSize(s) : PolarStepSize(s);
+    return PolarStartAngle(s) + PolarOffsetAngle(s) + index * step;
 }
 
 int CPolar_sweep_results::FrequencyBin() const
@@ -113,11 +113,11 @@ std::string CPolar_sweep_results::FileBytes() const
     PutInt(out, 0, kHeaderBlockBytes);
     PutInt(out, 4, 0);
     const CPolar_sweep_settings& s = m_settings;
-    const double doubles[] = {s.m_dDuration, s.m_dOffsetAngle, s.m_dStartAngle, s.m_dStepSize,
-                              s.m_dStopAngle};
+    const double doubles[] = {PolarDuration(s), PolarOffsetAngle(s), PolarStartAngle(s), PolarStepSize(s),
+                              PolarStopAngle(s)};
     for (std::size_t i = 0; i < 5; ++i)
         PutDouble(out, kDoublesAt + 8 * i, doubles[i]);
-    PutInt(out, kDeviceAt, s.m_nDevice);
+    PutInt(out, kDeviceAt, PolarDevice(s));
     PutInt(out, kSpareAt, m_nSpare);
     PutDouble(out, kFrequencyAt, m_dFrequency);
     PutDouble(out, kFrequencyAt + 8, m_dSampleRate);
@@ -152,12 +152,12 @@ bool CPolar_sweep_results::FromFileBytes(const std::string& bytes, std::string* 
 
     CPolar_sweep_results loaded;
     CPolar_sweep_settings& s = loaded.m_settings;
-    s.m_dDuration = GetDouble(bytes, kDoublesAt);
-    s.m_dOffsetAngle = GetDouble(bytes, kDoublesAt + 8);
-    s.m_dStartAngle = GetDouble(bytes, kDoublesAt + 16);
-    s.m_dStepSize = GetDouble(bytes, kDoublesAt + 24);
-    s.m_dStopAngle = GetDouble(bytes, kDoublesAt + 32);
-    s.m_nDevice = GetInt(bytes, kDeviceAt);
+    PolarDuration(s) = GetDouble(bytes, kDoublesAt);
+    PolarOffsetAngle(s) = GetDouble(bytes, kDoublesAt + 8);
+    PolarStartAngle(s) = GetDouble(bytes, kDoublesAt + 16);
+    PolarStepSize(s) = GetDouble(bytes, kDoublesAt + 24);
+    PolarStopAngle(s) = GetDouble(bytes, kDoublesAt + 32);
+    PolarDevice(s) = GetInt(bytes, kDeviceAt);
     loaded.m_nSpare = GetInt(bytes, kSpareAt);
     loaded.m_dFrequency = GetDouble(bytes, kFrequencyAt);
     loaded.m_dSampleRate = GetDouble(bytes, kFrequencyAt + 8);
@@ -166,8 +166,8 @@ bool CPolar_sweep_results::FromFileBytes(const std::string& bytes, std::string* 
     loaded.m_nAngleCount = GetInt(bytes, kCountsAt + 8);
     loaded.m_nPoints = GetInt(bytes, kCountsAt + 12);
 
-    for (double value : {s.m_dDuration, s.m_dOffsetAngle, s.m_dStartAngle, s.m_dStepSize, s.m_dStopAngle,
-                         loaded.m_dFrequency, loaded.m_dSampleRate})
+    for (double value : {PolarDuration(s), PolarOffsetAngle(s), PolarStartAngle(s), PolarStepSize(s),
+                         PolarStopAngle(s), loaded.m_dFrequency, loaded.m_dSampleRate})
         if (!std::isfinite(value))
             return refuse("The file holds an angle, time or frequency that is not a number.");
     if (!(loaded.m_dSampleRate > 0.0))

@@ -7,23 +7,65 @@
 #include <string>
 #include <vector>
 
-// The settings of a directivity sweep (one copy in each window's settings, one in its results).
-class CPolar_sweep_settings
+#include "display/settings/PlotSettingsRecords.h"
+
+// The sweep settings' values by name (the view settings record keeps them as an array in the
+// order of the ".plr" file): the settling time after each turn (ms), the offset added to every
+// angle's label, the first turntable position, the distance between positions and the last
+// position (degrees), and the turntable device.
+inline constexpr int kPolarManualDevice = 0;
+inline constexpr int kPolarStepperDevice = 1;
+inline double& PolarDuration(CPolar_sweep_settings& s)
 {
-public:
-    static constexpr int kManualDevice = 0;
-    static constexpr int kStepperDevice = 1;
+    return s.m_dValues[0];
+}
+inline double& PolarOffsetAngle(CPolar_sweep_settings& s)
+{
+    return s.m_dValues[1];
+}
+inline double& PolarStartAngle(CPolar_sweep_settings& s)
+{
+    return s.m_dValues[2];
+}
+inline double& PolarStepSize(CPolar_sweep_settings& s)
+{
+    return s.m_dValues[3];
+}
+inline double& PolarStopAngle(CPolar_sweep_settings& s)
+{
+    return s.m_dValues[4];
+}
+inline int& PolarDevice(CPolar_sweep_settings& s)
+{
+    return s.m_nValue;
+}
+inline double PolarDuration(const CPolar_sweep_settings& s)
+{
+    return s.m_dValues[0];
+}
+inline double PolarOffsetAngle(const CPolar_sweep_settings& s)
+{
+    return s.m_dValues[1];
+}
+inline double PolarStartAngle(const CPolar_sweep_settings& s)
+{
+    return s.m_dValues[2];
+}
+inline double PolarStepSize(const CPolar_sweep_settings& s)
+{
+    return s.m_dValues[3];
+}
+inline double PolarStopAngle(const CPolar_sweep_settings& s)
+{
+    return s.m_dValues[4];
+}
+inline int PolarDevice(const CPolar_sweep_settings& s)
+{
+    return s.m_nValue;
+}
 
-    double m_dDuration = 1000.0;  // ms of settling after each turn before the spectrum is taken
-    double m_dOffsetAngle = 0.0;  // degrees added to every angle when angles are labelled
-    double m_dStartAngle = 0.0;   // degrees: the first turntable position
-    double m_dStepSize = 10.0;    // degrees between positions
-    double m_dStopAngle = 90.0;   // degrees: the last turntable position
-    std::int32_t m_nDevice = kStepperDevice;
-
-    // The number of positions from start to stop in steps of the step size.
-    int AngleCount() const;
-};
+// The number of positions from the start to the stop angle in steps of the step size.
+int PolarAngleCount(const CPolar_sweep_settings& settings);
 
 // The spectra of one sweep. Curve c's bin k of angle i is m_data[i][k + c * m_nPoints].
 class CPolar_sweep_results

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/SoundIn.h"
 #include "platform/ParallelPort.h"
 
 namespace
@@ -48,7 +49,10 @@ bool CTurntableStepper::OpenPort()
 {
     std::string error;
     if (m_port.Open(&error))
+    {
+        m_bDriven = true;
         return true;
+    }
     std::lock_guard lock(m_errorMutex);
     m_strError = error;
     return false;
@@ -196,7 +200,8 @@ void CTurntableStepper::Stop()
 {
     m_bAbort = 1;
     std::lock_guard portLock(m_portMutex);
-    if (m_port.Open(nullptr))
+    // A port this stepper never drove is left alone (it may serve another program).
+    if (m_bDriven && m_port.Open(nullptr))
     {
         m_port.WriteData(kMotorOff);
         m_port.Close();
@@ -276,4 +281,22 @@ std::string TurntablePromptText(double angle)
     char text[64];
     std::snprintf(text, sizeof text, "Please set the turntable to %.1fdegree", angle);
     return text;
+}
+
+CTurntable& CSoundIn::Turntable()
+{
+    std::call_once(m_turntableOnce, [this] { m_pTurntable = std::make_unique<CTurntable>(); });
+    return *m_pTurntable;
+}
+
+bool CSoundIn::InstallTurntable(std::unique_ptr<CTurntable> turntable)
+{
+    bool installed = false;
+    std::call_once(m_turntableOnce,
+                   [&]
+                   {
+                       m_pTurntable = std::move(turntable);
+                       installed = true;
+                   });
+    return installed;
 }

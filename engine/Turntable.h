@@ -89,6 +89,7 @@ private:
 
     CIoPort& m_port;
     std::mutex m_portMutex;
+    bool m_bDriven = false;  // the port was opened for a move or home search
     mutable std::mutex m_errorMutex;
     std::string m_strError;
 };

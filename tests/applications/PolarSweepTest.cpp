@@ -22,10 +22,10 @@ const std::string kDeg = "\xC2\xB0";
 CPolar_sweep_settings Sweep(double start, double stop, double step, double offset = 0.0)
 {
     CPolar_sweep_settings s;
-    s.m_dStartAngle = start;
-    s.m_dStopAngle = stop;
-    s.m_dStepSize = step;
-    s.m_dOffsetAngle = offset;
+    PolarStartAngle(s) = start;
+    PolarStopAngle(s) = stop;
+    PolarStepSize(s) = step;
+    PolarOffsetAngle(s) = offset;
     return s;
 }
 
@@ -58,9 +58,9 @@ TEST(PolarSweepAngles, ListsEveryPositionFromStartToStop)
         PreparePolarResults(results, c.settings, 16, 32, 48000.0, 1);
         EXPECT_EQ(Angles(results), c.angles);
     }
-    EXPECT_EQ(Sweep(0, 350, 10).AngleCount(), 36);
-    EXPECT_EQ(Sweep(0, 360, 10).AngleCount(), 37);
-    EXPECT_EQ(Sweep(0, 360, 0).AngleCount(), 0);
+    EXPECT_EQ(PolarAngleCount(Sweep(0, 350, 10)), 36);
+    EXPECT_EQ(PolarAngleCount(Sweep(0, 360, 10)), 37);
+    EXPECT_EQ(PolarAngleCount(Sweep(0, 360, 0)), 0);
     // 2.5 degree steps land exactly on multiples of 2.5 all the way round.
     CPolar_sweep_results fine;
     fine.m_settings = Sweep(0, 360, 2.5);
@@ -87,7 +87,7 @@ TEST(PolarSweepSettings, StepSizeRoundsToTheTurntableStep)
     {
         CPolar_sweep_settings s = Sweep(0, 90, c.step);
         EXPECT_EQ(RoundPolarStepSize(s, 2.5), c.message) << c.step;
-        EXPECT_DOUBLE_EQ(s.m_dStepSize, c.rounded) << c.step;
+        EXPECT_DOUBLE_EQ(PolarStepSize(s), c.rounded) << c.step;
     }
 }
 
@@ -119,7 +119,7 @@ TEST(PolarSweepSettings, ChecksNameEveryFailedLimit)
     for (const Case& c : cases)
     {
         CPolar_sweep_settings s = c.settings;
-        s.m_dDuration = c.duration;
+        PolarDuration(s) = c.duration;
         EXPECT_EQ(CheckPolarSweepSettings(s, table), c.messages);
     }
 }
@@ -131,9 +131,9 @@ CPolar_sweep_results Numbered(int channels, int angles, int points)
     PreparePolarResults(results, Sweep(0, 10.0 * (angles - 1), 10), points, 2 * points, 48000.0, channels);
     results.m_nSpare = 7;
     results.m_dFrequency = 2500.0;
-    results.m_settings.m_dDuration = 250.0;
-    results.m_settings.m_dOffsetAngle = -90.0;
-    results.m_settings.m_nDevice = 0;
+    PolarDuration(results.m_settings) = 250.0;
+    PolarOffsetAngle(results.m_settings) = -90.0;
+    PolarDevice(results.m_settings) = 0;
     for (int i = 0; i < angles; ++i)
         for (int c = 0; c < channels; ++c)
             for (int k = 0; k < points; ++k)
@@ -173,8 +173,8 @@ TEST(PolarResultsFile, HasTheDocumentedSizeAndLayoutAndReadsBack)
     ASSERT_EQ(loaded.LoadFromFile(path), 0);
     EXPECT_EQ(loaded.FileBytes(), bytes);
     EXPECT_EQ(loaded.m_data, saved.m_data);
-    EXPECT_DOUBLE_EQ(loaded.m_settings.m_dOffsetAngle, -90.0);
-    EXPECT_DOUBLE_EQ(loaded.m_settings.m_dDuration, 250.0);
+    EXPECT_DOUBLE_EQ(PolarOffsetAngle(loaded.m_settings), -90.0);
+    EXPECT_DOUBLE_EQ(PolarDuration(loaded.m_settings), 250.0);
     EXPECT_DOUBLE_EQ(loaded.m_dFrequency, 2500.0);
     EXPECT_EQ(Angles(loaded), Angles(saved));
 
@@ -334,7 +334,7 @@ protected:
     void Prepare(const CPolar_sweep_settings& settings, int channels = 2)
     {
         PreparePolarResults(m_results, settings, m_host.points, 128, 48000.0, channels);
-        m_table->m_nDevice = settings.m_nDevice;
+        m_table->m_nDevice = PolarDevice(settings);
         m_table->SetEnabled(true);
     }
 
@@ -349,7 +349,7 @@ protected:
 TEST_F(PolarSweepRun, AStepperSweepRecordsTheCardioidAtEveryAngle)
 {
     CPolar_sweep_settings s = Sweep(0, 350, 10);
-    s.m_dDuration = 120;
+    PolarDuration(s) = 120;
     Prepare(s);
     const PolarSweepOutcome outcome = RunPolarSweep(m_results, *m_table, m_host, m_log);
     EXPECT_EQ(outcome.measured, 36);
@@ -379,7 +379,7 @@ TEST_F(PolarSweepRun, AStepperSweepRecordsTheCardioidAtEveryAngle)
 TEST_F(PolarSweepRun, AManualSweepAsksForEveryAngleInOrder)
 {
     CPolar_sweep_settings s = Sweep(90, 0, 30);
-    s.m_nDevice = CPolar_sweep_settings::kManualDevice;
+    PolarDevice(s) = kPolarManualDevice;
     Prepare(s);
     double set = -1.0;
     m_host.angle = [&]
