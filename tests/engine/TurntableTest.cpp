@@ -180,15 +180,25 @@ TEST_F(StepperFixture, AStuckTableOrAFailedReadEndsWithinItsBound)
 
 TEST_F(StepperFixture, StopSetsTheAbortFlagAndSwitchesTheMotorOff)
 {
+    // A port the stepper never drove is left alone (it may serve another program).
+    m_stepper.Stop();
+    EXPECT_EQ(m_stepper.m_bAbort.load(), 1);
+    EXPECT_EQ(m_port.m_nOpens, 0);
+
+    PlaceAt(0.0);
+    ASSERT_EQ(m_stepper.MoveTo(10.0), TurntableResult::Done);
+    m_port.m_dataWrites.clear();
     m_stepper.Stop();
     EXPECT_EQ(m_stepper.m_bAbort.load(), 1);
     EXPECT_EQ(m_port.m_dataWrites, std::vector<std::uint8_t>{CTurntableStepper::kMotorOff});
     EXPECT_FALSE(m_port.m_bOpen);
+
     // A disabled stepper does not move.
+    const int opens = m_port.m_nOpens;
     m_stepper.m_settings.m_bEnabled = 0;
     EXPECT_EQ(m_stepper.MoveTo(90.0), TurntableResult::Disabled);
     EXPECT_EQ(m_stepper.GoHome(), TurntableResult::Disabled);
-    EXPECT_EQ(m_port.m_nOpens, 1);
+    EXPECT_EQ(m_port.m_nOpens, opens);
 }
 
 TEST(Turntable, DevicesMoveAsSelected)
