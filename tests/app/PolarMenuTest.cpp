@@ -149,11 +149,19 @@ TEST_F(PolarMenuTest, AManualSweepDrawsTheDiagramAndItsFileBringsItBack)
 
     // Saved, changed and loaded again: the same data and, through the plot settings, the same diagram.
     const fs::path file = m_folder / "cardioid.plr";
+    std::vector<std::string> saveBoxes;
     {
+        platform::ui::ScopedMessageBoxResponder told{[&](const platform::ui::MessageBoxRequest& request)
+                                                     {
+                                                         saveBoxes.push_back(request.text);
+                                                         return wxID_OK;
+                                                     }};
         platform::ui::ScopedFileDialogResponder save{[&](const platform::ui::FileDialogRequest&)
                                                      { return file.string(); }};
         RunCommand(kPolarSaveCommand);
     }
+    ASSERT_TRUE(fs::exists(file)) << (saveBoxes.empty() ? std::string("no message") : saveBoxes.front());
+    EXPECT_TRUE(saveBoxes.empty());
     const std::size_t values = static_cast<std::size_t>(results.m_nChannels) * results.m_nPoints;
     EXPECT_EQ(fs::file_size(file), 1036u + 36u * values * 4u);
     const std::vector<float> drawn = view->m_afPolarY;
