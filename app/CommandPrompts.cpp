@@ -63,6 +63,11 @@ const Prompt kEnglishPrompts[] = {
     {view_command::kLoudness,          "Show the loudness in sone over the third-octave bands\nLoudness (sone)"},
     {view_command::kSpecificLoudness,  "Show the specific loudness over bark\nSpecific loudness"},
     {view_command::kVectorscope,       "Draw two channels against each other\nVectorscope"},
+    // The directivity measurement on a turntable.
+    {32934,                            "Set up and start the directivity measurement on a turntable\nPolar sweep settings"},
+    {32935,                            "Show the directivity of the last sweep as a polar diagram at a frequency\nDirectivity plot settings"},
+    {32980,                            "Save the directivity measurement as a .plr file\nSave directivity measurement"},
+    {32979,                            "Load a directivity measurement from a .plr file\nLoad directivity measurement"},
     {view_command::kTimeCorrelation,   "Show the correlation of the input channels over the time lag\nTime correlation"},
     {view_command::kLevelMonitor,      "Record the broadband level as a series of averaged measurements\nLevel monitor"},
     {view_command::kWowAndFlutter,     "Measure wow and flutter of a test tone on the first channel\nWow and flutter"},

@@ -212,6 +212,11 @@ const CommandEntry kCommands[] = {
     {view_command::kPhonetogramSingleTones, "&Plug-Ins/Phontetogram/Einzeltöne",               0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPhonetogramDeleteLastTone, "&Plug-Ins/Phontetogram/Letzten Ton löschen",   0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kPhonetogramSettings,  "&Plug-Ins/Phontetogram/|Einstellungen...",          0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    // The directivity measurement on a turntable ("/" of the submenu's caption is U+2215).
+    {32934,                               "&Plug-Ins/Polar \u2215 Directivity/Sweep settings",    0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    {32935,                               "&Plug-Ins/Polar \u2215 Directivity/Plot settings",     0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    {32980,                               "&Plug-Ins/Polar \u2215 Directivity/Speichern",         0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    {32979,                               "&Plug-Ins/Polar \u2215 Directivity/Laden",             0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
     // The window's own impulse response; the Impulse toolbar shows three of its plots.
     {view_command::kUseCurrentMeasurement, "&Plug-Ins/Impulse response/Use current measurement", 0, tb::kNone,  nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kLoadImpulse,          "&Plug-Ins/Impulse response/load  file",    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},

@@ -305,4 +305,16 @@ public:
     }
     // Free filter 1 of input channel 2 (the attenuation wizard's second microphone).
     virtual void SetSecondFreeFilter(const FreeFilterSetup& /*filter*/) {}
+    // --- directivity measurement --------------------------------------------------------------------
+    // The number of the window's curves and the point count of one of them, as they are now.
+    virtual int CurveCount() { return 0; }
+    virtual int CurvePointCount(int curve)
+    {
+        (void)curve;
+        return 0;
+    }
+    // The status text of the window's plot ("" clears it); the window's thread draws it.
+    virtual void SetPlotStatus(const std::string& text) { (void)text; }
+    // The progress window closes (nothing when none is shown).
+    virtual void CloseProgress() {}
 };

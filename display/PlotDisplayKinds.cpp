@@ -150,6 +150,14 @@ void CPlot::DrawSonagramScale(gfx::Canvas& canvas)
 void CPlot::PreparePolar()
 {
     m_polar.m_pAngles = m_pPolarAngles;
+    // An owner's angle table sets the angle range: a full circle from its first angle when it
+    // spans more than half a turn, else just its span.
+    if (m_pPolarAngles != nullptr && GetPointCount() > 0)
+    {
+        const auto [lowest, highest] = std::minmax_element(m_pPolarAngles, m_pPolarAngles + GetPointCount());
+        m_polar.m_dAngleMin = *lowest;
+        m_polar.m_dAngleMax = *highest - *lowest > 180.0 ? *lowest + 360.0 : *highest;
+    }
     const int curve = m_nFirstDisplayed >= 0 ? m_nFirstDisplayed : 0;
     m_polar.m_pValues = GetChannelData(curve);
     m_polar.m_nCount = GetPointCount();

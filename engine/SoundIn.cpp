@@ -1,5 +1,7 @@
 #include "engine/SoundIn.h"
 
+#include "engine/Turntable.h"
+
 #include "common/DspOperation.h"
 #include "common/TextDataFiles.h"
 #include "dsp/DistortionFigures.h"

@@ -70,6 +70,8 @@ int FindStringNoCase(const std::vector<std::string>& strings, const std::string&
 
 class CSampleRateConverter;
 
+class CTurntable;
+
 class CSoundIn : public CInputBlockSink
 {
 public:
@@ -966,4 +968,17 @@ private:
     void ResampleAndCollect(int frames);
     std::uint32_t m_nDitherSeed = 1;
     int m_nAnalysisGuard = 0;  // analysis thread only
+
+    // --- directivity measurement ---
+public:
+    // The program's turntable, made on first use (the manual device, or a stepper on the first
+    // parallel port); stopped and destroyed with the engine.
+    CTurntable& Turntable();
+    // Puts another turntable in place before the first use (a simulated one in tests); false
+    // once the turntable was made.
+    bool InstallTurntable(std::unique_ptr<CTurntable> turntable);
+
+private:
+    std::once_flag m_turntableOnce;
+    std::unique_ptr<CTurntable> m_pTurntable;
 };

@@ -1001,6 +1001,25 @@ public:
     int m_bRendering = 0;
     int m_nPauseWaitMs = 300;
 
+    // --- directivity measurement (SndViewPolar.cpp) ---------------------------------------------
+    // The polar diagram's data (view mode 9): the angles in degrees and, curve after curve, the
+    // level at every angle; the directivity commands fill them on the window's thread.
+    std::vector<float> m_afPolarX;
+    std::vector<float> m_afPolarY;
+    int m_nPolarAngles = 0;
+    int m_nPolarCurves = 0;
+    std::vector<float> m_afPolarPlotValues;  // the levels as the plot takes them
+    // Hands the polar data to the plot (view mode 9); the levels are in the display's unit.
+    void SetupPolarCurves();
+    // The directivity sweep's settings and results, which the applications layer keeps for this
+    // window (its sweep runs as the window's report job).
+    class CPolarState
+    {
+    public:
+        virtual ~CPolarState() = default;
+    };
+    std::unique_ptr<CPolarState> m_pPolarState;
+
 private:
     int SendRemoteCode(int code);
     int SendRemoteInt(int code, int value);

@@ -370,6 +370,8 @@ void CSndView::SetupCurves()
         plot.m_dataRange.m_nPoints = 0;
         if (mode >= 256 && mode <= 263)
             ComputeImpulsePlot();
+        if (mode == 9)
+            SetupPolarCurves();
     }
 
     // The sonagram shows the held impulse response whole; the live picture stands still while the

@@ -784,6 +784,32 @@ public:
                 slot.m_bTwice = filter.cascade;
             });
     }
+    // --- directivity measurement ---------------------------------------------------------------
+    int CurveCount() override
+    {
+        int count = 0;
+        OnWindow([&] { count = m_view.GetCurveCount(); });
+        return count;
+    }
+    int CurvePointCount(int curve) override
+    {
+        int count = 0;
+        OnWindow([&] { count = m_view.GetCurvePointCount(curve); });
+        return count;
+    }
+    void SetPlotStatus(const std::string& text) override
+    {
+        OnWindow(
+            [&]
+            {
+                m_view.GetPlot().m_strStatusText = text;
+                m_view.m_bRedrawRequest = 1;
+            });
+    }
+    void CloseProgress() override
+    {
+        OnWindow([&] { m_pProgress.reset(); });
+    }
 
 private:
     // Polls the condition until it holds (true), the time runs out or a stop comes (false).
