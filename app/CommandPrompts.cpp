@@ -218,6 +218,7 @@ const Prompt kEnglishPrompts[] = {
     {32964,                            "Speech transmission index with STIPA\nSTIPA"},
     {32824,                            "Show the speech transmission index of the impulse response\nSTI+RASTI"},
     {33000,                            "Edit the signal-to-noise ratio of each octave band for the STI\nSNR"},
+    {32989,                            "Choose the production test's items and the folder of its limit files\nProduction test"},
     {32829,                            "Save the speech transmission index of the impulse response as text\nSave STI results"},
     {33078,                            "Set the background noise of the STI-PA measurement\nBackground noise"},
     {32992,                            "Choose what the held signal is\nSignal type"},
