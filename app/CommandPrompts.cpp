@@ -219,6 +219,8 @@ const Prompt kEnglishPrompts[] = {
     {32824,                            "Show the speech transmission index of the impulse response\nSTI+RASTI"},
     {33000,                            "Edit the signal-to-noise ratio of each octave band for the STI\nSNR"},
     {32989,                            "Choose the production test's items and the folder of its limit files\nProduction test"},
+    {33047,                            "Show the production test's operator panel\nProduction test panel"},
+    {33048,                            "Run the production test on the device under test\nRun tests"},
     {32829,                            "Save the speech transmission index of the impulse response as text\nSave STI results"},
     {33078,                            "Set the background noise of the STI-PA measurement\nBackground noise"},
     {32992,                            "Choose what the held signal is\nSignal type"},

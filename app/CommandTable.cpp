@@ -193,6 +193,8 @@ const CommandEntry kCommands[] = {
     {33078,                               nullptr,                                    0,       tb::kNone,              nullptr,          StipaBackgroundNoise, nullptr,              kNormal},
     // The production test's items and limit folder.
     {32989,                               "&Plug-Ins/Production test",                0,       tb::kNone,              nullptr,          ProductionTestSettings, nullptr,            kNormal},
+    {33047,                               nullptr,                                    0,       tb::kNone,              nullptr,          ProductionTestPanel, nullptr,               kNormal},
+    {33048,                               nullptr,                                    0,       tb::kNone,              nullptr,          ProductionTestRun, nullptr,                 kNormal},
     {view_command::kPhonetogram,          "&Plug-Ins/Phontetogram/Phonetogram",                0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPhonetogramLoad,      "&Plug-Ins/Phontetogram/Load...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kPhonetogramSave,      "&Plug-Ins/Phontetogram/Save...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},

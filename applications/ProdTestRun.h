@@ -10,6 +10,7 @@
 #include <string>
 
 #include "applications/ProdTest.h"
+#include "view/ProdTestViewState.h"
 
 // What a run needs from the measurement window and the operator.
 class CProdTestStation
@@ -25,17 +26,6 @@ public:
     // Appends text to the sweep log.
     virtual void AppendToLog(const std::string& text) = 0;
     virtual void Wait(int milliseconds) = 0;
-};
-
-// The production-test state of a measurement window.
-struct ProdTestRunState
-{
-    int productionMode = 0;     // set by the first run, kept while the window lives
-    int measurementNumber = 0;  // 0: interactive; from 1 on: trace mode, the next unit's number
-    int mlsPassed = 0;
-    int mlsFailureKind = -1;  // -1 none, 1 lower, 2 upper
-    std::string mlsMessage;
-    std::string logPath;
 };
 
 // The log file of a run in trace mode (in the working folder).

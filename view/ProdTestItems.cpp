@@ -1,6 +1,7 @@
 #include "view/ProdTestItems.h"
 
 #include "common/RegistryValues.h"
+#include "common/TextDataFiles.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
 #include "texts/TextTable.h"
@@ -125,6 +126,11 @@ std::string CProdTestItems::GetLimitFolder() const
 std::string CProdTestItems::GetLimitFilePath(int code) const
 {
     return GetLimitFolder() + "/" + GetLimitFileName(code);
+}
+
+bool CProdTestItems::HasAutoTrace() const
+{
+    return FileExists(GetLimitFolder() + "/auto_trace.lim") != 0;
 }
 
 void CProdTestItems::ReadLimitFolder()

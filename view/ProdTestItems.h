@@ -42,6 +42,8 @@ public:
     std::string GetLimitFolder() const;
     // The limit folder, "/", the item's limit file name.
     std::string GetLimitFilePath(int code) const;
+    // True when the limit folder holds "auto_trace.lim": new windows run the unattended trace mode.
+    bool HasAutoTrace() const;
     // Reads "config path" from the registry key (nothing when the key or value is missing).
     void ReadLimitFolder();
     // Each item's enable flag (a dword named by the item, the current flag as default) and the

@@ -11,6 +11,7 @@
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/ModalSteps.h"
 #include "view/ProdTestItems.h"
+#include "view/SndView.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -18,17 +19,19 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace
-{
 
 namespace fs = std::filesystem;
 using testsupport::ClickButton;
 using testsupport::On;
+
+namespace
+{
 
 // The folder the folder question answers.
 std::string g_chosenFolder;
@@ -277,6 +280,129 @@ TEST_F(ProdTestMenuTest, PassFailWindowIsLegibleAt800x600AndFullScreen)
         window->Destroy();
         Pump(100);
     }
+}
+
+}  // namespace
+
+namespace
+{
+
+// A live measurement window on the simulated 1 kHz input, checked against MLS limits it cannot meet.
+class ProdTestRunWindowTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_saved = GetProdTestItems();
+        CProdTestItems& items = GetProdTestItems();
+        items = CProdTestItems();
+        items.m_strLimitFolder = (m_home.Root() / "limits").string();
+        fs::create_directories(items.m_strLimitFolder);
+        // No measured level lies below -350 dB: every unit fails at the curve's first frequency.
+        std::ofstream(items.GetLimitFilePath(7)) << "100 -350\n20000 -350\n";
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_engine.StopInput();
+        GetProdTestItems() = m_saved;
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+            ::kill(started, SIGTERM);
+        MainFrameFixture::TearDown();
+    }
+    CSndView* StartMeasuring()
+    {
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+            return nullptr;
+        return view;
+    }
+    fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
+    // Answers every box with OK and keeps its text.
+    static std::unique_ptr<platform::ui::ScopedMessageBoxResponder> AnswerBoxes(
+        std::vector<std::string>& texts)
+    {
+        return std::make_unique<platform::ui::ScopedMessageBoxResponder>(
+            [&texts](const platform::ui::MessageBoxRequest& request)
+            {
+                texts.push_back(request.text);
+                return wxID_OK;
+            });
+    }
+
+    CProdTestItems m_saved;
+};
+
+TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    const auto answer = AnswerBoxes(boxes);
+    std::vector<platform::ui::FileDialogRequest> questions;
+    const std::string log = (m_home.Root() / "unit 1.log").string();
+    platform::ui::ScopedFileDialogResponder save(
+        [&](const platform::ui::FileDialogRequest& request)
+        {
+            questions.push_back(request);
+            return log;
+        });
+
+    EXPECT_EQ(testsupport::RunWithSteps(
+                  [&] { RunCommand(33047); },
+                  {On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
+                                       { ClickButton(panel, CProdTestBarDlg::kIdRunTests); })}),
+              1u);
+    std::string title, details;
+    const std::size_t steps =
+        testsupport::RunWithSteps([&] { PumpUntil([&] { return !boxes.empty(); }, 10000); },
+                                  {On<CPassFailDlg>(
+                                      [&](CPassFailDlg& window)
+                                      {
+                                          title = window.GetTitle().utf8_string();
+                                          details = window.m_strDetails;
+                                          testsupport::SavePicture(&window, "passfail-mls-run.png");
+                                          ClickButton(window, wxID_OK);
+                                      })});
+    EXPECT_EQ(steps, 1u);
+    ASSERT_EQ(questions.size(), 1u) << "the log question";
+    EXPECT_TRUE(questions[0].save);
+    EXPECT_EQ(view->m_prodTest.logPath, log);
+    EXPECT_EQ(view->m_prodTest.productionMode, 1);
+    EXPECT_EQ(title, "MLS Frequency Response");
+    EXPECT_EQ(details.rfind("QC upper MLS frequency response test failed at CH#1 ", 0), 0u) << details;
+    EXPECT_EQ(view->m_prodTest.mlsFailureKind, 2);
+    EXPECT_EQ(view->m_prodTest.mlsPassed, 0);
+    EXPECT_TRUE(fs::exists(Limits() / "FR_MLS_CH1")) << "the measured response kept for the engineer";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("frequency sweep"), std::string::npos) << boxes[0];
+}
+
+TEST_F(ProdTestRunWindowTest, TraceModeRunNumbersTheUnitInTheTrace)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    const auto answer = AnswerBoxes(boxes);
+    view->m_prodTest.measurementNumber = 3;
+    RunCommand(33048);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("frequency sweep"), std::string::npos) << boxes[0];
+    EXPECT_EQ(view->m_prodTest.measurementNumber, 4);
+    std::ifstream in(Limits() / "QC_trace.log");
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "Passed::new Measurement #3 *******");
+    EXPECT_EQ(second.rfind("failed::QC upper MLS frequency response test failed at CH#1 ", 0), 0u) << second;
 }
 
 }  // namespace
