@@ -14,6 +14,8 @@
 #include "applications/ProdTest.h"
 #include "common/ShellHelpers.h"
 #include "common/TextDataFiles.h"
+#include "display/Plot.h"
+#include "display/ui/PlotDlg.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
@@ -189,8 +191,7 @@ CProdTestSettingsDlg::CProdTestSettingsDlg(wxWindow* parent, CProdTestItems& ite
         auto* plot = new wxButton(this, kIdFirstPlot + row, "P", wxPoint(268, y - 2),
                                   wxSize(28, kRowHeight + 4), wxBU_EXACTFIT);
         edit->Bind(wxEVT_BUTTON, [this, row](wxCommandEvent&) { OnEdit(row); });
-        // The curve picture is not available in this dialog yet.
-        plot->Disable();
+        plot->Bind(wxEVT_BUTTON, [this, row](wxCommandEvent&) { OnPlot(row); });
     }
     const int bottom = kRowTop + rows * kRowStep + 10;
     new wxButton(this, kIdAllOff, "All Off", wxPoint(10, bottom), wxSize(90, -1));
@@ -225,6 +226,56 @@ std::string CProdTestSettingsDlg::FilePath(int code) const
     CProdTestItems shown;
     shown.m_strLimitFolder = m_strFolder;
     return shown.GetLimitFilePath(code);
+}
+
+void CProdTestSettingsDlg::OnPlot(int row)
+{
+    const int code = m_items.m_anCodes[static_cast<std::size_t>(row)];
+    const ProdLimitCurve curve = ReadLimitCurve(FilePath(code));
+    const int count = static_cast<int>(curve.x.size());
+    if (count < 2)
+        return;
+    CPlotDlg dialog(this);
+    dialog.SetTitle(wxString::FromUTF8(CProdTestItems::GetItemName(code)));
+    CPlot& plot = dialog.GetPlot();
+    plot.m_pXTable = curve.x.data();
+    plot.m_pData = curve.y.data();
+    plot.m_nChannels = 1;
+    const auto [low, high] = std::minmax_element(curve.y.begin(), curve.y.end());
+    double yMin = *low;
+    double yMax = *high;
+    if (code == 1 || code == 2)
+    {
+        yMin /= 1.1;
+        yMax *= 1.1;
+    }
+    else
+    {
+        const double margin = 0.1 * (yMax - yMin);
+        yMin -= margin;
+        yMax += margin;
+    }
+    if (!(yMax > yMin))
+    {
+        // A flat curve still gets an axis of its own.
+        yMin -= 1.0;
+        yMax += 1.0;
+    }
+    for (CPlotRange* range : {&plot.m_dataRange, &plot.m_viewRange})
+    {
+        range->m_nPoints = count;
+        range->m_dXMin = curve.x.front();
+        range->m_dXMax = curve.x.back();
+        range->m_bXLog = CProdTestItems::HasFrequencyAxis(code) && curve.x.front() > 0.0f ? 1 : 0;
+        range->m_dYMin = yMin;
+        range->m_dYMax = yMax;
+    }
+    plot.m_strXTitle = CProdTestItems::GetXCaption(code);
+    const std::string unit = CProdTestItems::GetUnit(code);
+    plot.m_strYTitle = CProdTestItems::GetItemName(code) + (unit.empty() ? std::string() : " [" + unit + "]");
+    plot.ApplySettings();
+    plot.ForceRedraw();
+    dialog.ShowModal();
 }
 
 void CProdTestSettingsDlg::OnBrowse(wxCommandEvent&)

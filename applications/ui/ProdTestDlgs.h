@@ -98,6 +98,8 @@ public:
 private:
     void ColourRows();
     void OnEdit(int row);
+    // The limit file's curve in a plot window (nothing for fewer than two points).
+    void OnPlot(int row);
     // The limit file of the item in the folder the dialog shows.
     std::string FilePath(int code) const;
     void OnBrowse(wxCommandEvent& event);

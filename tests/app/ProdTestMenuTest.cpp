@@ -4,6 +4,8 @@
 // Pass/Fail window fills itself with its verdict, legible at 800 x 600 and at full screen.
 #include "app/MainFrame.h"
 #include "applications/ui/ProdTestDlgs.h"
+#include "display/Plot.h"
+#include "display/ui/PlotDlg.h"
 #include "platform/Registry.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
@@ -156,6 +158,27 @@ TEST_F(ProdTestMenuTest, SettingsFromThePlugInsMenuShowTheItemsAndStoreTheChoice
                     EXPECT_TRUE(dialog.GetCheck(row)->GetValue());
                 }
                 testsupport::SavePicture(&dialog, "production-test-settings.png");
+                // "P" of a missing file shows nothing; of the THD file its curve.
+                ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 1);
+                const std::size_t plotted = testsupport::RunWithSteps(
+                    [&] { ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 0); },
+                    {On<CPlotDlg>(
+                        [&](CPlotDlg& window)
+                        {
+                            const CPlot& plot = window.GetPlot();
+                            EXPECT_EQ(plot.GetPointCount(), 2);
+                            EXPECT_EQ(plot.m_viewRange.m_dXMin, 20.0);
+                            EXPECT_EQ(plot.m_viewRange.m_dXMax, 20000.0);
+                            EXPECT_EQ(plot.m_viewRange.m_bXLog, 1);
+                            EXPECT_NEAR(plot.m_viewRange.m_dYMin, 1.0 / 1.1, 1e-6);
+                            EXPECT_NEAR(plot.m_viewRange.m_dYMax, 1.1, 1e-6);
+                            EXPECT_EQ(plot.m_strXTitle, "Frequency [Hz]");
+                            EXPECT_EQ(plot.m_strYTitle, "THD [%]");
+                            window.SetClientSize(600, 400);
+                            testsupport::SavePicture(&window, "production-test-thd-limit.png");
+                            window.EndModal(wxID_OK);
+                        })});
+                EXPECT_EQ(plotted, 1u);
                 ClickButton(dialog, CProdTestSettingsDlg::kIdAllOff);
                 for (int row = 0; row < 13; ++row)
                     EXPECT_FALSE(dialog.GetCheck(row)->GetValue());
