@@ -158,6 +158,37 @@ protected:
     }
 };
 
+TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasurementRuns)
+{
+    m_app->m_pLevelLoggers->Attach(&m_engine);
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
+    CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_EQ(m_engine.OpenInput(), 0);
+    m_engine.RestartInput();
+    g_bDisplayRestart = 1;
+    m_engine.m_bProcessingEnabled.store(1);
+    view->OnCommand(view_command::kStart);
+    CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
+    ASSERT_NE(analyzer, nullptr);
+    // The fast level comes with a logging run.
+    CLevelLogger& logger = *m_app->m_pLevelLoggers->Get(0);
+    logger.m_plannedBlocks = 10000;
+    logger.m_fastInterval = 0.1;
+    ASSERT_TRUE(analyzer->StartLogging());
+    EXPECT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_total > 0; }, 5000))
+        << "the running measurement fills the histogram";
+
+    // Stopped, the last fast level stays where it was: counting it on would pull LA95 towards it.
+    m_engine.StopInput();
+    ASSERT_FALSE(m_engine.IsRunning());
+    Pump(1200);  // the window notices at its next look at the figures
+    statistics->ResetHistogram();
+    Pump(1500);
+    EXPECT_EQ(statistics->GetStatistics().m_total, 0u);
+}
+
 TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatisticsWindowShowsItsLevels)
 {
     m_app->m_pLevelLoggers->Attach(&m_engine);
