@@ -14,6 +14,7 @@
 #include "tests/support/ModalSteps.h"
 #include "view/ProdTestItems.h"
 #include "view/SndView.h"
+#include "view/ViewDocument.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -342,10 +343,15 @@ protected:
         if (!view || m_engine.OpenInput() != 0)
             return nullptr;
         m_engine.RestartInput();
+        g_bDisplayRestart = 1;
         m_engine.m_bProcessingEnabled.store(1);
         view->OnCommand(view_command::kStart);
         if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
             return nullptr;
+        // The run reads the spectrum the window shows.
+        const CPlot& plot = view->GetPlot();
+        EXPECT_TRUE(PumpUntil([&] { return plot.m_pData != nullptr && plot.GetPointCount() > 0; }, 5000))
+            << "points " << plot.GetPointCount() << " channels " << plot.m_nChannels;
         return view;
     }
     fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
