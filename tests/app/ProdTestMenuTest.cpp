@@ -348,6 +348,8 @@ protected:
         view->OnCommand(view_command::kStart);
         if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
             return nullptr;
+        // The generator program is up before the run looks for it (its first start may be slow).
+        EXPECT_TRUE(PumpUntil([&] { return view->EnsureGeneratorProgram(1) == 1; }, 15000));
         // The run reads the spectrum the window shows.
         const CPlot& plot = view->GetPlot();
         EXPECT_TRUE(PumpUntil([&] { return plot.m_pData != nullptr && plot.GetPointCount() > 0; }, 5000))
@@ -402,7 +404,7 @@ TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure
                                           ClickButton(window, wxID_OK);
                                       })});
     EXPECT_EQ(steps, 1u);
-    ASSERT_EQ(questions.size(), 1u) << "the log question";
+    ASSERT_EQ(questions.size(), 1u) << "the log question; boxes: " << (boxes.empty() ? "" : boxes[0]);
     EXPECT_TRUE(questions[0].save);
     EXPECT_EQ(view->m_prodTest.logPath, log);
     EXPECT_EQ(view->m_prodTest.productionMode, 1);
