@@ -28,6 +28,7 @@
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/EngineDisplayObjects.h"
+#include "view/ProdTestItems.h"
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
@@ -315,6 +316,7 @@ bool CAnalyzerApp::InitInstance()
     Trace("processing enabled");
     // 11.
     ReadRegistrySettings();
+    GetProdTestItems().ReadProductionTestSettings();
     Trace("registry settings");
     // 12.
     if (m_pEngine)

@@ -107,6 +107,13 @@ void StiSignalToNoise(CMainFrame& frame, int id);
 void SaveStiResultsCommand(CMainFrame& frame, int id);
 void StipaWindow(CMainFrame& frame, int id);
 void StipaBackgroundNoise(CMainFrame& frame, int id);
+// --- production test ---
+// The production test's settings: which items are tested and the folder of the limit files.
+void ProductionTestSettings(CMainFrame& frame, int id);
+// The operator's panel and a run of the active measurement window (no menu items: the panel posts
+// the run, and the run's end shows the panel again).
+void ProductionTestPanel(CMainFrame& frame, int id);
+void ProductionTestRun(CMainFrame& frame, int id);
 void UpdateStiViewCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 // The impulse analyses, reports and measurement-series commands of the active measurement window
 // (nothing happens without one), offered to the applications before the window.

@@ -205,6 +205,10 @@ const CommandEntry kCommands[] = {
     {32964,                               "&Plug-Ins/STI-PA",                         1000461, tb::kStipa,             "stipa",          StipaWindow,       UpdateStiViewCommand,    kNormal},
     // Asked for by the STI-PA window's ".wav" button; no menu item of its own.
     {33078,                               nullptr,                                    0,       tb::kNone,              nullptr,          StipaBackgroundNoise, nullptr,              kNormal},
+    // The production test's items and limit folder.
+    {32989,                               "&Plug-Ins/Production test",                0,       tb::kNone,              nullptr,          ProductionTestSettings, nullptr,            kNormal},
+    {33047,                               nullptr,                                    0,       tb::kNone,              nullptr,          ProductionTestPanel, nullptr,               kNormal},
+    {33048,                               nullptr,                                    0,       tb::kNone,              nullptr,          ProductionTestRun, nullptr,                 kNormal},
     {view_command::kPhonetogram,          "&Plug-Ins/Phontetogram/Phonetogram",                0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPhonetogramLoad,      "&Plug-Ins/Phontetogram/Load...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kPhonetogramSave,      "&Plug-Ins/Phontetogram/Save...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},

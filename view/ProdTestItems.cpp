@@ -1,7 +1,10 @@
 #include "view/ProdTestItems.h"
 
+#include "common/RegistryValues.h"
+#include "common/TextDataFiles.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
+#include "texts/TextTable.h"
 
 namespace
 {
@@ -84,6 +87,37 @@ std::string CProdTestItems::GetLimitCurveName(int code)
     return name.empty() ? std::string() : "lim:" + name;
 }
 
+std::string CProdTestItems::GetXCaption(int code)
+{
+    constexpr int kTextFrequency = 1000030;
+    return HasFrequencyAxis(code) ? GetText(kTextFrequency) + " [Hz]" : std::string();
+}
+
+int CProdTestItems::IsEnabled(int code) const
+{
+    // The unused slots hold -1, which names no item.
+    if (code < 0)
+        return -1;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (m_anCodes[static_cast<std::size_t>(slot)] == code)
+            return m_abEnabled[static_cast<std::size_t>(slot)];
+    return -1;
+}
+
+void CProdTestItems::SetEnabled(int code, int flag)
+{
+    if (code < 0)
+        return;
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (m_anCodes[static_cast<std::size_t>(slot)] == code)
+            m_abEnabled[static_cast<std::size_t>(slot)] = flag;
+}
+
+void CProdTestItems::EnableAll(int flag)
+{
+    m_abEnabled.fill(flag);
+}
+
 std::string CProdTestItems::GetLimitFolder() const
 {
     return m_strLimitFolder.empty() ? platform::ProgramFolder().string() : m_strLimitFolder;
@@ -94,6 +128,11 @@ std::string CProdTestItems::GetLimitFilePath(int code) const
     return GetLimitFolder() + "/" + GetLimitFileName(code);
 }
 
+bool CProdTestItems::HasAutoTrace() const
+{
+    return FileExists(GetLimitFolder() + "/auto_trace.lim") != 0;
+}
+
 void CProdTestItems::ReadLimitFolder()
 {
     const platform::RegistryKey key = platform::RegistryKey::Open(kRegistryKey, false);
@@ -102,6 +141,37 @@ void CProdTestItems::ReadLimitFolder()
     const auto value = key.ReadValue(kFolderValue);
     if (value && value->type == platform::RegistryType::String && value->data.size() <= kMaxFolderCharacters)
         m_strLimitFolder = value->data;
+}
+
+void CProdTestItems::ReadProductionTestSettings()
+{
+    const platform::RegistryKey key = platform::RegistryKey::Open(kRegistryKey, true);
+    if (!key)
+        return;
+    for (int i = 0; i < m_nItemCount && i < kSlotCount; ++i)
+    {
+        const int code = m_anCodes[static_cast<std::size_t>(i)];
+        int flag = IsEnabled(code);
+        ReadRegDword(key, GetItemName(code), &flag, flag);
+        SetEnabled(code, flag);
+    }
+    std::string buffer(kMaxFolderCharacters + 1, '\0');
+    ReadRegString(key, kFolderValue, buffer, m_strLimitFolder);
+    m_strLimitFolder = buffer.c_str();
+}
+
+bool CProdTestItems::WriteProductionTestSettings() const
+{
+    const platform::RegistryKey key = platform::RegistryKey::Open(kRegistryKey, true);
+    if (!key)
+        return false;
+    bool written = true;
+    for (int i = 0; i < m_nItemCount && i < kSlotCount; ++i)
+    {
+        const int code = m_anCodes[static_cast<std::size_t>(i)];
+        written = WriteRegDword(key, GetItemName(code), IsEnabled(code)) == 0 && written;
+    }
+    return WriteRegString(key, kFolderValue, m_strLimitFolder) == 0 && written;
 }
 
 CProdTestItems& GetProdTestItems()

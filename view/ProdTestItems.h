@@ -29,13 +29,28 @@ public:
     static bool HasFrequencyAxis(int code);
     // "lim:" and the item's name; empty for an item without a name.
     static std::string GetLimitCurveName(int code);
+    // "Frequency [Hz]" for an item with a frequency axis, else empty.
+    static std::string GetXCaption(int code);
+
+    // The enable flag of the slot holding the code; -1 for a code not in the table.
+    int IsEnabled(int code) const;
+    void SetEnabled(int code, int flag);
+    // Sets the flag of all slots.
+    void EnableAll(int flag);
 
     // The limit folder: the stored "config path" once read, else the program folder.
     std::string GetLimitFolder() const;
     // The limit folder, "/", the item's limit file name.
     std::string GetLimitFilePath(int code) const;
+    // True when the limit folder holds "auto_trace.lim": new windows run the unattended trace mode.
+    bool HasAutoTrace() const;
     // Reads "config path" from the registry key (nothing when the key or value is missing).
     void ReadLimitFolder();
+    // Each item's enable flag (a dword named by the item, the current flag as default) and the
+    // limit folder (the current folder as default). Nothing when the key cannot be opened or made.
+    void ReadProductionTestSettings();
+    // Writes every item's flag and the limit folder; false when the key or a value cannot be written.
+    bool WriteProductionTestSettings() const;
 
     std::string m_strLimitFolder;
     int m_nItemCount = kItemCount;

@@ -9,6 +9,7 @@
 #include "engine/StatisticsJob.h"
 #include "platform/NumberFormat.h"
 #include "view/DefaultAxisRecords.h"
+#include "view/ProdTestItems.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 
@@ -130,6 +131,7 @@ void CSndView::OnInitialUpdate()
             });
         m_paramViews.RestoreFromSettings(*m_pSettings);
         m_pPlot->m_bLevelBars = 0;
+        m_prodTest.measurementNumber = GetProdTestItems().HasAutoTrace() ? 1 : 0;
         RestartDisplay();
         m_bInitialised = 1;
         if (m_document.m_nViewsToCreate > 0 && m_document.m_nViewsToCreate == m_nViewIndex + 1)

@@ -36,6 +36,7 @@
 #include "view/ImpulseResponse.h"
 #include "view/Mp3Conversion.h"
 #include "view/ParamViewManager.h"
+#include "view/ProdTestViewState.h"
 #include "view/Readouts.h"
 #include "view/RemoteCommand.h"
 #include "view/ResultTexts.h"
@@ -949,6 +950,10 @@ public:
     // One room-acoustic record per input channel, filled by the impulse evaluation.
     static constexpr int kRoomAcousticRecords = 64;
     CRoomAcousticResults& GetRoomAcousticResults(int channel);
+
+    // --- production test ------------------------------------------------------------------------
+    // Set at creation (trace mode when the limit folder holds "auto_trace.lim") and by each run.
+    ProdTestRunState m_prodTest;
 
     // --- state ---------------------------------------------------------------------------------
     CPlot& GetPlot() { return *m_pPlot; }

@@ -1,0 +1,439 @@
+// The production test's windows as an operator meets them: Plug-Ins > Production test lists the 13
+// items with their limit files' presence in colour and stores the operator's choice in the registry
+// store; the panel's "Analyzer" asks for the passcode and lets only the exact one through; the
+// Pass/Fail window fills itself with its verdict, legible at 800 x 600 and at full screen.
+#include "app/MainFrame.h"
+#include "applications/ui/ProdTestDlgs.h"
+#include "display/Plot.h"
+#include "display/ui/PlotDlg.h"
+#include "platform/Registry.h"
+#include "platform/ui/MessageBoxService.h"
+#include "platform/ui/ScreenCapture.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/ModalSteps.h"
+#include "view/ProdTestItems.h"
+#include "view/SndView.h"
+#include "view/ViewDocument.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::ClickButton;
+using testsupport::On;
+
+namespace
+{
+
+// The folder the folder question answers.
+std::string g_chosenFolder;
+
+class ProdTestMenuTest : public testsupport::MainFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        Create();
+        m_saved = GetProdTestItems();
+        m_previousChooser = CProdTestSettingsDlg::s_fnChooseFolder;
+        m_previousResponder = platform::ui::SetMessageBoxResponder(
+            [this](const platform::ui::MessageBoxRequest& request)
+            {
+                m_boxes.push_back(request);
+                return wxID_OK;
+            });
+    }
+    void TearDown() override
+    {
+        platform::ui::SetMessageBoxResponder(m_previousResponder);
+        CProdTestSettingsDlg::s_fnChooseFolder = m_previousChooser;
+        GetProdTestItems() = m_saved;
+        MainFrameFixture::TearDown();
+    }
+    void RunMenu(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, command_id::WxCommandId(id));
+        ASSERT_TRUE(m_frame->ProcessWindowEvent(event)) << id;
+    }
+
+    CProdTestItems m_saved;
+    std::string (*m_previousChooser)(wxWindow*) = nullptr;
+    platform::ui::MessageBoxResponder m_previousResponder;
+    std::vector<platform::ui::MessageBoxRequest> m_boxes;
+};
+
+// The mean colour of a rectangle of a picture, and how many of its pixels are nearly black.
+struct PatchStats
+{
+    double red = 0, green = 0, blue = 0;
+    int dark = 0;
+};
+PatchStats Patch(const wxImage& image, const wxRect& area)
+{
+    PatchStats stats;
+    int count = 0;
+    for (int y = area.GetTop(); y <= area.GetBottom(); ++y)
+        for (int x = area.GetLeft(); x <= area.GetRight(); ++x)
+        {
+            const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            stats.red += r;
+            stats.green += g;
+            stats.blue += b;
+            stats.dark += (r < 60 && g < 60 && b < 60) ? 1 : 0;
+            ++count;
+        }
+    stats.red /= count;
+    stats.green /= count;
+    stats.blue /= count;
+    return stats;
+}
+
+// The first and last row above `height` that hold black letter pixels.
+std::pair<int, int> LetterRows(const wxImage& image, int height)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) < 60 && image.GetGreen(x, y) < 60 && image.GetBlue(x, y) < 60)
+            {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST_F(ProdTestMenuTest, SettingsFromThePlugInsMenuShowTheItemsAndStoreTheChoice)
+{
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const int pluginMenu = bar->FindMenu("Plug-Ins");
+    ASSERT_NE(pluginMenu, wxNOT_FOUND);
+    const int item = bar->GetMenu(static_cast<size_t>(pluginMenu))->FindItem("Production test");
+    ASSERT_EQ(item, command_id::WxCommandId(32989)) << "the item is in the Plug-Ins menu";
+    EXPECT_TRUE(bar->IsEnabled(item));
+
+    // Two of the limit files exist in the folder the operator chooses.
+    const fs::path limits = m_home.Root() / "line 7";
+    fs::create_directories(limits);
+    std::ofstream(limits / "THD.lim") << "20 1\n20000 1\n";
+    std::ofstream(limits / "polarity.lim") << "1\n";
+    g_chosenFolder = limits.string();
+    CProdTestSettingsDlg::s_fnChooseFolder = [](wxWindow*) { return g_chosenFolder; };
+
+    const std::size_t steps = testsupport::RunWithSteps(
+        [&] { RunMenu(32989); },
+        {On<CProdTestSettingsDlg>(
+            [&](CProdTestSettingsDlg& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "Production test");
+                ASSERT_EQ(dialog.GetRowCount(), 13);
+                EXPECT_EQ(dialog.GetCheck(0)->GetForegroundColour(), wxColour(255, 0, 0)) << "no folder yet";
+                ClickButton(dialog, CProdTestSettingsDlg::kIdBrowse);
+                auto* folder =
+                    dynamic_cast<wxStaticText*>(dialog.FindWindow(CProdTestSettingsDlg::kIdFolder));
+                ASSERT_NE(folder, nullptr);
+                EXPECT_EQ(folder->GetLabel().utf8_string(), limits.string());
+                for (int row = 0; row < 13; ++row)
+                {
+                    const bool present = row == 0 || row == 8;
+                    EXPECT_EQ(dialog.GetCheck(row)->GetForegroundColour(),
+                              present ? wxColour(0, 255, 0) : wxColour(255, 0, 0))
+                        << "row " << row + 1;
+                    EXPECT_EQ(dialog.GetCheck(row)->GetLabel(), wxString::Format("%i", row + 1));
+                    EXPECT_TRUE(dialog.GetCheck(row)->GetValue());
+                }
+                testsupport::SavePicture(&dialog, "production-test-settings.png");
+                // "P" of a missing file shows nothing; of the THD file its curve.
+                ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 1);
+                const std::size_t plotted = testsupport::RunWithSteps(
+                    [&] { ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 0); },
+                    {On<CPlotDlg>(
+                        [&](CPlotDlg& window)
+                        {
+                            const CPlot& plot = window.GetPlot();
+                            EXPECT_EQ(plot.GetPointCount(), 2);
+                            EXPECT_EQ(plot.m_viewRange.m_dXMin, 20.0);
+                            EXPECT_EQ(plot.m_viewRange.m_dXMax, 20000.0);
+                            EXPECT_EQ(plot.m_viewRange.m_bXLog, 1);
+                            EXPECT_NEAR(plot.m_viewRange.m_dYMin, 1.0 / 1.1, 1e-6);
+                            EXPECT_NEAR(plot.m_viewRange.m_dYMax, 1.1, 1e-6);
+                            EXPECT_EQ(plot.m_strXTitle, "Frequency [Hz]");
+                            EXPECT_EQ(plot.m_strYTitle, "THD [%]");
+                            window.SetClientSize(600, 400);
+                            testsupport::SavePicture(&window, "production-test-thd-limit.png");
+                            window.EndModal(wxID_OK);
+                        })});
+                EXPECT_EQ(plotted, 1u);
+                ClickButton(dialog, CProdTestSettingsDlg::kIdAllOff);
+                for (int row = 0; row < 13; ++row)
+                    EXPECT_FALSE(dialog.GetCheck(row)->GetValue());
+                dialog.GetCheck(8)->SetValue(true);
+                ClickButton(dialog, wxID_OK);
+            })});
+    EXPECT_EQ(steps, 1u);
+    CProdTestItems& items = GetProdTestItems();
+    EXPECT_EQ(items.m_strLimitFolder, limits.string());
+    EXPECT_EQ(items.IsEnabled(9), 1);
+    EXPECT_EQ(items.IsEnabled(1), 0);
+
+    // Stored: a fresh table reads the same choice.
+    CProdTestItems loaded;
+    loaded.ReadProductionTestSettings();
+    EXPECT_EQ(loaded.m_strLimitFolder, limits.string());
+    for (int code = 1; code <= 13; ++code)
+        EXPECT_EQ(loaded.IsEnabled(code), code == 9 ? 1 : 0) << code;
+
+    // Cancel keeps everything, also a folder chosen meanwhile.
+    g_chosenFolder = "/elsewhere";
+    testsupport::RunWithSteps([&] { RunMenu(32989); }, {On<CProdTestSettingsDlg>(
+                                                           [&](CProdTestSettingsDlg& dialog)
+                                                           {
+                                                               ClickButton(dialog,
+                                                                           CProdTestSettingsDlg::kIdBrowse);
+                                                               dialog.GetCheck(0)->SetValue(true);
+                                                               ClickButton(dialog, wxID_CANCEL);
+                                                           })});
+    EXPECT_EQ(items.m_strLimitFolder, limits.string());
+    EXPECT_EQ(items.IsEnabled(1), 0);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ProdTestMenuTest, AnalyzerLetsOnlyTheExactPasscodeThrough)
+{
+    const auto enter = [](const char* text)
+    {
+        return On<CPasscodeDlg>(
+            [text](CPasscodeDlg& dialog)
+            {
+                EXPECT_EQ(dialog.GetTitle(), "Security");
+                testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, text);
+                ClickButton(dialog, wxID_OK);
+            });
+    };
+    const auto analyzer =
+        On<CProdTestBarDlg>([](CProdTestBarDlg& panel) { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); });
+    CProdTestBarDlg panel(m_frame);
+    EXPECT_EQ(panel.GetTitle(), "Production Test");
+    // At the bottom left of the main window.
+    const wxRect owner = m_frame->GetScreenRect();
+    EXPECT_EQ(panel.GetScreenRect().GetLeft(), owner.GetLeft());
+    EXPECT_EQ(panel.GetScreenRect().GetBottom(), owner.GetBottom());
+    std::size_t steps = 0;
+    const int result = testsupport::RunModalSteps(
+        panel, {analyzer, enter("Talvoru"), analyzer, enter("talvoru "), analyzer, enter("talvoru")}, &steps);
+    EXPECT_EQ(steps, 6u);
+    EXPECT_EQ(result, CProdTestBarDlg::kIdAnalyzer);
+    ASSERT_EQ(m_boxes.size(), 2u) << "one refusal per wrong passcode, the panel stays";
+    for (const auto& box : m_boxes)
+        EXPECT_EQ(box.text, "Password is not correct");
+
+    // "Run tests" closes the panel with the run as its answer.
+    CProdTestBarDlg again(m_frame);
+    EXPECT_EQ(testsupport::RunModalSteps(again, {[&] { ClickButton(again, CProdTestBarDlg::kIdRunTests); }}),
+              CProdTestBarDlg::kResultRun);
+}
+
+TEST_F(ProdTestMenuTest, PassFailWindowIsLegibleAt800x600AndFullScreen)
+{
+    const fs::path folder = TESSARIN_TEST_OUTPUT_DIR;
+    fs::create_directories(folder);
+    struct Case
+    {
+        bool passed;
+        wxSize size;
+        const char* picture;
+    };
+    const wxSize screen = wxGetDisplaySize();
+    for (const Case& c : {Case{false, wxSize(800, 600), "passfail-failed-800x600.png"},
+                          Case{true, wxSize(800, 600), "passfail-passed-800x600.png"},
+                          Case{false, screen, "passfail-failed-fullscreen.png"}})
+    {
+        SCOPED_TRACE(c.picture);
+        auto* window = new CPassFailDlg(m_frame, c.passed, c.passed ? "passed" : "Polarity",
+                                        "QC polarity test failed CH#2 mean: -4.800000e+02 pol: 1");
+        window->SetSize(wxRect(wxPoint(0, 0), c.size));
+        window->Show();
+        Pump(400);
+        const wxRect client(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize());
+        const wxImage picture = platform::ui::CaptureScreen(client);
+        ASSERT_TRUE(picture.IsOk());
+        EXPECT_TRUE(picture.SaveFile((folder / c.picture).string(), wxBITMAP_TYPE_PNG));
+
+        // The background is the verdict's colour; the letters are black, tall and in the middle.
+        const PatchStats corner = Patch(picture, wxRect(4, 4, 30, 30));
+        EXPECT_NEAR(corner.red, c.passed ? 0 : 255, 8);
+        EXPECT_NEAR(corner.green, c.passed ? 255 : 0, 8);
+        const int buttons = window->FindWindow(wxID_OK)->GetPosition().y;
+        const auto [top, bottom] = LetterRows(picture, buttons - 2);
+        ASSERT_GE(top, 0) << "letters drawn";
+        const int letters = bottom - top;
+        EXPECT_GT(letters, client.GetHeight() / 5) << "letters a fifth of the window high at least";
+        EXPECT_GT(top, 10) << "whole letters, not cut at the top";
+        EXPECT_LT(bottom, buttons - 10) << "whole letters, not cut at the bottom";
+        EXPECT_NEAR((top + bottom) / 2.0, buttons / 2.0, client.GetHeight() / 10.0)
+            << "centred in the verdict area";
+        const PatchStats middle =
+            Patch(picture, wxRect(client.GetWidth() / 4, top, client.GetWidth() / 2, letters));
+        EXPECT_GT(middle.dark, letters * 10) << "strokes, not specks";
+
+        if (!c.passed)
+        {
+            m_boxes.clear();
+            ClickButton(*window, CPassFailDlg::kIdDetails);
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, "QC polarity test failed CH#2 mean: -4.800000e+02 pol: 1");
+            EXPECT_TRUE(m_boxes[0].style & wxICON_INFORMATION);
+            EXPECT_TRUE(window->IsShown()) << "Details leaves the window open";
+        }
+        window->Destroy();
+        Pump(100);
+    }
+}
+
+}  // namespace
+
+namespace
+{
+
+// A live measurement window on the simulated 1 kHz input, checked against MLS limits it cannot meet.
+class ProdTestRunWindowTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        m_saved = GetProdTestItems();
+        CProdTestItems& items = GetProdTestItems();
+        items = CProdTestItems();
+        items.m_strLimitFolder = (m_home.Root() / "limits").string();
+        fs::create_directories(items.m_strLimitFolder);
+        // No measured level lies below -350 dB: every unit fails at the curve's first frequency.
+        std::ofstream(items.GetLimitFilePath(7)) << "100 -350\n20000 -350\n";
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_engine.StopInput();
+        GetProdTestItems() = m_saved;
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+            ::kill(started, SIGTERM);
+        MainFrameFixture::TearDown();
+    }
+    CSndView* StartMeasuring()
+    {
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+            return nullptr;
+        // The generator program is up before the run looks for it (its first start may be slow).
+        EXPECT_TRUE(PumpUntil([&] { return view->EnsureGeneratorProgram(1) == 1; }, 15000));
+        // The run reads the spectrum the window shows.
+        const CPlot& plot = view->GetPlot();
+        EXPECT_TRUE(PumpUntil([&] { return plot.m_pData != nullptr && plot.GetPointCount() > 0; }, 5000))
+            << "points " << plot.GetPointCount() << " channels " << plot.m_nChannels;
+        return view;
+    }
+    fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
+    // Answers every box with OK and keeps its text.
+    static std::unique_ptr<platform::ui::ScopedMessageBoxResponder> AnswerBoxes(
+        std::vector<std::string>& texts)
+    {
+        return std::make_unique<platform::ui::ScopedMessageBoxResponder>(
+            [&texts](const platform::ui::MessageBoxRequest& request)
+            {
+                texts.push_back(request.text);
+                return wxID_OK;
+            });
+    }
+
+    CProdTestItems m_saved;
+};
+
+TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    const auto answer = AnswerBoxes(boxes);
+    std::vector<platform::ui::FileDialogRequest> questions;
+    const std::string log = (m_home.Root() / "unit 1.log").string();
+    platform::ui::ScopedFileDialogResponder save(
+        [&](const platform::ui::FileDialogRequest& request)
+        {
+            questions.push_back(request);
+            return log;
+        });
+
+    EXPECT_EQ(testsupport::RunWithSteps(
+                  [&] { RunCommand(33047); },
+                  {On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
+                                       { ClickButton(panel, CProdTestBarDlg::kIdRunTests); })}),
+              1u);
+    std::string title, details;
+    const std::size_t steps =
+        testsupport::RunWithSteps([&] { PumpUntil([&] { return !boxes.empty(); }, 10000); },
+                                  {On<CPassFailDlg>(
+                                      [&](CPassFailDlg& window)
+                                      {
+                                          title = window.GetTitle().utf8_string();
+                                          details = window.m_strDetails;
+                                          testsupport::SavePicture(&window, "passfail-mls-run.png");
+                                          ClickButton(window, wxID_OK);
+                                      })});
+    EXPECT_EQ(steps, 1u);
+    ASSERT_EQ(questions.size(), 1u) << "the log question; boxes: " << (boxes.empty() ? "" : boxes[0]);
+    EXPECT_TRUE(questions[0].save);
+    EXPECT_EQ(view->m_prodTest.logPath, log);
+    EXPECT_EQ(view->m_prodTest.productionMode, 1);
+    EXPECT_EQ(title, "MLS Frequency Response");
+    EXPECT_EQ(details.rfind("QC upper MLS frequency response test failed at CH#1 ", 0), 0u) << details;
+    EXPECT_EQ(view->m_prodTest.mlsFailureKind, 2);
+    EXPECT_EQ(view->m_prodTest.mlsPassed, 0);
+    EXPECT_TRUE(fs::exists(Limits() / "FR_MLS_CH1")) << "the measured response kept for the engineer";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("frequency sweep"), std::string::npos) << boxes[0];
+}
+
+TEST_F(ProdTestRunWindowTest, TraceModeRunNumbersTheUnitInTheTrace)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    const auto answer = AnswerBoxes(boxes);
+    view->m_prodTest.measurementNumber = 3;
+    RunCommand(33048);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("frequency sweep"), std::string::npos) << boxes[0];
+    EXPECT_EQ(view->m_prodTest.measurementNumber, 4);
+    std::ifstream in(Limits() / "QC_trace.log");
+    std::string first, second;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_EQ(first, "Passed::new Measurement #3 *******");
+    EXPECT_EQ(second.rfind("failed::QC upper MLS frequency response test failed at CH#1 ", 0), 0u) << second;
+}
+
+}  // namespace
