@@ -84,6 +84,10 @@ void UpdateReportCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 // The reverberation wizards of the active window: with chirp (32945), impulsive source (32990)
 // and interrupted noise (32991) (ReportCommands.cpp).
 void ReverbWizard(CMainFrame& frame, int id);
+// The tracking sweeps (32793, 32794, 32888) and the data logger (32795) of the active window
+// (SweepCommands.cpp).
+void TrackingSweep(CMainFrame& frame, int id);
+void UpdateTrackingSweep(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 // Measurement presets (33001, 33093, 33100, 33106, 33081, 33088, 33082, 33084), the FFT preset,
 // the presets' second phase and FFT layout, the user presets (32848 + n - 1), their "setup", and
 // the quick-start panel.

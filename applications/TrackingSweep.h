@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "display/settings/PlotSettingsRecords.h"
+
 // The one settings record of the tracking sweeps for the whole program. The dialogs fill it; a
 // running sweep reads it. Stored under "Sweep Settings" (keys in the comments).
 struct TrackingSweepSettings
@@ -28,19 +30,6 @@ struct TrackingSweepSettings
     bool IsLogarithmic() const { return (m_nFlags & 1) != 0; }
     int GetLevelUnit() const { return (m_nFlags >> 1) & 7; }
     void SetLevelUnit(int unit) { m_nFlags = (m_nFlags & ~(7 << 1)) | ((unit & 7) << 1); }
-};
-
-// The 2-D sweep's settings, kept per window.
-struct Sweep2DSettings
-{
-    std::int32_t m_bLogarithmic = 1;
-    double m_dTimePerStep = 1000.0;  // ms
-    double m_dStartFrequency = 100.0;
-    double m_dStopFrequency = 10000.0;
-    double m_dStartLevel = -40.0;
-    double m_dStopLevel = 0.0;
-    double m_dFrequencySteps = 5.0;
-    double m_dLevelSteps = 5.0;
 };
 
 namespace tracking_sweep

@@ -98,11 +98,11 @@ SweepPlan Make2DSweepPlan(const Sweep2DSettings& settings)
     const int frequencySteps = static_cast<int>(std::clamp(settings.m_dFrequencySteps, 0.0, 1e6));
     const int levelSteps = static_cast<int>(std::clamp(settings.m_dLevelSteps, 0.0, 1e6));
     plan.frequencies = tracking_sweep::SweepFrequencies(settings.m_dStartFrequency, settings.m_dStopFrequency,
-                                                        frequencySteps, settings.m_bLogarithmic != 0);
+                                                        frequencySteps, settings.m_bLogSteps != 0);
     for (double level :
          tracking_sweep::Sweep2DLevels(settings.m_dStartLevel, settings.m_dStopLevel, levelSteps))
         plan.amplitudes.push_back(std::pow(10.0, level / 20.0));
-    plan.stepMs = settings.m_dTimePerStep;
+    plan.stepMs = settings.m_dStepDurationMs;
     return plan;
 }
 

@@ -137,7 +137,10 @@ TEST_F(TrackingSweepJobTest, TwoDimensionalSweepMeasuresEveryLevelAtEveryFrequen
     settings.m_dLevelSteps = 5;
     settings.m_dStartFrequency = 100.0;
     settings.m_dStopFrequency = 10000.0;
-    settings.m_dTimePerStep = 100.0;
+    settings.m_dStartLevel = -40.0;
+    settings.m_dStopLevel = 0.0;
+    settings.m_bLogSteps = 1;
+    settings.m_dStepDurationMs = 100.0;
     const SweepPlan plan = Make2DSweepPlan(settings);
     PrepareSweepTable(table, plan, 1, 48000.0, 0);
     ASSERT_TRUE(RunTrackingSweep(host, stop, plan, table));
