@@ -58,7 +58,7 @@ bool MayStartSweep(CSndView& view, CMeasurementHost& host)
 bool AcceptAdvice(const std::string& advice)
 {
     return advice.empty() ||
-           platform::ui::ShowMessageBox(advice, "Tessarin", wxOK | wxCANCEL | wxICON_EXCLAMATION) == wxOK;
+           platform::ui::ShowMessageBox(advice, "Tessarin", wxOK | wxCANCEL | wxICON_EXCLAMATION) == wxID_OK;
 }
 
 // The result file; before an existing log or its archive is replaced the user is asked. Empty for
@@ -73,7 +73,7 @@ std::string AskLogPath()
     if (std::filesystem::exists(path, error) || std::filesystem::exists(archive, error))
     {
         const std::string question = path + " already exists.\nDo you want to replace it?";
-        if (platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION) != wxYES)
+        if (platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION) != wxID_YES)
             return {};
     }
     return path;
