@@ -1,12 +1,18 @@
 #include "view/ui/SweepSettingsDlgs.h"
 
+#include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/DialogFields.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
 
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
 
 using namespace dialog_fields;
 using namespace sweep_dialog_range;
@@ -259,4 +265,78 @@ bool CSweep2DSettingsDlg::TransferDataFromWindow()
     m_dDurationMs = values[6];
     m_bLogarithmic = m_pLogarithmic->GetValue();
     return true;
+}
+
+CPlotSweepResultsDlg::CPlotSweepResultsDlg(wxWindow* parent, const CThdResults& results)
+    : wxDialog(parent, kTemplate, WxText("results")), m_results(results)
+{
+    m_units.m_strUnit = " [V]";
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->Add(new wxStaticText(this, 708, WxText("type")), 0, wxALIGN_CENTER_VERTICAL);
+    m_pType = new wxChoice(this, kIdType);
+    for (int i = 0; i < CThdResults::GetTypeCount(); ++i)
+        m_pType->Append(wxString::FromUTF8(CThdResults::GetCaption(CThdResults::GetTypeByIndex(i))));
+    grid->Add(m_pType);
+    grid->Add(new wxStaticText(this, 711, WxText("mode")), 0, wxALIGN_CENTER_VERTICAL);
+    m_pUnit = new wxChoice(this, kIdUnit);
+    for (int i = 0; i < m_units.GetCount(); ++i)
+        m_pUnit->Append(wxString::FromUTF8(m_units.GetLabel(m_units.GetUnitCode(i))));
+    grid->Add(m_pUnit);
+    grid->Add(new wxStaticText(this, 707, WxText("Level sweep")), 0, wxALIGN_CENTER_VERTICAL);
+    m_pXUnit = new wxChoice(this, kIdXUnit);
+    for (const char* unit : {"dB", "Volt", "Watt"})
+        m_pXUnit->Append(unit);
+    grid->Add(m_pXUnit);
+    grid->Add(new wxStaticText(this, 709, WxText("Frequency sweep")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->AddSpacer(0);
+    m_pMeasuredFrequency = new wxCheckBox(this, kIdMeasuredFrequency, Joined({"use measured", "Frequency"}));
+    m_pMeasuredLevel = new wxCheckBox(this, kIdMeasuredLevel, Joined({"use measured", "Level"}));
+    auto* scale = new wxButton(this, kIdScale, WxText("scale"));
+    scale->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnScale(); });
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(grid, 0, wxALL, 10);
+    sizer->Add(m_pMeasuredFrequency, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(m_pMeasuredLevel, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(scale, 0, wxLEFT | wxRIGHT, 10);
+    FinishDialog(this, sizer);
+}
+
+bool CPlotSweepResultsDlg::TransferDataToWindow()
+{
+    int typeIndex = 0;
+    for (int i = 0; i < CThdResults::GetTypeCount(); ++i)
+        if (CThdResults::GetTypeByIndex(i) == m_nType)
+            typeIndex = i;
+    m_pType->SetSelection(typeIndex);
+    int unitIndex = 0;
+    for (int i = 0; i < m_units.GetCount(); ++i)
+        if (m_units.GetUnitCode(i) == m_nUnit)
+            unitIndex = i;
+    m_pUnit->SetSelection(unitIndex);
+    m_pXUnit->SetSelection(m_nXUnit >= 0 && m_nXUnit < 3 ? m_nXUnit : 0);
+    m_pMeasuredFrequency->SetValue(m_bMeasuredFrequency);
+    m_pMeasuredLevel->SetValue(m_bMeasuredLevel);
+    return true;
+}
+
+bool CPlotSweepResultsDlg::TransferDataFromWindow()
+{
+    m_nType = CThdResults::GetTypeByIndex(std::max(0, m_pType->GetSelection()));
+    m_nUnit = m_units.GetUnitCode(std::max(0, m_pUnit->GetSelection()));
+    m_nXUnit = std::max(0, m_pXUnit->GetSelection());
+    m_bMeasuredFrequency = m_pMeasuredFrequency->GetValue();
+    m_bMeasuredLevel = m_pMeasuredLevel->GetValue();
+    return true;
+}
+
+void CPlotSweepResultsDlg::OnScale()
+{
+    CTwoValueDlg dialog(this);
+    dialog.m_strTitle = Text("scale");
+    dialog.m_rows[0] = {Text("offset"), "", m_dOffset, -1e9, 1e9};
+    dialog.m_rows[1] = {Text("factor"), "", m_dFactor, -1e9, 1e9};
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    m_dOffset = dialog.m_rows[0].value;
+    m_dFactor = dialog.m_rows[1].value;
 }

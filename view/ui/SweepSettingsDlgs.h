@@ -11,7 +11,11 @@
 
 #include <wx/dialog.h>
 
+#include "display/DisplayUnits.h"
+#include "dsp/ThdResults.h"
+
 class wxCheckBox;
+class wxChoice;
 class wxRadioButton;
 class wxTextCtrl;
 
@@ -127,6 +131,43 @@ public:
 private:
     std::array<wxTextCtrl*, 7> m_apEdit{};
     wxCheckBox* m_pLogarithmic = nullptr;
+};
+
+// How stored sweep results are plotted: the result type, its unit, the x unit of a level sweep
+// (dB, Volt, Watt), whether the measured frequency or output level is the x value, and an offset
+// and factor ("Scale", through the two-value dialog).
+class CPlotSweepResultsDlg : public wxDialog
+{
+public:
+    static constexpr int kTemplate = 70;
+    static constexpr int kIdType = 644;
+    static constexpr int kIdXUnit = 646;
+    static constexpr int kIdUnit = 710;
+    static constexpr int kIdMeasuredFrequency = 588;
+    static constexpr int kIdMeasuredLevel = 592;
+    static constexpr int kIdScale = 712;
+
+    CPlotSweepResultsDlg(wxWindow* parent, const CThdResults& results);
+    bool TransferDataToWindow() override;
+    bool TransferDataFromWindow() override;
+
+    const CThdResults& m_results;
+    CDisplayUnitList m_units;
+    int m_nType = CThdResults::kTypeRms;
+    int m_nUnit = CDisplayUnitList::kUnitDefault;
+    int m_nXUnit = 0;
+    bool m_bMeasuredFrequency = false;
+    bool m_bMeasuredLevel = false;
+    double m_dOffset = 0.0;
+    double m_dFactor = 1.0;
+
+private:
+    void OnScale();
+    wxChoice* m_pType = nullptr;
+    wxChoice* m_pXUnit = nullptr;
+    wxChoice* m_pUnit = nullptr;
+    wxCheckBox* m_pMeasuredFrequency = nullptr;
+    wxCheckBox* m_pMeasuredLevel = nullptr;
 };
 
 // The ranges the dialogs check.

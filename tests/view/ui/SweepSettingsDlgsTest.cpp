@@ -5,11 +5,13 @@
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/ModalSteps.h"
 #include "tests/support/WxEnvironment.h"
+#include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -233,6 +235,58 @@ TEST_F(SweepSettingsDlgsTest, TwoDimensionalSweepTakesItsValuesWithinTheirRanges
     EXPECT_EQ(dialog.m_dStartLevel, -60.0);
     EXPECT_EQ(dialog.m_dDurationMs, 250.0);
     EXPECT_EQ(dialog.m_dStopFrequency, 10000.0);
+}
+
+TEST_F(SweepSettingsDlgsTest, PlotResultsChoosesTypeUnitsAndScale)
+{
+    using D = CPlotSweepResultsDlg;
+    CThdResults results;
+    D dialog(m_frame, results);
+    dialog.m_nType = CThdResults::kTypeThd;
+    dialog.m_nUnit = CDisplayUnitList::kUnitPercent;
+    dialog.m_nXUnit = 2;
+    const auto choice = [&](int id) { return dynamic_cast<wxChoice*>(dialog.FindWindow(id)); };
+    std::size_t ran = 0;
+    const int result = RunModalSteps(
+        dialog,
+        {[] { testsupport::LetPaint(); },
+         [&]
+         {
+             // The stored choices are selected; the types are listed by name in list order.
+             EXPECT_EQ(CThdResults::GetTypeByIndex(choice(D::kIdType)->GetSelection()),
+                       CThdResults::kTypeThd);
+             EXPECT_EQ(static_cast<int>(choice(D::kIdType)->GetCount()), CThdResults::GetTypeCount());
+             EXPECT_EQ(choice(D::kIdUnit)->GetSelection(), 3);
+             EXPECT_EQ(choice(D::kIdUnit)->GetString(1), "linear [V]");
+             EXPECT_EQ(choice(D::kIdXUnit)->GetStringSelection(), "Watt");
+             Picture(dialog, "plot-results");
+             choice(D::kIdType)->SetSelection(1);
+             choice(D::kIdUnit)->SetSelection(2);
+             choice(D::kIdXUnit)->SetSelection(1);
+             dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdMeasuredLevel))->SetValue(true);
+             Press(dialog, D::kIdScale);
+         },
+         testsupport::On<CTwoValueDlg>(
+             [&](CTwoValueDlg& scale)
+             {
+                 EXPECT_EQ(
+                     dynamic_cast<wxTextCtrl*>(scale.FindWindow(CTwoValueDlg::kIdSecondValue))->GetValue(),
+                     "1");
+                 dynamic_cast<wxTextCtrl*>(scale.FindWindow(CTwoValueDlg::kIdFirstValue))->ChangeValue("-3");
+                 dynamic_cast<wxTextCtrl*>(scale.FindWindow(CTwoValueDlg::kIdSecondValue))->ChangeValue("2");
+                 Press(scale, wxID_OK);
+             }),
+         [&] { Press(dialog, wxID_OK); }},
+        &ran);
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(ran, 4u);
+    EXPECT_EQ(dialog.m_nType, CThdResults::GetTypeByIndex(1));
+    EXPECT_EQ(dialog.m_nUnit, CDisplayUnitList::kUnitDecibel);
+    EXPECT_EQ(dialog.m_nXUnit, 1);
+    EXPECT_TRUE(dialog.m_bMeasuredLevel);
+    EXPECT_FALSE(dialog.m_bMeasuredFrequency);
+    EXPECT_EQ(dialog.m_dOffset, -3.0);
+    EXPECT_EQ(dialog.m_dFactor, 2.0);
 }
 
 }  // namespace
