@@ -13,12 +13,15 @@
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
 #include "view/SndView.h"
+#include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -192,6 +195,54 @@ TEST_F(TrackingSweepMenuTest, TheRemoteStarterRunsTheLevelSweepIntoDefaultLog)
     for (const char* row : {"\n-40.000000\t", "\n-30.000000\t", "\n0.000000\t"})
         EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
     EXPECT_EQ(view->m_thdResults.m_sweepKind, 1);
+}
+
+TEST_F(TrackingSweepMenuTest, TheDataLoggerFromTheMenuWritesItsRowsAndSaysSo)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const fs::path log = m_dir / "logger.log";
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return wxID_OK;
+                                                    }};
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); }};
+    // 300 per minute for 0.01 minutes: three rows 200 ms apart.
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            Set(dialog, CDataloggerDlg::kIdRate, "300");
+            Set(dialog, CDataloggerDlg::kIdDuration, "0.01");
+        });
+    RunCommand(kDataLoggerCommand);
+    ASSERT_TRUE(view->m_pLoggerJob && view->m_pLoggerJob->IsRunning());
+    // The window's messages go through the program's test answers, which trace them.
+    const std::string finished = "message box: Datalog finished\nData saved.";
+    const auto told = [&]
+    {
+        const auto& trace = m_app->GetTrace();
+        return std::find(trace.begin(), trace.end(), finished) != trace.end();
+    };
+    ASSERT_TRUE(PumpUntil(told, 10000)) << testsupport::ReadBytes(log);
+    EXPECT_TRUE(boxes.empty());
+    std::istringstream text(testsupport::ReadBytes(log));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Datalogger ");
+    std::vector<std::string> times;
+    for (const std::string& line : lines)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('\t') != std::string::npos && line.find("Samplerate") == std::string::npos)
+            times.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(times, (std::vector<std::string>{"0", "200", "400"}));
+    EXPECT_EQ(view->GetPlot().m_strStatusText, "");
 }
 
 }  // namespace
