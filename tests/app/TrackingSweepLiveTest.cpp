@@ -58,6 +58,10 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
                                         testsupport::HighPassStage(100.0, kLiveRate)}));
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
+    // An FFT long enough to hold many periods of the lowest frequency, as the sweep's advice asks:
+    // the level of a block with a few periods depends on where they are cut.
+    view->RemoteSetFftSize(16384);
+    Pump(500);
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
     // Octaves from 50 Hz to 12.8 kHz (each step sends its record to the generator program, which
     // answers slowly under the test's X server: the points are few).
@@ -66,7 +70,7 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
     settings.m_dStartFrequency = 50.0;
     settings.m_dStopFrequency = 12800.0;
     settings.m_dSweepLevel = level;
-    settings.m_dTimePerStep = 300.0;
+    settings.m_dTimePerStep = 800.0;
     view->m_strSweepLogPath = (m_dir / "sweep.log").string();
     ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
     ASSERT_TRUE(RunToEnd(*view, 90000));
