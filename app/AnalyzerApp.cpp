@@ -1,4 +1,6 @@
 #include "app/AnalyzerApp.h"
+
+#include "applications/ui/TrackingSweepCommands.h"
 #include "app/CommandPrompts.h"
 
 #include "app/ChildFrame.h"
@@ -252,6 +254,8 @@ bool CAnalyzerApp::InitInstance()
     CBackgroundJob::SetProgressWindowFactory(&CProgressDlg::CreateForJob);
     // The first measurement window owns the sound-level statistics window.
     InstallSoundLevelStatistics(*this);
+    // The remote commands start the tracking sweeps of a window.
+    InstallTrackingSweeps();
     // 1.
     g_bDisplayRestart = 1;
     InitLog10Table();

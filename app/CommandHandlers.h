@@ -88,6 +88,10 @@ void ReverbWizard(CMainFrame& frame, int id);
 // save (32980) and load (32979) (PolarCommands.cpp).
 void PolarCommand(CMainFrame& frame, int id);
 void UpdatePolarCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
+// The tracking sweeps (32793, 32794, 32888) and the data logger (32795) of the active window
+// (SweepCommands.cpp).
+void TrackingSweep(CMainFrame& frame, int id);
+void UpdateTrackingSweep(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 // Measurement presets (33001, 33093, 33100, 33106, 33081, 33088, 33082, 33084), the FFT preset,
 // the presets' second phase and FFT layout, the user presets (32848 + n - 1), their "setup", and
 // the quick-start panel.

@@ -1,6 +1,7 @@
 #include "app/CommandPrompts.h"
 
 #include "app/MainFrame.h"
+#include "applications/ui/TrackingSweepCommands.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
@@ -62,6 +63,10 @@ const Prompt kEnglishPrompts[] = {
     {view_command::kTonality,          "Judge the tonality of the spectrum after DIN 45681\nTonality (DIN45681)"},
     {view_command::kLoudness,          "Show the loudness in sone over the third-octave bands\nLoudness (sone)"},
     {view_command::kSpecificLoudness,  "Show the specific loudness over bark\nSpecific loudness"},
+    {kFrequencySweepCommand,           "Step a sine through frequencies and record level and distortion\nFrequency sweep"},
+    {kLevelSweepCommand,               "Step a sine through levels and record level and distortion\nLevel sweep"},
+    {kFrequencyLevelSweepCommand,      "Measure every level at every frequency\n2D frequency level sweep"},
+    {kDataLoggerCommand,               "Log the current results at a fixed rate into a file\nData logger"},
     {view_command::kVectorscope,       "Draw two channels against each other\nVectorscope"},
     // The directivity measurement on a turntable.
     {32934,                            "Set up and start the directivity measurement on a turntable\nPolar sweep settings"},

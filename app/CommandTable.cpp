@@ -10,6 +10,7 @@
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "applications/ui/ImpactSoundDlg.h"
+#include "applications/ui/TrackingSweepCommands.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 
@@ -198,6 +199,11 @@ const CommandEntry kCommands[] = {
     {view_command::kLevelMonitor,         "&Plug-Ins/Level monitor...",               0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     // "Flutrix/wow and flutter": the "/" of the caption is U+2215, since "/" would open a submenu.
     {view_command::kWowAndFlutter,        "&Plug-Ins/Flutrix\u2215wow and flutter",   1000440, tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
+    // Tracking sweeps and the data logger ("/" in the submenu's caption is U+2215).
+    {kFrequencySweepCommand,              "&Plug-Ins/|Tracking\u2215sweep measurements/Frequency sweep", 1000157, tb::kNone, nullptr,     TrackingSweep,     UpdateTrackingSweep,     kNormal},
+    {kLevelSweepCommand,                  "&Plug-Ins/Tracking\u2215sweep measurements/Level sweep", 1000158, tb::kNone,  nullptr,          TrackingSweep,     UpdateTrackingSweep,     kNormal},
+    {kFrequencyLevelSweepCommand,         "&Plug-Ins/Tracking\u2215sweep measurements/2D frequency level sweep", 0, tb::kNone, nullptr,    TrackingSweep,     UpdateTrackingSweep,     kNormal},
+    {kDataLoggerCommand,                  "&Plug-Ins/Data logger/Data logger",        0,       tb::kNone,              nullptr,          TrackingSweep,     UpdateTrackingSweep,     kNormal},
     // Speech intelligibility.
     {32824,                               "&Plug-Ins/|Display STI+RASTI",             1000459, tb::kNone,              nullptr,          DisplayStiRasti,   nullptr,                 kNormal},
     {33000,                               "&Plug-Ins/SNR",                            1000544, tb::kNone,              nullptr,          StiSignalToNoise,  nullptr,                 kNormal},

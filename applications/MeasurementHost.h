@@ -23,6 +23,9 @@
 #include "dsp/RoomAcoustics.h"
 #include "engine/SoundIn.h"
 
+class CSigGen_settings;
+struct SweepResultTable;
+
 // The remote commands of a measurement window that scripts send, each run on the window's thread
 // and finished when the sender returns. Arguments travel in the order the window's senders take
 // them (for example SetXRange: minimum, maximum; GeneratorChirp: length, start, stop).
@@ -317,4 +320,19 @@ public:
     virtual void SetPlotStatus(const std::string& text) { (void)text; }
     // The progress window closes (nothing when none is shown).
     virtual void CloseProgress() {}
+    // --- tracking sweeps ---
+    // Hands a generator record to the window, which passes it to its generators and the generator
+    // program. It is sent even after a stop request, so that an aborted sweep can silence the output.
+    virtual bool SendGeneratorSettings(const CSigGen_settings& /*record*/) { return false; }
+    // The frequency the main plot tracks (0: none).
+    virtual void SetTrackingFrequency(double /*frequency*/) {}
+    // The level of every output channel of the generator matrix (linear, 1.0 full scale).
+    virtual void SetGeneratorMatrixLevels(double /*level*/) {}
+    // The window's newest result record as one sweep point; false when it could not be read.
+    virtual bool ReadSweepPoint(SweepResultTable& /*point*/) { return false; }
+    // The text the main plot draws with its curves.
+    virtual void SetStatusText(const std::string& /*text*/) {}
+    // The sweep of `kind` (0 frequency, 1 level, 2 frequency/level, 3 data logger) has ended; the
+    // window finishes it on its own thread. `completed` is false for a stopped or failed run.
+    virtual void SweepFinished(int /*kind*/, bool /*completed*/) {}
 };

@@ -1024,6 +1024,38 @@ public:
         virtual ~CPolarState() = default;
     };
     std::unique_ptr<CPolarState> m_pPolarState;
+    // --- tracking sweeps and the data logger (SndViewSweeps.cpp) ---------------------------------
+    // A sweep runs as the window's report job (m_pReportJob); the logger as a job of its own. The
+    // workers fill the result table on their thread and end with OnSweepRunFinished on this one.
+    std::unique_ptr<CReportJob> m_pLoggerJob;
+    // "Enable THD" as it was before a sweep forced it on (-1: nothing to restore).
+    int m_nSavedEnableThd = -1;
+    // What the application installs to start a sweep without a dialog (kind 0 frequency, 1 level)
+    // with the current settings and m_strSweepLogPath; returns 1 when the sweep started.
+    using SweepStarter = std::function<int(CSndView& view, int kind)>;
+    static void SetSweepStarter(SweepStarter starter);
+    static bool HasSweepStarter();
+    // The remote start: "default.log", Start, then the sweep (0 when it did not start).
+    int StartRemoteSweep(int kind);
+    // Forces "Enable THD" on for a sweep and remembers what to restore.
+    void ForceThdForSweep();
+    // The end of a run on the window's thread: the saved "Enable THD" back, the remote-sweep flag
+    // cleared and, when it completed, its result files. `kind` as CMeasurementHost::SweepFinished.
+    // A file that cannot be written is reported; the results stay in the table.
+    void OnSweepRunFinished(int kind, bool completed);
+    // Set by the production test to evaluate a completed frequency sweep; called after its log.
+    std::function<void(CSndView& view)> m_fnAfterFrequencySweep;
+    // The three tables of a finished 2-D sweep ("_peak_level", "_inband_level", "_THDN" after the
+    // log path). False when one could not be written.
+    bool Write2DSweepFiles(double stepMs, const std::vector<double>& levels);
+    // The 2-D sweep's level steps and step time, kept by its starter for the files.
+    std::vector<double> m_ad2DSweepLevels;
+    double m_d2DSweepStepMs = 0.0;
+    // The measurement header of the result files (WriteMeasurementHeader) as text.
+    std::string MeasurementHeaderText() const;
+    // The frequency sweep's calibration set, read from the limit folder ("offset.cal" and
+    // "Freq_resp_CH<n>.cal"), applied to the table and logged with the corrected table.
+    void CalibrateFrequencySweep();
 
 private:
     int SendRemoteCode(int code);

@@ -334,16 +334,26 @@ int CSndView::RemoteAddOverlay(const OverlayDataBlock& block)
     return 0;
 }
 
-int CSndView::RemoteStartFrequencySweep(int /*value*/)
+int CSndView::RemoteStartFrequencySweep(int value)
 {
-    platform::DebugOutput("remote frequency sweep not available: this program has no sweep measurement");
-    return kRemoteNotAvailable;
+    if (!HasSweepStarter())
+    {
+        platform::DebugOutput("remote frequency sweep not available: no sweep measurement is installed");
+        return kRemoteNotAvailable;
+    }
+    m_bSweepBusy.store(1);
+    return SendRemoteFloats(20014, value);
 }
 
-int CSndView::RemoteStartLevelSweep(int /*value*/)
+int CSndView::RemoteStartLevelSweep(int value)
 {
-    platform::DebugOutput("remote level sweep not available: this program has no sweep measurement");
-    return kRemoteNotAvailable;
+    if (!HasSweepStarter())
+    {
+        platform::DebugOutput("remote level sweep not available: no sweep measurement is installed");
+        return kRemoteNotAvailable;
+    }
+    m_bSweepBusy.store(1);
+    return SendRemoteFloats(20015, value);
 }
 
 int CSndView::RemotePlotSweepResults(int type)
@@ -753,8 +763,17 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         case 20014:
         case 20015:
-            // The sweeps are started by the sweep measurement, which this program does not offer yet.
-            Refused(record, "not available: this program has no sweep measurement");
+            if (!HasSweepStarter())
+            {
+                Refused(record, "not available: no sweep measurement is installed");
+                break;
+            }
+            if (!intArg(1, v) || v < 0)
+            {
+                m_bSweepBusy.store(0);
+                break;
+            }
+            StartRemoteSweep(record.code == 20014 ? 0 : 1);
             break;
         case 20016:
             if (!intArg(1, v) || v == GetViewMode())

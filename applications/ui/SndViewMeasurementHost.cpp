@@ -5,6 +5,7 @@
 #include <wx/app.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "display/Plot.h"
 #include "display/settings/OverlaySettings.h"
 #include "dsp/StiEvaluator.h"
+#include "dsp/SweepResultTable.h"
 #include "engine/SigGenSettings.h"
 #include "engine/SoundIn.h"
 #include "platform/Places.h"
@@ -809,6 +811,63 @@ public:
     void CloseProgress() override
     {
         OnWindow([&] { m_pProgress.reset(); });
+    }
+    // --- tracking sweeps ---
+    bool SendGeneratorSettings(const CSigGen_settings& record) override
+    {
+        if (Closing())
+            return false;
+        CSigGen_settings copy;
+        copy.Copy(record);
+        copy.m_flags = record.m_flags;
+        m_view.RemoteSendGeneratorSettings(copy);
+        return true;
+    }
+    void SetGeneratorMatrixLevels(double level) override
+    {
+        OnWindow([&] { m_engine.m_generatorMatrix.SetChannelLevels(level); });
+    }
+    bool ReadSweepPoint(SweepResultTable& point) override
+    {
+        point.Clear();
+        return OnWindow(
+            [&]
+            {
+                const CReadoutRecord& record = m_view.GetPublishedRecord();
+                const int channels = std::min(record.m_nChannels, SweepResultTable::kChannels);
+                for (int c = 0; c < channels; ++c)
+                {
+                    const auto i = static_cast<std::size_t>(c);
+                    point.m_rows[SweepResultTable::kRowThd][i] = record.m_adThd[i];
+                    point.m_rows[SweepResultTable::kRowThdN][i] = record.m_adThdN[i];
+                    point.m_rows[SweepResultTable::kRowPeakLevel][i] = record.m_adPeak[i];
+                    point.m_rows[SweepResultTable::kRowPeakPosition][i] = record.m_adPeakPosition[i];
+                    point.m_rows[SweepResultTable::kRowInbandLevel][i] = record.m_adInbandLevel[i];
+                    point.m_rows[SweepResultTable::kRowRms][i] = record.m_adRms[i];
+                }
+                point.m_nChannelCount = channels;
+            });
+    }
+    void SetStatusText(const std::string& text) override
+    {
+        OnWindow([&] { m_view.GetPlot().m_strStatusText = text; });
+    }
+    void SweepFinished(int kind, bool completed) override
+    {
+        if (Closing())
+            return;
+        CSndView* view = &m_view;
+        CJobProgressWindow* window = m_pProgress.release();
+        const auto finish = [view, window, kind, completed]
+        {
+            if (window)
+                window->DestroyWindow();
+            view->OnSweepRunFinished(kind, completed);
+        };
+        if (CViewWindow* owner = m_view.GetWindow())
+            owner->PostToWindow(finish);
+        else
+            finish();
     }
 
 private:

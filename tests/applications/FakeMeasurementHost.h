@@ -13,12 +13,15 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "applications/MeasurementHost.h"
+#include "dsp/SweepResultTable.h"
+#include "engine/SigGenSettings.h"
 
 class CFakeMeasurementHost : public CMeasurementHost
 {
@@ -245,7 +248,57 @@ public:
 
     std::array<HostMeterSetup, 2> meters;
 
+    // --- tracking sweeps ---
+    // Every generator record sent, the tracking frequencies set and the finished sweeps.
+    std::vector<CSigGen_settings> generatorRecords;
+    std::vector<double> trackingFrequencies;
+    std::vector<std::pair<int, bool>> finishedSweeps;
+    std::vector<std::string> statusTexts;
+    double matrixLevel = -1.0;
+    // What the device under test answers at a frequency and amplitude: the fake fills the point's
+    // RMS (linear), THD (ratio) and peak level (dB) of every channel from it. A stop request set
+    // after this many points (-1: never) aborts the sweep.
+    std::function<void(double frequency, double amplitude, SweepResultTable& point)> device =
+        [](double, double amplitude, SweepResultTable& point)
+    {
+        point.m_rows[SweepResultTable::kRowRms][0] = amplitude;
+        point.m_rows[SweepResultTable::kRowThd][0] = 0.01;
+    };
+    int stopAfterPoints = -1;
+    std::atomic<int>* stopToSet = nullptr;
+    int pointsRead = 0;
+    // The generator as the last records left it.
+    bool GeneratorSounding() const
+    {
+        return !generatorRecords.empty() && generatorRecords.back().m_output_on != 0;
+    }
+
+    bool SendGeneratorSettings(const CSigGen_settings& record) override
+    {
+        generatorRecords.push_back(record);
+        const int command = record.m_flags & 0xFF;
+        if (command == 0 || command == 1)
+            m_dFrequency = record.m_frequency;
+        m_dAmplitude = record.m_level;
+        return true;
+    }
+    void SetTrackingFrequency(double frequency) override { trackingFrequencies.push_back(frequency); }
+    void SetGeneratorMatrixLevels(double level) override { matrixLevel = level; }
+    bool ReadSweepPoint(SweepResultTable& point) override
+    {
+        point.Clear();
+        device(m_dFrequency, GeneratorSounding() ? m_dAmplitude : 0.0, point);
+        ++pointsRead;
+        if (stopToSet && pointsRead == stopAfterPoints)
+            stopToSet->store(1);
+        return true;
+    }
+    void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+    void SweepFinished(int kind, bool completed) override { finishedSweeps.emplace_back(kind, completed); }
+
 private:
+    double m_dFrequency = 1000.0;
+    double m_dAmplitude = 0.0;
     static std::string Number(double value)
     {
         char buffer[64];

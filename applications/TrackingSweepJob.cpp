@@ -1,0 +1,261 @@
+#include "applications/TrackingSweepJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "dsp/SweepResultTable.h"
+#include "engine/SigGenSettings.h"
+#include "platform/NumberFormat.h"
+
+namespace
+{
+// Waits are slept in pieces of this length so that a stop request ends them soon.
+constexpr int kSleepPieceMs = 50;
+// The level sweep lets the generator change before the statistics restart.
+constexpr int kLevelSettleMs = 100;
+constexpr int kLoggedHarmonics = 20;
+constexpr double kNoLevelDb = -300.0;
+
+bool Stopped(const std::atomic<int>& stop)
+{
+    return stop.load(std::memory_order_acquire) != 0;
+}
+
+// False when the stop request came during the wait.
+bool Wait(CMeasurementHost& host, const std::atomic<int>& stop, double milliseconds)
+{
+    long long left = milliseconds > 0.0 ? static_cast<long long>(milliseconds) : 0;
+    while (left > 0)
+    {
+        if (Stopped(stop))
+            return false;
+        const int piece = static_cast<int>(std::min<long long>(left, kSleepPieceMs));
+        host.Sleep(piece);
+        left -= piece;
+    }
+    return !Stopped(stop);
+}
+
+CSigGen_settings SweepRecord(int command, double frequency, double level, bool on)
+{
+    CSigGen_settings record;
+    record.m_flags = command;
+    record.m_mode = kGenModeSine;
+    record.m_frequency = frequency;
+    record.m_level = level;
+    record.m_output_on = on ? 1 : 0;
+    record.m_attenuator[0] = 0;
+    return record;
+}
+
+// The end of every sweep, completed or stopped: the output off (and the generator window told),
+// no tracking frequency.
+void SilenceGenerator(CMeasurementHost& host, double frequency, double level)
+{
+    host.SendGeneratorSettings(SweepRecord(kGeneratorApplyAll | kGeneratorRefresh, frequency, level, false));
+    host.SetTrackingFrequency(0.0);
+}
+
+double DbOf(double linear)
+{
+    return linear > 0.0 ? std::max(kNoLevelDb, 20.0 * std::log10(linear)) : kNoLevelDb;
+}
+}  // namespace
+
+SweepPlan MakeFrequencySweepPlan(const TrackingSweepSettings& settings)
+{
+    SweepPlan plan;
+    plan.kind = SweepKind::Frequency;
+    plan.frequencies =
+        tracking_sweep::SweepFrequencies(std::fabs(settings.m_dStartFrequency), settings.m_dStopFrequency,
+                                         settings.m_nSteps, settings.IsLogarithmic());
+    plan.amplitudes = {std::pow(10.0, settings.m_dSweepLevel / 20.0)};
+    plan.stepMs = settings.m_dTimePerStep;
+    return plan;
+}
+
+SweepPlan MakeLevelSweepPlan(const TrackingSweepSettings& settings, double loadResistance)
+{
+    SweepPlan plan;
+    plan.kind = SweepKind::Level;
+    plan.frequencies = {settings.m_dFrequency};
+    const int unit = settings.GetLevelUnit();
+    const double step = tracking_sweep::LevelStep(unit, settings.m_dStartLevel, settings.m_dStopLevel,
+                                                  settings.m_nSteps, loadResistance);
+    for (int i = 0; i < settings.m_nSteps; ++i)
+        plan.amplitudes.push_back(
+            tracking_sweep::LevelSweepAmplitude(unit, settings.m_dStartLevel, step, i, loadResistance));
+    plan.stepMs = settings.m_dTimePerStep;
+    return plan;
+}
+
+SweepPlan Make2DSweepPlan(const Sweep2DSettings& settings)
+{
+    SweepPlan plan;
+    plan.kind = SweepKind::FrequencyLevel;
+    const int frequencySteps = static_cast<int>(std::clamp(settings.m_dFrequencySteps, 0.0, 1e6));
+    const int levelSteps = static_cast<int>(std::clamp(settings.m_dLevelSteps, 0.0, 1e6));
+    plan.frequencies = tracking_sweep::SweepFrequencies(settings.m_dStartFrequency, settings.m_dStopFrequency,
+                                                        frequencySteps, settings.m_bLogSteps != 0);
+    for (double level :
+         tracking_sweep::Sweep2DLevels(settings.m_dStartLevel, settings.m_dStopLevel, levelSteps))
+        plan.amplitudes.push_back(std::pow(10.0, level / 20.0));
+    plan.stepMs = settings.m_dStepDurationMs;
+    return plan;
+}
+
+void PrepareSweepTable(CThdResults& table, const SweepPlan& plan, int channels, double sampleRate,
+                       int harmonics)
+{
+    table.FreeBuffers();
+    table.m_pointCount = plan.PointCount();
+    table.m_channelCount = std::clamp(channels, 1, CThdResults::kMaxChannels);
+    table.m_sweepKind = static_cast<std::int32_t>(plan.kind);
+    table.m_sampleRate = sampleRate;
+    table.m_harmonicCount = std::clamp(harmonics, 0, CThdResults::kMaxHarmonics);
+    table.AllocateBuffers();
+}
+
+bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, const SweepPlan& plan,
+                      CThdResults& table)
+{
+    const int kind = static_cast<int>(plan.kind);
+    if (plan.frequencies.empty() || plan.amplitudes.empty())
+    {
+        host.SweepFinished(kind, false);
+        return false;
+    }
+    const double firstAmplitude = plan.amplitudes.front();
+    host.SendGeneratorSettings(
+        SweepRecord(kGeneratorApplyAll, plan.frequencies.front(), firstAmplitude, true));
+    host.SetGeneratorMatrixLevels(firstAmplitude);
+    auto point = std::make_unique<SweepResultTable>();
+    const int total = plan.PointCount();
+    int p = 0;
+    double frequency = plan.frequencies.front();
+    double amplitude = firstAmplitude;
+    bool completed = true;
+    for (std::size_t fi = 0; fi < plan.frequencies.size() && completed; ++fi)
+    {
+        frequency = plan.frequencies[fi];
+        for (std::size_t li = 0; li < plan.amplitudes.size(); ++li, ++p)
+        {
+            if (Stopped(stop))
+            {
+                completed = false;
+                break;
+            }
+            amplitude = plan.amplitudes[li];
+            // A new frequency sets the sine and its level; further levels at it change only the level.
+            const int command = li == 0 ? kGeneratorFrequency : kGeneratorLevel;
+            host.SendGeneratorSettings(SweepRecord(command, frequency, amplitude, true));
+            host.SetGeneratorMatrixLevels(amplitude);
+            if (li == 0)
+                host.SetTrackingFrequency(frequency);
+            host.SetProgress(p * 100 / total);
+            if (plan.kind == SweepKind::Frequency)
+            {
+                host.SetProgressCaption(platform::FormatC("Freq:%.1f", frequency));
+                if (!plan.fftSizes.empty())
+                    host.Command(HostCommand::SetFftSize,
+                                 tracking_sweep::FftLengthAt(plan.fftSizes, frequency));
+            }
+            double waitMs = plan.stepMs;
+            if (plan.kind == SweepKind::Frequency && !plan.settlingTimes.empty())
+                waitMs = std::trunc(plan.settlingTimes.At(frequency));
+            if (plan.kind == SweepKind::Level)
+            {
+                // The statistics restart once the new level reached the input.
+                if (!Wait(host, stop, kLevelSettleMs))
+                {
+                    completed = false;
+                    break;
+                }
+                host.Command(HostCommand::ResetMeasurements);
+                waitMs = std::max(0.0, plan.stepMs - kLevelSettleMs);
+            }
+            if (!Wait(host, stop, waitMs) || !host.ReadSweepPoint(*point))
+            {
+                completed = false;
+                break;
+            }
+            table.StorePoint(p, *point);
+            if (p < static_cast<int>(table.m_frequencies.size()))
+            {
+                table.m_frequencies[static_cast<std::size_t>(p)] = frequency;
+                table.m_secondValues[static_cast<std::size_t>(p)] = amplitude;
+            }
+        }
+    }
+    SilenceGenerator(host, frequency, amplitude);
+    host.SetProgress(completed ? 100 : p * 100 / total);
+    host.SweepFinished(kind, completed);
+    return completed;
+}
+
+std::string DataLoggerHead(const DataLoggerRun& run)
+{
+    std::string text = "Datalogger \n" + run.header;
+    text += platform::FormatC("Measurement intervall=%.1fms\n", run.plan.intervalMs);
+    text += "\ntime [ms]\t";
+    text += "peak_level[dB]\tpeak_frequency[Hz]\tinband_level[dB]\tTHDN[dB]\tTHD[dB]";
+    if (run.thdEnabled)
+        text += "\tharmonics[dB]";
+    text += "\n";
+    return text;
+}
+
+std::string DataLoggerRow(const DataLoggerRun& run, std::int64_t record, const SweepResultTable& point)
+{
+    const auto c = static_cast<std::size_t>(std::clamp(run.channel, 0, SweepResultTable::kChannels - 1));
+    const auto& rows = point.m_rows;
+    std::string text = platform::FormatC("%lld\t", static_cast<long long>(run.plan.TimeMs(record)));
+    text += platform::FormatC("%f\t%f\t%f\t%f\t%f\t", rows[SweepResultTable::kRowPeakLevel][c],
+                              rows[SweepResultTable::kRowPeakPosition][c],
+                              rows[SweepResultTable::kRowInbandLevel][c], rows[SweepResultTable::kRowThdN][c],
+                              rows[SweepResultTable::kRowThd][c]);
+    if (run.thdEnabled)
+        for (int h = 0; h < kLoggedHarmonics; ++h)
+            text += platform::FormatC("%f\t", DbOf(point.m_harmonics[static_cast<std::size_t>(h)]));
+    text += "\n";
+    return text;
+}
+
+std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop, const DataLoggerRun& run)
+{
+    const int kind = static_cast<int>(SweepKind::DataLogger);
+    std::FILE* file = std::fopen(run.path.c_str(), "w");
+    if (!file)
+    {
+        host.Tell("The log file " + run.path + " cannot be written.", PromptIcon::Error);
+        host.SweepFinished(kind, false);
+        return -1;
+    }
+    const std::string head = DataLoggerHead(run);
+    bool written = std::fputs(head.c_str(), file) >= 0;
+    auto point = std::make_unique<SweepResultTable>();
+    std::int64_t rows = 0;
+    const std::int64_t count = run.plan.records;
+    for (std::int64_t i = 0; i < count && written; ++i)
+    {
+        if (Stopped(stop))
+            break;
+        host.SetStatusText(platform::FormatC("logging ... %lld/%lld", static_cast<long long>(i + 1),
+                                             static_cast<long long>(count)));
+        host.SetProgress(static_cast<int>(i * 100 / count));
+        if (!Wait(host, stop, run.plan.intervalMs) || !host.ReadSweepPoint(*point))
+            break;
+        const std::string row = DataLoggerRow(run, i, *point);
+        written = std::fputs(row.c_str(), file) >= 0 && std::fflush(file) == 0;
+        if (written)
+            ++rows;
+    }
+    written = std::fclose(file) == 0 && written;
+    host.SetStatusText("");
+    if (!written)
+        host.Tell("The log file " + run.path + " could not be written completely.", PromptIcon::Error);
+    host.SweepFinished(kind, written && rows == count);
+    return rows;
+}

@@ -1,0 +1,39 @@
+// The commands of the tracking sweeps and of the data logger as a measurement window runs them:
+// each asks for its settings, gives its advice, asks for the result file (and before replacing
+// one), then starts its worker as a job of the window. The starters without dialog serve the
+// remote commands.
+//
+// Threads: user-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "applications/TrackingSweep.h"
+#include "applications/WizardJob.h"
+
+class CSndView;
+
+// Menu commands of the measurement window.
+inline constexpr int kFrequencySweepCommand = 32793;
+inline constexpr int kLevelSweepCommand = 32794;
+inline constexpr int kFrequencyLevelSweepCommand = 32888;
+inline constexpr int kDataLoggerCommand = 32795;
+
+// The program's one record of sweep settings (the 2-D sweep's are the window's own).
+TrackingSweepSettings& GetTrackingSweepSettings();
+
+// The load resistance that converts watts to and from dB.
+inline constexpr double kSweepLoadResistance = 8.0;
+
+void OnFrequencySweep(CSndView& view, const MeasurementHostFactory& factory);
+void OnLevelSweep(CSndView& view, const MeasurementHostFactory& factory);
+void On2dFrequencyLevelSweep(CSndView& view, const MeasurementHostFactory& factory);
+void OnDataLogger(CSndView& view, const MeasurementHostFactory& factory);
+
+// Start with the current settings and the window's log path, without dialog; nothing happens while
+// a sweep of the window runs. True when the sweep started.
+bool StartFrequencySweep(CSndView& view, const MeasurementHostFactory& factory);
+bool StartLevelSweep(CSndView& view, const MeasurementHostFactory& factory);
+
+// Installs the remote starters of every window.
+void InstallTrackingSweeps();

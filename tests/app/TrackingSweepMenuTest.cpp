@@ -1,0 +1,248 @@
+// The tracking sweeps through a real measurement window under a virtual X server: the simulated
+// input plays a 1 kHz sine whatever the generator does, so every point of a sweep measures that
+// sine. The settings dialog is answered through its controls, the advice and the replace question
+// through the message boxes, the file through the file dialog. A second start while a sweep runs
+// offers to stop it; Yes stops only that sweep, restores the window and writes no file.
+#include "applications/LoggerReportCommands.h"
+#include "applications/ui/SndViewMeasurementHost.h"
+#include "applications/ui/TrackingSweepCommands.h"
+#include "common/ShellHelpers.h"
+#include "engine/AudioInSim.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/support/FileBytes.h"
+#include "view/SndView.h"
+#include "view/ui/MeasurementValueDlgs.h"
+#include "view/ui/SweepSettingsDlgs.h"
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class TrackingSweepMenuTest : public testsupport::EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        g_strOpenProgram = "true";
+        InstallTrackingSweeps();
+        m_dir = fs::temp_directory_path() / ("tracking_sweep_menu_" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        DestroyFrame();
+        m_engine.StopInput();
+        g_strOpenProgram.clear();
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+            ::kill(started, SIGTERM);
+        fs::remove_all(m_dir);
+        CSndView::SetSweepStarter(nullptr);
+        MainFrameFixture::TearDown();
+    }
+    CSndView* StartMeasuring()
+    {
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+            return nullptr;
+        return view;
+    }
+    static void Set(wxDialog& dialog, int id, const char* text)
+    {
+        if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
+            edit->SetValue(text);
+    }
+    fs::path m_dir;
+};
+
+TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresTheWindow)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const fs::path log = m_dir / "sweep.log";
+    testsupport::WriteBytes(log, "old");
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return (request.style & wxYES_NO) ? wxID_YES
+                                                                                          : wxID_OK;
+                                                    }};
+    std::vector<platform::ui::FileDialogRequest> files;
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest& request)
+                                                 {
+                                                     files.push_back(request);
+                                                     return log.string();
+                                                 }};
+    using D = CFrequencySweepSettingsDlg;
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            Set(dialog, D::kIdStart, "500");
+            Set(dialog, D::kIdStop, "2000");
+            Set(dialog, D::kIdSteps, "3");
+            Set(dialog, D::kIdDuration, "300");
+            Set(dialog, D::kIdLevelDb, "-20");
+            dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic))->SetValue(true);
+        });
+    view->GetSettings()->m_bEnableThd = 0;
+    RunCommand(kFrequencySweepCommand);
+    ASSERT_TRUE(IsReportRunning(*view))
+        << (boxes.empty() ? std::string("no box") : boxes.back()) << " files " << files.size();
+    EXPECT_EQ(view->GetSettings()->m_bEnableThd, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 30000));
+    Pump(300);
+
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].save);
+    // The existing log was replaced only after the question.
+    bool asked = false;
+    for (const std::string& box : boxes)
+        asked = asked || box.find("already exists") != std::string::npos;
+    EXPECT_TRUE(asked);
+    const std::string text = testsupport::ReadBytes(log);
+    EXPECT_EQ(text.rfind("Frequency sweep\n", 0), 0u) << text;
+    for (const char* row : {"\n500.000000\t", "\n1000.000000\t", "\n2000.000000\t"})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    const CThdResults& table = view->m_thdResults;
+    ASSERT_EQ(table.m_pointCount, 3);
+    EXPECT_DOUBLE_EQ(table.m_frequencies[1], 1000.0);
+    // The simulated sine was measured at every point.
+    for (int p = 0; p < 3; ++p)
+        EXPECT_GT(table.GetValue(CThdResults::kTypeRms, p, 0), 0.0) << p;
+    EXPECT_EQ(view->GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(GetTrackingSweepSettings().m_nSteps, 3);
+}
+
+TEST_F(TrackingSweepMenuTest, YesToTheRunningQuestionStopsOnlyThatSweepAndWritesNothing)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    settings.m_nSteps = 20;
+    settings.m_dTimePerStep = 1000.0;
+    settings.m_dStartFrequency = 100.0;
+    settings.m_dStopFrequency = 1000.0;
+    view->m_strSweepLogPath = (m_dir / "stopped.log").string();
+    view->GetSettings()->m_bEnableThd = 0;
+    ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
+    Pump(1500);
+    ASSERT_TRUE(IsReportRunning(*view));
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        boxes.push_back(request.text);
+                                                        return (request.style & wxYES_NO) ? wxID_YES
+                                                                                          : wxID_OK;
+                                                    }};
+    RunCommand(kFrequencySweepCommand);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "sweep measurement is already running. Do you want to abort it?");
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 5000));
+    Pump(300);
+    EXPECT_FALSE(fs::exists(m_dir / "stopped.log"));
+    EXPECT_EQ(view->GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view->m_bSweepBusy.load(), 0);
+    // The shared settings are not used as the stop request.
+    EXPECT_GT(settings.m_dStartFrequency, 0.0);
+}
+
+TEST_F(TrackingSweepMenuTest, TheRemoteStarterRunsTheLevelSweepIntoDefaultLog)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    settings.m_nSteps = 5;
+    settings.m_dTimePerStep = 200.0;
+    settings.m_dStartLevel = -40.0;
+    settings.m_dStopLevel = 0.0;
+    settings.SetLevelUnit(0);
+    const fs::path before = fs::current_path();
+    fs::current_path(m_dir);
+    EXPECT_EQ(view->RemoteStartLevelSweep(0), 0);
+    EXPECT_EQ(view->m_bSweepBusy.load(), 1);
+    ASSERT_TRUE(IsReportRunning(*view));
+    const bool ended =
+        PumpUntil([&] { return !IsReportRunning(*view) && view->m_bSweepBusy.load() == 0; }, 30000);
+    fs::current_path(before);
+    ASSERT_TRUE(ended);
+    const std::string text = testsupport::ReadBytes(m_dir / "default.log");
+    EXPECT_EQ(text.rfind("Level sweep\n", 0), 0u) << text;
+    for (const char* row : {"\n-40.000000\t", "\n-30.000000\t", "\n0.000000\t"})
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    EXPECT_EQ(view->m_thdResults.m_sweepKind, 1);
+}
+
+TEST_F(TrackingSweepMenuTest, TheDataLoggerFromTheMenuWritesItsRowsAndSaysSo)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const fs::path log = m_dir / "logger.log";
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return wxID_OK;
+                                                    }};
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); }};
+    // 300 per minute for 0.01 minutes: three rows 200 ms apart.
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            Set(dialog, CDataloggerDlg::kIdRate, "300");
+            Set(dialog, CDataloggerDlg::kIdDuration, "0.01");
+        });
+    RunCommand(kDataLoggerCommand);
+    ASSERT_TRUE(view->m_pLoggerJob && view->m_pLoggerJob->IsRunning());
+    // The window's messages go through the program's test answers, which trace them.
+    const std::string finished = "message box: Datalog finished\nData saved.";
+    const auto told = [&]
+    {
+        const auto& trace = m_app->GetTrace();
+        return std::find(trace.begin(), trace.end(), finished) != trace.end();
+    };
+    ASSERT_TRUE(PumpUntil(told, 10000)) << testsupport::ReadBytes(log);
+    EXPECT_TRUE(boxes.empty());
+    std::istringstream text(testsupport::ReadBytes(log));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Datalogger ");
+    std::vector<std::string> times;
+    for (const std::string& line : lines)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('\t') != std::string::npos && line.find("Samplerate") == std::string::npos)
+            times.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(times, (std::vector<std::string>{"0", "200", "400"}));
+    EXPECT_EQ(view->GetPlot().m_strStatusText, "");
+}
+
+}  // namespace

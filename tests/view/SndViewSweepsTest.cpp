@@ -1,0 +1,161 @@
+// The window's end of a tracking sweep: the 2-D tables written with every channel's values, the
+// forced "Enable THD" restored, the remote-sweep flag cleared, a stopped run writing nothing, a file
+// that cannot be written reported; and the remote start through the installed starter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "display/settings/ViewSettings.h"
+#include "tests/view/ViewFixture.h"
+#include "view/SndView.h"
+
+namespace viewtest
+{
+namespace
+{
+
+class SndViewSweepsTest : public ViewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        m_dir = std::filesystem::temp_directory_path() / ("sndview_sweeps_" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        CSndView::SetSweepStarter(nullptr);
+        std::filesystem::remove_all(m_dir);
+        ViewFixture::TearDown();
+    }
+    // A 2-D table of 2 frequencies x 3 levels and two channels whose values tell point and channel.
+    static void Fill2D(CThdResults& table)
+    {
+        table.FreeBuffers();
+        table.m_pointCount = 6;
+        table.m_channelCount = 2;
+        table.m_sweepKind = 2;
+        table.AllocateBuffers();
+        for (int p = 0; p < 6; ++p)
+        {
+            table.m_frequencies[static_cast<std::size_t>(p)] = p < 3 ? 100.0 : 1000.0;
+            for (int c = 0; c < 2; ++c)
+            {
+                table.SetValue(0.001 * (p + 1) + c, CThdResults::kTypeThdN, p, c);
+                table.SetValue(-(p + 1) - 10.0 * c, CThdResults::kTypePeakLevel, p, c);
+                table.SetValue(-(p + 1) - 20.0 * c, CThdResults::kTypeInbandLevel, p, c);
+            }
+        }
+    }
+    static std::string Read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path m_dir;
+};
+
+TEST_F(SndViewSweepsTest, TwoDimensionalTablesHoldEveryChannelsValues)
+{
+    CSndView& view = MakeView();
+    Fill2D(view.m_thdResults);
+    view.m_strSweepLogPath = (m_dir / "run").string();
+    view.m_ad2DSweepLevels = {-20.0, -10.0, 0.0};
+    view.m_d2DSweepStepMs = 250.0;
+    view.GetSettings()->m_bEnableThd = 0;
+    view.ForceThdForSweep();
+    EXPECT_EQ(view.GetSettings()->m_bEnableThd, 1);
+    view.m_bSweepBusy.store(1);
+
+    view.OnSweepRunFinished(2, true);
+
+    EXPECT_EQ(view.GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view.m_bSweepBusy.load(), 0);
+    ASSERT_FALSE(m_frame.m_information.empty());
+    EXPECT_EQ(m_frame.m_information.back(), "Frequency Level Sweep finished\nData saved.");
+
+    const std::string thdn = Read(m_dir / "run_THDN");
+    EXPECT_EQ(thdn.rfind("2D Frequency level sweep\n", 0), 0u);
+    EXPECT_NE(thdn.find("Measurement intervall=250.0ms\n"), std::string::npos);
+    // Channel 2's values are written, not zeros.
+    const std::string channel2 =
+        "\nCHANNEL #2\n\n  THDN results\n\ntrack_frequency\t-20.00dB\t-10.00dB\t0.00dB\t\n"
+        "100.000000Hz\t1.001000\t1.002000\t1.003000\t\n"
+        "1000.000000Hz\t1.004000\t1.005000\t1.006000\t\n";
+    EXPECT_NE(thdn.find(channel2), std::string::npos) << thdn;
+    const std::string peak = Read(m_dir / "run_peak_level");
+    EXPECT_NE(peak.find("\n  peak_level results\n"), std::string::npos);
+    EXPECT_NE(peak.find("1000.000000Hz\t-4.000000\t-5.000000\t-6.000000\t\n"), std::string::npos) << peak;
+    const std::string inband = Read(m_dir / "run_inband_level");
+    EXPECT_NE(inband.find("1000.000000Hz\t-24.000000\t-25.000000\t-26.000000\t\n"), std::string::npos)
+        << inband;
+}
+
+TEST_F(SndViewSweepsTest, AStoppedRunWritesNothingButRestoresTheWindow)
+{
+    CSndView& view = MakeView();
+    Fill2D(view.m_thdResults);
+    view.m_strSweepLogPath = (m_dir / "stopped.log").string();
+    view.GetSettings()->m_bEnableThd = 0;
+    view.ForceThdForSweep();
+    view.m_bSweepBusy.store(1);
+    view.OnSweepRunFinished(0, false);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "stopped.log"));
+    EXPECT_EQ(view.GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view.m_bSweepBusy.load(), 0);
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    // The results stay in the window.
+    EXPECT_EQ(view.m_thdResults.m_pointCount, 6);
+}
+
+TEST_F(SndViewSweepsTest, AFrequencySweepLogAndItsEvaluationHook)
+{
+    CSndView& view = MakeView();
+    Fill2D(view.m_thdResults);
+    view.m_strSweepLogPath = (m_dir / "sweep.log").string();
+    int evaluated = 0;
+    view.m_fnAfterFrequencySweep = [&](CSndView&) { ++evaluated; };
+    view.OnSweepRunFinished(0, true);
+    EXPECT_EQ(evaluated, 1);
+    const std::string log = Read(m_dir / "sweep.log");
+    EXPECT_EQ(log.rfind("Frequency sweep\n", 0), 0u);
+    EXPECT_NE(log.find("\n1000.000000\t"), std::string::npos) << log;
+
+    // A log that cannot be written is reported; the table stays.
+    view.m_strSweepLogPath = (m_dir / "missing" / "sweep.log").string();
+    view.OnSweepRunFinished(1, true);
+    ASSERT_FALSE(m_frame.m_messages.empty());
+    EXPECT_NE(m_frame.m_messages.back().find("could not be written"), std::string::npos);
+    EXPECT_EQ(view.m_thdResults.m_pointCount, 6);
+}
+
+TEST_F(SndViewSweepsTest, RemoteStartsGoThroughTheInstalledStarter)
+{
+    CSndView& view = MakeView();
+    std::vector<int> kinds;
+    CSndView::SetSweepStarter(
+        [&](CSndView& v, int kind)
+        {
+            EXPECT_EQ(&v, &view);
+            EXPECT_EQ(v.m_strSweepLogPath, "default.log");
+            kinds.push_back(kind);
+            return kind == 0 ? 1 : 0;
+        });
+    view.m_bSweepBusy.store(1);
+    EXPECT_EQ(view.StartRemoteSweep(0), 1);
+    EXPECT_EQ(view.m_bSweepBusy.load(), 1);
+    // A sweep that does not start leaves no waiting flag behind.
+    EXPECT_EQ(view.StartRemoteSweep(1), 0);
+    EXPECT_EQ(view.m_bSweepBusy.load(), 0);
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1}));
+}
+
+}  // namespace
+}  // namespace viewtest
