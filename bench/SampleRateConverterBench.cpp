@@ -1,5 +1,6 @@
 // The sample-rate converter of the intake: output samples per second on one core at the ratios the
-// engine meets (items processed = output samples).
+// engine meets (items processed = output samples). Below a ratio of one the kernel is stretched to
+// the lower rate and reaches over more input samples per output.
 #include "engine/SampleRateConverter.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ void BM_SampleRateConverter(benchmark::State& state)
     }
     state.SetItemsProcessed(produced);
 }
-BENCHMARK(BM_SampleRateConverter)->Arg(500000)->Arg(1000100)->Arg(1088435)->Arg(2000000);
+BENCHMARK(BM_SampleRateConverter)->Arg(500000)->Arg(918750)->Arg(1000100)->Arg(1088435)->Arg(2000000);
 
 }  // namespace
 

@@ -38,6 +38,55 @@ int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, 
     return m;
 }
 
+namespace
+{
+// The kernel's value at `distance` (in kernel taps) from its centre, read on the table's side
+// before the centre (the kernel is symmetric) and weighted linearly between the two nearest
+// phases; 0 beyond the kernel's reach.
+double KernelAt(const double* h, int taps, int phases, double distance)
+{
+    const int centre = taps / 2;
+    const double a = std::fabs(distance);
+    if (a >= centre + 1.0)
+        return 0.0;
+    // Row p, tap j holds the kernel at j - centre - p / phases.
+    const double v = centre - a;
+    const int j = std::max(0, static_cast<int>(std::ceil(v)));
+    const double position = (j - v) * phases;
+    const int p = std::min(static_cast<int>(position), phases - 1);
+    const double fraction = position - p;
+    const double here = h[p * taps + j];
+    return here + fraction * (h[(p + 1) * taps + j] - here);
+}
+}  // namespace
+
+int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int nx, int phases,
+                      double factor, double time, double scale, int reach)
+{
+    const double dt = 1.0 / factor;
+    double t = time;
+    int m = 0;
+    for (int k = 0; k <= nx - 2 * reach - 2; ++k)
+    {
+        while (t >= k && t < k + 1)
+        {
+            // The output's position in x, and the inputs within the kernel's reach of it.
+            const double centre = t + reach;
+            double sum = 0.0;
+            double weights = 0.0;
+            for (int n = k; n <= k + 2 * reach + 1; ++n)
+            {
+                const double w = KernelAt(h, taps, phases, scale * (n - centre));
+                sum += w * x[n];
+                weights += w;
+            }
+            y[m++] = weights != 0.0 ? sum / weights : 0.0;
+            t += dt;
+        }
+    }
+    return m;
+}
+
 CSampleRateConverter::CSampleRateConverter()
     : m_pHistory(std::make_unique<double[]>(kStoreSize)), m_pOutput(std::make_unique<double[]>(kStoreSize))
 {
@@ -60,6 +109,20 @@ int CSampleRateConverter::MaxInput() const
     return std::max(0, std::min(byHistory, byOutput));
 }
 
+double CSampleRateConverter::KernelScale() const
+{
+    if (m_dRatio >= 1.0)
+        return 1.0;
+    return std::max(m_dRatio, (kCentre + 1.0) / kMaxReach);
+}
+
+int CSampleRateConverter::KernelReach() const
+{
+    if (m_dRatio >= 1.0)
+        return kCentre;
+    return std::min(kMaxReach, static_cast<int>(std::ceil((kCentre + 1.0) / KernelScale())));
+}
+
 int CSampleRateConverter::Process(const float* in, int n, float* out)
 {
     if (n < 0 || n > MaxInput() || !(m_dRatio > 0.0))
@@ -71,17 +134,24 @@ int CSampleRateConverter::Process(const float* in, int n, float* out)
     m_nLast = m_nKeep + n - 1;
     for (int i = 0; i < n; ++i)
         history[m_nKeep + i] = in[i];
-    // 3. and 4.
-    const int span = m_nLast - m_nStart - kCentre;
+    // 3. and 4. Converting down, the kernel is stretched so that its cut-off follows the lower
+    // rate; it then reaches further into the history on both sides.
+    const int reach = KernelReach();
+    // (A ratio that stretched the kernel further than the history reaches skips those samples.)
+    m_nStart = std::max(m_nStart, reach);
+    const int span = m_nLast - m_nStart - reach;
     if (span <= 0)
     {
         m_nStart -= n;
         return 0;
     }
     const int wanted = static_cast<int>(std::floor(span * m_dRatio));
-    const int written =
-        PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, history + m_nStart - kCentre, m_pOutput.get(),
-                             m_nLast - m_nStart + kCentre + 1, kPhases, m_dRatio, m_dTime);
+    const double* x = history + m_nStart - reach;
+    const int nx = m_nLast - m_nStart + reach + 1;
+    const int written = m_dRatio >= 1.0 ? PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
+                                                               kPhases, m_dRatio, m_dTime)
+                                        : PolyphaseDecimate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
+                                                            kPhases, m_dRatio, m_dTime, KernelScale(), reach);
     const int count = std::min(wanted, written);
     // 5.
     for (int i = 0; i < count; ++i)

@@ -15,6 +15,14 @@
 int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, int nx, int phases,
                          double factor, double time);
 
+// The kernel for a factor below one: the same table read at phases scaled by `scale` (the factor,
+// or a little more where the kept history cannot hold the stretched kernel), so that its cut-off
+// falls with the output's Nyquist frequency and what lies above it does not fold into the band.
+// x holds `reach` samples before the first output's position and after the last; the weights of
+// each output are normalised to unit gain. Returns the number of outputs written.
+int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int nx, int phases,
+                      double factor, double time, double scale, int reach);
+
 class CSampleRateConverter
 {
 public:
@@ -24,6 +32,9 @@ public:
     static constexpr int kPhases = 1280;
     // Taps before the centre tap.
     static constexpr int kCentre = kTaps / 2;
+    // The most input samples a stretched kernel reaches to either side: the kept history holds
+    // the samples before the next output's position and as many after it.
+    static constexpr int kMaxReach = kKeptHistory / 2 - 2;
 
     CSampleRateConverter();
     virtual ~CSampleRateConverter();
@@ -37,6 +48,10 @@ public:
     int MaxOutput(int n) const;
     // The largest n whose call fits the stores at the current ratio.
     int MaxInput() const;
+    // How far the kernel's argument is compressed (1 up to a ratio of one, the ratio below it,
+    // limited by kMaxReach) and how many input samples it reaches to either side.
+    double KernelScale() const;
+    int KernelReach() const;
 
     double m_dTime = 0.0;
     double m_dRatio = 1.0;

@@ -122,6 +122,31 @@ protected:
         CSndViewWindow::SetOwnedWindowFactory({});
         MainFrameFixture::TearDown();
     }
+    // The loggers attached and a new window measuring the simulated input, started as its Start
+    // button does (null when the window did not come or the input did not open).
+    CSndView* NewMeasuringWindow()
+    {
+        m_app->m_pLevelLoggers->Attach(&m_engine);
+        CSndView* view = NewWindowOnSimulatedInput();
+        if (!view || m_engine.OpenInput() != 0)
+            return nullptr;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view->OnCommand(view_command::kStart);
+        return view;
+    }
+    // The first channel's analyser logging its levels (the fast level comes with a logging run).
+    CBandAnalyzer* StartLoggingTheFirstChannel()
+    {
+        CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
+        if (!analyzer)
+            return nullptr;
+        CLevelLogger& logger = *m_app->m_pLevelLoggers->Get(0);
+        logger.m_plannedBlocks = 10000;
+        logger.m_fastInterval = 0.1;
+        return analyzer->StartLogging() ? analyzer : nullptr;
+    }
     // A window on the simulated input whose first logger holds a stored run of 80 blocks, without
     // any input: the window never refreshes, so every wait of a report would run out.
     CSndView* NewWindowWithStoredRun()
@@ -158,18 +183,30 @@ protected:
     }
 };
 
+TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasurementRuns)
+{
+    ASSERT_NE(NewMeasuringWindow(), nullptr);
+    CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_NE(StartLoggingTheFirstChannel(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_total > 0; }, 5000))
+        << "the running measurement fills the histogram";
+
+    // Stopped, the last fast level stays where it was: counting it on would pull LA95 towards it.
+    m_engine.StopInput();
+    ASSERT_FALSE(m_engine.IsRunning());
+    Pump(1200);  // the window notices at its next look at the figures
+    statistics->ResetHistogram();
+    Pump(1500);
+    EXPECT_EQ(statistics->GetStatistics().m_total, 0u);
+}
+
 TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatisticsWindowShowsItsLevels)
 {
-    m_app->m_pLevelLoggers->Attach(&m_engine);
     // The statistics window opens where the program's settings placed it.
     m_app->m_NoiseReportPos = {140, 90};
-    CSndView* view = NewWindowOnSimulatedInput();
+    CSndView* view = NewMeasuringWindow();
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(m_engine.OpenInput(), 0);
-    m_engine.RestartInput();
-    g_bDisplayRestart = 1;
-    m_engine.m_bProcessingEnabled.store(1);
-    view->OnCommand(view_command::kStart);
     ASSERT_TRUE(PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000));
 
     // The first measurement window owns the statistics window, shown at once.
@@ -180,12 +217,9 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
 
     // A few seconds of the sine in the logger of the first channel, still running when the report
     // is asked for.
-    CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
+    CBandAnalyzer* analyzer = StartLoggingTheFirstChannel();
     ASSERT_NE(analyzer, nullptr);
     CLevelLogger& logger = *m_app->m_pLevelLoggers->Get(0);
-    logger.m_plannedBlocks = 10000;
-    logger.m_fastInterval = 0.1;
-    ASSERT_TRUE(analyzer->StartLogging());
     ASSERT_TRUE(PumpUntil([&] { return logger.GetBlocksCounted() >= 60; }, 30000))
         << logger.GetStoredBlocks() << " blocks, state " << logger.GetState() << " counted "
         << logger.GetBlocksCounted() << " active " << analyzer->m_loggingActive.load() << " rate "

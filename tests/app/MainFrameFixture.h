@@ -9,6 +9,8 @@
 #include "engine/SoundIn.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
+#include "view/SndView.h"
+#include "view/ViewDocument.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -172,6 +174,20 @@ protected:
         ASSERT_TRUE(m_frame->ProcessWindowEvent(event)) << id;
     }
     CSoundIn m_engine;
+
+    // --- live measuring ---
+    // Opens the engine's input as it stands, starts the window measuring and waits (up to five
+    // seconds) until its analysis runs; false when it did not.
+    bool StartMeasuringIn(CSndView& view)
+    {
+        if (m_engine.OpenInput() != 0)
+            return false;
+        m_engine.RestartInput();
+        g_bDisplayRestart = 1;
+        m_engine.m_bProcessingEnabled.store(1);
+        view.OnCommand(view_command::kStart);
+        return PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000);
+    }
 };
 
 }  // namespace testsupport

@@ -84,13 +84,7 @@ protected:
     CSndView* StartMeasuring()
     {
         CSndView* view = NewWindowOnSimulatedInput();
-        if (!view || m_engine.OpenInput() != 0)
-            return nullptr;
-        m_engine.RestartInput();
-        g_bDisplayRestart = 1;
-        m_engine.m_bProcessingEnabled.store(1);
-        view->OnCommand(view_command::kStart);
-        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
+        if (!view || !StartMeasuringIn(*view))
             return nullptr;
         // A short chirp keeps the run's computed waits short.
         m_engine.m_reverbWizard.chirpSize = 8192;

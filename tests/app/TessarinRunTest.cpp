@@ -60,6 +60,11 @@ protected:
 
     std::filesystem::path Data() const { return m_home.Root() / "home" / "Documents" / "Messungen"; }
 
+    // Whether a run ends what it started when it ends itself (off for a run that hands over to a
+    // new instance of itself; the test then ends m_group).
+    bool m_endStartedPrograms = true;
+    pid_t m_group = 0;
+
     // Runs the program with the extra variables; a program that does not end within a minute is
     // killed and counts as a failure.
     RunResult Run(const std::vector<std::string>& variables, const std::vector<std::string>& args = {},
@@ -85,8 +90,23 @@ protected:
 
         RunResult result;
         pid_t pid = 0;
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        // In a process group of its own, so that a generator program it starts (which stays in
+        // the group) ends with the run instead of holding the suite's output open.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const int spawned =
+            posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
+        if (spawned != 0)
             return result;
+        m_group = pid;
+        const auto endGroup = [this, pid]
+        {
+            if (m_endStartedPrograms)
+                ::kill(-pid, SIGKILL);
+        };
         if (whileRunning)
             whileRunning(pid);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -97,11 +117,13 @@ protected:
             {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
+                endGroup();
                 ADD_FAILURE() << "Tessarin did not end";
                 return result;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        endGroup();
         if (WIFEXITED(status))
             result.exitCode = WEXITSTATUS(status);
         std::ifstream in(trace);
@@ -295,6 +317,7 @@ TEST_F(TessarinRunTest, FailingRecentFileKeepsTheListAndAsksNothingAboutRecordin
 TEST_F(TessarinRunTest, ExpertModeRestartsOnlyAfterThisInstanceHasEnded)
 {
     const std::string restartedTrace = (m_home.Root() / "trace.txt.restarted").string();
+    m_endStartedPrograms = false;
     const RunResult run = Run({"TESSARIN_TEST_EXPERT_MODE=1", "TESSARIN_TEST_ANSWERS=",
                                "TESSARIN_TEST_SCREENSHOT=" + (m_home.Root() / "restarted.png").string()});
     EXPECT_EQ(run.exitCode, 0);
@@ -318,6 +341,7 @@ TEST_F(TessarinRunTest, ExpertModeRestartsOnlyAfterThisInstanceHasEnded)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    ::kill(-m_group, SIGKILL);
     ASSERT_FALSE(restarted.empty());
     EXPECT_EQ(restarted.back(), "framework ended");
     EXPECT_NE(Position(restarted, "gui mode 1"), -1);
@@ -499,10 +523,7 @@ TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersDoesNotHoldThe
 // the program ends as a user would close it, and the workspace is saved. The times from the
 // program's start to the request and from the request to its end are printed (each is bounded by
 // one wait for the silent program, 1.5 s, here only by the run's own limit).
-// Disabled: when the silent peer makes the program start a real generator program, that program
-// inherits the run's output and holds it open after the run, so the run waits until the suite's
-// time limit. It comes back once the run ends the generator programs it caused.
-TEST_F(TessarinHostileStateTest, DISABLED_ARequestToEndDuringStartUpIsCarriedOut)
+TEST_F(TessarinHostileStateTest, ARequestToEndDuringStartUpIsCarriedOut)
 {
     const std::filesystem::path path = platform::WindowSocketPath("Pulvera");
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -61,6 +62,43 @@ TEST(SampleRateConverter, SinesMatchTheIdealResampledSineUpToFourTenthsOfTheLowe
     }
 }
 
+// Level in dB of what a full-scale sine leaves in the output, after the start-up.
+double LevelDb(const std::vector<float>& out, int skip)
+{
+    double power = 0.0;
+    std::size_t count = 0;
+    for (std::size_t m = skip; m < out.size(); ++m, ++count)
+        power += static_cast<double>(out[m]) * out[m];
+    return 10.0 * std::log10(std::max(power / static_cast<double>(count) / 0.5, 1e-30));
+}
+
+TEST(SampleRateConverter, ConvertingDownLetsNothingAboveTheNewNyquistFrequencyFoldIntoTheBand)
+{
+    // A full-scale tone above half the output rate has no place at the new rate; unfiltered it
+    // would come out at 0 dB as an alias inside the band. The kernel's 31 taps give it a transition
+    // from half the output rate to about 0.6 of it; beyond that what folds back stays below
+    // -74 dB (the kernel's stop band). Down to a third of the rate the kernel follows the ratio
+    // fully; below that it reaches no further than the kept history allows.
+    struct Case
+    {
+        double ratio;
+        double fraction;  // of the output rate
+        double most;      // dB
+    };
+    for (const Case c : {Case{0.5, 0.6, -74.0}, Case{0.5, 0.75, -78.0}, Case{0.5, 0.95, -78.0},
+                         Case{44100.0 / 48000.0, 0.53, -15.0}, Case{32000.0 / 48000.0, 0.6, -74.0},
+                         Case{32000.0 / 48000.0, 0.7, -76.0}, Case{0.25, 0.9, -78.0}})
+    {
+        const double f = c.fraction * c.ratio;  // cycles per input sample
+        ASSERT_LT(f, 0.5);
+        CSampleRateConverter converter;
+        converter.m_dRatio = c.ratio;
+        const std::vector<float> out = Convert(converter, f, 1024, 40);
+        ASSERT_GT(out.size(), 1000u);
+        EXPECT_LT(LevelDb(out, 200), c.most) << "ratio " << c.ratio << ", tone at " << c.fraction;
+    }
+}
+
 TEST(SampleRateConverter, OutputCountFollowsTheRatioAndBlocksJoinWithoutGaps)
 {
     struct Case
@@ -85,7 +123,9 @@ TEST(SampleRateConverter, OutputCountFollowsTheRatioAndBlocksJoinWithoutGaps)
         }
         // Over many calls nothing is lost or repeated: the outputs trail the input by the filter's
         // half length only.
-        EXPECT_NEAR(static_cast<double>(total), blocks * c.n * c.ratio, 17 * c.ratio + 2) << c.ratio;
+        EXPECT_NEAR(static_cast<double>(total), blocks * c.n * c.ratio,
+                    (converter.KernelReach() + 2) * c.ratio + 2)
+            << c.ratio;
     }
 }
 
