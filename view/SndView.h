@@ -1269,5 +1269,7 @@ public:
 
 private:
     bool OnSweepResultCommand(int id);
+    // The x range of the sweep-result curves, and amplitude decibels for their linear types.
+    void SetupSweepResultRange(CPlotRange& range) const;
 };
 void WriteMeasurementHeader(const CSndView& view, std::FILE* file);

@@ -249,6 +249,10 @@ int CSndView::SetupAxes()
             full.m_dXMin = 30.0;
             full.m_dXMax = 2000.0;
             break;
+        case 96:
+        case 128:
+            SetupSweepResultRange(full);
+            break;
         default:
             break;
     }

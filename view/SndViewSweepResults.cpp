@@ -444,6 +444,29 @@ void CSndView::CopySweepResults(const CThdResults& table)
     PlotSweepResults(table.m_harmonicCount > 0 ? CThdResults::kTypeThd : CThdResults::kTypeThdN);
 }
 
+void CSndView::SetupSweepResultRange(CPlotRange& range) const
+{
+    const int points = std::min<int>(m_nSweepPlotPoints, static_cast<int>(m_afSweepX.size()));
+    if (points <= 0)
+        return;
+    const auto [low, high] = std::minmax_element(m_afSweepX.begin(), m_afSweepX.begin() + points);
+    double xMin = *low;
+    double xMax = *high;
+    if (xMax <= xMin)
+    {
+        xMin -= 1.0;
+        xMax += 1.0;
+    }
+    range.m_dXMin = xMin;
+    range.m_dXMax = xMax;
+    // The linear results are amplitudes and ratios of amplitudes.
+    const int type = m_pSettings ? m_pSettings->m_nSweepResultType : 0;
+    if (type != CThdResults::kTypePeakLevel && type != CThdResults::kTypeInbandLevel &&
+        type != CThdResults::kTypePeakPosition && type != CThdResults::kTypePhase &&
+        type != CThdResults::kTypeRmsWatt)
+        range.m_dLogFactor = 20.0;
+}
+
 bool CSndView::OnSweepResultCommand(int id)
 {
     using namespace view_command;

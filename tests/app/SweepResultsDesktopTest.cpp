@@ -95,6 +95,12 @@ protected:
         OpenMenu(4, "Right");
         ASSERT_TRUE(m_desktop.ClickControl(kSweepMenu));
         m_desktop.Settle(500ms);
+        // The submenu opens on the arrow key when the click only selected its entry.
+        if (!m_desktop.WaitControl(item, {}, 1000ms))
+        {
+            m_desktop.Key("Right");
+            m_desktop.Settle(500ms);
+        }
         ASSERT_TRUE(m_desktop.ClickControl(item));
     }
     // Types the path into the open file dialog.
@@ -165,12 +171,8 @@ TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExp
     ASSERT_TRUE(m_desktop.ClickControl("Export data"));
     ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
     m_desktop.Settle(500ms);
-    const auto field = m_desktop.WaitControl("export.txt", "Export measurement data");
-    if (field)
-    {
-        m_desktop.Click(field->CenterX(), field->CenterY());
-        m_desktop.Key("ctrl+a");
-    }
+    // The file name field has the focus with its text selected.
+    m_desktop.Key("ctrl+a");
     m_desktop.Type(exported.string());
     ASSERT_TRUE(m_desktop.ClickControl("include header", "Export measurement data"));
     ASSERT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));

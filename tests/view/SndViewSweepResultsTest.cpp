@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -502,6 +504,56 @@ TEST_F(SndViewSweepResults, RemotePlotsDrawTheWindowsResults)
     EXPECT_EQ(Settings(0).m_nSweepResultType, CThdResults::kTypeThd);
     EXPECT_EQ(view.RemotePlotHarmonics(), 0);
     EXPECT_EQ(view.GetActiveOverlayCount(), 2);
+}
+
+}  // namespace
+
+namespace
+{
+
+std::string WrittenBy(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* file = std::tmpfile();
+    write(file);
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        text.push_back(static_cast<char>(c));
+    std::fclose(file);
+    return text;
+}
+
+TEST(BandRows, CentresAndLevelsOfOneAndTwoChannels)
+{
+    const std::vector<double> centres = {1000.0, 1250.0};
+    EXPECT_EQ(WrittenBy([&](std::FILE* f) { CSndView::WriteBandCenterRow(f, centres); }),
+              "inband_level[dB]\t1000.0Hz\t1250.0Hz\t\n");
+    // Band levels are powers: 10 log10.
+    const std::vector<double> one = {1.0, 0.1};
+    EXPECT_EQ(WrittenBy([&](std::FILE* f) { CSndView::WriteBandLevelRow(f, -3.5, 1, 2, one); }),
+              "-3.500000\t0.000000\t-10.000000\t");
+    const std::vector<double> two = {1.0, 0.1, 0.01, 10.0};
+    EXPECT_EQ(WrittenBy([&](std::FILE* f) { CSndView::WriteBandLevelRow(f, 2.0, 2, 2, two); }),
+              "2.000000\t\nch 0:0.000000\t-10.000000\t\nch 1:-20.000000\t10.000000\t\n");
+}
+
+TEST_F(SndViewSweepResults, ExportDataWritesTheHeaderAndTheSpectrumAndKeepsTheFlag)
+{
+    CSndView& view = MakeView();
+    const fs::path path = m_dir / "export.txt";
+    Window(0).m_exportAnswer.m_strFileName = path.string();
+    Window(0).m_exportAnswer.m_bIncludeHeader = 1;
+    view.OnCommand(view_command::kExportData);
+    const std::string text = Read(path);
+    EXPECT_NE(text.find("\nSamplerate="), std::string::npos);
+    EXPECT_NE(text.find("DC filter o"), std::string::npos);
+    // The flag is offered again next time.
+    view.OnCommand(view_command::kExportData);
+    EXPECT_EQ(Window(0).m_exportOffered.m_bIncludeHeader, 1);
+    // A file that cannot be written is reported.
+    Window(0).m_exportAnswer.m_strFileName = (m_dir / "no" / "such.txt").string();
+    view.OnCommand(view_command::kExportData);
+    EXPECT_EQ(m_frame.m_messages.size(), 1u);
 }
 
 }  // namespace

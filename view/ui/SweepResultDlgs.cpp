@@ -134,6 +134,9 @@ bool CExportDlg::TransferDataToWindow()
 {
     m_pFile->SetValue(Wx(m_values.m_strFileName));
     m_pHeader->SetValue(m_values.m_bIncludeHeader != 0);
+    // A typed name replaces the default.
+    m_pFile->SetFocus();
+    m_pFile->SelectAll();
     return true;
 }
 
