@@ -469,6 +469,9 @@ protected:
     int SavedWindowCount()
     {
         CSoundIn engine;
+        // Reading the file here must not start the generator program that the workspace says
+        // was running: there is none in this folder.
+        engine.m_generatorLink.m_programFolder = m_home.Root() / "no-programs";
         CSndDoc reloaded(engine);
         if (!reloaded.LoadWorkspace(Saved()))
             return -1;
