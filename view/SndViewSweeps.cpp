@@ -74,12 +74,14 @@ void CSndView::ForceThdForSweep()
 void CSndView::OnSweepRunFinished(int kind, bool completed)
 {
     bool written = true;
+    bool reported = false;  // the sweep log reports a file it cannot write itself
     if (completed)
     {
         switch (kind)
         {
             case 0:
                 written = WriteSweepLog(0);
+                reported = true;
                 CalibrateFrequencySweep();
                 // The production test evaluates the finished frequency sweep here.
                 if (m_fnAfterFrequencySweep)
@@ -96,6 +98,7 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
                 break;
             case 1:
                 written = WriteSweepLog(1);
+                reported = true;
                 break;
             case 2:
                 written = Write2DSweepFiles(m_d2DSweepStepMs, m_ad2DSweepLevels);
@@ -117,7 +120,7 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
     CViewFrame* frame = Frame();
     if (!frame)
         return;
-    if (!written)
+    if (!written && !reported)
         frame->ShowMessage("The results could not be written to " + m_strSweepLogPath +
                            ". They stay in this window.");
     else if (completed && kind == 2)

@@ -125,14 +125,22 @@ TEST_F(SndViewSweepsTest, AFrequencySweepLogAndItsEvaluationHook)
     view.OnSweepRunFinished(0, true);
     EXPECT_EQ(evaluated, 1);
     const std::string log = Read(m_dir / "sweep.log");
-    EXPECT_EQ(log.rfind("Frequency sweep\n", 0), 0u);
+    EXPECT_EQ(log.rfind("Frequency sweep \n", 0), 0u);
+    // The frequency sweep's results after the calibration set and the smoothing follow.
+    EXPECT_NE(log.find("Smoothing"), std::string::npos) << log;
+    EXPECT_NE(log.find("Results after calibration and smoothing"), std::string::npos) << log;
     EXPECT_NE(log.find("\n1000.000000\t"), std::string::npos) << log;
 
     // A log that cannot be written is reported; the table stays.
     view.m_strSweepLogPath = (m_dir / "missing" / "sweep.log").string();
+    const std::size_t before = m_frame.m_messages.size();
     view.OnSweepRunFinished(1, true);
-    ASSERT_FALSE(m_frame.m_messages.empty());
-    EXPECT_NE(m_frame.m_messages.back().find("could not be written"), std::string::npos);
+    // One message for the log and one for its archive, each naming its file, and no more.
+    ASSERT_EQ(m_frame.m_messages.size(), before + 2);
+    EXPECT_NE(m_frame.m_messages[before].find("sweep.log cannot be written"), std::string::npos)
+        << m_frame.m_messages[before];
+    EXPECT_NE(m_frame.m_messages[before + 1].find("sweep.log.mta"), std::string::npos)
+        << m_frame.m_messages[before + 1];
     EXPECT_EQ(view.m_thdResults.m_pointCount, 6);
 }
 
