@@ -125,7 +125,7 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
         asked = asked || box.find("already exists") != std::string::npos;
     EXPECT_TRUE(asked);
     const std::string text = testsupport::ReadBytes(log);
-    EXPECT_EQ(text.rfind("Frequency sweep\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Frequency sweep \n", 0), 0u) << text;
     for (const char* row : {"\n500.000000\t", "\n1000.000000\t", "\n2000.000000\t"})
         EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
     const CThdResults& table = view->m_thdResults;
@@ -191,7 +191,7 @@ TEST_F(TrackingSweepMenuTest, TheRemoteStarterRunsTheLevelSweepIntoDefaultLog)
     fs::current_path(before);
     ASSERT_TRUE(ended);
     const std::string text = testsupport::ReadBytes(m_dir / "default.log");
-    EXPECT_EQ(text.rfind("Level sweep\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Level sweep \n", 0), 0u) << text;
     for (const char* row : {"\n-40.000000\t", "\n-30.000000\t", "\n0.000000\t"})
         EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
     EXPECT_EQ(view->m_thdResults.m_sweepKind, 1);
