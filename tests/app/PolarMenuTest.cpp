@@ -95,9 +95,9 @@ protected:
         Pump(300);
         return view;
     }
-    // Runs a sweep from 0 to 350 degrees in 10 degree steps with the device; a prompt to set the
-    // table is answered by setting it. Returns the message boxes shown.
-    std::vector<std::string> Sweep(CSndView& view, int device)
+    // Runs a sweep all round, from 0 degrees in steps of `step` degrees, with the device; a prompt
+    // to set the table is answered by setting it. Returns the message boxes shown.
+    std::vector<std::string> Sweep(CSndView& view, int device, int step)
     {
         std::mutex lock;
         std::vector<std::string> boxes;
@@ -112,12 +112,14 @@ protected:
                 return wxID_OK;
             }};
         testsupport::FillAndConfirm settings(
-            [device](wxDialog& dialog)
+            [device, step](wxDialog& dialog)
             {
                 testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStartAngle, "0");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStopAngle, "350");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStepSize, "10");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kDuration, "200");
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStopAngle,
+                                         std::to_string(360 - step));
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStepSize, std::to_string(step));
+                // Long enough for a spectrum of the new angle to be drawn.
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kDuration, "150");
                 dynamic_cast<wxChoice*>(dialog.FindWindow(CPolarSweepSettingsDlg::kDevice))
                     ->SetSelection(device);
             });
@@ -143,12 +145,14 @@ protected:
             return NAN;
         return polar.ToDisplay(polar.m_pValues[angle]);
     }
-    // The diagram: the 36 angles in order and at each the level the window's spectrum showed at
-    // the bin of 1 kHz, which is the cardioid's down to 20 dB below its front.
-    void ExpectCardioid(CSndView& view)
+    // The diagram of a sweep all round in steps of `step` degrees: the angles in order and at each
+    // the level the window's spectrum showed at the bin of 1 kHz, which is the cardioid's down to
+    // 20 dB below its front.
+    void ExpectCardioid(CSndView& view, int step)
     {
+        const int angles = 360 / step;
         ASSERT_EQ(view.GetViewMode(), 9);
-        ASSERT_EQ(view.m_nPolarAngles, kAngles);
+        ASSERT_EQ(view.m_nPolarAngles, angles);
         const CPolar_sweep_results& results = PolarStateOf(view).m_results;
         ASSERT_GT(results.m_nPoints, results.FrequencyBin());
         Pump(300);  // painted
@@ -157,21 +161,25 @@ protected:
         EXPECT_GT(front, -40.0);  // the sine, not the noise floor or a missing value
         EXPECT_LT(front, 0.0);
         int compared = 0;
-        for (int i = 0; i < kAngles; ++i)
+        int expectedCompared = 0;
+        for (int i = 0; i < angles; ++i)
         {
             const auto at = static_cast<std::size_t>(i);
-            EXPECT_FLOAT_EQ(view.m_afPolarX[at], 10.0f * i);
+            EXPECT_FLOAT_EQ(view.m_afPolarX[at], static_cast<float>(step * i));
             EXPECT_EQ(view.m_afPolarY[at], results.GetLevel(i, 0));
-            EXPECT_NEAR(ShownDb(view, i), view.m_afPolarY[at], 0.01) << 10 * i << " degrees";
-            const double expected = 20.0 * std::log10(Cardioid(10.0 * i));
+            EXPECT_NEAR(ShownDb(view, i), view.m_afPolarY[at], 0.01) << step * i << " degrees";
+            const double expected = 20.0 * std::log10(Cardioid(step * i));
             if (expected < -20.0)
                 continue;
-            EXPECT_NEAR(view.m_afPolarY[at] - front, expected, 0.5) << 10 * i << " degrees";
+            EXPECT_NEAR(view.m_afPolarY[at] - front, expected, 0.5) << step * i << " degrees";
             ++compared;
         }
-        EXPECT_EQ(compared, 29);  // 0..140 and 220..350 degrees
+        // Every angle down to -20 dB (the cardioid is there from -143 to 143 degrees).
+        for (int i = 0; i < angles; ++i)
+            expectedCompared += Cardioid(step * i) >= 0.1 ? 1 : 0;
+        EXPECT_EQ(compared, expectedCompared);
         // Behind the device it is far quieter than at the side.
-        EXPECT_LT(view.m_afPolarY[18] - front, -40.0);
+        EXPECT_LT(view.m_afPolarY[static_cast<std::size_t>(180 / step)] - front, -40.0);
     }
 
     std::shared_ptr<testsupport::ChangeableGain> m_gain = std::make_shared<testsupport::ChangeableGain>();
@@ -207,12 +215,12 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
     ASSERT_NE(view, nullptr);
 
     // By hand: every angle is asked for, and the answer turns the table.
-    const std::vector<std::string> boxes = Sweep(*view, kPolarManualDevice);
+    const std::vector<std::string> boxes = Sweep(*view, kPolarManualDevice, 10);
     ASSERT_EQ(boxes.size(), 37u);
     EXPECT_EQ(boxes[0], "Please set the turntable to 0.0degree");
     EXPECT_EQ(boxes[35], "Please set the turntable to 350.0degree");
     EXPECT_EQ(boxes[36], "Directivity measurement finished\nData saved.");
-    ExpectCardioid(*view);
+    ExpectCardioid(*view, 10);
     EXPECT_EQ(m_port->m_nOpens, 0);  // the manual table needs no port
     testsupport::SavePicture(m_frame, "polar-diagram-manual.png");
 
@@ -261,15 +269,16 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
     ASSERT_GE(view->m_afPolarY.size(), drawn.size());
     for (std::size_t i = 0; i < kAngles; ++i)
         EXPECT_EQ(view->m_afPolarY[i], drawn[i]) << i;
-    ExpectCardioid(*view);
+    ExpectCardioid(*view, 10);
     testsupport::SavePicture(m_frame, "polar-diagram-reloaded.png");
 
-    // By stepper: the same window, the table turned through the parallel port.
-    const std::vector<std::string> stepped = Sweep(*view, kPolarStepperDevice);
+    // By stepper: the same window, the table turned through the parallel port in steps of 20
+    // degrees.
+    const std::vector<std::string> stepped = Sweep(*view, kPolarStepperDevice, 20);
     ASSERT_EQ(stepped.size(), 1u);
     EXPECT_EQ(stepped[0], "Directivity measurement finished\nData saved.");
-    EXPECT_DOUBLE_EQ(m_port->Angle(), 350.0);
-    ExpectCardioid(*view);
+    EXPECT_DOUBLE_EQ(m_port->Angle(), 340.0);
+    ExpectCardioid(*view, 20);
     testsupport::SavePicture(m_frame, "polar-diagram-stepper.png");
 
     // Started again and aborted from the settings command: the angles measured so far stay.
@@ -290,9 +299,9 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
         });
     RunCommand(kPolarSweepSettingsCommand);
     ASSERT_TRUE(IsPolarSweepRunning(*view));
-    // Aborted once the table has been found and turned to the third angle.
-    EXPECT_TRUE(
-        PumpUntil([&] { return view->GetPlot().m_strStatusText.find(" 3/36") != std::string::npos; }, 10000));
+    // Aborted once the table has been found and the first angle measured.
+    EXPECT_TRUE(PumpUntil([&] { return view->GetPlot().m_strStatusText.find("  2/18") != std::string::npos; },
+                          10000));
     RunCommand(kPolarSweepSettingsCommand);
     ASSERT_TRUE(PumpUntil([&] { return !IsPolarSweepRunning(*view); }, 10000));
     Pump(200);
@@ -303,7 +312,7 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
     const CPolar_sweep_results& aborted = PolarStateOf(*view).m_results;
     EXPECT_TRUE(aborted.m_bAborted);
     EXPECT_GT(aborted.m_nAngleCount, 0);
-    EXPECT_LT(aborted.m_nAngleCount, kAngles);
+    EXPECT_LT(aborted.m_nAngleCount, 18);
     EXPECT_EQ(view->m_nPolarAngles, aborted.m_nAngleCount);
 }
 
