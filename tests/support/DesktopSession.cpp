@@ -1,6 +1,7 @@
 #include "tests/support/DesktopSession.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -294,43 +295,11 @@ bool DesktopSession::Start(int width, int height)
         return false;
     }
     m_folder = pattern;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-    {
-        m_error = "no pipe";
+    XvfbServer server = StartXvfb(width, height, m_folder / "xvfb.log", m_error);
+    m_server = server.pid;
+    if (server.display < 0)
         return false;
-    }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    m_server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                     Environment({}), m_folder / "xvfb.log", fds[1], 3);
-    ::close(fds[1]);
-    if (m_server <= 0)
-    {
-        ::close(fds[0]);
-        m_error = "Xvfb cannot be started (is the xvfb package installed?)";
-        return false;
-    }
-    std::string number;
-    pollfd waitFd{fds[0], POLLIN, 0};
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limit)
-    {
-        if (::poll(&waitFd, 1, 200) > 0)
-        {
-            char buffer[32];
-            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-    {
-        m_error = "Xvfb did not report its display: " + ReadBytes(m_folder / "xvfb.log");
-        return false;
-    }
-    m_display = std::stoi(number);
+    m_display = server.display;
     m_impl->display = XOpenDisplay(DisplayName().c_str());
     if (!m_impl->display)
     {
