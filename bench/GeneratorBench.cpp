@@ -21,7 +21,6 @@ constexpr int kFrames = 1024;
 std::unique_ptr<CGenerator> MakeGenerator(int index)
 {
     auto gen = std::make_unique<CGenerator>();
-    gen->m_rebuildWait = std::chrono::milliseconds(0);
     gen->Init();
     CSigGen_settings& s = gen->m_settings;
     s.m_sample_rate = kRate;

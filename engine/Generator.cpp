@@ -365,8 +365,7 @@ void CGenerator::RebuildMlsIfNeeded()
     const int length = m_settings.m_mls_length;
     if (m_mls && length == m_mlsBuiltLength)
         return;
-    m_ready.store(false, std::memory_order_release);
-    std::this_thread::sleep_for(m_rebuildWait);
+    StopRendering();
     m_mls = std::make_unique<CMlsSequence>(length, 16, 0);
     m_mlsIndex = 0;
     m_mlsBuiltLength = length;
@@ -382,10 +381,7 @@ void CGenerator::RebuildChirps()
     // A table that must grow is reallocated: the rendering thread must not be reading it then.
     const bool grows = length > m_linearChirp->m_capacity || length > m_logSweep->m_capacity;
     if (grows)
-    {
-        m_ready.store(false, std::memory_order_release);
-        std::this_thread::sleep_for(m_rebuildWait);
-    }
+        StopRendering();
     m_linearChirp->Set(length, f1, f2);
     m_logSweep->Set(length, f1, f2);
     if (m_chirpIndex >= length)
@@ -394,10 +390,28 @@ void CGenerator::RebuildChirps()
         m_ready.store(true, std::memory_order_release);
 }
 
+void CGenerator::StopRendering()
+{
+    // Sequentially consistent on both sides: a block either sees m_ready clear, or it said that it
+    // renders before this thread looks, and this thread waits for its end. A block is short and
+    // never waits, so the wait is too.
+    m_ready.store(false);
+    while (m_rendering.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
 void CGenerator::Synthesize(std::int32_t* target, int count)
 {
-    if (target == nullptr || count <= 0 || !m_ready.load(std::memory_order_acquire))
+    if (target == nullptr || count <= 0)
         return;
+    m_rendering.store(true);
+    if (m_ready.load())
+        SynthesizeBlock(target, count);
+    m_rendering.store(false, std::memory_order_release);
+}
+
+void CGenerator::SynthesizeBlock(std::int32_t* target, int count)
+{
     const CSigGen_settings& s = m_settings;
     const int mode = s.m_mode & 0x1FFF;
     if (mode == kGenModeSweep && s.m_chirp_on != 0)

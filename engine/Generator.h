@@ -4,11 +4,11 @@
 //
 // Threads:
 // - User-interface thread: the constructor, Init, ApplySettings, SetSettings, SetLevel, StartFade,
-//   RampLevel, SetNotifications and every write to m_settings. ApplySettings may sleep (kMlsRebuildWait)
-//   while it replaces a table that the rendering thread reads.
+//   RampLevel, SetNotifications and every write to m_settings. Before ApplySettings replaces a
+//   table that the rendering thread reads, it clears m_ready and waits until no block renders.
 // - Rendering thread (the audio driver's or the refill thread): Synthesize. It allocates nothing and
-//   takes no lock; it reads m_settings as the user-interface thread leaves it. The only guard is
-//   m_ready: while it is clear Synthesize returns without touching its target.
+//   takes no lock; it reads m_settings as the user-interface thread leaves it. While m_ready is
+//   clear Synthesize returns without touching its target; m_rendering says that a block renders.
 #pragma once
 
 #include "dsp/DesignedFilter.h"
@@ -51,9 +51,6 @@ public:
     static constexpr double kGaussDeviation = 0.2;
     // A fade changes the level by this much over its length.
     static constexpr double kFadeRangeDb = 50.0;
-    // How long ApplySettings waits with m_ready clear before it replaces a table that a running
-    // block may still read.
-    static constexpr std::chrono::milliseconds kMlsRebuildWait{100};
 
     CGenerator();
     virtual ~CGenerator();
@@ -258,12 +255,12 @@ public:
     std::vector<std::int32_t> m_delayRing;
     std::vector<std::int32_t> m_render16Block;
 
-    // How long a table replacement waits; tests shorten it.
-    std::chrono::milliseconds m_rebuildWait = kMlsRebuildWait;
-
 private:
     void PrepareSweep(double sampleRate);
     void PrepareBurst(double sampleRate);
+    // Clears m_ready and waits until no block renders, so that a table can be replaced.
+    void StopRendering();
+    void SynthesizeBlock(std::int32_t* target, int count);
     void RebuildMlsIfNeeded();
     void RebuildChirps();
     // Waveform of one chunk at amplitude A.
@@ -299,4 +296,5 @@ private:
     CEngineNotifications m_noNotifications;
     CEngineNotifications* m_pNotifications = &m_noNotifications;
     std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_rendering{false};
 };

@@ -58,7 +58,6 @@ Stereo Render(CGenerator& generator, int frames)
 void SetUpNoise(CGenerator& generator, int rate, double level)
 {
     generator.Init();
-    generator.m_rebuildWait = std::chrono::milliseconds(0);
     generator.m_settings.m_sample_rate = rate;
     generator.m_settings.m_mode = kGenModeWhiteNoise;
     generator.m_settings.m_output_on = 1;

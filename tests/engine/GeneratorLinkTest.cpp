@@ -51,7 +51,6 @@ protected:
         for (CGenerator& g : m_gens)
         {
             g.Init();
-            g.m_rebuildWait = 0ms;
         }
         for (int i = 0; i < CGeneratorLink::kGeneratorSlots; ++i)
             m_link.m_generators[i] = &m_gens[i];

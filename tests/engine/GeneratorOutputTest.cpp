@@ -40,7 +40,6 @@ protected:
         for (CGenerator* g : {&m_gen, &m_ref})
         {
             g->Init();
-            g->m_rebuildWait = std::chrono::milliseconds(0);
             g->m_settings.m_sample_rate = 48000;
             g->m_settings.m_frequency = 997.0;
             g->SetLevel(0.8);
@@ -316,7 +315,6 @@ protected:
         std::filesystem::create_directories(m_home.Root() / "cwd");
         std::filesystem::current_path(m_home.Root() / "cwd");
         m_gen.Init();
-        m_gen.m_rebuildWait = std::chrono::milliseconds(0);
     }
     void TearDown() override { std::filesystem::current_path(m_cwd); }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -79,7 +80,6 @@ protected:
     void SetUp() override
     {
         m_gen.Init();
-        m_gen.m_rebuildWait = std::chrono::milliseconds(0);
         m_gen.m_settings.SetLevel(1.0);
     }
 
@@ -507,28 +507,47 @@ TEST_F(GeneratorTest, UnpreparedChirpAndRebuildingMlsLeaveTheBlockAlone)
     m_gen.ApplySettings();
     m_gen.Synthesize(x.data(), 100);
     EXPECT_NE(x, std::vector<std::int32_t>(100, 0));
-    // While a table is replaced the generator is not ready and leaves the target untouched.
-    std::atomic<bool> done{false};
-    m_gen.m_rebuildWait = std::chrono::milliseconds(300);
+    // A table replaced while blocks render: a block renders wholly from the old table or the new
+    // one, or is left alone while the generator is not ready; the replacement waits for a block
+    // that renders (under the sanitisers, a block reading a freed table fails here).
     S().m_mode = kGenModeMls;
-    S().m_mls_length = 255;
-    std::thread ui(
-        [&]
-        {
-            m_gen.ApplySettings();
-            done = true;
-        });
-    while (m_gen.IsReady() && !done)
-        std::this_thread::yield();
-    if (!done)
+    m_gen.ApplySettings();
+    m_gen.Synthesize(x.data(), 100);
+    // The sequence's two sample values at this level.
+    const std::int32_t high = *std::max_element(x.begin(), x.end());
+    const std::int32_t low = *std::min_element(x.begin(), x.end());
+    ASSERT_GT(high, 0);
+    ASSERT_LT(low, 0);
+    for (int length : {255, 1023, 511, 4095, 255, 65535, 1023})
     {
-        std::vector<std::int32_t> y(100, 7);
-        m_gen.Synthesize(y.data(), 100);
-        EXPECT_EQ(y, std::vector<std::int32_t>(100, 7));
+        S().m_mls_length = length;
+        std::atomic<bool> stop{false};
+        std::atomic<int> wrong{0};
+        std::thread render(
+            [&]
+            {
+                std::vector<std::int32_t> y(256);
+                while (!stop.load())
+                {
+                    std::fill(y.begin(), y.end(), 7);
+                    m_gen.Synthesize(y.data(), static_cast<int>(y.size()));
+                    const bool untouched =
+                        std::all_of(y.begin(), y.end(), [](std::int32_t v) { return v == 7; });
+                    const bool whole = std::all_of(y.begin(), y.end(),
+                                                   [&](std::int32_t v) { return v == high || v == low; });
+                    if (!untouched && !whole)
+                        ++wrong;
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m_gen.ApplySettings();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        stop = true;
+        render.join();
+        EXPECT_EQ(wrong.load(), 0) << length;
+        EXPECT_TRUE(m_gen.IsReady());
+        EXPECT_EQ(m_gen.m_mls->m_length, length);
     }
-    ui.join();
-    EXPECT_TRUE(m_gen.IsReady());
-    EXPECT_EQ(m_gen.m_mls->m_length, 255);
 }
 
 TEST_F(GeneratorTest, AmplitudeModulationDepth)

@@ -130,7 +130,6 @@ TEST_F(SoundInGeneratorsTest, WorkspaceRoundTripAfterNewRestoresGeneratorsAndThe
     for (int i = 0; i < CSoundIn::kStoredGenerators; ++i)
     {
         CGenerator& g = *first.GetGenerator(i);
-        g.m_rebuildWait = 0ms;
         g.m_settings.m_mode = modes[i % 5];
         g.m_settings.m_frequency = 100.0 * (i + 1) + 0.5;
         g.SetLevel(0.05 * (i + 1));
@@ -152,7 +151,6 @@ TEST_F(SoundInGeneratorsTest, WorkspaceRoundTripAfterNewRestoresGeneratorsAndThe
     CSoundIn second;
     second.m_generatorLink.m_programFolder = m_home.Root() / "no-program";
     for (int i = 0; i < CSoundIn::kGeneratorCount; ++i)
-        second.GetGenerator(i)->m_rebuildWait = 0ms;
     // New: the generators go back to their defaults first.
     second.GetGenerator(0)->SetLevel(0.01);
     second.ResetGenerators();

@@ -24,7 +24,6 @@ void ApplyAndRender(const CSigGen_settings& received)
         // The trace file of every command goes to a private folder.
         ::setenv("XDG_CONFIG_HOME", "/tmp/tessarin-fuzz-config", 1);
         auto* g = new CGenerator;
-        g->m_rebuildWait = std::chrono::milliseconds(0);
         return g;
     }();
     generator->Init();

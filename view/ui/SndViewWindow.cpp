@@ -266,19 +266,12 @@ void CSndViewWindow::OnKey(wxKeyEvent& event)
 {
     const ViewKey key = ToViewKey(event.GetKeyCode());
     const bool down = event.GetEventType() == wxEVT_KEY_DOWN;
-    std::fprintf(stderr, "DBG key %d down %d\n", event.GetKeyCode(), down);
     const bool used = down ? m_pView->OnKeyDown(key) : m_pView->OnKeyUp(key);
     // The plot's own keys stay here: passed on, an arrow or page key would move the keyboard focus
     // to the next control, and the plot would get no more keys. Other keys go on, so that their
     // characters follow.
     if (down ? key == ViewKey::Other : !used)
         event.Skip();
-    CallAfter(
-        [this]
-        {
-            std::fprintf(stderr, "DBG focus after %p this %p %s\n", (void*)FindFocus(), (void*)this,
-                         FindFocus() ? (const char*)FindFocus()->GetName().utf8_str() : "-");
-        });
 }
 
 void CSndViewWindow::OnChar(wxKeyEvent& event)

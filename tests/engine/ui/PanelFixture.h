@@ -50,7 +50,6 @@ protected:
             GTEST_SKIP() << "no display (run under xvfb-run)";
         m_generator.m_settings.m_sample_rate = 44100;
         m_generator.Init();
-        m_generator.m_rebuildWait = std::chrono::milliseconds(0);
         m_generator.ApplySettings();
     }
     void TearDown() override
