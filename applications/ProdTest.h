@@ -149,5 +149,11 @@ std::string QcNewMeasurementText(int number);
 // The MLS dump of a channel (1-based): "FR_MLS_CH%i" in the trace folder.
 std::filesystem::path MlsDumpPath(const CProdTestItems& items, int channel);
 
+// The sign the polarity test expects (+1 or -1), or 0 when the polarity item is disabled or its
+// file gives no number.
+int ExpectedPolarity(const CProdTestItems& items);
+// True when the routing item is enabled and its file is there.
+bool WantsRoutingTest(const CProdTestItems& items);
+
 // The passcode that leaves the production-test panel; compared exactly and case-sensitively.
 bool IsProductionPasscode(const std::string& text);
