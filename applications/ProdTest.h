@@ -108,6 +108,8 @@ struct ProdSweepState
     double routingLevel2 = 0.0;
     int routingFlag = 0;  // 1 when channel 2 was weaker than channel 1
     bool enableThd = true;
+    // Set by the sweep when it ran to its end (also when a wrong polarity ended it early).
+    bool completed = false;
 };
 
 // One test's verdict for one channel (channel 0: the device as a whole).

@@ -216,6 +216,7 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
             // A wrong polarity ends the run before the sweep: the evaluation reports it alone.
             SilenceGenerator(host, kPolarityFrequency, plan.amplitudes.front());
             host.SetProgress(100);
+            plan.qc.result->completed = checked;
             host.SweepFinished(kind, checked);
             return checked;
         }
@@ -284,6 +285,8 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
     }
     SilenceGenerator(host, frequency, amplitude);
     host.SetProgress(completed ? 100 : p * 100 / total);
+    if (plan.qc.result)
+        plan.qc.result->completed = completed;
     host.SweepFinished(kind, completed);
     return completed;
 }

@@ -155,9 +155,12 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
         const std::shared_ptr<bool> pending = armed;
         const std::shared_ptr<ProdSweepState> state = sweep;
         const std::function<void(int)> post = postCommand;
-        if (!*pending)
-            return;
+        // Only the run's own sweep is judged: the first frequency sweep that completes after the
+        // run started is either that one or a later one of the user (the run's was stopped).
+        const bool ours = *pending && state->completed;
         *pending = false;
+        if (!ours)
+            return;
         state->enableThd = !finished.GetSettings() || finished.GetSettings()->m_bEnableThd != 0;
         CSndViewProdTestStation evaluationStation(finished, mainWindow);
         FinishProductionRun(finished.m_prodTest, finished.m_thdResults, GetProdTestItems(), *state,
@@ -175,5 +178,6 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
     {
         *armed = false;
         station.ShowMessage("The frequency sweep of the production test could not be started.", true);
+        return;
     }
 }

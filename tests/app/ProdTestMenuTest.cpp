@@ -5,6 +5,8 @@
 #include "app/MainFrame.h"
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/ProdTestDlgs.h"
+#include "applications/ui/SndViewMeasurementHost.h"
+#include "applications/ui/TrackingSweepCommands.h"
 #include "display/Plot.h"
 #include "display/ui/PlotDlg.h"
 #include "platform/Registry.h"
@@ -439,6 +441,18 @@ TEST_F(ProdTestRunWindowTest, TraceModeRunNumbersTheUnitInTheTrace)
     EXPECT_TRUE(boxes.empty()) << boxes[0];
     EXPECT_EQ(view->m_prodTest.measurementNumber, 4);
     StopTheSweep(*view);
+    // The user's own sweep afterwards is no unit of the line: no verdict, no next unit.
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    const TrackingSweepSettings saved = settings;
+    settings.m_nSteps = 2;
+    settings.m_dTimePerStep = 200.0;
+    view->m_strSweepLogPath = (m_home.Root() / "own.log").string();
+    ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
+    EXPECT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 20000));
+    Pump(300);
+    settings = saved;
+    EXPECT_FALSE(IsReportRunning(*view));
+    EXPECT_EQ(view->m_prodTest.measurementNumber, 4);
     std::ifstream in(Limits() / "QC_trace.log");
     std::string first, second;
     std::getline(in, first);

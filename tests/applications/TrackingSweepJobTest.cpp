@@ -156,6 +156,7 @@ TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
         EXPECT_EQ(qcHost.pointsRead, c.swept ? 3 : 0);
         ASSERT_EQ(qcHost.finishedSweeps.size(), 1u);
         EXPECT_TRUE(qcHost.finishedSweeps[0].second) << "a wrong polarity still gives a verdict";
+        EXPECT_TRUE(plan.qc.result->completed);
         EXPECT_FALSE(qcHost.GeneratorSounding());
         if (c.expected != 0)
         {
@@ -243,11 +244,15 @@ TEST_F(TrackingSweepJobTest, AStopSilencesTheGeneratorAndReportsTheRunAsStopped)
 {
     TrackingSweepSettings settings;
     settings.m_nSteps = 10;
-    const SweepPlan plan = MakeFrequencySweepPlan(settings);
+    SweepPlan plan = MakeFrequencySweepPlan(settings);
+    // As a production run's sweep: its stop must not pass for a finished unit.
+    plan.qc.result = std::make_shared<ProdSweepState>();
+    plan.qc.result->completed = true;
     PrepareSweepTable(table, plan, 1, 48000.0, 0);
     host.stopToSet = &stop;
     host.stopAfterPoints = 3;
     EXPECT_FALSE(RunTrackingSweep(host, stop, plan, table));
+    EXPECT_FALSE(plan.qc.result->completed);
     EXPECT_EQ(host.pointsRead, 3);
     EXPECT_FALSE(host.GeneratorSounding());
     EXPECT_DOUBLE_EQ(host.trackingFrequencies.back(), 0.0);
