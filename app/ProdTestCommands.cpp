@@ -22,7 +22,7 @@ void ProductionTestPanel(CMainFrame& frame, int)
 void ProductionTestRun(CMainFrame& frame, int)
 {
     if (CSndView* view = frame.GetActiveView())
-        OnProductionTestRun(*view, &frame);
+        OnProductionTestRun(*view, &frame, [&frame](int command) { frame.PostCommand(command); });
 }
 
 }  // namespace commands

@@ -338,4 +338,9 @@ public:
     // The sweep of `kind` (0 frequency, 1 level, 2 frequency/level, 3 data logger) has ended; the
     // window finishes it on its own thread. `completed` is false for a stopped or failed run.
     virtual void SweepFinished(int /*kind*/, bool /*completed*/) {}
+    // --- production test ---
+    // The engine's current input block of an input channel (0-based; empty when there is none).
+    virtual std::vector<float> InputChannelBlock(int /*channel*/) { return {}; }
+    // The number of input channels the engine analyses.
+    virtual int InputChannelCount() { return 1; }
 };

@@ -253,8 +253,7 @@ private:
 
     void RoutingTest()
     {
-        if (m_items.IsEnabled(kItemRouting) != 1 || m_channels < 2 ||
-            !FileExists(m_items.GetLimitFilePath(kItemRouting)))
+        if (m_channels < 2 || !WantsRoutingTest(m_items))
             return;
         ++m_out.testsRun;
         if (m_state.routingFlag != 0)
@@ -267,13 +266,10 @@ private:
 
     void PolarityTest()
     {
-        if (m_items.IsEnabled(kItemPolarity) != 1)
-            return;
-        float value[1];
-        if (ReadFloatList(m_items.GetLimitFilePath(kItemPolarity), value) < 1)
+        const int sign = ExpectedPolarity(m_items);
+        if (sign == 0)
             return;
         ++m_out.testsRun;
-        const int sign = static_cast<int>(value[0]) >= 1 ? 1 : -1;
         const int channels = std::max(m_channels, static_cast<int>(m_state.polarity.size()));
         if (static_cast<int>(m_out.channelFailed.size()) < channels)
             m_out.channelFailed.resize(static_cast<std::size_t>(channels), false);
@@ -477,4 +473,19 @@ std::filesystem::path MlsDumpPath(const CProdTestItems& items, int channel)
 bool IsProductionPasscode(const std::string& text)
 {
     return text == "talvoru";
+}
+
+int ExpectedPolarity(const CProdTestItems& items)
+{
+    if (items.IsEnabled(kItemPolarity) != 1)
+        return 0;
+    float value[1];
+    if (ReadFloatList(items.GetLimitFilePath(kItemPolarity), value) < 1)
+        return 0;
+    return static_cast<int>(value[0]) >= 1 ? 1 : -1;
+}
+
+bool WantsRoutingTest(const CProdTestItems& items)
+{
+    return items.IsEnabled(kItemRouting) == 1 && FileExists(items.GetLimitFilePath(kItemRouting));
 }

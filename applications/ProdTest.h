@@ -108,6 +108,8 @@ struct ProdSweepState
     double routingLevel2 = 0.0;
     int routingFlag = 0;  // 1 when channel 2 was weaker than channel 1
     bool enableThd = true;
+    // Set by the sweep when it ran to its end (also when a wrong polarity ended it early).
+    bool completed = false;
 };
 
 // One test's verdict for one channel (channel 0: the device as a whole).
@@ -148,6 +150,12 @@ bool AppendQcTrace(const std::filesystem::path& path, bool failed, const std::st
 std::string QcNewMeasurementText(int number);
 // The MLS dump of a channel (1-based): "FR_MLS_CH%i" in the trace folder.
 std::filesystem::path MlsDumpPath(const CProdTestItems& items, int channel);
+
+// The sign the polarity test expects (+1 or -1), or 0 when the polarity item is disabled or its
+// file gives no number.
+int ExpectedPolarity(const CProdTestItems& items);
+// True when the routing item is enabled and its file is there.
+bool WantsRoutingTest(const CProdTestItems& items);
 
 // The passcode that leaves the production-test panel; compared exactly and case-sensitively.
 bool IsProductionPasscode(const std::string& text);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/TextDataFiles.h"
 #include "dsp/SweepResultTable.h"
 #include "engine/SigGenSettings.h"
 #include "platform/NumberFormat.h"
@@ -56,6 +57,86 @@ void SilenceGenerator(CMeasurementHost& host, double frequency, double level)
 {
     host.SendGeneratorSettings(SweepRecord(kGeneratorApplyAll | kGeneratorRefresh, frequency, level, false));
     host.SetTrackingFrequency(0.0);
+}
+
+// The production test's pulse of the polarity test: 100 Hz, 10 % duty cycle.
+constexpr double kPolarityFrequency = 100.0;
+constexpr double kPolarityDutyCycle = 0.1;
+constexpr int kPolaritySettleMs = 1000;
+constexpr int kRoutingSettleMs = 400;
+constexpr double kRoutingFrequency = 1000.0;
+
+// Writes the blocks of every channel, one after the other, as a list of numbers in the working
+// folder (for the engineer who looks into a failed unit); false when the file cannot be written.
+bool DumpBlocks(const char* name, const std::vector<std::vector<float>>& blocks)
+{
+    std::vector<float> values;
+    for (const std::vector<float>& block : blocks)
+        values.insert(values.end(), block.begin(), block.end());
+    return WriteFloatList(name, values) == static_cast<int>(values.size());
+}
+
+std::vector<std::vector<float>> InputBlocks(CMeasurementHost& host, int channels)
+{
+    std::vector<std::vector<float>> blocks;
+    for (int c = 0; c < channels; ++c)
+        blocks.push_back(host.InputChannelBlock(c));
+    return blocks;
+}
+
+double Rms(const std::vector<float>& block)
+{
+    if (block.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (float value : block)
+        sum += static_cast<double>(value) * value;
+    return std::sqrt(sum / static_cast<double>(block.size()));
+}
+
+// The polarity and routing tests of a production run before the frequency sweep. False when the
+// stop request came meanwhile. A polarity failure sets the QC word: the sweep is then skipped.
+bool RunQcChecks(CMeasurementHost& host, const std::atomic<int>& stop, const SweepPlan& plan)
+{
+    ProdSweepState& result = *plan.qc.result;
+    result.qcWord = 0;
+    const double amplitude = plan.amplitudes.front();
+    const int channels = std::max(1, host.InputChannelCount());
+    if (plan.qc.expectedPolarity != 0)
+    {
+        CSigGen_settings pulse = SweepRecord(kGeneratorApplyAll, kPolarityFrequency, amplitude, true);
+        pulse.m_mode = kGenModeRectangular;
+        pulse.m_pulse_width = kPolarityDutyCycle;
+        host.SendGeneratorSettings(pulse);
+        if (!Wait(host, stop, kPolaritySettleMs))
+            return false;
+        const std::vector<std::vector<float>> blocks = InputBlocks(host, channels);
+        if (!DumpBlocks("Polarity.dmp", blocks))
+            host.Tell("The polarity test's input cannot be written to Polarity.dmp.", PromptIcon::Error);
+        result.polarity.clear();
+        for (const std::vector<float>& block : blocks)
+            result.polarity.push_back(PolarityValue(block));
+        for (double value : result.polarity)
+            if (plan.qc.expectedPolarity * value < 0.0)
+                result.qcWord = kQcWordPolarityFailed;
+        if (result.qcWord == kQcWordPolarityFailed)
+            return true;
+    }
+    if (plan.qc.routing && channels > 1)
+    {
+        CSigGen_settings left = SweepRecord(kGeneratorApplyAll, kRoutingFrequency, amplitude, true);
+        left.m_balance = -1.0;
+        host.SendGeneratorSettings(left);
+        if (!Wait(host, stop, kRoutingSettleMs))
+            return false;
+        const std::vector<std::vector<float>> blocks = InputBlocks(host, channels);
+        if (!DumpBlocks("Balance.dmp", blocks))
+            host.Tell("The routing test's input cannot be written to Balance.dmp.", PromptIcon::Error);
+        result.routingLevel1 = Rms(blocks[0]);
+        result.routingLevel2 = Rms(blocks[1]);
+        result.routingFlag = result.routingLevel2 < result.routingLevel1 ? 1 : 0;
+    }
+    return true;
 }
 
 double DbOf(double linear)
@@ -127,6 +208,19 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
         host.SweepFinished(kind, false);
         return false;
     }
+    if (plan.kind == SweepKind::Frequency && plan.qc.result)
+    {
+        const bool checked = RunQcChecks(host, stop, plan);
+        if (!checked || plan.qc.result->qcWord == kQcWordPolarityFailed)
+        {
+            // A wrong polarity ends the run before the sweep: the evaluation reports it alone.
+            SilenceGenerator(host, kPolarityFrequency, plan.amplitudes.front());
+            host.SetProgress(100);
+            plan.qc.result->completed = checked;
+            host.SweepFinished(kind, checked);
+            return checked;
+        }
+    }
     const double firstAmplitude = plan.amplitudes.front();
     host.SendGeneratorSettings(
         SweepRecord(kGeneratorApplyAll, plan.frequencies.front(), firstAmplitude, true));
@@ -191,6 +285,8 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
     }
     SilenceGenerator(host, frequency, amplitude);
     host.SetProgress(completed ? 100 : p * 100 / total);
+    if (plan.qc.result)
+        plan.qc.result->completed = completed;
     host.SweepFinished(kind, completed);
     return completed;
 }
@@ -258,4 +354,17 @@ std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop,
         host.Tell("The log file " + run.path + " could not be written completely.", PromptIcon::Error);
     host.SweepFinished(kind, written && rows == count);
     return rows;
+}
+
+double PolarityValue(const std::vector<float>& block)
+{
+    if (block.empty())
+        return 0.0;
+    double mean = 0.0;
+    for (float value : block)
+        mean += value;
+    mean /= static_cast<double>(block.size());
+    const auto above =
+        std::count_if(block.begin(), block.end(), [mean](float value) { return value > mean; });
+    return static_cast<double>(block.size()) - 2.0 * static_cast<double>(above);
 }

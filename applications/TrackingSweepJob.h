@@ -14,10 +14,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "applications/MeasurementHost.h"
+#include "applications/ProdTest.h"
 #include "applications/TrackingSweep.h"
 #include "dsp/ThdResults.h"
 
@@ -42,8 +44,21 @@ struct SweepPlan
     tracking_sweep::FrequencyTable fftSizes;
     tracking_sweep::FrequencyTable settlingTimes;
 
+    // The production test's checks before a frequency sweep; their results go to `qc`.
+    struct QcChecks
+    {
+        int expectedPolarity = 0;  // +1 or -1; 0: no polarity test
+        bool routing = false;      // the left/right routing test (with two inputs or more)
+        std::shared_ptr<ProdSweepState> result;
+    } qc;
+
     int PointCount() const { return static_cast<int>(frequencies.size() * amplitudes.size()); }
 };
+
+// The polarity value of one channel's input block: the block length less twice the number of
+// samples above the block's mean. A short positive pulse gives a positive value, an inverted one a
+// negative value.
+double PolarityValue(const std::vector<float>& block);
 
 // The generator command words of the sweep records.
 inline constexpr int kGeneratorApplyAll = 0;

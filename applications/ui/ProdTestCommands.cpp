@@ -10,8 +10,13 @@
 
 #include "applications/ProdTestRun.h"
 #include "applications/ui/ProdTestDlgs.h"
+#include "applications/ui/SndViewMeasurementHost.h"
+#include "applications/ui/TrackingSweepCommands.h"
 #include "common/controls/FilePrompts.h"
 #include "display/Plot.h"
+#include "display/settings/ViewSettings.h"
+#include "engine/SoundIn.h"
+#include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
 #include "view/ProdTestItems.h"
@@ -21,7 +26,10 @@ namespace
 {
 
 constexpr int kTextNoGenerator = 1000077;
+constexpr int kTextAlreadyRunning = 1000379;
+constexpr int kTextSweepMeasurement = 1000381;
 constexpr const char* kCaption = "Production Test";
+constexpr const char* kRunTitle = "Production Test Run";
 
 class CSndViewProdTestStation : public CProdTestStation
 {
@@ -104,18 +112,72 @@ void OnProductionTestPanel(CSndView&, wxWindow* mainWindow, const std::function<
         postCommand(kProductionTestRunCommand);
 }
 
-void OnProductionTestRun(CSndView& view, wxWindow* mainWindow)
+void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::function<void(int)>& postCommand)
 {
     if (view.EnsureGeneratorProgram(1) == 0)
     {
         platform::ui::ShowMessageBox(GetText(kTextNoGenerator), "Error", wxOK | wxICON_ERROR, mainWindow);
         return;
     }
+    if (view.m_pReportJob && view.m_pReportJob->IsRunning())
+    {
+        // A stop during the sweep also ends the unattended loop: the stopped sweep is not evaluated.
+        const std::string question =
+            platform::FormatC(GetText(kTextAlreadyRunning).c_str(), GetText(kTextSweepMeasurement).c_str());
+        if (platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION, mainWindow) ==
+            wxID_YES)
+            view.m_pReportJob->RequestStop();
+        return;
+    }
     CSndViewProdTestStation station(view, mainWindow);
     const PlotCopy mls = CopyMlsResponse(view.GetPlot());
-    if (!BeginProductionRun(view.m_prodTest, GetProdTestItems(), mls.data, station))
+    const CProdTestItems& items = GetProdTestItems();
+    if (!BeginProductionRun(view.m_prodTest, items, mls.data, station))
         return;
-    // The frequency sweep and its evaluation follow the checks; this window cannot sweep yet.
-    station.ShowMessage("The frequency sweep of the production test is not available in this program yet.",
-                        false);
+
+    // The analyser leaves the MLS measurement (and the previous unit's sweep results) for the FFT
+    // analysis of the sweep: the sweep reads the spectrum's readouts.
+    if (view.IsSweepResultMode())
+        view.PlotSweepResults(0);
+    CSoundIn& engine = view.GetEngine();
+    engine.m_bMlsMode = 0;
+    engine.m_bSmoothing = 0;
+    engine.m_bPeakInterpolate = 0;
+    view.RestartDisplay();
+    view.OnStart();
+
+    view.m_strSweepLogPath = view.m_prodTest.logPath;
+    auto armed = std::make_shared<bool>(true);
+    auto sweep = std::make_shared<ProdSweepState>();
+    view.m_fnAfterFrequencySweep = [armed, sweep, mainWindow, postCommand](CSndView& finished)
+    {
+        // Kept here: the hook may be replaced while the Pass/Fail windows wait for the operator.
+        const std::shared_ptr<bool> pending = armed;
+        const std::shared_ptr<ProdSweepState> state = sweep;
+        const std::function<void(int)> post = postCommand;
+        // Only the run's own sweep is judged: the first frequency sweep that completes after the
+        // run started is either that one or a later one of the user (the run's was stopped).
+        const bool ours = *pending && state->completed;
+        *pending = false;
+        if (!ours)
+            return;
+        state->enableThd = !finished.GetSettings() || finished.GetSettings()->m_bEnableThd != 0;
+        CSndViewProdTestStation evaluationStation(finished, mainWindow);
+        FinishProductionRun(finished.m_prodTest, finished.m_thdResults, GetProdTestItems(), *state,
+                            evaluationStation);
+        // The production loop: the next unit at once in trace mode, else the operator's panel.
+        if (post)
+            post(finished.m_prodTest.measurementNumber >= 1 ? kProductionTestRunCommand
+                                                            : kProductionTestPanelCommand);
+    };
+    SweepPlan::QcChecks checks;
+    checks.expectedPolarity = ExpectedPolarity(items);
+    checks.routing = WantsRoutingTest(items);
+    checks.result = sweep;
+    if (!StartProductionSweep(view, MakeSndViewHostFactory(view, ""), std::move(checks), kRunTitle))
+    {
+        *armed = false;
+        station.ShowMessage("The frequency sweep of the production test could not be started.", true);
+        return;
+    }
 }

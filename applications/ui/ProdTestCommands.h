@@ -15,5 +15,7 @@ inline constexpr int kProductionTestRunCommand = 33048;
 
 // Shows the panel over the main window; "Run tests" hands the run command to `postCommand`.
 void OnProductionTestPanel(CSndView& view, wxWindow* mainWindow, const std::function<void(int)>& postCommand);
-// A run: the generator check, the unit's number or log, the limit-file and MLS checks.
-void OnProductionTestRun(CSndView& view, wxWindow* mainWindow);
+// A run: the generator check, the unit's number or log, the limit-file and MLS checks, then the
+// frequency sweep, whose end evaluates the unit and hands the next command of the production loop
+// to `postCommand` (the next run in trace mode, else the panel).
+void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::function<void(int)>& postCommand);

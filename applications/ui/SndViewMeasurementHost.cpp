@@ -874,8 +874,23 @@ public:
         else
             finish();
     }
+    // --- production test ---
+    std::vector<float> InputChannelBlock(int channel) override
+    {
+        std::lock_guard lock(m_engine.m_displayLock);
+        // The newest block of channel c stands at c x FFT size.
+        const std::size_t length = static_cast<std::size_t>(std::max(m_engine.m_nFftSize, 0));
+        const std::size_t from = static_cast<std::size_t>(std::max(channel, 0)) * length;
+        if (length == 0 || channel >= InputChannels() || from + length > m_engine.m_timeDisplay.size())
+            return {};
+        return std::vector<float>(
+            m_engine.m_timeDisplay.begin() + static_cast<std::ptrdiff_t>(from),
+            m_engine.m_timeDisplay.begin() + static_cast<std::ptrdiff_t>(from + length));
+    }
+    int InputChannelCount() override { return InputChannels(); }
 
 private:
+    int InputChannels() const { return std::max(1, m_engine.m_nAnalysisChannels); }
     // Polls the condition until it holds (true), the time runs out or a stop comes (false).
     template <typename Condition>
     bool WaitFor(Condition condition, int timeoutMs)

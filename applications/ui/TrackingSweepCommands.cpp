@@ -16,6 +16,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
+#include "view/ProdTestItems.h"
 #include "view/SndView.h"
 #include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
@@ -138,6 +139,23 @@ bool StartLevelSweep(CSndView& view, const MeasurementHostFactory& factory)
     const TrackingSweepSettings& settings = GetTrackingSweepSettings();
     return StartSweepJob(view, std::make_unique<CWizardJob>(factory),
                          MakeLevelSweepPlan(settings, kSweepLoadResistance), GetText(kTextLevelSweep));
+}
+
+bool StartProductionSweep(CSndView& view, const MeasurementHostFactory& factory, SweepPlan::QcChecks checks,
+                          const std::string& title)
+{
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    settings.m_dStartFrequency = std::fabs(settings.m_dStartFrequency);
+    SweepPlan plan = MakeFrequencySweepPlan(settings);
+    const CProdTestItems& items = GetProdTestItems();
+    constexpr int kItemFftSizes = 12;
+    constexpr int kItemSettlingTimes = 13;
+    if (items.IsEnabled(kItemFftSizes) == 1)
+        plan.fftSizes = tracking_sweep::ReadFrequencyTable(items.GetLimitFilePath(kItemFftSizes));
+    if (items.IsEnabled(kItemSettlingTimes) == 1)
+        plan.settlingTimes = tracking_sweep::ReadFrequencyTable(items.GetLimitFilePath(kItemSettlingTimes));
+    plan.qc = std::move(checks);
+    return StartSweepJob(view, std::make_unique<CWizardJob>(factory), std::move(plan), title);
 }
 
 void OnFrequencySweep(CSndView& view, const MeasurementHostFactory& factory)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "applications/TrackingSweep.h"
+#include "applications/TrackingSweepJob.h"
 #include "applications/WizardJob.h"
 
 class CSndView;
@@ -34,6 +35,12 @@ void OnDataLogger(CSndView& view, const MeasurementHostFactory& factory);
 // a sweep of the window runs. True when the sweep started.
 bool StartFrequencySweep(CSndView& view, const MeasurementHostFactory& factory);
 bool StartLevelSweep(CSndView& view, const MeasurementHostFactory& factory);
+
+// The frequency sweep of a production-test run: the current settings with the FFT sizes and
+// settling times of the limit folder, the polarity and routing tests before it (results in
+// checks.result) and `title` on the progress window. True when the sweep started.
+bool StartProductionSweep(CSndView& view, const MeasurementHostFactory& factory, SweepPlan::QcChecks checks,
+                          const std::string& title);
 
 // Installs the remote starters of every window.
 void InstallTrackingSweeps();

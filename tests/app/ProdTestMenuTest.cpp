@@ -3,7 +3,10 @@
 // store; the panel's "Analyzer" asks for the passcode and lets only the exact one through; the
 // Pass/Fail window fills itself with its verdict, legible at 800 x 600 and at full screen.
 #include "app/MainFrame.h"
+#include "applications/LoggerReportCommands.h"
 #include "applications/ui/ProdTestDlgs.h"
+#include "applications/ui/SndViewMeasurementHost.h"
+#include "applications/ui/TrackingSweepCommands.h"
 #include "display/Plot.h"
 #include "display/ui/PlotDlg.h"
 #include "platform/Registry.h"
@@ -357,6 +360,16 @@ protected:
         return view;
     }
     fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
+    // After its checks the run sweeps: the sweep runs in the window, and a stop ends it without a
+    // verdict (and without the next unit).
+    void StopTheSweep(CSndView& view)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return IsReportRunning(view); }, 5000)) << "the run's sweep";
+        view.m_pReportJob->RequestStop();
+        EXPECT_TRUE(PumpUntil([&] { return !IsReportRunning(view); }, 10000));
+        Pump(200);
+        EXPECT_FALSE(IsReportRunning(view)) << "no next run after a stopped sweep";
+    }
     // Answers every box with OK and keeps its text.
     static std::unique_ptr<platform::ui::ScopedMessageBoxResponder> AnswerBoxes(
         std::vector<std::string>& texts)
@@ -394,7 +407,7 @@ TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure
               1u);
     std::string title, details;
     const std::size_t steps =
-        testsupport::RunWithSteps([&] { PumpUntil([&] { return !boxes.empty(); }, 10000); },
+        testsupport::RunWithSteps([&] { PumpUntil([&] { return IsReportRunning(*view); }, 10000); },
                                   {On<CPassFailDlg>(
                                       [&](CPassFailDlg& window)
                                       {
@@ -413,8 +426,8 @@ TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure
     EXPECT_EQ(view->m_prodTest.mlsFailureKind, 2);
     EXPECT_EQ(view->m_prodTest.mlsPassed, 0);
     EXPECT_TRUE(fs::exists(Limits() / "FR_MLS_CH1")) << "the measured response kept for the engineer";
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("frequency sweep"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    StopTheSweep(*view);
 }
 
 TEST_F(ProdTestRunWindowTest, TraceModeRunNumbersTheUnitInTheTrace)
@@ -425,8 +438,20 @@ TEST_F(ProdTestRunWindowTest, TraceModeRunNumbersTheUnitInTheTrace)
     const auto answer = AnswerBoxes(boxes);
     view->m_prodTest.measurementNumber = 3;
     RunCommand(33048);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("frequency sweep"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_EQ(view->m_prodTest.measurementNumber, 4);
+    StopTheSweep(*view);
+    // The user's own sweep afterwards is no unit of the line: no verdict, no next unit.
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    const TrackingSweepSettings saved = settings;
+    settings.m_nSteps = 2;
+    settings.m_dTimePerStep = 200.0;
+    view->m_strSweepLogPath = (m_home.Root() / "own.log").string();
+    ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
+    EXPECT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 20000));
+    Pump(300);
+    settings = saved;
+    EXPECT_FALSE(IsReportRunning(*view));
     EXPECT_EQ(view->m_prodTest.measurementNumber, 4);
     std::ifstream in(Limits() / "QC_trace.log");
     std::string first, second;

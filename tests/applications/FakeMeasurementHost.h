@@ -296,6 +296,18 @@ public:
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void SweepFinished(int kind, bool completed) override { finishedSweeps.emplace_back(kind, completed); }
 
+    // --- production test ---
+    // The input blocks the engine holds, per channel, as the generator's last record makes them.
+    std::function<std::vector<float>(int channel, const CSigGen_settings& record)> inputBlock;
+    int inputChannels = 1;
+    std::vector<float> InputChannelBlock(int channel) override
+    {
+        if (!inputBlock || generatorRecords.empty())
+            return {};
+        return inputBlock(channel, generatorRecords.back());
+    }
+    int InputChannelCount() override { return inputChannels; }
+
 private:
     double m_dFrequency = 1000.0;
     double m_dAmplitude = 0.0;

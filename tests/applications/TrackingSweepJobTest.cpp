@@ -102,6 +102,88 @@ TEST_F(TrackingSweepJobTest, FftSizesAndSettlingTimesFollowTheirTables)
     EXPECT_EQ(host.elapsedMs, 300 + 200 + 100);
 }
 
+// The production test's checks before the sweep, on a device that plays the generator's pulse (or
+// sine) into two inputs, the second inverted when asked, and with `balance` -1 the second quieter.
+TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("sweep_qc_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    struct Case
+    {
+        int expected;
+        double secondSign;
+        bool routing;
+        int qcWord;
+        bool swept;
+    };
+    for (const Case& c :
+         {Case{1, 1.0, false, 0, true}, Case{1, -1.0, false, 9, false}, Case{-1, -1.0, false, 9, false},
+          Case{-1, 1.0, false, 9, false}, Case{0, -1.0, true, 0, true}})
+    {
+        SCOPED_TRACE(::testing::Message() << c.expected << " " << c.secondSign);
+        CFakeMeasurementHost qcHost;
+        qcHost.inputChannels = 2;
+        qcHost.inputBlock = [&](int channel, const CSigGen_settings& record)
+        {
+            // 4096 samples at 48 kHz of what the record plays.
+            std::vector<float> block(4096);
+            for (std::size_t n = 0; n < block.size(); ++n)
+            {
+                const double t = static_cast<double>(n) / 48000.0;
+                double x = record.m_mode == kGenModeRectangular
+                               ? (std::fmod(t * record.m_frequency, 1.0) < record.m_pulse_width ? 1.0 : -1.0)
+                               : std::sin(2.0 * M_PI * record.m_frequency * t);
+                x *= record.m_level;
+                if (channel == 1)
+                    x *= c.secondSign * (record.m_balance < 0.0 ? 0.1 : 1.0);
+                block[n] = static_cast<float>(x);
+            }
+            return block;
+        };
+        TrackingSweepSettings settings;
+        settings.m_nSteps = 3;
+        SweepPlan plan = MakeFrequencySweepPlan(settings);
+        plan.qc.expectedPolarity = c.expected;
+        plan.qc.routing = c.routing;
+        plan.qc.result = std::make_shared<ProdSweepState>();
+        plan.qc.result->qcWord = 5;
+        PrepareSweepTable(table, plan, 2, 48000.0, 5);
+        EXPECT_TRUE(RunTrackingSweep(qcHost, stop, plan, table));
+        EXPECT_EQ(plan.qc.result->qcWord, c.qcWord);
+        EXPECT_EQ(qcHost.pointsRead, c.swept ? 3 : 0);
+        ASSERT_EQ(qcHost.finishedSweeps.size(), 1u);
+        EXPECT_TRUE(qcHost.finishedSweeps[0].second) << "a wrong polarity still gives a verdict";
+        EXPECT_TRUE(plan.qc.result->completed);
+        EXPECT_FALSE(qcHost.GeneratorSounding());
+        if (c.expected != 0)
+        {
+            ASSERT_EQ(plan.qc.result->polarity.size(), 2u);
+            // A 10 % pulse: 90 % of the samples below the mean, so +-0.8 of the block length.
+            EXPECT_NEAR(plan.qc.result->polarity[0], 0.8 * 4096, 0.02 * 4096);
+            EXPECT_NEAR(plan.qc.result->polarity[1], c.secondSign * 0.8 * 4096, 0.02 * 4096);
+            const CSigGen_settings& pulse = qcHost.generatorRecords.front();
+            EXPECT_EQ(pulse.m_mode, kGenModeRectangular);
+            EXPECT_EQ(pulse.m_frequency, 100.0);
+            EXPECT_EQ(pulse.m_pulse_width, 0.1);
+            EXPECT_TRUE(std::filesystem::exists(folder / "Polarity.dmp"));
+        }
+        if (c.routing)
+        {
+            EXPECT_NEAR(plan.qc.result->routingLevel1, std::pow(10.0, -10.0 / 20.0) / std::sqrt(2.0), 1e-3);
+            EXPECT_NEAR(plan.qc.result->routingLevel2, 0.1 * plan.qc.result->routingLevel1, 1e-3);
+            EXPECT_EQ(plan.qc.result->routingFlag, 1);
+            EXPECT_TRUE(std::filesystem::exists(folder / "Balance.dmp"));
+        }
+        if (c.swept)
+            EXPECT_EQ(qcHost.generatorRecords[1].m_mode, kGenModeSine) << "the sweep plays sines";
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(TrackingSweepJobTest, LevelSweepGivesAStraightLine)
 {
     TrackingSweepSettings settings;
@@ -162,11 +244,15 @@ TEST_F(TrackingSweepJobTest, AStopSilencesTheGeneratorAndReportsTheRunAsStopped)
 {
     TrackingSweepSettings settings;
     settings.m_nSteps = 10;
-    const SweepPlan plan = MakeFrequencySweepPlan(settings);
+    SweepPlan plan = MakeFrequencySweepPlan(settings);
+    // As a production run's sweep: its stop must not pass for a finished unit.
+    plan.qc.result = std::make_shared<ProdSweepState>();
+    plan.qc.result->completed = true;
     PrepareSweepTable(table, plan, 1, 48000.0, 0);
     host.stopToSet = &stop;
     host.stopAfterPoints = 3;
     EXPECT_FALSE(RunTrackingSweep(host, stop, plan, table));
+    EXPECT_FALSE(plan.qc.result->completed);
     EXPECT_EQ(host.pointsRead, 3);
     EXPECT_FALSE(host.GeneratorSounding());
     EXPECT_DOUBLE_EQ(host.trackingFrequencies.back(), 0.0);

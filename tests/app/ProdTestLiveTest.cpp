@@ -1,0 +1,323 @@
+// The production test measuring units through a device under test: the run checks the polarity,
+// sweeps, and judges each channel against the limit files. Good units pass unattended and leave
+// one numbered record each in the QC trace; a unit with one channel inverted, or with 3 % distortion
+// on one channel, fails that channel on the Pass/Fail window with its message.
+#include "applications/LoggerReportCommands.h"
+#include "applications/ui/ProdTestDlgs.h"
+#include "applications/ui/TrackingSweepCommands.h"
+#include "platform/ui/MessageBoxService.h"
+#include "platform/ui/ScreenCapture.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/support/LiveMeasurementFixture.h"
+#include "tests/support/ModalSteps.h"
+#include "view/ProdTestItems.h"
+#include "view/SndView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testsupport::ClickButton;
+using testsupport::On;
+
+namespace
+{
+
+// The -3 dB switch of a fresh generator matrix.
+const double kMatrixGain = std::pow(10.0, -3.0 / 20.0);
+constexpr double kSweepLevel = -10.0;
+
+// What can be wrong with one channel of a unit; changed between runs while the device runs.
+struct ChannelFault
+{
+    std::atomic<bool> inverted{false};
+    std::atomic<double> secondHarmonic{0.0};  // of a sine of the sweep's amplitude
+};
+
+// The channel of a unit: a second harmonic of the given ratio for a sine of peak `amplitude`
+// (y = x - r (2 x^2 / A - A), no DC), then the polarity.
+testsupport::DutStage UnitChannel(std::shared_ptr<ChannelFault> fault, double amplitude)
+{
+    return [fault, amplitude](const float* in, float* out, int frames)
+    {
+        const double ratio = fault->secondHarmonic.load();
+        const double sign = fault->inverted.load() ? -1.0 : 1.0;
+        for (int n = 0; n < frames; ++n)
+        {
+            const double x = in[n];
+            out[n] = static_cast<float>(sign * (x - ratio * (2.0 * x * x / amplitude - amplitude)));
+        }
+    };
+}
+
+std::vector<std::string> Lines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class ProdTestLiveTest : public testsupport::LiveMeasurementFixture
+{
+protected:
+    void SetUp() override
+    {
+        LiveMeasurementFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // The run's files of the working folder ("test.log", "Polarity.dmp") go to the test's home.
+        m_previousFolder = fs::current_path();
+        fs::current_path(m_home.Root());
+        m_savedItems = GetProdTestItems();
+        m_savedSweep = GetTrackingSweepSettings();
+        CProdTestItems& items = GetProdTestItems();
+        items = CProdTestItems();
+        items.m_strLimitFolder = (m_home.Root() / "limits").string();
+        fs::create_directories(items.m_strLimitFolder);
+        // The limits of a flat unit without distortion playing the sweep at -10 dB (-16 dB RMS
+        // after the generator matrix), both channels alike.
+        const auto write = [&](int code, const char* text)
+        { std::ofstream(items.GetLimitFilePath(code)) << text; };
+        write(1, "100 1\n10000 1\n");
+        write(2, "100 1\n10000 1\n");
+        write(3, "1000 -19 -13\n");
+        write(4, "100 -1\n10000 -1\n");
+        write(5, "100 1\n10000 1\n");
+        write(8, "1000 0\n");
+        write(9, "1\n");
+        write(10, "1000 1\n");
+        // Three steps (the generator program answers each slowly under the test's X server).
+        TrackingSweepSettings& sweep = GetTrackingSweepSettings();
+        sweep.m_nSteps = 3;
+        sweep.m_nFlags = 1;
+        sweep.m_dStartFrequency = 300.0;
+        sweep.m_dStopFrequency = 3000.0;
+        sweep.m_dSweepLevel = kSweepLevel;
+        sweep.m_dTimePerStep = 400.0;
+
+        const double amplitude = std::pow(10.0, kSweepLevel / 20.0) * kMatrixGain;
+        for (int c = 0; c < 2; ++c)
+        {
+            m_faults[c] = std::make_shared<ChannelFault>();
+            m_dut->SetInput(c, testsupport::FromOutput(c), UnitChannel(m_faults[c], amplitude));
+        }
+        m_boxes = std::make_unique<platform::ui::ScopedMessageBoxResponder>(
+            [this](const platform::ui::MessageBoxRequest& request)
+            {
+                m_texts.push_back(request.text);
+                return (request.style & wxYES_NO) ? wxID_YES : wxID_OK;
+            });
+    }
+    void TearDown() override
+    {
+        m_boxes.reset();
+        if (!IsSkipped())
+        {
+            GetProdTestItems() = m_savedItems;
+            GetTrackingSweepSettings() = m_savedSweep;
+        }
+        LiveMeasurementFixture::TearDown();
+        if (!m_previousFolder.empty())
+            fs::current_path(m_previousFolder);
+    }
+    CSndView* StartStation()
+    {
+        CSndView* view = StartLiveWindow(2);
+        if (!view)
+            return nullptr;
+        // The generator program is up before the run looks for it (its first start may be slow).
+        EXPECT_TRUE(PumpUntil([&] { return view->EnsureGeneratorProgram(1) == 1; }, 15000));
+        // An FFT that holds several periods of the lowest frequency, as the sweep's advice asks.
+        view->RemoteSetFftSize(8192);
+        Pump(500);
+        return view;
+    }
+    fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
+
+    fs::path m_previousFolder;
+    CProdTestItems m_savedItems;
+    TrackingSweepSettings m_savedSweep;
+    std::shared_ptr<ChannelFault> m_faults[2];
+    std::unique_ptr<platform::ui::ScopedMessageBoxResponder> m_boxes;
+    std::vector<std::string> m_texts;
+};
+
+TEST_F(ProdTestLiveTest, GoodUnitsPassUnattendedWithOneRecordEach)
+{
+    CSndView* view = StartStation();
+    ASSERT_NE(view, nullptr);
+    // Trace mode, as a window opened with "auto_trace.lim" in the limit folder runs.
+    view->m_prodTest.measurementNumber = 1;
+    RunCommand(33048);
+    const fs::path trace = Limits() / "QC_trace.log";
+    // The loop runs unit after unit; the operator stops it as the fourth begins.
+    ASSERT_TRUE(
+        PumpUntil([&] { return Contains(Lines(trace), "Passed::new Measurement #4 *******"); }, 60000))
+        << "texts: " << (m_texts.empty() ? "" : m_texts[0]);
+    ASSERT_TRUE(IsReportRunning(*view));
+    RunCommand(33048);
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 10000));
+    Pump(300);
+    ASSERT_EQ(m_texts.size(), 1u) << "only the question whether to stop";
+    EXPECT_EQ(m_texts[0], "sweep measurement is already running. Do you want to abort it?");
+
+    const std::vector<std::string> lines = Lines(trace);
+    int units = 0, summaries = 0;
+    for (const std::string& line : lines)
+    {
+        units += line.rfind("Passed::new Measurement #", 0) == 0 ? 1 : 0;
+        summaries += line == "Passed::QC all tests passed" ? 1 : 0;
+        EXPECT_EQ(line.rfind("failed::", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(units, 4) << "one line per unit: three measured, the fourth stopped";
+    EXPECT_EQ(summaries, 3);
+    for (int unit = 1; unit <= 4; ++unit)
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "Passed::new Measurement #" + std::to_string(unit) + " *******"),
+                  1)
+            << unit;
+    // Each channel's own verdict, in every test.
+    for (const char* verdict :
+         {"Passed::THD+N CH1: passed", "Passed::THD+N CH2: passed", "Passed::THD CH1: passed",
+          "Passed::THD CH2: passed", "Passed::Polarity CH1: passed", "Passed::Polarity CH2: passed",
+          "Passed::Sensitivity CH1: passed", "Passed::Sensitivity CH2: passed", "Passed::Balance: passed"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), verdict), 3) << verdict;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Passed::Frequency Response upper CH#1: passed"), 3);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Passed::Frequency Response lower CH#2: passed"), 3);
+    EXPECT_EQ(view->m_prodTest.measurementNumber, 5);
+    // The last unit's sweep log (in the working folder): every step measured the tone it played,
+    // on both channels, so the verdicts above judged real readings.
+    int rows = 0;
+    for (const std::string& line : Lines(m_home.Root() / "test.log"))
+    {
+        double frequency = 0, rms = 0, rmsTrack = 0, peak = 0, peakFrequency = 0;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf", &frequency, &rms, &rmsTrack, &peak,
+                        &peakFrequency) != 5 ||
+            frequency < 299.0)
+            continue;
+        ++rows;
+        EXPECT_NEAR(rms, -16.0, 0.2) << line;
+        EXPECT_NEAR(peakFrequency, frequency, frequency * 0.02) << line;
+    }
+    EXPECT_EQ(rows, 12) << "3 steps x 2 channels, raw and calibrated";
+}
+
+TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
+{
+    CSndView* view = StartStation();
+    ASSERT_NE(view, nullptr);
+    const fs::path log = m_home.Root() / "unit.log";
+    platform::ui::ScopedFileDialogResponder save([&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); });
+    m_faults[1]->inverted.store(true);
+
+    struct Verdict
+    {
+        std::string title, details;
+        bool passed;
+    };
+    std::vector<Verdict> verdicts;
+    const auto takeVerdict = [&](bool pictures)
+    {
+        return On<CPassFailDlg>(
+            [&verdicts, pictures](CPassFailDlg& window)
+            {
+                verdicts.push_back({window.GetTitle().utf8_string(), window.m_strDetails, window.m_bPassed});
+                if (pictures)
+                {
+                    // The operator's window as a 800 x 600 screen and a full screen show it.
+                    const fs::path folder = TESSARIN_TEST_OUTPUT_DIR;
+                    for (const auto& [size, name] :
+                         {std::pair{wxSize(800, 600), "prodtest-polarity-800x600.png"},
+                          std::pair{wxGetDisplaySize(), "prodtest-polarity-fullscreen.png"}})
+                    {
+                        window.SetSize(wxRect(wxPoint(0, 0), size));
+                        testsupport::LetPaint();
+                        wxTheApp->Yield(true);
+                        testsupport::LetPaint();
+                        const wxImage picture = platform::ui::CaptureScreen(
+                            wxRect(window.ClientToScreen(wxPoint(0, 0)), window.GetClientSize()));
+                        ASSERT_TRUE(picture.IsOk());
+                        EXPECT_TRUE(picture.SaveFile((folder / name).string(), wxBITMAP_TYPE_PNG));
+                        EXPECT_EQ(picture.GetRed(5, 5), 255) << "red: failed";
+                        EXPECT_EQ(picture.GetGreen(5, 5), 0);
+                    }
+                }
+                ClickButton(window, wxID_OK);
+            });
+    };
+    bool left = false;
+    const std::size_t steps = testsupport::RunWithSteps(
+        [&]
+        {
+            RunCommand(33048);
+            PumpUntil([&] { return left; }, 60000);
+        },
+        {takeVerdict(true),
+         // The panel comes back for the next unit: this one is inverted no more, but distorts 3 % on
+         // its first channel.
+         On<CProdTestBarDlg>(
+             [&](CProdTestBarDlg& panel)
+             {
+                 m_faults[1]->inverted.store(false);
+                 m_faults[0]->secondHarmonic.store(0.03);
+                 ClickButton(panel, CProdTestBarDlg::kIdRunTests);
+             }),
+         takeVerdict(false), takeVerdict(false),
+         On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
+                             { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); }),
+         On<CPasscodeDlg>(
+             [&](CPasscodeDlg& dialog)
+             {
+                 testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, "talvoru");
+                 ClickButton(dialog, wxID_OK);
+                 left = true;
+             })});
+    EXPECT_EQ(steps, 6u);
+    ASSERT_EQ(verdicts.size(), 3u);
+    EXPECT_EQ(verdicts[0].title, "Polarity");
+    EXPECT_FALSE(verdicts[0].passed);
+    EXPECT_EQ(verdicts[0].details.rfind("QC polarity test failed CH#2 mean: -", 0), 0u)
+        << verdicts[0].details;
+    EXPECT_NE(verdicts[0].details.find(" pol: 1"), std::string::npos) << verdicts[0].details;
+    // The distortion fails THD+N and THD on the first channel only, at 3 % against the 1 % limit.
+    EXPECT_EQ(verdicts[1].title, "THD+N");
+    EXPECT_EQ(verdicts[1].details.rfind("QC THD+N failed at CH#1 300.00Hz result ", 0), 0u)
+        << verdicts[1].details;
+    EXPECT_EQ(verdicts[2].title, "THD");
+    EXPECT_EQ(verdicts[2].details.rfind("QC THD failed at CH#1 300.00Hz result ", 0), 0u)
+        << verdicts[2].details;
+    for (std::size_t i = 1; i < 3; ++i)
+    {
+        const std::string& text = verdicts[i].details;
+        const double result = std::stod(text.substr(text.find("result ") + 7));
+        EXPECT_NEAR(result, 3.0, 0.15) << text;
+        EXPECT_NE(text.find("limit 1.00000%"), std::string::npos) << text;
+    }
+    const std::vector<std::string> lines = Lines(log);
+    EXPECT_TRUE(Contains(lines, "THD+N CH2: passed"));
+    EXPECT_TRUE(Contains(lines, "THD CH2: passed"));
+    EXPECT_TRUE(Contains(lines, "Polarity CH1: passed"));
+    EXPECT_TRUE(Contains(lines, "Polarity CH2: passed"));
+    EXPECT_TRUE(Contains(lines, "QC Test failed"));
+    EXPECT_FALSE(Contains(lines, "QC all tests passed"));
+    EXPECT_TRUE(m_texts.empty()) << m_texts[0];
+}
+
+}  // namespace
