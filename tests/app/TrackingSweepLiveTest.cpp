@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include <unistd.h>
@@ -58,38 +59,50 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
                                         testsupport::HighPassStage(100.0, kLiveRate)}));
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
-    // An FFT long enough to hold many periods of the lowest frequency, as the sweep's advice asks:
-    // the level of a block with a few periods depends on where they are cut.
-    view->RemoteSetFftSize(16384);
+    // The FFT the sweep's advice asks for at 20 Hz (a resolution of a third of the lowest frequency),
+    // and a step long enough for a block that begins after the step's change.
+    view->RemoteSetFftSize(8192);
     Pump(500);
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
-    // Octaves from 50 Hz to 12.8 kHz (each step sends its record to the generator program, which
-    // answers slowly under the test's X server: the points are few).
-    settings.m_nSteps = 9;
+    // Ten steps a decade over the audio band.
+    constexpr int kSteps = 31;
+    settings.m_nSteps = kSteps;
     settings.m_nFlags = 1;
-    settings.m_dStartFrequency = 50.0;
-    settings.m_dStopFrequency = 12800.0;
+    settings.m_dStartFrequency = 20.0;
+    settings.m_dStopFrequency = 20000.0;
     settings.m_dSweepLevel = level;
-    settings.m_dTimePerStep = 800.0;
+    settings.m_dTimePerStep = 400.0;
     view->m_strSweepLogPath = (m_dir / "sweep.log").string();
     ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
     ASSERT_TRUE(RunToEnd(*view, 90000));
     Pump(300);
 
     const CThdResults& table = view->m_thdResults;
-    ASSERT_EQ(table.m_pointCount, 9);
-    // Relative to the point at 1.6 kHz, where the high pass passes everything.
-    const double reference = table.GetValue(CThdResults::kTypeRms, 5, 0);
+    ASSERT_EQ(table.m_pointCount, kSteps);
+    // Relative to the point at 1 kHz, where the high pass passes everything.
+    constexpr int kReference = 17;
+    ASSERT_NEAR(table.m_frequencies[kReference], 1000.0, 5.0);
+    const double reference = table.GetValue(CThdResults::kTypeRms, kReference, 0);
     ASSERT_GT(reference, 0.0);
-    for (int p = 0; p < 9; ++p)
+    const double fReference = table.m_frequencies[kReference];
+    for (int p = 0; p < kSteps; ++p)
     {
         const double f = table.m_frequencies[static_cast<std::size_t>(p)];
-        if (f < 50.0)
-            continue;
+        EXPECT_NEAR(f, 20.0 * std::pow(10.0, p / 10.0), 1e-6 * f) << p;
         const double measured = 20.0 * std::log10(table.GetValue(CThdResults::kTypeRms, p, 0) / reference);
-        EXPECT_NEAR(measured, HighPassDb(f) - HighPassDb(1600.0), 0.2) << f << " Hz";
-        if (f >= 300.0 && f <= 10000.0)
+        if (f > 50.0)
+        {
+            EXPECT_NEAR(measured, HighPassDb(f) - HighPassDb(fReference), 0.2) << f << " Hz";
+        }
+        std::printf("%9.1f Hz  %7.2f dB (expected %7.2f)  THD %.4f %%\n", f, measured,
+                    HighPassDb(f) - HighPassDb(fReference),
+                    100.0 * table.GetValue(CThdResults::kTypeThd, p, 0));
+        // Where the high pass shapes fundamental and harmonic alike and the harmonic lies below
+        // half the sample rate.
+        if (f >= 150.0 && 2.0 * f < 0.49 * kLiveRate)
+        {
             EXPECT_NEAR(table.GetValue(CThdResults::kTypeThd, p, 0), 0.01, 0.001) << f << " Hz";
+        }
     }
     EXPECT_TRUE(fs::exists(m_dir / "sweep.log"));
 }
