@@ -1269,7 +1269,9 @@ public:
 
 private:
     bool OnSweepResultCommand(int id);
-    // The x range of the sweep-result curves, and amplitude decibels for their linear types.
-    void SetupSweepResultRange(CPlotRange& range) const;
+    // The x range of the sweep-result curves and the y scale of their type: decibels for levels and
+    // ratios, or the table's unit choice.
+    void SetupSweepResultRange(CPlotRange& range, CAxisProp& record) const;
+    void SetupSweepResultYRange(CPlotRange& range, bool decibel, bool logarithmic) const;
 };
 void WriteMeasurementHeader(const CSndView& view, std::FILE* file);
