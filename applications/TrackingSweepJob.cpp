@@ -148,9 +148,12 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
                 break;
             }
             amplitude = plan.amplitudes[li];
-            // A new frequency sets the sine and its level; further levels at it change only the level.
-            const int command = li == 0 ? kGeneratorFrequency : kGeneratorLevel;
-            host.SendGeneratorSettings(SweepRecord(command, frequency, amplitude, true));
+            // A new frequency sets the sine; the levels of a level or 2-D sweep follow, each one
+            // its own record (the frequency's record does not carry the level).
+            if (li == 0)
+                host.SendGeneratorSettings(SweepRecord(kGeneratorFrequency, frequency, amplitude, true));
+            if (plan.kind != SweepKind::Frequency)
+                host.SendGeneratorSettings(SweepRecord(kGeneratorLevel, frequency, amplitude, true));
             host.SetGeneratorMatrixLevels(amplitude);
             if (li == 0)
                 host.SetTrackingFrequency(frequency);

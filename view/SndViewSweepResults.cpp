@@ -41,9 +41,6 @@ double Db(double linear)
     return 20.0 * std::log10(linear);
 }
 
-// What the plot shows after a 2-D sweep: channel 1's RMS over the sweep's first points.
-constexpr int kType2DLevel = 65;
-
 // How the y axis of a sweep-result plot shows a result type: levels (linear amplitudes or power)
 // and distortion ratios in decibels, or, by the table's unit choice, levels in volts or watts and
 // ratios in percent on a logarithmic axis; values that are decibels, hertz or degrees already
@@ -59,7 +56,7 @@ SweepYScale SweepYScaleOf(int type, int unitMode)
 {
     SweepYScale scale;
     const bool level = type == CThdResults::kTypeRms || type == CThdResults::kTypeRmsTrack ||
-                       type == CThdResults::kTypeRmsWatt || type == kType2DLevel;
+                       type == CThdResults::kTypeRmsWatt || type == CSndView::kSweepType2D;
     const bool ratio = type == CThdResults::kTypeThdN || type == CThdResults::kTypeThd ||
                        (type >= CThdResults::kTypeFirstHarmonic && type <= CThdResults::kTypeLastHarmonic);
     if (level)

@@ -4,15 +4,26 @@
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
 #include "view/SndView.h"
+#include "view/ui/SweepSettingsDlgs.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -46,6 +57,20 @@ protected:
     bool RunToEnd(CSndView& view, int timeoutMs)
     {
         return PumpUntil([&] { return !IsReportRunning(view); }, timeoutMs);
+    }
+    // A picture of the screen, without the generator program's window (which the test's X server
+    // shows over the measurement window, with its box that the test's silent sound device opens).
+    bool SavePicture(const char* name)
+    {
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+        {
+            ::kill(started, SIGTERM);
+            for (int i = 0; i < 100 && ::waitpid(started, nullptr, WNOHANG) == 0; ++i)
+                Pump(30);
+            m_engine.m_generatorLink.m_startedPid = 0;
+            Pump(300);
+        }
+        return m_frame->SaveScreenshot((fs::path(TESSARIN_TEST_OUTPUT_DIR) / name).string());
     }
     fs::path m_dir;
 };
@@ -105,6 +130,16 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
         }
     }
     EXPECT_TRUE(fs::exists(m_dir / "sweep.log"));
+
+    // The level over frequency as the finished sweep plots it, then the THD.
+    EXPECT_EQ(view->GetViewMode(), 96);
+    view->OnYAutoScale();
+    Pump(800);
+    EXPECT_TRUE(SavePicture("sweep-frequency-level.png"));
+    view->RemotePlotSweepResults(CThdResults::kTypeThd);
+    view->OnYAutoScale();
+    Pump(800);
+    EXPECT_TRUE(SavePicture("sweep-frequency-thd.png"));
 }
 
 TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)
@@ -129,6 +164,102 @@ TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)
         EXPECT_NEAR(20.0 * std::log10(table.GetValue(CThdResults::kTypeRms, p, 0) / top), -40.0 + 10.0 * p,
                     0.1)
             << p;
+}
+
+// The rows of one channel's table of a 2-D file: the frequency and a value per level step.
+std::vector<std::vector<double>> TableRows(const std::string& text)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("track_frequency\t", 0) == 0)
+        {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.find("Hz\t") == std::string::npos)
+            continue;
+        std::vector<double> row;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t'))
+            if (!cell.empty())
+                row.push_back(std::strtod(cell.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(TrackingSweepLiveTest, ATwoDimensionalSweepWritesItsThreeTables)
+{
+    m_dut->SetInput(0, testsupport::FromOutput(0), testsupport::HighPassStage(100.0, kLiveRate));
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    view->RemoteSetFftSize(4096);
+    Pump(300);
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_YES : wxID_OK;
+    }};
+    const fs::path log = m_dir / "plane.log";
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); }};
+    using D = CSweep2DSettingsDlg;
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            const auto set = [&](int id, const char* text)
+            {
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
+                    edit->SetValue(text);
+            };
+            set(D::kIdStartFrequency, "100");
+            set(D::kIdStopFrequency, "10000");
+            set(D::kIdFrequencySteps, "5");
+            set(D::kIdStartLevel, "-40");
+            set(D::kIdStopLevel, "0");
+            set(D::kIdLevelSteps, "5");
+            set(D::kIdDuration, "250");
+            if (auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic)))
+                box->SetValue(true);
+        });
+    On2dFrequencyLevelSweep(*view, MakeSndViewHostFactory(*view, ""));
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(RunToEnd(*view, 40000));
+    Pump(500);
+    EXPECT_TRUE(SavePicture("sweep-2d-result.png"));
+
+    ASSERT_EQ(view->m_thdResults.m_pointCount, 25);
+    const double frequencies[] = {100.0, 316.227766, 1000.0, 3162.27766, 10000.0};
+    for (const char* name : {"peak_level", "inband_level", "THDN"})
+    {
+        const std::string text = testsupport::ReadBytes(fs::path(log.string() + "_" + name));
+        ASSERT_EQ(text.rfind("2D Frequency level sweep\n", 0), 0u) << name;
+        EXPECT_NE(text.find("\ntrack_frequency\t-40.00dB\t-30.00dB\t-20.00dB\t-10.00dB\t0.00dB\t\n"),
+                  std::string::npos)
+            << text;
+        const auto rows = TableRows(text);
+        ASSERT_EQ(rows.size(), 5u) << text;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+        {
+            ASSERT_EQ(rows[r].size(), 6u) << name << " row " << r;
+            EXPECT_NEAR(rows[r][0], frequencies[r], 1e-3 * frequencies[r]) << name;
+            if (std::string(name) == "THDN")
+                continue;
+            // Each level step is 10 dB louder, through the high pass at the row's frequency.
+            for (std::size_t n = 1; n < 5; ++n)
+                EXPECT_NEAR(rows[r][n + 1] - rows[r][n], 10.0, 0.2)
+                    << name << " at " << frequencies[r] << " Hz";
+        }
+    }
+    // The peak level of the top step follows the high pass from row to row.
+    const auto peak = TableRows(testsupport::ReadBytes(fs::path(log.string() + "_peak_level")));
+    for (std::size_t r = 0; r < peak.size(); ++r)
+        EXPECT_NEAR(peak[r][5] - peak[4][5], HighPassDb(frequencies[r]) - HighPassDb(frequencies[4]), 0.2)
+            << frequencies[r] << " Hz";
+    EXPECT_EQ(view->GetSettings()->m_nSweepResultType, CSndView::kSweepType2D);
 }
 
 }  // namespace
