@@ -54,6 +54,8 @@ int CSndView::StartRemoteSweep(int kind)
     if (!Starter())
         return 0;
     m_strSweepLogPath = kRemoteLogName;
+    // The remote-sweep flag stands from the remote start, whoever sent it, until the run has ended.
+    m_bSweepBusy.store(1);
     OnStart();
     const int started = Starter()(*this, kind);
     if (!started)

@@ -4,10 +4,12 @@
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
+#include "platform/Ipc.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
+#include "view/RemoteCommand.h"
 #include "view/SndView.h"
 #include "view/ui/SweepSettingsDlgs.h"
 
@@ -15,11 +17,13 @@
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -51,8 +55,43 @@ protected:
     }
     void TearDown() override
     {
+        CSndView::SetSweepStarter(nullptr);
         LiveMeasurementFixture::TearDown();
         fs::remove_all(m_dir);
+    }
+    // Another program's remote command over the measurement window's socket, answered once the
+    // window has run it (the window's thread is pumped meanwhile).
+    bool SendRemote(std::int32_t code, float value)
+    {
+        std::atomic<int> sent{-1};
+        std::thread sender(
+            [&]
+            {
+                RemoteCommand record;
+                record.code = code;
+                record.SetFloatArg(1, value);
+                std::int32_t reply = -5;
+                const platform::WindowSocket window = platform::FindWindowSocketByPrefix("Measurement V:1 ");
+                sent.store(platform::SendCopyData(window, 0, EncodeRemoteCommand(record), reply) &&
+                           reply == 0);
+            });
+        PumpUntil([&] { return sent.load() >= 0; }, 10000);
+        sender.join();
+        return sent.load() == 1;
+    }
+    // Runs the remote sweep starter `code` (20014 frequency, 20015 level) in the test's folder, where
+    // the sweep writes "default.log" and its archive, until the window has finished it.
+    bool RunRemoteSweep(CSndView& view, std::int32_t code, int timeoutMs)
+    {
+        InstallTrackingSweeps();
+        const fs::path before = fs::current_path();
+        fs::current_path(m_dir);
+        const bool sent = SendRemote(code, 0.0f);
+        const bool ended =
+            sent &&
+            PumpUntil([&] { return !IsReportRunning(view) && view.m_bSweepBusy.load() == 0; }, timeoutMs);
+        fs::current_path(before);
+        return ended;
     }
     bool RunToEnd(CSndView& view, int timeoutMs)
     {
@@ -97,9 +136,8 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
     settings.m_dStopFrequency = 20000.0;
     settings.m_dSweepLevel = level;
     settings.m_dTimePerStep = 400.0;
-    view->m_strSweepLogPath = (m_dir / "sweep.log").string();
-    ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
-    ASSERT_TRUE(RunToEnd(*view, 90000));
+    // Started as another program starts it: 20014 over the window's socket.
+    ASSERT_TRUE(RunRemoteSweep(*view, 20014, 90000));
     Pump(300);
 
     const CThdResults& table = view->m_thdResults;
@@ -129,7 +167,9 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
             EXPECT_NEAR(table.GetValue(CThdResults::kTypeThd, p, 0), 0.01, 0.001) << f << " Hz";
         }
     }
-    EXPECT_TRUE(fs::exists(m_dir / "sweep.log"));
+    const std::string log = testsupport::ReadBytes(m_dir / "default.log");
+    EXPECT_EQ(log.rfind("Frequency sweep \n", 0), 0u) << log;
+    EXPECT_TRUE(fs::exists(m_dir / "default.log.mta"));
 
     // The level over frequency as the finished sweep plots it, then the THD.
     EXPECT_EQ(view->GetViewMode(), 96);
@@ -153,9 +193,13 @@ TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)
     settings.m_dStopLevel = 0.0;
     settings.SetLevelUnit(0);
     settings.m_dTimePerStep = 500.0;
-    view->m_strSweepLogPath = (m_dir / "level.log").string();
-    ASSERT_TRUE(StartLevelSweep(*view, MakeSndViewHostFactory(*view, "")));
-    ASSERT_TRUE(RunToEnd(*view, 30000));
+    // Started as another program starts it: 20015 over the window's socket.
+    ASSERT_TRUE(RunRemoteSweep(*view, 20015, 30000));
+    const std::string log = testsupport::ReadBytes(m_dir / "default.log");
+    EXPECT_EQ(log.rfind("Level sweep \n", 0), 0u) << log;
+    for (const char* row : {"\n-40.000000\t", "\n-20.000000\t", "\n0.000000\t"})
+        EXPECT_NE(log.find(row), std::string::npos) << row << "\n" << log;
+    EXPECT_TRUE(fs::exists(m_dir / "default.log.mta"));
     const CThdResults& table = view->m_thdResults;
     ASSERT_EQ(table.m_pointCount, 5);
     const double top = table.GetValue(CThdResults::kTypeRms, 4, 0);
