@@ -338,4 +338,10 @@ public:
     // The sweep of `kind` (0 frequency, 1 level, 2 frequency/level, 3 data logger) has ended; the
     // window finishes it on its own thread. `completed` is false for a stopped or failed run.
     virtual void SweepFinished(int /*kind*/, bool /*completed*/) {}
+    // The engine's newest input block: `channels` rows of `blockLength` samples, one row after the
+    // other; false when there is none.
+    virtual bool ReadInputBlock(std::vector<float>& /*samples*/, int& /*channels*/, int& /*blockLength*/)
+    {
+        return false;
+    }
 };

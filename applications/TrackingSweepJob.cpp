@@ -118,14 +118,120 @@ void PrepareSweepTable(CThdResults& table, const SweepPlan& plan, int channels, 
     table.AllocateBuffers();
 }
 
+std::vector<double> BlockPolarity(std::span<const float> samples, int channels, int blockLength)
+{
+    std::vector<double> polarity;
+    if (channels <= 0 || blockLength <= 0 ||
+        samples.size() < static_cast<std::size_t>(channels) * static_cast<std::size_t>(blockLength))
+        return polarity;
+    for (int c = 0; c < channels; ++c)
+    {
+        const std::span<const float> row =
+            samples.subspan(static_cast<std::size_t>(c) * static_cast<std::size_t>(blockLength),
+                            static_cast<std::size_t>(blockLength));
+        double mean = 0.0;
+        for (const float v : row)
+            mean += v;
+        mean /= blockLength;
+        const auto above = std::count_if(row.begin(), row.end(), [mean](float v) { return v > mean; });
+        polarity.push_back(static_cast<double>(blockLength) - 2.0 * static_cast<double>(above));
+    }
+    return polarity;
+}
+
+bool PolarityPasses(const std::vector<double>& polarity, int limit)
+{
+    const double sign = limit < 1 ? -1.0 : 1.0;
+    return std::none_of(polarity.begin(), polarity.end(), [sign](double v) { return sign * v < 0.0; });
+}
+
+double BlockRms(std::span<const float> samples, int channel, int blockLength)
+{
+    const std::size_t first =
+        static_cast<std::size_t>(channel) * static_cast<std::size_t>(std::max(blockLength, 0));
+    if (blockLength <= 0 || channel < 0 || samples.size() < first + static_cast<std::size_t>(blockLength))
+        return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < blockLength; ++i)
+    {
+        const double v = samples[first + static_cast<std::size_t>(i)];
+        sum += v * v;
+    }
+    return std::sqrt(sum / blockLength);
+}
+
+namespace
+{
+constexpr double kPolarityFrequency = 100.0;
+constexpr double kPolarityDuty = 0.1;
+constexpr int kPolaritySettleMs = 1000;
+constexpr double kRoutingFrequency = 1000.0;
+constexpr int kRoutingSettleMs = 400;
+
+// The polarity and routing tests before a frequency sweep; false when the polarity test failed or
+// the stop request came.
+bool RunSweepChecks(CMeasurementHost& host, const std::atomic<int>& stop, const SweepPlan& plan,
+                    double amplitude, SweepChecks& checks)
+{
+    checks = SweepChecks();
+    std::vector<float> block;
+    int channels = 0;
+    int length = 0;
+    if (plan.polarityLimit)
+    {
+        // A short positive pulse at 100 Hz: the input that reads it mostly below its mean is wired
+        // the right way round.
+        CSigGen_settings record = SweepRecord(kGeneratorApplyAll, kPolarityFrequency, amplitude, true);
+        record.m_mode = kGenModeRectangular;
+        record.m_pulse_width = kPolarityDuty;
+        host.SendGeneratorSettings(record);
+        if (!Wait(host, stop, kPolaritySettleMs))
+            return false;
+        if (host.ReadInputBlock(block, channels, length))
+            checks.polarity = BlockPolarity(block, channels, length);
+        if (!PolarityPasses(checks.polarity, *plan.polarityLimit))
+        {
+            checks.qcWord = kSweepQcPolarityFailed;
+            return false;
+        }
+    }
+    if (plan.routingTest)
+    {
+        // Only output 1 sounds: input 1, wired to it, must be the louder one.
+        CSigGen_settings record = SweepRecord(kGeneratorApplyAll, kRoutingFrequency, amplitude, true);
+        record.m_balance = -1.0;
+        host.SendGeneratorSettings(record);
+        if (!Wait(host, stop, kRoutingSettleMs))
+            return false;
+        if (host.ReadInputBlock(block, channels, length) && channels > 1)
+        {
+            checks.routingTested = true;
+            checks.routingLevel1 = BlockRms(block, 0, length);
+            checks.routingLevel2 = BlockRms(block, 1, length);
+            checks.routingFlag = checks.routingLevel1 > checks.routingLevel2 ? 0 : 1;
+        }
+    }
+    return !Stopped(stop);
+}
+}  // namespace
+
 bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, const SweepPlan& plan,
-                      CThdResults& table)
+                      CThdResults& table, SweepChecks* checks)
 {
     const int kind = static_cast<int>(plan.kind);
     if (plan.frequencies.empty() || plan.amplitudes.empty())
     {
         host.SweepFinished(kind, false);
         return false;
+    }
+    if (plan.kind == SweepKind::Frequency && checks != nullptr && (plan.polarityLimit || plan.routingTest) &&
+        !RunSweepChecks(host, stop, plan, plan.amplitudes.front(), *checks))
+    {
+        // A failed polarity test ends the sweep before its first point; the evaluation reports it.
+        const bool completed = !Stopped(stop);
+        SilenceGenerator(host, plan.frequencies.front(), plan.amplitudes.front());
+        host.SweepFinished(kind, completed);
+        return completed;
     }
     const double firstAmplitude = plan.amplitudes.front();
     host.SendGeneratorSettings(

@@ -14,12 +14,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "applications/MeasurementHost.h"
 #include "applications/TrackingSweep.h"
 #include "dsp/ThdResults.h"
+#include "view/SweepChecks.h"
 
 // The kinds of run, as SweepFinished reports them; also the x kind of the result table.
 enum class SweepKind
@@ -41,6 +44,10 @@ struct SweepPlan
     // Only the frequency sweep reads them; an empty table is not used.
     tracking_sweep::FrequencyTable fftSizes;
     tracking_sweep::FrequencyTable settlingTimes;
+    // The checks before a frequency sweep: the polarity test with the expected sign read from its
+    // limit file (below 1: negative, else positive; unset: no test), and the routing test.
+    std::optional<int> polarityLimit;
+    bool routingTest = false;
 
     int PointCount() const { return static_cast<int>(frequencies.size() * amplitudes.size()); }
 };
@@ -61,9 +68,21 @@ void PrepareSweepTable(CThdResults& table, const SweepPlan& plan, int channels, 
                        int harmonics);
 
 // Runs the plan into the table; true when every point was measured, false when the stop request
-// ended it (the generator is then silent). Ends with host.SweepFinished either way.
+// ended it (the generator is then silent). Ends with host.SweepFinished either way. A frequency
+// sweep first runs the plan's checks into `checks` (when given): a failed polarity test sets the
+// QC word 9 and skips the sweep, which then ends as completed with no point measured.
 bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, const SweepPlan& plan,
-                      CThdResults& table);
+                      CThdResults& table, SweepChecks* checks = nullptr);
+
+// The polarity of each channel of a block (`channels` rows of `blockLength`): the block length
+// minus twice the number of samples above the channel's mean. A short positive pulse gives a
+// positive value.
+std::vector<double> BlockPolarity(std::span<const float> samples, int channels, int blockLength);
+// True when every channel's polarity has the sign the limit asks for (below 1: negative, else
+// positive).
+bool PolarityPasses(const std::vector<double>& polarity, int limit);
+// The RMS of channel `channel` of a block.
+double BlockRms(std::span<const float> samples, int channel, int blockLength);
 
 // The data logger's file and columns.
 struct DataLoggerRun

@@ -40,6 +40,7 @@
 #include "view/Readouts.h"
 #include "view/RemoteCommand.h"
 #include "view/ResultTexts.h"
+#include "view/SweepChecks.h"
 #include "view/ViewFrame.h"
 
 class CSigGen_settings;
@@ -1058,6 +1059,8 @@ public:
     static constexpr int kSweepType2D = 65;
     // The step count of the frequency and level sweeps when the 2-D sweep started.
     int m_n2DPlotSteps = 0;
+    // The polarity and routing checks of the last frequency sweep.
+    SweepChecks m_sweepChecks;
     // The measurement header of the result files (WriteMeasurementHeader) as text.
     std::string MeasurementHeaderText() const;
     // The frequency sweep's calibration set, read from the limit folder ("offset.cal" and

@@ -874,6 +874,19 @@ public:
         else
             finish();
     }
+    bool ReadInputBlock(std::vector<float>& samples, int& channels, int& blockLength) override
+    {
+        // The time signal of the newest block, channel c at c x FFT size.
+        const std::lock_guard lock(m_engine.m_displayLock);
+        blockLength = m_engine.m_nFftSize;
+        channels = std::max(1, m_engine.m_nAnalysisChannels);
+        const std::size_t count = static_cast<std::size_t>(channels) * static_cast<std::size_t>(blockLength);
+        if (blockLength <= 0 || m_engine.m_timeDisplay.size() < count)
+            return false;
+        samples.assign(m_engine.m_timeDisplay.begin(),
+                       m_engine.m_timeDisplay.begin() + static_cast<std::ptrdiff_t>(count));
+        return true;
+    }
 
 private:
     // Polls the condition until it holds (true), the time runs out or a stop comes (false).

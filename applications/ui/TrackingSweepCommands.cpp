@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "applications/TrackingSweepJob.h"
@@ -16,6 +17,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
+#include "view/ProdTestItems.h"
 #include "view/SndView.h"
 #include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
@@ -84,6 +86,29 @@ wxWindow* Parent()
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
+// The frequency sweep with the production test's checks: the polarity test when its item is on
+// and its limit file holds a whole number, the routing test when its item is on and its file is
+// there.
+SweepPlan FrequencySweepPlan(const TrackingSweepSettings& settings)
+{
+    constexpr int kItemPolarity = 9;
+    constexpr int kItemRouting = 11;
+    SweepPlan plan = MakeFrequencySweepPlan(settings);
+    const CProdTestItems& items = GetProdTestItems();
+    if (items.IsEnabled(kItemPolarity) == 1)
+        if (std::FILE* file = std::fopen(items.GetLimitFilePath(kItemPolarity).c_str(), "r"))
+        {
+            int limit = 0;
+            if (std::fscanf(file, "%i", &limit) == 1)
+                plan.polarityLimit = limit;
+            std::fclose(file);
+        }
+    std::error_code error;
+    plan.routingTest = items.IsEnabled(kItemRouting) == 1 &&
+                       std::filesystem::is_regular_file(items.GetLimitFilePath(kItemRouting), error);
+    return plan;
+}
+
 bool StartSweepJob(CSndView& view, std::unique_ptr<CWizardJob> job, SweepPlan plan, const std::string& title)
 {
     if (Running(view.m_pReportJob))
@@ -101,8 +126,10 @@ bool StartSweepJob(CSndView& view, std::unique_ptr<CWizardJob> job, SweepPlan pl
     // A finished sweep or report of this window goes before the next one starts.
     view.m_pReportJob.reset();
     CThdResults* table = &view.m_thdResults;
-    job->Start([plan = std::move(plan), table](CMeasurementHost& runHost, const std::atomic<int>& stop)
-               { RunTrackingSweep(runHost, stop, plan, *table); });
+    SweepChecks* checks = &view.m_sweepChecks;
+    job->Start(
+        [plan = std::move(plan), table, checks](CMeasurementHost& runHost, const std::atomic<int>& stop)
+        { RunTrackingSweep(runHost, stop, plan, *table, checks); });
     view.m_pReportJob = std::move(job);
     return true;
 }
@@ -129,7 +156,7 @@ bool StartFrequencySweep(CSndView& view, const MeasurementHostFactory& factory)
 {
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
     settings.m_dStartFrequency = std::fabs(settings.m_dStartFrequency);
-    return StartSweepJob(view, std::make_unique<CWizardJob>(factory), MakeFrequencySweepPlan(settings),
+    return StartSweepJob(view, std::make_unique<CWizardJob>(factory), FrequencySweepPlan(settings),
                          GetText(kTextFrequencySweep));
 }
 
@@ -174,7 +201,7 @@ void OnFrequencySweep(CSndView& view, const MeasurementHostFactory& factory)
     const double levels[] = {dialog.m_dLevelDb, dialog.m_dLevelVolt, dialog.m_dLevelWatt};
     const int unit = std::clamp(dialog.m_nUnit, 0, 2);
     settings.m_dSweepLevel = tracking_sweep::UnitToDb(unit, levels[unit], R);
-    StartSweepJob(view, std::move(job), MakeFrequencySweepPlan(settings), GetText(kTextFrequencySweep));
+    StartSweepJob(view, std::move(job), FrequencySweepPlan(settings), GetText(kTextFrequencySweep));
 }
 
 void OnLevelSweep(CSndView& view, const MeasurementHostFactory& factory)

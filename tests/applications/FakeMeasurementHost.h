@@ -298,6 +298,17 @@ public:
     }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void SweepFinished(int kind, bool completed) override { finishedSweeps.emplace_back(kind, completed); }
+    // The input block the sweep's checks read, made from the last generator record (unset: none).
+    std::function<bool(const CSigGen_settings& record, std::vector<float>& samples, int& channels,
+                       int& length)>
+        inputBlock;
+    bool ReadInputBlock(std::vector<float>& samples, int& channels, int& blockLength) override
+    {
+        ++inputBlocksRead;
+        return inputBlock && !generatorRecords.empty() &&
+               inputBlock(generatorRecords.back(), samples, channels, blockLength);
+    }
+    int inputBlocksRead = 0;
 
 private:
     double m_dFrequency = 1000.0;

@@ -82,6 +82,111 @@ TEST_F(TrackingSweepJobTest, FrequencySweepFollowsTheDeviceAndEndsSilent)
     EXPECT_EQ(host.finishedSweeps[0], std::make_pair(0, true));
 }
 
+// Two inputs wired to the generator's two outputs, as the record plays them: a rectangular wave
+// with its duty cycle, or a sine with the balance; `invert2` turns input 2 round, `swapped` crosses
+// the wires.
+bool TwoInputs(const CSigGen_settings& record, bool invert2, bool swapped, std::vector<float>& samples,
+               int& channels, int& length)
+{
+    channels = 2;
+    length = 4800;
+    samples.assign(static_cast<std::size_t>(channels * length), 0.0f);
+    const double b = record.m_balance;
+    const double gain[2] = {b > 0.0 ? 1.0 - b : 1.0, b > 0.0 ? 1.0 : 1.0 + b};
+    for (int i = 0; i < length; ++i)
+    {
+        const double phase = std::fmod(i * record.m_frequency / 48000.0, 1.0);
+        const double v = record.m_mode == kGenModeRectangular ? (phase < record.m_pulse_width ? 1.0 : -1.0)
+                                                              : std::sin(2.0 * M_PI * phase);
+        for (int input = 0; input < 2; ++input)
+        {
+            const int output = swapped ? 1 - input : input;
+            const double sign = input == 1 && invert2 ? -1.0 : 1.0;
+            samples[static_cast<std::size_t>(input * length + i)] =
+                static_cast<float>(sign * record.m_level * gain[output] * v);
+        }
+    }
+    return true;
+}
+
+TEST(SweepChecks, PolarityOfAShortPulseAndItsLimit)
+{
+    std::vector<float> block(1000, -0.1f);
+    std::fill(block.begin(), block.begin() + 100, 0.9f);  // a positive pulse of a tenth
+    const std::vector<double> positive = BlockPolarity(block, 1, 1000);
+    ASSERT_EQ(positive.size(), 1u);
+    EXPECT_DOUBLE_EQ(positive[0], 800.0);
+    for (float& v : block)
+        v = -v;
+    const std::vector<double> negative = BlockPolarity(block, 1, 1000);
+    EXPECT_DOUBLE_EQ(negative[0], -800.0);
+    // "0" asks for negative values, "1" or more for positive ones.
+    EXPECT_TRUE(PolarityPasses(negative, 0));
+    EXPECT_FALSE(PolarityPasses(positive, 0));
+    EXPECT_TRUE(PolarityPasses(positive, 1));
+    EXPECT_TRUE(PolarityPasses(positive, 5));
+    EXPECT_FALSE(PolarityPasses({800.0, -800.0}, 1));
+    EXPECT_TRUE(BlockPolarity(block, 2, 1000).empty()) << "a block too short for its channels";
+}
+
+struct CheckCase
+{
+    bool invert2;
+    bool swapped;
+    int limit;
+    int qcWord;
+    int pointsRead;
+    int routingFlag;
+};
+
+// The checks before a frequency sweep: a failed polarity test skips the sweep; the routing test
+// fails a device whose inputs are crossed and passes one wired right.
+TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheFrequencySweep)
+{
+    const CheckCase cases[] = {
+        {false, false, 1, 0, 3, 0},
+        {true, false, 1, kSweepQcPolarityFailed, 0, 0},
+        {true, false, 0, kSweepQcPolarityFailed, 0, 0},
+        {false, true, 1, 0, 3, 1},
+    };
+    for (const CheckCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "inverted " << c.invert2 << " swapped " << c.swapped << " limit " << c.limit);
+        CFakeMeasurementHost checked;
+        checked.device = host.device;
+        checked.inputBlock =
+            [&c](const CSigGen_settings& record, std::vector<float>& samples, int& channels, int& length)
+        { return TwoInputs(record, c.invert2, c.swapped, samples, channels, length); };
+        TrackingSweepSettings settings;
+        settings.m_nSteps = 3;
+        SweepPlan plan = MakeFrequencySweepPlan(settings);
+        plan.polarityLimit = c.limit;
+        plan.routingTest = true;
+        CThdResults results;
+        PrepareSweepTable(results, plan, 2, 48000.0, 0);
+        SweepChecks checks;
+        EXPECT_TRUE(RunTrackingSweep(checked, stop, plan, results, &checks));
+        EXPECT_EQ(checks.qcWord, c.qcWord);
+        EXPECT_EQ(checked.pointsRead, c.pointsRead);
+        ASSERT_EQ(checks.polarity.size(), 2u);
+        EXPECT_GT(checks.polarity[0], 0.0);
+        EXPECT_EQ(checks.polarity[1] > 0.0, !c.invert2);
+        // The first record is the polarity test's rectangular pulse at 100 Hz.
+        EXPECT_EQ(checked.generatorRecords[0].m_mode, kGenModeRectangular);
+        EXPECT_DOUBLE_EQ(checked.generatorRecords[0].m_frequency, 100.0);
+        if (c.qcWord == 0)
+        {
+            EXPECT_TRUE(checks.routingTested);
+            EXPECT_EQ(checks.routingFlag, c.routingFlag);
+            EXPECT_NE(checks.routingLevel1, checks.routingLevel2);
+        }
+        EXPECT_FALSE(checked.GeneratorSounding());
+        EXPECT_EQ(checked.finishedSweeps.back(), std::make_pair(0, true));
+        EXPECT_EQ(checked.elapsedMs, 1000 + (c.qcWord == 0 ? 400 + 3 * 1000 : 0));
+    }
+}
+
 TEST_F(TrackingSweepJobTest, FftSizesAndSettlingTimesFollowTheirTables)
 {
     TrackingSweepSettings settings;
