@@ -106,7 +106,7 @@ struct ProdSweepState
     std::vector<double> polarity;  // per input channel
     double routingLevel1 = 0.0;    // RMS of input channels 1 and 2 in the routing test
     double routingLevel2 = 0.0;
-    int routingFlag = 0;  // 1 when channel 2 was weaker than channel 1
+    int routingFlag = 0;  // 1 when the routing test failed: input 1 was not the louder one
     bool enableThd = true;
     // Set by the sweep when it ran to its end (also when a wrong polarity ended it early).
     bool completed = false;

@@ -134,7 +134,8 @@ bool RunQcChecks(CMeasurementHost& host, const std::atomic<int>& stop, const Swe
             host.Tell("The routing test's input cannot be written to Balance.dmp.", PromptIcon::Error);
         result.routingLevel1 = Rms(blocks[0]);
         result.routingLevel2 = Rms(blocks[1]);
-        result.routingFlag = result.routingLevel2 < result.routingLevel1 ? 1 : 0;
+        // Only output 1 sounds: input 1, wired to it, must be the louder one.
+        result.routingFlag = result.routingLevel1 > result.routingLevel2 ? 0 : 1;
     }
     return true;
 }
@@ -242,9 +243,12 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
                 break;
             }
             amplitude = plan.amplitudes[li];
-            // A new frequency sets the sine and its level; further levels at it change only the level.
-            const int command = li == 0 ? kGeneratorFrequency : kGeneratorLevel;
-            host.SendGeneratorSettings(SweepRecord(command, frequency, amplitude, true));
+            // A new frequency sets the sine; the levels of a level or 2-D sweep follow, each one
+            // its own record (the frequency's record does not carry the level).
+            if (li == 0)
+                host.SendGeneratorSettings(SweepRecord(kGeneratorFrequency, frequency, amplitude, true));
+            if (plan.kind != SweepKind::Frequency)
+                host.SendGeneratorSettings(SweepRecord(kGeneratorLevel, frequency, amplitude, true));
             host.SetGeneratorMatrixLevels(amplitude);
             if (li == 0)
                 host.SetTrackingFrequency(frequency);

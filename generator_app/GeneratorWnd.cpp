@@ -25,7 +25,18 @@ void CGeneratorWnd::SetNotifications(CEngineNotifications* notifications)
 
 void CGeneratorWnd::Tell(const std::string& text)
 {
-    m_pNotifications->ShowMessage(text);
+    if (m_bHoldNotices)
+        m_heldNotices.push_back(text);
+    else
+        m_pNotifications->ShowMessage(text);
+}
+
+void CGeneratorWnd::ShowHeldNotices()
+{
+    std::vector<std::string> notices;
+    notices.swap(m_heldNotices);
+    for (const std::string& text : notices)
+        m_pNotifications->ShowMessage(text);
 }
 
 void CGeneratorWnd::RefreshControls()
@@ -361,6 +372,7 @@ std::int32_t CGeneratorWnd::OnCopyData(std::span<const std::byte> bytes)
         return 0;
     // The program keeps its own rate.
     record.m_sample_rate = m_generator.m_settings.m_sample_rate;
+    m_bHoldNotices = true;
     m_generator.ApplySettingsCommand(record);
     const std::int32_t command = record.m_flags & 0x3FF;
     if (command == kGenCommandSaveFile)
@@ -373,6 +385,7 @@ std::int32_t CGeneratorWnd::OnCopyData(std::span<const std::byte> bytes)
     }
     else if (command == kGenCommandStart)
         OnStart();
+    m_bHoldNotices = false;
     // The window always shows what the program plays, whether or not the sender asked for it.
     RefreshControls();
     return 1;

@@ -44,7 +44,12 @@ public:
     // A message from the link: 1 when the record was taken, 0 when it was refused (wrong length or
     // version). The record's sample rate is replaced by the program's own; the answer comes after
     // the command has been carried out.
+    // What the record has to tell the user (a device that will not open) is held, not shown: the
+    // sender waits for the answer, and a box would hold it until someone closes the box.
     std::int32_t OnCopyData(std::span<const std::byte> bytes);
+    // Shows the notices held while records were handled; the window calls it after answering.
+    void ShowHeldNotices();
+    bool HasHeldNotices() const { return !m_heldNotices.empty(); }
     // Starts the output (nothing while it runs). A device that will not open is told once (until an
     // open succeeds again); the program goes on with the output stopped.
     void OnStart();
@@ -130,6 +135,9 @@ private:
     CSigGen_settings CurrentRecord() const;
     void RefreshControls();
 
+    // Notices raised while a record of the link is handled (see OnCopyData).
+    bool m_bHoldNotices = false;
+    std::vector<std::string> m_heldNotices;
     CEngineNotifications m_silent;
     CEngineNotifications* m_pNotifications = &m_silent;
     bool m_bPainted = false;

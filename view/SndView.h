@@ -1051,6 +1051,13 @@ public:
     // The 2-D sweep's level steps and step time, kept by its starter for the files.
     std::vector<double> m_ad2DSweepLevels;
     double m_d2DSweepStepMs = 0.0;
+    // After a 2-D sweep: the plot buffers get the x values and channel 1's RMS of the table's first
+    // `steps` points (the frequency and level sweeps' step count), the plotted type becomes
+    // kSweepType2D and the sweep-result displays are left.
+    void Plot2DSweepResults(int steps);
+    static constexpr int kSweepType2D = 65;
+    // The step count of the frequency and level sweeps when the 2-D sweep started.
+    int m_n2DPlotSteps = 0;
     // The measurement header of the result files (WriteMeasurementHeader) as text.
     std::string MeasurementHeaderText() const;
     // The frequency sweep's calibration set, read from the limit folder ("offset.cal" and
@@ -1269,7 +1276,9 @@ public:
 
 private:
     bool OnSweepResultCommand(int id);
-    // The x range of the sweep-result curves, and amplitude decibels for their linear types.
-    void SetupSweepResultRange(CPlotRange& range) const;
+    // The x range of the sweep-result curves and the y scale of their type: decibels for levels and
+    // ratios, or the table's unit choice.
+    void SetupSweepResultRange(CPlotRange& range, CAxisProp& record) const;
+    void SetupSweepResultYRange(CPlotRange& range, bool decibel, bool logarithmic) const;
 };
 void WriteMeasurementHeader(const CSndView& view, std::FILE* file);

@@ -121,6 +121,7 @@ int CSndView::SetupAxes()
     full.m_dLogFactor = 10.0;
     full.m_dLogOffset = 0.0;
     full.m_dXOffset = 0.0;
+    full.m_bYLog = 0;
     plot.m_bPolar = 0;
     double timeUnit = 1.0;
 
@@ -251,7 +252,7 @@ int CSndView::SetupAxes()
             break;
         case 96:
         case 128:
-            SetupSweepResultRange(full);
+            SetupSweepResultRange(full, record);
             break;
         default:
             break;
@@ -338,7 +339,8 @@ int CSndView::SetupAxes()
     plot.m_viewRange.m_dXMin = record.m_dXMin;
     plot.m_viewRange.m_dXMax = record.m_dXMax;
     plot.m_viewRange.m_bXLog = record.m_bLogX;
-    plot.m_viewRange.m_bYLog = 0;
+    // Only the percent values of a sweep result stand linear on a logarithmic axis.
+    plot.m_viewRange.m_bYLog = full.m_bYLog;
     full.m_bXLog = record.m_bLogX;
     plot.m_bBarGraph = settings.m_bBarGraph;
     plot.m_nBandFraction = settings.m_nBandsPerOctave;

@@ -41,6 +41,37 @@ double Db(double linear)
     return 20.0 * std::log10(linear);
 }
 
+// How the y axis of a sweep-result plot shows a result type: levels (linear amplitudes or power)
+// and distortion ratios in decibels, or, by the table's unit choice, levels in volts or watts and
+// ratios in percent on a logarithmic axis; values that are decibels, hertz or degrees already
+// stand as they are.
+struct SweepYScale
+{
+    bool decibel = false;
+    double logFactor = 20.0;
+    bool percent = false;
+};
+
+SweepYScale SweepYScaleOf(int type, int unitMode)
+{
+    SweepYScale scale;
+    const bool level = type == CThdResults::kTypeRms || type == CThdResults::kTypeRmsTrack ||
+                       type == CThdResults::kTypeRmsWatt || type == CSndView::kSweepType2D;
+    const bool ratio = type == CThdResults::kTypeThdN || type == CThdResults::kTypeThd ||
+                       (type >= CThdResults::kTypeFirstHarmonic && type <= CThdResults::kTypeLastHarmonic);
+    if (level)
+    {
+        scale.decibel = unitMode != CThdResults::kUnitLinear;
+        scale.logFactor = type == CThdResults::kTypeRmsWatt ? 10.0 : 20.0;
+    }
+    else if (ratio)
+    {
+        scale.percent = unitMode == CThdResults::kUnitPercent;
+        scale.decibel = !scale.percent;
+    }
+    return scale;
+}
+
 struct FileCloser
 {
     void operator()(std::FILE* file) const
@@ -279,6 +310,7 @@ void CSndView::PlotSweepResults(int type)
     const bool measuredLevel = ((options >> kMeasuredLevelShift) & 0xF) == 1;
     const int unit = SweepXQuantity(options);
     const bool measuredX = (kind == 0 && measuredFrequency) || (kind == 1 && measuredLevel);
+    const double percent = SweepYScaleOf(type, table.GetUnitMode()).percent ? 100.0 : 1.0;
     for (int i = 0; i < channels; ++i)
     {
         float* x = m_afSweepX.data();
@@ -298,7 +330,7 @@ void CSndView::PlotSweepResults(int type)
                                     : db;
             }
             x[j] = static_cast<float>(value);
-            y[j] = static_cast<float>(GetSweepValue(type, j, i));
+            y[j] = static_cast<float>(GetSweepValue(type, j, i) * percent);
         }
         if (type == CThdResults::kTypePhase)
             UnwrapPhase(y, points);
@@ -444,7 +476,7 @@ void CSndView::CopySweepResults(const CThdResults& table)
     PlotSweepResults(table.m_harmonicCount > 0 ? CThdResults::kTypeThd : CThdResults::kTypeThdN);
 }
 
-void CSndView::SetupSweepResultRange(CPlotRange& range) const
+void CSndView::SetupSweepResultRange(CPlotRange& range, CAxisProp& record) const
 {
     const int points = std::min<int>(m_nSweepPlotPoints, static_cast<int>(m_afSweepX.size()));
     if (points <= 0)
@@ -459,12 +491,57 @@ void CSndView::SetupSweepResultRange(CPlotRange& range) const
     }
     range.m_dXMin = xMin;
     range.m_dXMax = xMax;
-    // The linear results are amplitudes and ratios of amplitudes.
+
     const int type = m_pSettings ? m_pSettings->m_nSweepResultType : 0;
-    if (type != CThdResults::kTypePeakLevel && type != CThdResults::kTypeInbandLevel &&
-        type != CThdResults::kTypePeakPosition && type != CThdResults::kTypePhase &&
-        type != CThdResults::kTypeRmsWatt)
-        range.m_dLogFactor = 20.0;
+    const SweepYScale scale = SweepYScaleOf(type, m_thdResults.GetUnitMode());
+    const int wasDecibel = record.m_bLogY;
+    record.m_bLogY = scale.decibel ? 1 : 0;
+    range.m_dLogFactor = scale.logFactor;
+    range.m_dLogOffset = 0.0;
+    range.m_bYLog = scale.percent ? 1 : 0;
+    SetupSweepResultYRange(range, scale.decibel, scale.percent);
+    // A range of another scale cannot stand on this one (nor one reaching zero on a logarithmic
+    // axis): the y axis starts over at the full range.
+    if (wasDecibel != record.m_bLogY || (scale.percent && record.m_dYMin <= 0.0))
+    {
+        record.m_dYMin = range.m_dYMin;
+        record.m_dYMax = range.m_dYMax;
+    }
+}
+
+void CSndView::SetupSweepResultYRange(CPlotRange& range, bool decibel, bool logarithmic) const
+{
+    if (decibel)
+    {
+        range.m_dYMin = m_engine.m_dMinLevelDb;
+        range.m_dYMax = m_engine.m_dMaxLevelDb;
+        return;
+    }
+    // The values shown, of every channel's curve; on a logarithmic axis only those above zero.
+    const std::size_t count =
+        std::min(m_afSweepY.size(), static_cast<std::size_t>(std::max(0, m_nSweepPlotPoints)) *
+                                        static_cast<std::size_t>(std::max(1, m_nSweepPlotChannels)));
+    double smallest = HUGE_VAL;
+    double largest = -HUGE_VAL;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const double y = m_afSweepY[k];
+        if (!std::isfinite(y) || (logarithmic && y <= 0.0))
+            continue;
+        smallest = std::min(smallest, y);
+        largest = std::max(largest, y);
+    }
+    if (smallest > largest)
+        return;
+    if (logarithmic)
+    {
+        range.m_dYMin = smallest / 1.2;
+        range.m_dYMax = largest * 1.2;
+        return;
+    }
+    const double margin = largest > smallest ? 0.1 * (largest - smallest) : 1.0;
+    range.m_dYMin = smallest - margin;
+    range.m_dYMax = largest + margin;
 }
 
 bool CSndView::OnSweepResultCommand(int id)

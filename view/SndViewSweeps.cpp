@@ -54,6 +54,8 @@ int CSndView::StartRemoteSweep(int kind)
     if (!Starter())
         return 0;
     m_strSweepLogPath = kRemoteLogName;
+    // The remote-sweep flag stands from the remote start, whoever sent it, until the run has ended.
+    m_bSweepBusy.store(1);
     OnStart();
     const int started = Starter()(*this, kind);
     if (!started)
@@ -102,6 +104,7 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
                 break;
             case 2:
                 written = Write2DSweepFiles(m_d2DSweepStepMs, m_ad2DSweepLevels);
+                Plot2DSweepResults(m_n2DPlotSteps);
                 break;
             default:
                 break;
@@ -172,6 +175,27 @@ bool CSndView::Write2DSweepFiles(double stepMs, const std::vector<double>& level
         written = std::fclose(file) == 0 && written;
     }
     return written;
+}
+
+void CSndView::Plot2DSweepResults(int steps)
+{
+    if (!m_pSettings)
+        return;
+    EnsureSweepPlotBuffers(steps, 1);
+    const int points = std::clamp(std::min(steps, m_thdResults.m_pointCount), 0,
+                                  static_cast<int>(std::min(m_afSweepX.size(), m_afSweepY.size())));
+    for (int j = 0; j < points; ++j)
+    {
+        const auto p = static_cast<std::size_t>(j);
+        m_afSweepX[p] = static_cast<float>(m_thdResults.m_frequencies[p]);
+        m_afSweepY[p] = static_cast<float>(m_thdResults.GetValue(CThdResults::kTypeRms, j, 0));
+    }
+    m_nSweepPlotPoints = points;
+    m_nSweepPlotChannels = 1;
+    m_pSettings->m_nSweepResultType = kSweepType2D;
+    m_pSettings->m_bFreqSweepPlot = 0;
+    m_pSettings->m_bLevelSweepPlot = 0;
+    RestartDisplay();
 }
 
 std::string CSndView::MeasurementHeaderText() const

@@ -274,6 +274,7 @@ void On2dFrequencyLevelSweep(CSndView& view, const MeasurementHostFactory& facto
     view.m_ad2DSweepLevels = tracking_sweep::Sweep2DLevels(settings.m_dStartLevel, settings.m_dStopLevel,
                                                            static_cast<int>(settings.m_dLevelSteps));
     view.m_d2DSweepStepMs = settings.m_dStepDurationMs;
+    view.m_n2DPlotSteps = GetTrackingSweepSettings().m_nSteps;
     StartSweepJob(view, std::move(job), Make2DSweepPlan(settings), k2DTitle);
 }
 

@@ -97,8 +97,19 @@ void CGeneratorWindow::StartListening()
         const bool ran = platform::ui::SendToUi(
             [weak, reply, copy = std::move(copy)]
             {
-                if (auto core = weak.lock())
-                    reply->store(core->OnCopyData(copy));
+                auto core = weak.lock();
+                if (!core)
+                    return;
+                reply->store(core->OnCopyData(copy));
+                // Told once the sender has its answer; records that come while a box is up are
+                // still handled.
+                if (core->HasHeldNotices())
+                    platform::ui::PostToUi(
+                        [weak]
+                        {
+                            if (auto held = weak.lock())
+                                held->ShowHeldNotices();
+                        });
             });
         return ran ? reply->load() : 0;
     };

@@ -4,14 +4,30 @@
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
+#include "platform/Ipc.h"
+#include "platform/ui/MessageBoxService.h"
+#include "tests/app/DialogHooks.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
+#include "view/RemoteCommand.h"
 #include "view/SndView.h"
+#include "view/ui/SweepSettingsDlgs.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -39,12 +55,61 @@ protected:
     }
     void TearDown() override
     {
+        CSndView::SetSweepStarter(nullptr);
         LiveMeasurementFixture::TearDown();
         fs::remove_all(m_dir);
+    }
+    // Another program's remote command over the measurement window's socket, answered once the
+    // window has run it (the window's thread is pumped meanwhile).
+    bool SendRemote(std::int32_t code, float value)
+    {
+        std::atomic<int> sent{-1};
+        std::thread sender(
+            [&]
+            {
+                RemoteCommand record;
+                record.code = code;
+                record.SetFloatArg(1, value);
+                std::int32_t reply = -5;
+                const platform::WindowSocket window = platform::FindWindowSocketByPrefix("Measurement V:1 ");
+                sent.store(platform::SendCopyData(window, 0, EncodeRemoteCommand(record), reply) &&
+                           reply == 0);
+            });
+        PumpUntil([&] { return sent.load() >= 0; }, 10000);
+        sender.join();
+        return sent.load() == 1;
+    }
+    // Runs the remote sweep starter `code` (20014 frequency, 20015 level) in the test's folder, where
+    // the sweep writes "default.log" and its archive, until the window has finished it.
+    bool RunRemoteSweep(CSndView& view, std::int32_t code, int timeoutMs)
+    {
+        InstallTrackingSweeps();
+        const fs::path before = fs::current_path();
+        fs::current_path(m_dir);
+        const bool sent = SendRemote(code, 0.0f);
+        const bool ended =
+            sent &&
+            PumpUntil([&] { return !IsReportRunning(view) && view.m_bSweepBusy.load() == 0; }, timeoutMs);
+        fs::current_path(before);
+        return ended;
     }
     bool RunToEnd(CSndView& view, int timeoutMs)
     {
         return PumpUntil([&] { return !IsReportRunning(view); }, timeoutMs);
+    }
+    // A picture of the screen, without the generator program's window (which the test's X server
+    // shows over the measurement window, with its box that the test's silent sound device opens).
+    bool SavePicture(const char* name)
+    {
+        if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
+        {
+            ::kill(started, SIGTERM);
+            for (int i = 0; i < 100 && ::waitpid(started, nullptr, WNOHANG) == 0; ++i)
+                Pump(30);
+            m_engine.m_generatorLink.m_startedPid = 0;
+            Pump(300);
+        }
+        return m_frame->SaveScreenshot((fs::path(TESSARIN_TEST_OUTPUT_DIR) / name).string());
     }
     fs::path m_dir;
 };
@@ -58,40 +123,63 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
                                         testsupport::HighPassStage(100.0, kLiveRate)}));
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
-    // An FFT long enough to hold many periods of the lowest frequency, as the sweep's advice asks:
-    // the level of a block with a few periods depends on where they are cut.
-    view->RemoteSetFftSize(16384);
+    // The FFT the sweep's advice asks for at 20 Hz (a resolution of a third of the lowest frequency),
+    // and a step long enough for a block that begins after the step's change.
+    view->RemoteSetFftSize(8192);
     Pump(500);
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
-    // Octaves from 50 Hz to 12.8 kHz (each step sends its record to the generator program, which
-    // answers slowly under the test's X server: the points are few).
-    settings.m_nSteps = 9;
+    // Ten steps a decade over the audio band.
+    constexpr int kSteps = 31;
+    settings.m_nSteps = kSteps;
     settings.m_nFlags = 1;
-    settings.m_dStartFrequency = 50.0;
-    settings.m_dStopFrequency = 12800.0;
+    settings.m_dStartFrequency = 20.0;
+    settings.m_dStopFrequency = 20000.0;
     settings.m_dSweepLevel = level;
-    settings.m_dTimePerStep = 800.0;
-    view->m_strSweepLogPath = (m_dir / "sweep.log").string();
-    ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
-    ASSERT_TRUE(RunToEnd(*view, 90000));
+    settings.m_dTimePerStep = 400.0;
+    // Started as another program starts it: 20014 over the window's socket.
+    ASSERT_TRUE(RunRemoteSweep(*view, 20014, 90000));
     Pump(300);
 
     const CThdResults& table = view->m_thdResults;
-    ASSERT_EQ(table.m_pointCount, 9);
-    // Relative to the point at 1.6 kHz, where the high pass passes everything.
-    const double reference = table.GetValue(CThdResults::kTypeRms, 5, 0);
+    ASSERT_EQ(table.m_pointCount, kSteps);
+    // Relative to the point at 1 kHz, where the high pass passes everything.
+    constexpr int kReference = 17;
+    ASSERT_NEAR(table.m_frequencies[kReference], 1000.0, 5.0);
+    const double reference = table.GetValue(CThdResults::kTypeRms, kReference, 0);
     ASSERT_GT(reference, 0.0);
-    for (int p = 0; p < 9; ++p)
+    const double fReference = table.m_frequencies[kReference];
+    for (int p = 0; p < kSteps; ++p)
     {
         const double f = table.m_frequencies[static_cast<std::size_t>(p)];
-        if (f < 50.0)
-            continue;
+        EXPECT_NEAR(f, 20.0 * std::pow(10.0, p / 10.0), 1e-6 * f) << p;
         const double measured = 20.0 * std::log10(table.GetValue(CThdResults::kTypeRms, p, 0) / reference);
-        EXPECT_NEAR(measured, HighPassDb(f) - HighPassDb(1600.0), 0.2) << f << " Hz";
-        if (f >= 300.0 && f <= 10000.0)
+        if (f > 50.0)
+        {
+            EXPECT_NEAR(measured, HighPassDb(f) - HighPassDb(fReference), 0.2) << f << " Hz";
+        }
+        std::printf("%9.1f Hz  %7.2f dB (expected %7.2f)  THD %.4f %%\n", f, measured,
+                    HighPassDb(f) - HighPassDb(fReference),
+                    100.0 * table.GetValue(CThdResults::kTypeThd, p, 0));
+        // Where the high pass shapes fundamental and harmonic alike and the harmonic lies below
+        // half the sample rate.
+        if (f >= 150.0 && 2.0 * f < 0.49 * kLiveRate)
+        {
             EXPECT_NEAR(table.GetValue(CThdResults::kTypeThd, p, 0), 0.01, 0.001) << f << " Hz";
+        }
     }
-    EXPECT_TRUE(fs::exists(m_dir / "sweep.log"));
+    const std::string log = testsupport::ReadBytes(m_dir / "default.log");
+    EXPECT_EQ(log.rfind("Frequency sweep \n", 0), 0u) << log;
+    EXPECT_TRUE(fs::exists(m_dir / "default.log.mta"));
+
+    // The level over frequency as the finished sweep plots it, then the THD.
+    EXPECT_EQ(view->GetViewMode(), 96);
+    view->OnYAutoScale();
+    Pump(800);
+    EXPECT_TRUE(SavePicture("sweep-frequency-level.png"));
+    view->RemotePlotSweepResults(CThdResults::kTypeThd);
+    view->OnYAutoScale();
+    Pump(800);
+    EXPECT_TRUE(SavePicture("sweep-frequency-thd.png"));
 }
 
 TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)
@@ -105,9 +193,13 @@ TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)
     settings.m_dStopLevel = 0.0;
     settings.SetLevelUnit(0);
     settings.m_dTimePerStep = 500.0;
-    view->m_strSweepLogPath = (m_dir / "level.log").string();
-    ASSERT_TRUE(StartLevelSweep(*view, MakeSndViewHostFactory(*view, "")));
-    ASSERT_TRUE(RunToEnd(*view, 30000));
+    // Started as another program starts it: 20015 over the window's socket.
+    ASSERT_TRUE(RunRemoteSweep(*view, 20015, 30000));
+    const std::string log = testsupport::ReadBytes(m_dir / "default.log");
+    EXPECT_EQ(log.rfind("Level sweep \n", 0), 0u) << log;
+    for (const char* row : {"\n-40.000000\t", "\n-20.000000\t", "\n0.000000\t"})
+        EXPECT_NE(log.find(row), std::string::npos) << row << "\n" << log;
+    EXPECT_TRUE(fs::exists(m_dir / "default.log.mta"));
     const CThdResults& table = view->m_thdResults;
     ASSERT_EQ(table.m_pointCount, 5);
     const double top = table.GetValue(CThdResults::kTypeRms, 4, 0);
@@ -116,6 +208,102 @@ TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)
         EXPECT_NEAR(20.0 * std::log10(table.GetValue(CThdResults::kTypeRms, p, 0) / top), -40.0 + 10.0 * p,
                     0.1)
             << p;
+}
+
+// The rows of one channel's table of a 2-D file: the frequency and a value per level step.
+std::vector<std::vector<double>> TableRows(const std::string& text)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("track_frequency\t", 0) == 0)
+        {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.find("Hz\t") == std::string::npos)
+            continue;
+        std::vector<double> row;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t'))
+            if (!cell.empty())
+                row.push_back(std::strtod(cell.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(TrackingSweepLiveTest, ATwoDimensionalSweepWritesItsThreeTables)
+{
+    m_dut->SetInput(0, testsupport::FromOutput(0), testsupport::HighPassStage(100.0, kLiveRate));
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    view->RemoteSetFftSize(4096);
+    Pump(300);
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_YES : wxID_OK;
+    }};
+    const fs::path log = m_dir / "plane.log";
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); }};
+    using D = CSweep2DSettingsDlg;
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            const auto set = [&](int id, const char* text)
+            {
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
+                    edit->SetValue(text);
+            };
+            set(D::kIdStartFrequency, "100");
+            set(D::kIdStopFrequency, "10000");
+            set(D::kIdFrequencySteps, "5");
+            set(D::kIdStartLevel, "-40");
+            set(D::kIdStopLevel, "0");
+            set(D::kIdLevelSteps, "5");
+            set(D::kIdDuration, "250");
+            if (auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic)))
+                box->SetValue(true);
+        });
+    On2dFrequencyLevelSweep(*view, MakeSndViewHostFactory(*view, ""));
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(RunToEnd(*view, 40000));
+    Pump(500);
+    EXPECT_TRUE(SavePicture("sweep-2d-result.png"));
+
+    ASSERT_EQ(view->m_thdResults.m_pointCount, 25);
+    const double frequencies[] = {100.0, 316.227766, 1000.0, 3162.27766, 10000.0};
+    for (const char* name : {"peak_level", "inband_level", "THDN"})
+    {
+        const std::string text = testsupport::ReadBytes(fs::path(log.string() + "_" + name));
+        ASSERT_EQ(text.rfind("2D Frequency level sweep\n", 0), 0u) << name;
+        EXPECT_NE(text.find("\ntrack_frequency\t-40.00dB\t-30.00dB\t-20.00dB\t-10.00dB\t0.00dB\t\n"),
+                  std::string::npos)
+            << text;
+        const auto rows = TableRows(text);
+        ASSERT_EQ(rows.size(), 5u) << text;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+        {
+            ASSERT_EQ(rows[r].size(), 6u) << name << " row " << r;
+            EXPECT_NEAR(rows[r][0], frequencies[r], 1e-3 * frequencies[r]) << name;
+            if (std::string(name) == "THDN")
+                continue;
+            // Each level step is 10 dB louder, through the high pass at the row's frequency.
+            for (std::size_t n = 1; n < 5; ++n)
+                EXPECT_NEAR(rows[r][n + 1] - rows[r][n], 10.0, 0.2)
+                    << name << " at " << frequencies[r] << " Hz";
+        }
+    }
+    // The peak level of the top step follows the high pass from row to row.
+    const auto peak = TableRows(testsupport::ReadBytes(fs::path(log.string() + "_peak_level")));
+    for (std::size_t r = 0; r < peak.size(); ++r)
+        EXPECT_NEAR(peak[r][5] - peak[4][5], HighPassDb(frequencies[r]) - HighPassDb(frequencies[4]), 0.2)
+            << frequencies[r] << " Hz";
+    EXPECT_EQ(view->GetSettings()->m_nSweepResultType, CSndView::kSweepType2D);
 }
 
 }  // namespace

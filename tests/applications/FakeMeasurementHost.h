@@ -276,10 +276,13 @@ public:
     bool SendGeneratorSettings(const CSigGen_settings& record) override
     {
         generatorRecords.push_back(record);
+        // As the generator takes the command words: 1 sets the frequency and the output switch but
+        // keeps the level, 2 the level and the switch.
         const int command = record.m_flags & 0xFF;
         if (command == 0 || command == 1)
             m_dFrequency = record.m_frequency;
-        m_dAmplitude = record.m_level;
+        if (command == 0 || command == 2)
+            m_dAmplitude = record.m_level;
         return true;
     }
     void SetTrackingFrequency(double frequency) override { trackingFrequencies.push_back(frequency); }

@@ -118,10 +118,11 @@ TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
         bool routing;
         int qcWord;
         bool swept;
+        bool crossed = false;  // the inputs' wires swapped
     };
     for (const Case& c :
          {Case{1, 1.0, false, 0, true}, Case{1, -1.0, false, 9, false}, Case{-1, -1.0, false, 9, false},
-          Case{-1, 1.0, false, 9, false}, Case{0, -1.0, true, 0, true}})
+          Case{-1, 1.0, false, 9, false}, Case{0, -1.0, true, 0, true}, Case{0, 1.0, true, 0, true, true}})
     {
         SCOPED_TRACE(::testing::Message() << c.expected << " " << c.secondSign);
         CFakeMeasurementHost qcHost;
@@ -137,8 +138,12 @@ TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
                                ? (std::fmod(t * record.m_frequency, 1.0) < record.m_pulse_width ? 1.0 : -1.0)
                                : std::sin(2.0 * M_PI * record.m_frequency * t);
                 x *= record.m_level;
+                // Output 1 alone (balance -1) reaches its own input fully and the other at -20 dB.
+                const bool farInput = c.crossed ? channel == 0 : channel == 1;
+                if (farInput && record.m_balance < 0.0)
+                    x *= 0.1;
                 if (channel == 1)
-                    x *= c.secondSign * (record.m_balance < 0.0 ? 0.1 : 1.0);
+                    x *= c.secondSign;
                 block[n] = static_cast<float>(x);
             }
             return block;
@@ -172,13 +177,17 @@ TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
         }
         if (c.routing)
         {
-            EXPECT_NEAR(plan.qc.result->routingLevel1, std::pow(10.0, -10.0 / 20.0) / std::sqrt(2.0), 1e-3);
-            EXPECT_NEAR(plan.qc.result->routingLevel2, 0.1 * plan.qc.result->routingLevel1, 1e-3);
-            EXPECT_EQ(plan.qc.result->routingFlag, 1);
+            const double loud = std::pow(10.0, -10.0 / 20.0) / std::sqrt(2.0);
+            EXPECT_NEAR(plan.qc.result->routingLevel1, c.crossed ? 0.1 * loud : loud, 1e-3);
+            EXPECT_NEAR(plan.qc.result->routingLevel2, c.crossed ? loud : 0.1 * loud, 1e-3);
+            // Wired right, input 1 hears output 1 alone the louder: the routing passes.
+            EXPECT_EQ(plan.qc.result->routingFlag, c.crossed ? 1 : 0);
             EXPECT_TRUE(std::filesystem::exists(folder / "Balance.dmp"));
         }
         if (c.swept)
+        {
             EXPECT_EQ(qcHost.generatorRecords[1].m_mode, kGenModeSine) << "the sweep plays sines";
+        }
     }
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);

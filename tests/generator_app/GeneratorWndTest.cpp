@@ -274,6 +274,11 @@ TEST_F(GeneratorWndTest, AnOutputThatWillNotOpenIsToldOnceAndTheLinkStillAnswers
     EXPECT_EQ(Send(record), 1) << "the link still answers";
     EXPECT_EQ(m_wnd.m_generator.m_settings.m_frequency, 2000.0);
     EXPECT_FALSE(m_wnd.IsRunning());
+    // Held while the sender waits for its answer, shown by the window afterwards.
+    EXPECT_TRUE(m_notes.messages.empty());
+    ASSERT_TRUE(m_wnd.HasHeldNotices());
+    m_wnd.ShowHeldNotices();
+    EXPECT_FALSE(m_wnd.HasHeldNotices());
     ASSERT_EQ(m_notes.messages.size(), 1u);
     EXPECT_EQ(m_notes.messages[0].rfind(CGeneratorWnd::kOpenFailedMessage, 0), 0u) << m_notes.messages[0];
 }

@@ -1,5 +1,7 @@
 // Pulvera as a person uses it: started on a desktop of its own under a window manager, its menus
 // and panel driven by clicks and keys through the X server, its output on ALSA's file device.
+#include "engine/GeneratorLink.h"
+#include "platform/Ipc.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
@@ -7,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -214,6 +218,53 @@ TEST_F(PulveraDesktopTest, InGermanEveryMenuOpensItsWindow)
     ASSERT_TRUE(m_desktop.WaitControl("Sweep-Einst.", "Pulvera")) << m_desktop.ProgramOutput();
     for (const WindowRow& row : kPulveraWindowsGerman)
         RunRow(m_desktop, row, m_home);
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A record of the link, answered by the program: its reply, or nothing when the link broke or the
+// program did not answer within the link's wait.
+std::optional<std::int32_t> SendRecord(const platform::WindowSocket& window, double frequency, int command)
+{
+    CSigGen_settings record;
+    record.SetDefaults();
+    record.m_mode = kGenModeSine;
+    record.m_frequency = frequency;
+    record.SetLevel(std::pow(10.0, -6.0 / 20.0));
+    record.m_flags = command;
+    const std::vector<std::uint8_t> wire = record.ToWire();
+    std::int32_t reply = -1;
+    if (!platform::SendCopyData(window, 0, std::as_bytes(std::span(wire)), reply))
+        return std::nullopt;
+    return reply;
+}
+
+// An output that will not open is told in a box; the sender of the start is answered at once and the
+// records that follow are taken while the box is up (a sweep sends one record a step).
+TEST_F(PulveraDesktopTest, TakesTheLinksRecordsWhileItTellsThatTheOutputWillNotOpen)
+{
+    m_alsa.SetDefaultMissingCard();
+    m_alsa.Apply();
+    ASSERT_TRUE(Launch());
+    platform::WindowSocket window;
+    for (int i = 0; i < 100 && !window; ++i)
+    {
+        window = platform::FindWindowSocket(kGeneratorProgramTitle);
+        if (!window)
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(window) << "the program listens for the link";
+
+    EXPECT_EQ(SendRecord(window, 1000.0, kGenCommandStart), std::optional<std::int32_t>(1));
+    const auto box = m_desktop.WaitControl("OK", "Pulvera");
+    ASSERT_TRUE(box) << "the failed open is told";
+    for (const double frequency : {440.0, 2000.0, 8000.0})
+        EXPECT_EQ(SendRecord(window, frequency, 1), std::optional<std::int32_t>(1)) << frequency << " Hz";
+    EXPECT_TRUE(m_desktop.WaitControl("OK", "Pulvera")) << "the box stays until it is closed";
+    // Told once: a further start while the output stays closed shows no second box.
+    EXPECT_EQ(SendRecord(window, 8000.0, kGenCommandStart), std::optional<std::int32_t>(1));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    m_desktop.Settle(500ms);
+    EXPECT_FALSE(m_desktop.WaitControl("OK", "Pulvera", 1000ms));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -300,6 +300,56 @@ TEST_F(SndViewSweepResults, PlotsShowTheTypeOverTheSweepAxisInItsMode)
     EXPECT_EQ(view.GetViewMode(), 0);
 }
 
+struct YScaleCase
+{
+    int type;
+    int unitMode;
+    int decibel;   // the plot shows log10 of the values
+    int logAxis;   // linear values on a logarithmic axis
+    double shown;  // channel 1's first point as the plot shows it
+};
+
+// Levels and distortion ratios on a decibel axis, as the sweep log writes them; volts, watts and
+// percent when the table's unit says so; values that are decibels already stand as they are.
+TEST_F(SndViewSweepResults, TheYAxisShowsLevelsAndRatiosInDecibelsOrTheChosenUnit)
+{
+    const double watts = 0.5 * 0.5 / 8.0;
+    const YScaleCase cases[] = {
+        {CThdResults::kTypeRms, CThdResults::kUnitUnset, 1, 0, 20.0 * std::log10(0.5)},
+        {CThdResults::kTypeRms, CThdResults::kUnitDb, 1, 0, 20.0 * std::log10(0.5)},
+        {CThdResults::kTypeRms, CThdResults::kUnitLinear, 0, 0, 0.5},
+        {CThdResults::kTypeRmsTrack, CThdResults::kUnitDb, 1, 0, 20.0 * std::log10(0.25)},
+        {CThdResults::kTypeRmsWatt, CThdResults::kUnitDb, 1, 0, 10.0 * std::log10(watts)},
+        {CThdResults::kTypeRmsWatt, CThdResults::kUnitLinear, 0, 0, watts},
+        {CThdResults::kTypeThdN, CThdResults::kUnitUnset, 1, 0, -40.0},
+        {CThdResults::kTypeThd, CThdResults::kUnitDb, 1, 0, -60.0},
+        {CThdResults::kTypeThd, CThdResults::kUnitPercent, 0, 1, 0.1},
+        {CThdResults::kTypePeakLevel, CThdResults::kUnitDb, 0, 0, -3.0},
+        {CThdResults::kTypePeakPosition, CThdResults::kUnitDb, 0, 0, 1000.0},
+    };
+    CSndView& view = MakeView();
+    for (const YScaleCase& c : cases)
+    {
+        view.m_thdResults = MakeTable(0, 3, 2, 0);
+        view.m_thdResults.m_loadResistance = 8.0;
+        if (c.unitMode != CThdResults::kUnitUnset)
+            view.m_thdResults.SetUnitMode(c.unitMode);
+        view.ReplotSweepResults();
+        view.PlotSweepResults(c.type);
+        view.RestartDisplay();
+        view.OnResetZoom();
+        const CPlot& plot = view.GetPlot();
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", unit " << c.unitMode);
+        EXPECT_EQ(plot.m_dataRange.m_bDecibel, c.decibel);
+        EXPECT_EQ(plot.m_viewRange.m_bYLog, c.logAxis);
+        EXPECT_NEAR(plot.ToDisplayValue(view.m_afSweepY[0]), c.shown,
+                    1e-3 * std::max(1.0, std::fabs(c.shown)));
+        // The point lies inside the y range shown.
+        EXPECT_LT(plot.m_viewRange.m_dYMin, c.shown);
+        EXPECT_GT(plot.m_viewRange.m_dYMax, c.shown);
+    }
+}
+
 struct XUnitCase
 {
     int options;

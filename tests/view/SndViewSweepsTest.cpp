@@ -69,6 +69,10 @@ TEST_F(SndViewSweepsTest, TwoDimensionalTablesHoldEveryChannelsValues)
     view.m_strSweepLogPath = (m_dir / "run").string();
     view.m_ad2DSweepLevels = {-20.0, -10.0, 0.0};
     view.m_d2DSweepStepMs = 250.0;
+    view.m_n2DPlotSteps = 4;
+    for (int p = 0; p < 6; ++p)
+        view.m_thdResults.SetValue(0.1 * (p + 1), CThdResults::kTypeRms, p, 0);
+    view.GetSettings()->m_bFreqSweepPlot = 1;
     view.GetSettings()->m_bEnableThd = 0;
     view.ForceThdForSweep();
     EXPECT_EQ(view.GetSettings()->m_bEnableThd, 1);
@@ -96,6 +100,20 @@ TEST_F(SndViewSweepsTest, TwoDimensionalTablesHoldEveryChannelsValues)
     const std::string inband = Read(m_dir / "run_inband_level");
     EXPECT_NE(inband.find("1000.000000Hz\t-24.000000\t-25.000000\t-26.000000\t\n"), std::string::npos)
         << inband;
+
+    // The plot buffers hold the x values and channel 1's RMS of the first "Steps" points; the
+    // window leaves the sweep-result displays.
+    EXPECT_EQ(view.GetSettings()->m_nSweepResultType, CSndView::kSweepType2D);
+    EXPECT_EQ(view.GetSettings()->m_bFreqSweepPlot, 0);
+    EXPECT_FALSE(view.IsSweepResultMode());
+    ASSERT_EQ(view.m_nSweepPlotPoints, 4);
+    EXPECT_EQ(view.m_nSweepPlotChannels, 1);
+    const float expectedX[] = {100.0f, 100.0f, 100.0f, 1000.0f};
+    for (int p = 0; p < 4; ++p)
+    {
+        EXPECT_FLOAT_EQ(view.m_afSweepX[static_cast<std::size_t>(p)], expectedX[p]) << p;
+        EXPECT_FLOAT_EQ(view.m_afSweepY[static_cast<std::size_t>(p)], 0.1f * static_cast<float>(p + 1)) << p;
+    }
 }
 
 TEST_F(SndViewSweepsTest, AStoppedRunWritesNothingButRestoresTheWindow)
