@@ -15,6 +15,7 @@
 // was requested, or the bounded wait ran out.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -335,4 +336,14 @@ public:
     // The sweep of `kind` (0 frequency, 1 level, 2 frequency/level, 3 data logger) has ended; the
     // window finishes it on its own thread. `completed` is false for a stopped or failed run.
     virtual void SweepFinished(int /*kind*/, bool /*completed*/) {}
+    // --- attenuation wizard ---
+    // The bin powers (linear) of a spectrum curve, at most `count`. By default CurveData read as
+    // levels in dB.
+    virtual std::vector<float> CurvePowers(int curve, int count)
+    {
+        std::vector<float> values = CurveData(curve, count);
+        for (float& value : values)
+            value = static_cast<float>(std::pow(10.0, value / 10.0));
+        return values;
+    }
 };

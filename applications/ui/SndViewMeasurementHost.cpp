@@ -870,6 +870,29 @@ public:
             finish();
     }
 
+    // --- attenuation wizard ---
+    std::vector<float> CurvePowers(int curve, int count) override
+    {
+        std::vector<float> values;
+        OnWindow(
+            [&]
+            {
+                const float* data = m_view.GetCurveData(curve);
+                const int points = std::min(count, m_view.GetCurvePointCount(curve));
+                if (!data || points <= 0)
+                    return;
+                // The curve holds the bins' powers, or their magnitudes where the plot shows them as
+                // 20·log10: the unit is the plot's, never its display's.
+                const CPlotRange& range = m_view.GetPlot().m_dataRange;
+                const bool magnitudes = range.m_bDecibel && range.m_dLogFactor > 15.0;
+                values.assign(data, data + points);
+                if (magnitudes)
+                    for (float& value : values)
+                        value *= value;
+            });
+        return values;
+    }
+
 private:
     // Polls the condition until it holds (true), the time runs out or a stop comes (false).
     template <typename Condition>
