@@ -182,9 +182,9 @@ bool CAttenuationScript::MeasureWhiteNoise()
     const double w1 = Level(0);
     const double w2 = Level(1);
     Both(FormatC("Signal level with stimulus white noise #1 %0.2fdB  #2 %0.2fdB\n", w1, w2), false);
-    // The bands sum the spectra's bin powers.
-    const std::vector<float> first = m_host.CurvePowers(0, kAttenuationBufferPoints);
-    const std::vector<float> second = m_host.CurvePowers(1, kAttenuationBufferPoints);
+    // The bands sum the bin powers of both channels' spectra of one analysis.
+    std::vector<float> first, second;
+    m_host.CurvePowerPair(kAttenuationBufferPoints, first, second);
     BandAttenuation(first, second, static_cast<int>(first.size()), m_sr, m_f1, m_f2, m_centres,
                     m_attenuation);
     m_host.ShowMeter(0, false);

@@ -346,4 +346,10 @@ public:
             value = static_cast<float>(std::pow(10.0, value / 10.0));
         return values;
     }
+    // The bin powers of the first two curves taken together, from one and the same analysis.
+    virtual void CurvePowerPair(int count, std::vector<float>& first, std::vector<float>& second)
+    {
+        first = CurvePowers(0, count);
+        second = CurvePowers(1, count);
+    }
 };

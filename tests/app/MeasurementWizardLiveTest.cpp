@@ -10,6 +10,9 @@
 #include "applications/MeasurementWizardStarters.h"
 #include "applications/ReverbAssistant.h"
 #include "dsp/Fft.h"
+#include "engine/GeneratorLink.h"
+#include "engine/SigGenSettings.h"
+#include "platform/Ipc.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/WizardPrompts.h"
 #include "tests/support/FileBytes.h"
@@ -165,6 +168,15 @@ namespace
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A generator program that takes every record at once, for the wizards that need one but do not
+// measure what it plays: the window's records then never wait on a program that is slow to answer.
+std::unique_ptr<platform::CopyDataListener> AnsweringGeneratorProgram()
+{
+    return platform::CopyDataListener::Listen(
+        kGeneratorProgramTitle, [](std::uint64_t, std::span<const std::byte>) { return 1; },
+        kSigGenWireBytes);
+}
+
 // The sound at the microphone, whatever the generator plays: a 94 dB calibrator, quiet, a 1 kHz
 // tone or pink noise, changed by the test while the device runs.
 struct SoundField
@@ -259,6 +271,8 @@ TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReportsACalibratedToneAndPink
     field->pink = PinkPeriod(1 << 16, kLiveRate, 11.0, 22000.0,
                              AtLevel(pinkSpl, SoundField::kCalibratorPeak / std::sqrt(2.0)));
     m_dut->SetInput(0, testsupport::FromOutput(0), MicrophoneStage(field, kLiveRate));
+    const auto program = AnsweringGeneratorProgram();
+    ASSERT_NE(program, nullptr);
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
     m_engine.m_bCalibration = 0;
@@ -373,6 +387,8 @@ TEST_F(MeasurementWizardLiveTest, TheAttenuationWizardReportsAWallsAttenuationPe
     const Shelf wall(kLiveRate);
     m_dut->SetInput(1, testsupport::FromInput(0),
                     testsupport::BiquadStage(wall.b0, wall.b1, 0.0, wall.a1, 0.0));
+    const auto program = AnsweringGeneratorProgram();
+    ASSERT_NE(program, nullptr);
     CSndView* view = StartLiveWindow(2);
     ASSERT_NE(view, nullptr);
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
