@@ -40,6 +40,21 @@ namespace
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 constexpr int kUnlimited = -1;
 
+// A channel's first designed filter set up as a script asks for it; a switched-off filter keeps
+// its other settings.
+void SetDesignedFilter(CDesignedFilterSettings& slot, const FreeFilterSetup& filter)
+{
+    slot.m_bEnabled = filter.enabled;
+    if (!filter.enabled)
+        return;
+    slot.m_nDesignKind = filter.type;
+    slot.m_nOrder = filter.order;
+    slot.m_dLowCorner = filter.lowCut;
+    slot.m_dHighCorner = filter.highCut;
+    slot.m_bBandStop = filter.stopBand;
+    slot.m_bTwice = filter.cascade;
+}
+
 class CSndViewMeasurementHost : public CMeasurementHost
 {
 public:
@@ -334,20 +349,7 @@ public:
     }
     void SetFreeFilter(const FreeFilterSetup& filter) override
     {
-        OnWindow(
-            [&]
-            {
-                CDesignedFilterSettings& slot = m_engine.m_conditioning.m_settings[0].designed[0];
-                slot.m_bEnabled = filter.enabled;
-                if (!filter.enabled)
-                    return;
-                slot.m_nDesignKind = filter.type;
-                slot.m_nOrder = filter.order;
-                slot.m_dLowCorner = filter.lowCut;
-                slot.m_dHighCorner = filter.highCut;
-                slot.m_bBandStop = filter.stopBand;
-                slot.m_bTwice = filter.cascade;
-            });
+        OnWindow([&] { SetDesignedFilter(m_engine.m_conditioning.m_settings[0].designed[0], filter); });
     }
     HostDisplayState GetDisplayState() override
     {
@@ -771,20 +773,7 @@ public:
     }
     void SetSecondFreeFilter(const FreeFilterSetup& filter) override
     {
-        OnWindow(
-            [&]
-            {
-                CDesignedFilterSettings& slot = m_engine.m_conditioning.m_settings[1].designed[0];
-                slot.m_bEnabled = filter.enabled;
-                if (!filter.enabled)
-                    return;
-                slot.m_nDesignKind = filter.type;
-                slot.m_nOrder = filter.order;
-                slot.m_dLowCorner = filter.lowCut;
-                slot.m_dHighCorner = filter.highCut;
-                slot.m_bBandStop = filter.stopBand;
-                slot.m_bTwice = filter.cascade;
-            });
+        OnWindow([&] { SetDesignedFilter(m_engine.m_conditioning.m_settings[1].designed[0], filter); });
     }
     // --- directivity measurement ---------------------------------------------------------------
     int CurveCount() override
@@ -811,6 +800,22 @@ public:
     void CloseProgress() override
     {
         OnWindow([&] { m_pProgress.reset(); });
+    }
+    std::vector<float> CurveDisplayValues(int curve, int count) override
+    {
+        std::vector<float> values;
+        OnWindow(
+            [&]
+            {
+                const int points = std::min(count, m_view.GetCurvePointCount(curve));
+                if (!m_view.GetCurveData(curve) || points <= 0)
+                    return;
+                values.resize(static_cast<std::size_t>(points));
+                for (int k = 0; k < points; ++k)
+                    values[static_cast<std::size_t>(k)] =
+                        static_cast<float>(m_view.GetCurveDisplayValue(curve, k));
+            });
+        return values;
     }
     // --- tracking sweeps ---
     bool SendGeneratorSettings(const CSigGen_settings& record) override

@@ -21,6 +21,9 @@ namespace
 
 constexpr int kFiguresMs = 500;
 constexpr int kHistogramMs = 125;
+// While the measurement does not run the figures cannot change: they are looked at once a second
+// and the histogram counts nothing (it would count the last level over and over).
+constexpr int kIdleFiguresMs = 1000;
 constexpr double kBaseSize = 96.0;
 // Pixels by which a client height may miss the scaled layout without a new scaling.
 constexpr int kSizeTolerance = 4;
@@ -146,8 +149,7 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
         Bind(
             wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, id);
     }
-    m_timers[0].Start(kFiguresMs);
-    m_timers[1].Start(kHistogramMs);
+    PaceTimers();
     if (exportInterval > 0.0)
         m_timers[2].Start(static_cast<int>(exportInterval * 1000.0));
     ShowFigures();
@@ -171,6 +173,7 @@ void CSoundLevelStatisticsDlg::OnTimer(int id)
         case kTimerFigures:
             m_statistics.Update(analyzer, analyzer && analyzer->m_logger && analyzer->m_logger->IsRunning());
             ShowFigures();
+            PaceTimers();
             break;
         case kTimerExport:
             m_statistics.Export(analyzer, m_statistics.m_exportFile);
@@ -178,6 +181,19 @@ void CSoundLevelStatisticsDlg::OnTimer(int id)
         default:
             break;
     }
+}
+
+void CSoundLevelStatisticsDlg::PaceTimers()
+{
+    const int pace = m_engine.IsRunning() ? 1 : 0;
+    if (pace == m_nTimerPace)
+        return;
+    m_nTimerPace = pace;
+    m_timers[0].Start(pace ? kFiguresMs : kIdleFiguresMs);
+    if (pace)
+        m_timers[1].Start(kHistogramMs);
+    else
+        m_timers[1].Stop();
 }
 
 void CSoundLevelStatisticsDlg::ShowFigures()

@@ -62,6 +62,8 @@ public:
                                                      const wxPoint& position = wxPoint(-1, -1));
 
 private:
+    // The timers' periods for the measurement running or not (checked at every figures tick).
+    void PaceTimers();
     void ShowFigures();
     void OnSize(wxSizeEvent& event);
     void ApplyScale(double pixelsPerInch);
@@ -73,4 +75,5 @@ private:
     std::array<wxTimer, 3> m_timers;
     wxSize m_baseClient;
     bool m_bApplying = false;
+    int m_nTimerPace = -1;  // 1 running, 0 not, -1 before the first pacing
 };

@@ -146,7 +146,7 @@ protected:
     // Waits until the readout settles within 0.1 dB of `expected` and returns what it shows.
     double ReadoutNear(double expected)
     {
-        PumpUntil([&] { return std::abs(Readout() - expected) <= 0.05; }, 8000);
+        PumpUntil([&] { return std::abs(Readout() - expected) <= 0.1; }, 8000);
         Pump(600);
         return Readout();
     }

@@ -160,6 +160,24 @@ protected:
     }
 };
 
+TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasurementRuns)
+{
+    ASSERT_NE(NewMeasuringWindow(), nullptr);
+    CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_NE(StartLoggingTheFirstChannel(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_total > 0; }, 5000))
+        << "the running measurement fills the histogram";
+
+    // Stopped, the last fast level stays where it was: counting it on would pull LA95 towards it.
+    m_engine.StopInput();
+    ASSERT_FALSE(m_engine.IsRunning());
+    Pump(1200);  // the window notices at its next look at the figures
+    statistics->ResetHistogram();
+    Pump(1500);
+    EXPECT_EQ(statistics->GetStatistics().m_total, 0u);
+}
+
 TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatisticsWindowShowsItsLevels)
 {
     // The statistics window opens where the program's settings placed it.

@@ -1,6 +1,7 @@
 // Tessarin as a person meets it: started on a desktop of its own under a window manager, a file
 // chosen through File > Analyze wave file... by clicks and keys. The pictures the test takes are
 // kept in the test output folder.
+#include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
@@ -20,25 +21,9 @@ using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 using testsupport::DesktopWindow;
 
-class MeasuringDesktopTest : public testsupport::TempHomeTest
+class MeasuringDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::AlsaTestConfig::Available())
-            m_alsa.Apply();
-        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
-    }
-    // Starts Tessarin and waits for its main window and its first measurement window.
-    std::optional<DesktopWindow> Launch()
-    {
-        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
-        auto frame = m_desktop.WaitWindow("Halvek");
-        EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
-        EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
-        m_desktop.Settle(1500ms);
-        return frame;
-    }
     // The first shown control whose name holds the text.
     std::optional<DesktopControl> FindText(const std::string& part)
     {
@@ -56,25 +41,6 @@ protected:
             });
         return found;
     }
-    // Opens a menu of the main window: a click on "DSP", then the arrow keys along the menu bar
-    // (the first measurement window's readout may lie over the menu bar's left end).
-    void OpenMenu(int menusLeftOfDsp)
-    {
-        const auto dsp = m_desktop.WaitControl("DSP");
-        ASSERT_TRUE(dsp.has_value());
-        m_desktop.Click(dsp->CenterX(), dsp->CenterY());
-        m_desktop.Settle(500ms);
-        for (int i = 0; i < menusLeftOfDsp; ++i)
-            m_desktop.Key("Left");
-        m_desktop.Settle(500ms);
-    }
-    static std::filesystem::path Picture(const std::string& name)
-    {
-        return std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / name;
-    }
-
-    testsupport::AlsaTestConfig m_alsa{m_home.Root()};
-    DesktopSession m_desktop;
 };
 
 // First start under a window manager; then a text file named ".wav" chosen through the menu and the
@@ -88,7 +54,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
 
     const std::filesystem::path notes = m_home.File("notes.wav");
     ASSERT_TRUE(testsupport::WriteBytes(notes, "These are my notes, not a sound.\n"));
-    OpenMenu(4);
+    OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
     ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
     m_desktop.Settle(500ms);
@@ -104,7 +70,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     m_desktop.Settle(500ms);
 
     // The menu offers the command again (it is not left checked and grey).
-    OpenMenu(4);
+    OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
     ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
     m_desktop.Key("Escape");

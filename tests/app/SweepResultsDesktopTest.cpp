@@ -3,6 +3,7 @@
 // the file dialog, the result plotted through "Plot results", saved again through "Save results",
 // and the spectrum written through File > Export data with its header. The pictures are kept in the
 // test output folder.
+#include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
@@ -60,35 +61,9 @@ CThdResults LevelSweep()
     return table;
 }
 
-class SweepResultsDesktopTest : public testsupport::TempHomeTest
+class SweepResultsDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (testsupport::AlsaTestConfig::Available())
-            m_alsa.Apply();
-        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
-    }
-    std::optional<DesktopWindow> Launch()
-    {
-        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
-        auto frame = m_desktop.WaitWindow("Halvek");
-        EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
-        EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
-        m_desktop.Settle(1500ms);
-        return frame;
-    }
-    // Opens a menu of the main window: a click on "DSP", then the arrow keys along the menu bar.
-    void OpenMenu(int stepsFromDsp, const char* key)
-    {
-        const auto dsp = m_desktop.WaitControl("DSP");
-        ASSERT_TRUE(dsp.has_value());
-        m_desktop.Click(dsp->CenterX(), dsp->CenterY());
-        m_desktop.Settle(500ms);
-        for (int i = 0; i < stepsFromDsp; ++i)
-            m_desktop.Key(key);
-        m_desktop.Settle(500ms);
-    }
     // Plug-Ins > Tracking/sweep measurements > the item.
     void ChooseSweepItem(const std::string& item)
     {
@@ -113,13 +88,6 @@ protected:
         m_desktop.Key("Return");
         m_desktop.Settle(800ms);
     }
-    static std::filesystem::path Picture(const std::string& name)
-    {
-        return std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / name;
-    }
-
-    testsupport::AlsaTestConfig m_alsa{m_home.Root()};
-    DesktopSession m_desktop;
 };
 
 TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExported)

@@ -1,6 +1,7 @@
 #include "tests/support/DesktopSession.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -294,43 +295,11 @@ bool DesktopSession::Start(int width, int height)
         return false;
     }
     m_folder = pattern;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-    {
-        m_error = "no pipe";
+    XvfbServer server = StartXvfb(width, height, m_folder / "xvfb.log", m_error);
+    m_server = server.pid;
+    if (server.display < 0)
         return false;
-    }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    m_server = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-                     Environment({}), m_folder / "xvfb.log", fds[1], 3);
-    ::close(fds[1]);
-    if (m_server <= 0)
-    {
-        ::close(fds[0]);
-        m_error = "Xvfb cannot be started (is the xvfb package installed?)";
-        return false;
-    }
-    std::string number;
-    pollfd waitFd{fds[0], POLLIN, 0};
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limit)
-    {
-        if (::poll(&waitFd, 1, 200) > 0)
-        {
-            char buffer[32];
-            const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-    {
-        m_error = "Xvfb did not report its display: " + ReadBytes(m_folder / "xvfb.log");
-        return false;
-    }
-    m_display = std::stoi(number);
+    m_display = server.display;
     m_impl->display = XOpenDisplay(DisplayName().c_str());
     if (!m_impl->display)
     {
@@ -627,27 +596,41 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
 {
     const auto isMenuItem = [](const DesktopControl& control)
     { return control.type.find("MenuItem") != std::string::npos; };
+    std::optional<DesktopControl> opened;  // the entry chosen at the level before
     for (std::size_t level = 0; level < path.size(); ++level)
     {
         std::optional<DesktopControl> item;
-        WaitUntil(
-            [&]
-            {
-                for (const DesktopControl& control : Controls())
+        // A submenu's item may have the submenu's own name: it is another item than its entry.
+        const auto isOpened = [&](const DesktopControl& control)
+        { return opened && control.x == opened->x && control.y == opened->y; };
+        const auto find = [&](Duration wait)
+        {
+            return WaitUntil(
+                [&]
                 {
-                    const bool inPlace = level == 0 ? control.window.find(windowPart) != std::string::npos &&
-                                                          !control.window.empty()
-                                                    : control.window.empty();
-                    if (isMenuItem(control) && inPlace && control.width > 0 &&
-                        (control.name == path[level] || Trim(control.name) == Trim(path[level])))
+                    for (const DesktopControl& control : Controls())
                     {
-                        item = control;
-                        return true;
+                        const bool inPlace = level == 0
+                                                 ? control.window.find(windowPart) != std::string::npos &&
+                                                       !control.window.empty()
+                                                 : control.window.empty();
+                        if (isMenuItem(control) && inPlace && control.width > 0 && !isOpened(control) &&
+                            (control.name == path[level] || Trim(control.name) == Trim(path[level])))
+                        {
+                            item = control;
+                            return true;
+                        }
                     }
-                }
-                return false;
-            },
-            Duration(5000));
+                    return false;
+                },
+                wait);
+        };
+        // A click on a submenu's entry may only select it: the arrow key opens it, as a person
+        // would press it.
+        if (level >= 2 && !find(Duration(1500)))
+            Key("Right");
+        if (!item)
+            find(Duration(5000));
         if (!item || !item->sensitive)
         {
             for (std::size_t i = 0; i <= level; ++i)
@@ -655,6 +638,7 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
             return false;
         }
         Click(item->CenterX(), item->CenterY());
+        opened = item;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #include "tests/support/WxEnvironment.h"
 
+#include "tests/support/XvfbServer.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,7 +32,7 @@ void FailOnAssert(const wxString& file, int line, const wxString& function, cons
 // Ends the programs this test program started and left running (a generator program that a
 // window or a workspace started): they would hold the test's output open after it ended, so
 // the suite would wait for them until its time limit.
-void EndStartedPrograms()
+void EndStartedPrograms(pid_t keep)
 {
     const pid_t self = ::getpid();
     std::error_code error;
@@ -46,9 +48,9 @@ void EndStartedPrograms()
         if (close == std::string::npos || close + 4 >= stat.size())
             continue;
         const pid_t parent = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
-        if (parent != self)
-            continue;
         const pid_t child = static_cast<pid_t>(std::stol(name));
+        if (parent != self || child == keep)
+            continue;
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
     }
@@ -60,6 +62,8 @@ public:
     void SetUp() override
     {
         if (wxTheApp)
+            return;
+        if (!StartOwnDisplay())
             return;
         // A GUI application object, so that starting initialises the toolkit and not just the base.
         wxApp::SetInstance(new wxApp());
@@ -77,15 +81,39 @@ public:
     }
     void TearDown() override
     {
-        EndStartedPrograms();
+        EndStartedPrograms(m_display.pid);
         if (m_started)
             wxEntryCleanup();
         m_started = false;
+        StopXvfb(m_display);
     }
     bool Started() const { return m_started; }
 
 private:
+    // A test program whose environment has TESSARIN_TEST_OWN_DISPLAY set runs on an X server of
+    // its own, so that it can run beside other window tests. False when that server did not start.
+    bool StartOwnDisplay()
+    {
+        const char* own = std::getenv("TESSARIN_TEST_OWN_DISPLAY");
+        if (!own || !*own)
+            return true;
+        const std::filesystem::path log =
+            std::filesystem::temp_directory_path() / ("tessarin-test-xvfb-" + std::to_string(::getpid()) + ".log");
+        std::string error;
+        m_display = StartXvfb(1280, 1024, log, error);
+        if (m_display.display < 0)
+        {
+            ADD_FAILURE() << "no display of the test's own: " << error;
+            return false;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(log, ignored);
+        ::setenv("DISPLAY", (":" + std::to_string(m_display.display)).c_str(), 1);
+        return true;
+    }
+
     bool m_started = false;
+    XvfbServer m_display;
 };
 
 WxEnvironment* const g_environment =

@@ -1,5 +1,6 @@
 // The measurement archive: its header byte for byte, its size, the refusal of anything that is not
 // a whole archive (with the window's table unchanged), and "Save results" / "Load results".
+#include "SweepTable.h"
 #include "ViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,7 @@ namespace fs = std::filesystem;
 
 CThdResults MakeTable(int kind, int points, int channels, int harmonics)
 {
-    CThdResults table;
-    table.m_pointCount = points;
-    table.m_channelCount = channels;
-    table.m_harmonicCount = harmonics;
-    table.m_sampleRate = 48000.0;
-    table.m_sweepKind = kind;
-    table.AllocateBuffers();
+    CThdResults table = viewtest::SizedSweepTable(kind, points, channels, harmonics);
     for (int j = 0; j < points; ++j)
     {
         table.m_frequencies[static_cast<std::size_t>(j)] = 20.0 + j;

@@ -1,5 +1,6 @@
 // The window's sweep result table: the sweep log byte for byte, the calibration and smoothing of
 // frequency-sweep results, the plots (x units, measured x, harmonics) and the copy between windows.
+#include "SweepTable.h"
 #include "ViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ namespace fs = std::filesystem;
 // A table whose values follow from point j and channel c, so a test can say what each cell holds.
 CThdResults MakeTable(int kind, int points, int channels, int harmonics)
 {
-    CThdResults table;
-    table.m_pointCount = points;
-    table.m_channelCount = channels;
-    table.m_harmonicCount = harmonics;
-    table.m_sampleRate = 48000.0;
-    table.m_sweepKind = kind;
-    table.AllocateBuffers();
+    CThdResults table = viewtest::SizedSweepTable(kind, points, channels, harmonics);
     for (int j = 0; j < points; ++j)
     {
         const auto p = static_cast<std::size_t>(j);

@@ -5,6 +5,7 @@
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/ModalSteps.h"
 #include "tests/support/WxEnvironment.h"
+#include "tests/view/ui/DialogTestFixture.h"
 #include "view/ui/CalibrationValueDlgs.h"
 
 #include <gtest/gtest.h>
@@ -24,52 +25,10 @@ namespace
 using testsupport::Press;
 using testsupport::RunModalSteps;
 
-const bool g_fontsPinned = [] { return setenv("FONTCONFIG_FILE", TESSARIN_FONTCONFIG_FILE, 1) == 0; }();
-
-class CalibrationValueDlgsTest : public ::testing::Test
+class CalibrationValueDlgsTest : public viewtest::DialogTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::WxStarted())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        m_frame = new wxFrame(nullptr, wxID_ANY, "calibration", wxDefaultPosition, wxSize(400, 300));
-        m_frame->Show();
-        m_responder = std::make_unique<platform::ui::ScopedMessageBoxResponder>(
-            [this](const platform::ui::MessageBoxRequest& request)
-            {
-                m_boxes.push_back(request.text);
-                return wxID_OK;
-            });
-    }
-    void TearDown() override
-    {
-        m_responder.reset();
-        if (m_frame)
-            m_frame->Destroy();
-        wxTheApp->Yield(true);
-    }
-    void Edit(wxDialog& dialog, int id, const char* text)
-    {
-        auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
-        ASSERT_NE(edit, nullptr) << id;
-        edit->ChangeValue(text);
-    }
-    void Picture(wxDialog& dialog, const std::string& name)
-    {
-        testsupport::LetPaint();
-        dialog.Update();
-        const std::filesystem::path folder = TESSARIN_TEST_OUTPUT_DIR;
-        std::filesystem::create_directories(folder);
-        const wxImage picture = platform::ui::CaptureScreen(dialog.GetScreenRect());
-        ASSERT_TRUE(picture.IsOk());
-        EXPECT_TRUE(
-            picture.SaveFile((folder / ("calibration-dialog-" + name + ".png")).string(), wxBITMAP_TYPE_PNG));
-    }
-
-    wxFrame* m_frame = nullptr;
-    std::unique_ptr<platform::ui::ScopedMessageBoxResponder> m_responder;
-    std::vector<std::string> m_boxes;
+    CalibrationValueDlgsTest() : DialogTestFixture("calibration-dialog") {}
 };
 
 TEST_F(CalibrationValueDlgsTest, TrackingLevelRefusesAValueOutsideItsRange)

@@ -5,6 +5,7 @@
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/ModalSteps.h"
 #include "tests/support/WxEnvironment.h"
+#include "tests/view/ui/DialogTestFixture.h"
 #include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/SweepResultDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
@@ -27,62 +28,10 @@ namespace
 using testsupport::Press;
 using testsupport::RunModalSteps;
 
-const bool g_fontsPinned = [] { return setenv("FONTCONFIG_FILE", TESSARIN_FONTCONFIG_FILE, 1) == 0; }();
-
-class SweepSettingsDlgsTest : public ::testing::Test
+class SweepSettingsDlgsTest : public viewtest::DialogTestFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::WxStarted())
-            GTEST_SKIP() << "no display (run under xvfb-run)";
-        m_frame = new wxFrame(nullptr, wxID_ANY, "sweeps", wxDefaultPosition, wxSize(400, 300));
-        m_frame->Show();
-        m_responder = std::make_unique<platform::ui::ScopedMessageBoxResponder>(
-            [this](const platform::ui::MessageBoxRequest& request)
-            {
-                m_boxes.push_back(request.text);
-                return wxID_OK;
-            });
-    }
-    void TearDown() override
-    {
-        m_responder.reset();
-        if (m_frame)
-            m_frame->Destroy();
-        wxTheApp->Yield(true);
-    }
-    static wxTextCtrl* EditOf(wxDialog& dialog, int id)
-    {
-        return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id));
-    }
-    void Edit(wxDialog& dialog, int id, const char* text)
-    {
-        auto* edit = EditOf(dialog, id);
-        ASSERT_NE(edit, nullptr) << id;
-        edit->ChangeValue(text);
-    }
-    void Choose(wxDialog& dialog, int id)
-    {
-        auto* radio = dynamic_cast<wxRadioButton*>(dialog.FindWindow(id));
-        ASSERT_NE(radio, nullptr) << id;
-        radio->SetValue(true);
-    }
-    void Picture(wxDialog& dialog, const std::string& name)
-    {
-        testsupport::LetPaint();
-        dialog.Update();
-        const std::filesystem::path folder = TESSARIN_TEST_OUTPUT_DIR;
-        std::filesystem::create_directories(folder);
-        const wxImage picture = platform::ui::CaptureScreen(dialog.GetScreenRect());
-        ASSERT_TRUE(picture.IsOk());
-        EXPECT_TRUE(
-            picture.SaveFile((folder / ("sweep-dialog-" + name + ".png")).string(), wxBITMAP_TYPE_PNG));
-    }
-
-    wxFrame* m_frame = nullptr;
-    std::unique_ptr<platform::ui::ScopedMessageBoxResponder> m_responder;
-    std::vector<std::string> m_boxes;
+    SweepSettingsDlgsTest() : DialogTestFixture("sweep-dialog") {}
 };
 
 TEST_F(SweepSettingsDlgsTest, FrequencySweepRefusesTooManyStepsAndTooShortSteps)

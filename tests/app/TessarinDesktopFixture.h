@@ -1,0 +1,62 @@
+// Tessarin on a desktop of the test's own (Xvfb and openbox), in a fresh home with ALSA's file
+// devices: the program's start and the steps a person takes through its menus.
+#pragma once
+
+#include "tests/support/AlsaTestConfig.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace testsupport
+{
+
+class TessarinDesktopFixture : public TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        if (AlsaTestConfig::Available())
+            m_alsa.Apply();
+        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+    }
+    // Starts Tessarin and waits for its main window and its first measurement window.
+    std::optional<DesktopWindow> Launch()
+    {
+        using namespace std::chrono_literals;
+        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
+        auto frame = m_desktop.WaitWindow("Halvek");
+        EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
+        EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+        m_desktop.Settle(1500ms);
+        return frame;
+    }
+    // Opens a menu of the main window: a click on "DSP", then `steps` presses of the arrow key
+    // along the menu bar (the first measurement window's readout may lie over the bar's left end).
+    void OpenMenu(int steps, const char* key)
+    {
+        using namespace std::chrono_literals;
+        const auto dsp = m_desktop.WaitControl("DSP");
+        ASSERT_TRUE(dsp.has_value());
+        m_desktop.Click(dsp->CenterX(), dsp->CenterY());
+        m_desktop.Settle(500ms);
+        for (int i = 0; i < steps; ++i)
+            m_desktop.Key(key);
+        m_desktop.Settle(500ms);
+    }
+    // Where a test keeps a picture: the test output folder.
+    static std::filesystem::path Picture(const std::string& name)
+    {
+        return std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / name;
+    }
+
+    AlsaTestConfig m_alsa{m_home.Root()};
+    DesktopSession m_desktop;
+};
+
+}  // namespace testsupport
