@@ -182,12 +182,9 @@ bool CAttenuationScript::MeasureWhiteNoise()
     const double w1 = Level(0);
     const double w2 = Level(1);
     Both(FormatC("Signal level with stimulus white noise #1 %0.2fdB  #2 %0.2fdB\n", w1, w2), false);
-    // The window's curves hold the spectra's levels in dB; the bands sum their powers.
-    std::vector<float> first = m_host.CurveData(0, kAttenuationBufferPoints);
-    std::vector<float> second = m_host.CurveData(1, kAttenuationBufferPoints);
-    for (std::vector<float>* curve : {&first, &second})
-        for (float& value : *curve)
-            value = static_cast<float>(std::pow(10.0, value / 10.0));
+    // The bands sum the bin powers of both channels' spectra of one analysis.
+    std::vector<float> first, second;
+    m_host.CurvePowerPair(kAttenuationBufferPoints, first, second);
     BandAttenuation(first, second, static_cast<int>(first.size()), m_sr, m_f1, m_f2, m_centres,
                     m_attenuation);
     m_host.ShowMeter(0, false);

@@ -15,6 +15,7 @@
 // was requested, or the bounded wait ran out.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -343,4 +344,20 @@ public:
     virtual std::vector<float> InputChannelBlock(int /*channel*/) { return {}; }
     // The number of input channels the engine analyses.
     virtual int InputChannelCount() { return 1; }
+    // --- attenuation wizard ---
+    // The bin powers (linear) of a spectrum curve, at most `count`. By default CurveData read as
+    // levels in dB.
+    virtual std::vector<float> CurvePowers(int curve, int count)
+    {
+        std::vector<float> values = CurveData(curve, count);
+        for (float& value : values)
+            value = static_cast<float>(std::pow(10.0, value / 10.0));
+        return values;
+    }
+    // The bin powers of the first two curves taken together, from one and the same analysis.
+    virtual void CurvePowerPair(int count, std::vector<float>& first, std::vector<float>& second)
+    {
+        first = CurvePowers(0, count);
+        second = CurvePowers(1, count);
+    }
 };

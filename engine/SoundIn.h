@@ -981,4 +981,16 @@ public:
 private:
     std::once_flag m_turntableOnce;
     std::unique_ptr<CTurntable> m_pTurntable;
+
+    // --- generator switches of unattended measurements ---
+public:
+    // Hands a generator change (the output switch above all) to the generator program only when it
+    // runs and answers - it is not started for it - and always applies it to the engine's own
+    // generators, so that a mute silences the engine's output whatever the program does. In input
+    // mode 5 nothing is sent to a program.
+    void SendGeneratorSettingsToRunningProgram(CSigGen_settings& record, std::uint64_t wParam);
+
+private:
+    // Both of the above: with `startProgram` a missing program is started first.
+    void SendGeneratorSettingsTo(CSigGen_settings& record, std::uint64_t wParam, bool startProgram);
 };

@@ -76,17 +76,8 @@ bool CSoundIn::FindOrStartGeneratorProgram(bool start)
 
 void CSoundIn::SendGeneratorSettings(CSigGen_settings& record, std::uint64_t wParam)
 {
-    if (m_nInputMode == kInputAsio)
-    {
-        NoteExcitation();
-        return;
-    }
-    PrepareGeneratorLink();
     // Without the program (it could not be started) the engine's own generators still take it.
-    if (!m_generatorLink.FindOrStartGeneratorProgram(true))
-        m_generatorLink.m_window = {};
-    m_generatorLink.SendGeneratorSettings(record, wParam);
-    NoteExcitation();
+    SendGeneratorSettingsTo(record, wParam, true);
 }
 
 bool CSoundIn::SendExcitationToGeneratorProgram()
@@ -180,4 +171,23 @@ void CSoundIn::OnShowAsioGenerator(int index)
     if (!m_pNotifications->HasGeneratorPanel(index))
         return;
     m_pNotifications->ShowGeneratorPanel(index, GeneratorPanelTitle(index));
+}
+
+void CSoundIn::SendGeneratorSettingsToRunningProgram(CSigGen_settings& record, std::uint64_t wParam)
+{
+    SendGeneratorSettingsTo(record, wParam, false);
+}
+
+void CSoundIn::SendGeneratorSettingsTo(CSigGen_settings& record, std::uint64_t wParam, bool startProgram)
+{
+    if (m_nInputMode == kInputAsio)
+    {
+        NoteExcitation();
+        return;
+    }
+    PrepareGeneratorLink();
+    if (!m_generatorLink.FindOrStartGeneratorProgram(startProgram))
+        m_generatorLink.m_window = {};
+    m_generatorLink.SendGeneratorSettings(record, wParam);
+    NoteExcitation();
 }

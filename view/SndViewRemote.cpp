@@ -495,8 +495,9 @@ bool CSndView::IsImpulsePlotMode() const
 
 void CSndView::GeneratorSend()
 {
-    if (EnsureGeneratorProgram(1) > 0)
-        ApplyGeneratorSettings(RemoteGeneratorRecord());
+    // The engine starts the generator program when it is missing and tells the user when that
+    // fails; its own generators take the record either way.
+    ApplyGeneratorSettings(RemoteGeneratorRecord());
 }
 
 long CSndView::OnRemoteCommand(std::uint64_t wParam, std::span<const std::byte> block)
@@ -644,8 +645,9 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         case 10004:
             generator.m_flags = 7;
             generator.m_output_on = record.IntArg(1) == 0 ? 1 : 0;
-            if (EnsureGeneratorProgram(0) > 0)
-                ApplyGeneratorSettings(generator);
+            // The engine's own generators take the switch even when no generator program answers
+            // (none is started for it): a mute must never leave the output sounding.
+            m_engine.SendGeneratorSettingsToRunningProgram(generator, kRemoteInternal);
             break;
         case 20000:
         {

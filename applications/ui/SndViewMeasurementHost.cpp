@@ -889,6 +889,41 @@ public:
     }
     int InputChannelCount() override { return InputChannels(); }
 
+    // --- attenuation wizard ---
+    std::vector<float> CurvePowers(int curve, int count) override
+    {
+        std::vector<float> values;
+        OnWindow([&] { values = CurvePowersNow(curve, count); });
+        return values;
+    }
+    void CurvePowerPair(int count, std::vector<float>& first, std::vector<float>& second) override
+    {
+        OnWindow(
+            [&]
+            {
+                // One call on the window's thread: no refresh of the curves comes between the copies.
+                first = CurvePowersNow(0, count);
+                second = CurvePowersNow(1, count);
+            });
+    }
+    // On the window's thread.
+    std::vector<float> CurvePowersNow(int curve, int count)
+    {
+        std::vector<float> values;
+        const float* data = m_view.GetCurveData(curve);
+        const int points = std::min(count, m_view.GetCurvePointCount(curve));
+        if (!data || points <= 0)
+            return values;
+        // The curve holds the bins' powers, or their magnitudes where the plot shows them as
+        // 20·log10: the unit is the plot's, never its display's.
+        const CPlotRange& range = m_view.GetPlot().m_dataRange;
+        values.assign(data, data + points);
+        if (range.m_bDecibel && range.m_dLogFactor > 15.0)
+            for (float& value : values)
+                value *= value;
+        return values;
+    }
+
 private:
     int InputChannels() const { return std::max(1, m_engine.m_nAnalysisChannels); }
     // Polls the condition until it holds (true), the time runs out or a stop comes (false).

@@ -1,21 +1,36 @@
 // The reverberation-time assistant measuring a synthetic room through the device under test: the
-// generator's output comes back through a room with a reverberation time of 1.0 s. The white
-// noise's decay gives that time; every band starts from a sounding source. The tones' decays are
-// printed: a single tone through a diffuse synthetic room decays irregularly (its envelope is a
-// random sum of the response's tail), and the first tone after the noise is not silenced yet
-// (see the README), so they are not held to the room's time here.
+// generator's output comes back through a room whose modes lie every 200 Hz and all decay by 60 dB
+// in 1.0 s (a feedback comb: every tone of the assistant is one of its modes, so that a tone's
+// decay is as smooth as the noise's; a tone through a diffuse room decays irregularly, its envelope
+// being a random sum of the response's tail). The generator program the window starts here does not take the
+// window's records in time: the window's generator commands, the mutes among them, must still reach the
+// engine's own generators, which play into the device.
 #include "applications/LoggerReportCommands.h"
+#include "applications/LoudnessWizard.h"
+#include "applications/MeasurementWizardStarters.h"
 #include "applications/ReverbAssistant.h"
+#include "dsp/Fft.h"
+#include "engine/GeneratorLink.h"
+#include "engine/SigGenSettings.h"
+#include "platform/Ipc.h"
 #include "platform/ui/MessageBoxService.h"
+#include "tests/app/WizardPrompts.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <complex>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -47,6 +62,26 @@ std::vector<Decay> ReadDecays(const std::string& log)
             decays.back().rows.emplace_back(std::stod(match[1].str()), std::stod(match[2].str()));
     }
     return decays;
+}
+
+// A room of modes every `period` samples' worth of frequency, each decaying by 60 dB in t60 (s):
+// y[n] = gain x[n] + g y[n - period].
+testsupport::DutStage CombRoom(double t60, int period, double gain, double sampleRate)
+{
+    const double g = std::pow(10.0, -3.0 * period / (t60 * sampleRate));
+    auto line = std::make_shared<std::vector<double>>(static_cast<std::size_t>(period), 0.0);
+    auto at = std::make_shared<std::size_t>(0);
+    return [=](const float* in, float* out, int frames)
+    {
+        std::vector<double>& delay = *line;
+        for (int n = 0; n < frames; ++n)
+        {
+            const double y = gain * in[n] + g * delay[*at];
+            delay[*at] = y;
+            out[n] = static_cast<float>(y);
+            *at = (*at + 1) % delay.size();
+        }
+    };
 }
 
 // The reverberation time from the straight line through the rows 5 to 25 dB below the start.
@@ -91,10 +126,10 @@ protected:
     fs::path m_work;
 };
 
-TEST_F(MeasurementWizardLiveTest, TheAssistantsNoiseDecayOfARoomOfOneSecondGivesItsTime)
+TEST_F(MeasurementWizardLiveTest, TheAssistantsEightDecaysOfARoomOfOneSecondEachGiveItsTime)
 {
-    m_dut->SetInput(0, testsupport::FromOutput(0),
-                    testsupport::FirStage(testsupport::RoomResponse(1.0, 48000.0, 1.2)));
+    // Modes every 200 Hz; the peaks' gain of about 30 dB is taken off before.
+    m_dut->SetInput(0, testsupport::FromOutput(0), CombRoom(1.0, kLiveRate / 200, 0.03, kLiveRate));
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
@@ -111,18 +146,280 @@ TEST_F(MeasurementWizardLiveTest, TheAssistantsNoiseDecayOfARoomOfOneSecondGives
     for (std::size_t i = 0; i < decays.size(); ++i)
     {
         SCOPED_TRACE(kAssistantBands[i]);
-        // Measured on a sounding source: far above the silence after it.
+        ASSERT_FALSE(decays[i].rows.empty());
+        // Measured on a sounding source that is then silenced: the level falls far below the start.
         EXPECT_GT(decays[i].start, -60.0);
+        EXPECT_LT(decays[i].rows.back().second, decays[i].start - 25.0);
         const double t = DecayTime(decays[i]);
         std::printf("band %zu (%.0f Hz): start %.1f dB, T %.3f s\n", i, kAssistantBands[i], decays[i].start,
                     t);
-        if (i == 0)
-            EXPECT_NEAR(t, 1.0, 0.1);
+        EXPECT_NEAR(t, 1.0, 0.1);
     }
     std::error_code error;
     fs::remove_all(fs::path(TESSARIN_TEST_OUTPUT_DIR) / "reverb-assistant-room", error);
     fs::copy(report, fs::path(TESSARIN_TEST_OUTPUT_DIR) / "reverb-assistant-room",
              fs::copy_options::recursive, error);
+}
+
+}  // namespace
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A generator program that takes every record at once, for the wizards that need one but do not
+// measure what it plays: the window's records then never wait on a program that is slow to answer.
+std::unique_ptr<platform::CopyDataListener> AnsweringGeneratorProgram()
+{
+    return platform::CopyDataListener::Listen(
+        kGeneratorProgramTitle, [](std::uint64_t, std::span<const std::byte>) { return 1; },
+        kSigGenWireBytes);
+}
+
+// The sound at the microphone, whatever the generator plays: a 94 dB calibrator, quiet, a 1 kHz
+// tone or pink noise, changed by the test while the device runs.
+struct SoundField
+{
+    enum Source
+    {
+        kCalibrator,
+        kQuiet,
+        kTone,
+        kPink
+    };
+    static constexpr double kCalibratorPeak = 0.5;  // 94 dB SPL
+    std::atomic<int> source{kCalibrator};
+    double tonePeak = 0.0;
+    std::vector<float> pink;  // one period, already at its level
+};
+
+// The peak (or RMS) that gives `spl` once the calibrator's peak reads 94 dB.
+double AtLevel(double spl, double calibrator)
+{
+    return calibrator * std::pow(10.0, (spl - 94.0) / 20.0);
+}
+
+// One period of pink noise (equal power in every fractional-octave band between low and high):
+// random phases, amplitudes falling as 1/sqrt(f), scaled to the RMS value.
+std::vector<float> PinkPeriod(int n, double sampleRate, double low, double high, double rms)
+{
+    std::vector<float> re(static_cast<std::size_t>(n), 0.0f), im(static_cast<std::size_t>(n), 0.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * kPi);
+    for (int k = 1; k < n / 2; ++k)
+    {
+        const double f = k * sampleRate / n;
+        if (f < low || f > high)
+            continue;
+        const std::complex<double> x = std::polar(1.0 / std::sqrt(f), phase(random));
+        re[k] = static_cast<float>(x.real());
+        im[k] = static_cast<float>(x.imag());
+        re[n - k] = re[k];
+        im[n - k] = -im[k];
+    }
+    InverseComplexFft(re.data(), im.data(), n);
+    double sum = 0.0;
+    for (float v : re)
+        sum += static_cast<double>(v) * v;
+    const double scale = rms / std::sqrt(sum / n);
+    for (float& v : re)
+        v = static_cast<float>(v * scale);
+    return re;
+}
+
+testsupport::DutStage MicrophoneStage(std::shared_ptr<SoundField> field, double sampleRate)
+{
+    auto at = std::make_shared<long long>(0);
+    return [field, at, sampleRate](const float*, float* out, int frames)
+    {
+        const int source = field->source.load();
+        for (int i = 0; i < frames; ++i, ++*at)
+        {
+            const double t = static_cast<double>(*at) / sampleRate;
+            double y = 0.0;
+            if (source == SoundField::kCalibrator)
+                y = SoundField::kCalibratorPeak * std::sin(2.0 * kPi * 1000.0 * t);
+            else if (source == SoundField::kTone)
+                y = field->tonePeak * std::sin(2.0 * kPi * 1000.0 * t);
+            else if (source == SoundField::kPink && !field->pink.empty())
+                y = field->pink[static_cast<std::size_t>(*at % static_cast<long long>(field->pink.size()))];
+            out[i] = static_cast<float>(y);
+        }
+    };
+}
+
+// The loudness of the wizard's summary ("Sone=..."), or -1.
+double ReportedSone(const fs::path& report)
+{
+    const std::string summary = testsupport::ReadBytes(report / "Sone_Report.htm");
+    std::smatch match;
+    static const std::regex sone(R"(Sone=([0-9.]+))");
+    return std::regex_search(summary, match, sone) ? std::stod(match[1].str()) : -1.0;
+}
+
+// The loudness wizard measures sources through the live window: first a 40 dB tone after the quick
+// calibration with a 94 dB calibrator, then (calibrated now, so asked for no calibrator) pink noise
+// whose third-octave bands all lie at 60 dB. The loudness procedure's own figures: 1.0 sone for the
+// tone, 31.94 sone for 28 bands at 60 dB.
+TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReportsACalibratedToneAndPinkNoiseInSone)
+{
+    auto field = std::make_shared<SoundField>();
+    field->tonePeak = AtLevel(40.0, SoundField::kCalibratorPeak);
+    // Pink noise from 11 Hz to 22 kHz: 3 log2(2000) third octaves of 60 dB each.
+    const double pinkSpl = 60.0 + 10.0 * std::log10(3.0 * std::log2(22000.0 / 11.0));
+    field->pink = PinkPeriod(1 << 16, kLiveRate, 11.0, 22000.0,
+                             AtLevel(pinkSpl, SoundField::kCalibratorPeak / std::sqrt(2.0)));
+    m_dut->SetInput(0, testsupport::FromOutput(0), MicrophoneStage(field, kLiveRate));
+    const auto program = AnsweringGeneratorProgram();
+    ASSERT_NE(program, nullptr);
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    m_engine.m_bCalibration = 0;
+    m_engine.m_fCalibrationOffset = 0.0f;
+    std::atomic<int> source{SoundField::kTone};
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        // As a person does, OK only once the meters
+                                                        // show the calibrator.
+                                                        if (request.text == kCalibratorPrompt)
+                                                            Pump(1500);
+                                                        else if (request.text == kAmbientNoisePrompt)
+                                                            field->source.store(SoundField::kQuiet);
+                                                        else if (request.text == kSourcePrompt)
+                                                            field->source.store(source.load());
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    const fs::path reports = m_app->m_DataFolders.GetPath(CDataFolders::kReverberation);
+    const auto measure = [&](const std::string& folder)
+    {
+        testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(folder, 1.0, 0.0, 0.0);
+        RunCommand(kLoudnessWizardCommand);
+        EXPECT_TRUE(IsReportRunning(*view));
+        EXPECT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
+        Pump(300);
+        return ReportedSone(reports / folder);
+    };
+    const double tone = measure("Ton 40 dB");
+    EXPECT_NEAR(tone, 1.0, 0.05) << testsupport::ReadBytes(reports / "Ton 40 dB" / "Sone_Reportdetails.htm");
+    // The quick calibration made the calibrator read 94 dB; the wizard kept that offset.
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    const float offset = m_engine.m_fCalibrationOffset;
+
+    source.store(SoundField::kPink);
+    field->source.store(SoundField::kCalibrator);
+    const double pink = measure("Rosa Rauschen");
+    EXPECT_NEAR(pink, 31.94, 0.05 * 31.94)
+        << testsupport::ReadBytes(reports / "Rosa Rauschen" / "Sone_Reportdetails.htm");
+    EXPECT_FLOAT_EQ(m_engine.m_fCalibrationOffset, offset);
+    {
+        std::lock_guard guard(lock);
+        // The calibrator was asked for once: the second run found the engine calibrated.
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), std::string(kCalibratorPrompt)), 1);
+    }
+    std::printf("loudness: tone %.3f sone, pink noise %.3f sone, calibration offset %.2f dB\n", tone, pink,
+                offset);
+    for (const char* folder : {"Ton 40 dB", "Rosa Rauschen"})
+    {
+        std::error_code error;
+        const fs::path kept = fs::path(TESSARIN_TEST_OUTPUT_DIR) / (std::string("loudness-live-") + folder);
+        fs::remove_all(kept, error);
+        fs::copy(reports / folder, kept, fs::copy_options::recursive, error);
+    }
+}
+
+// y = g (s + wz) / (s + wp) by the bilinear transform: 30 dB of attenuation at low frequencies
+// rising to 50 dB at high ones (a wall's).
+struct Shelf
+{
+    double b0 = 0.0, b1 = 0.0, a1 = 0.0;
+    explicit Shelf(double sampleRate)
+    {
+        const double g = std::pow(10.0, -50.0 / 20.0);
+        const double wp = 2.0 * kPi * 300.0;
+        const double wz = 10.0 * wp;
+        const double k = 2.0 * sampleRate;
+        b0 = g * (k + wz) / (k + wp);
+        b1 = g * (wz - k) / (k + wp);
+        a1 = (wp - k) / (k + wp);
+    }
+    // The attenuation in dB of white noise over the band from f1 to f2.
+    double Attenuation(double f1, double f2, double sampleRate) const
+    {
+        double sum = 0.0;
+        constexpr int kSteps = 400;
+        for (int i = 0; i < kSteps; ++i)
+        {
+            const double f = f1 + (f2 - f1) * (i + 0.5) / kSteps;
+            const std::complex<double> z = std::polar(1.0, -2.0 * kPi * f / sampleRate);
+            sum += std::norm((b0 + b1 * z) / (1.0 + a1 * z));
+        }
+        return -10.0 * std::log10(sum / kSteps);
+    }
+};
+
+// The (frequency, attenuation) rows of the details page's band tables, table by table.
+std::vector<std::vector<std::pair<double, double>>> BandTables(const std::string& page)
+{
+    std::vector<std::vector<std::pair<double, double>>> tables;
+    const std::regex row(R"(<TD> (-?[0-9.]+) </TD>\s*<TD> (-?[0-9.]+) </TD>)");
+    for (std::size_t at = page.find("Frequency [Hz]"); at != std::string::npos;
+         at = page.find("Frequency [Hz]", at + 1))
+    {
+        const std::size_t end = page.find("</TABLE>", at);
+        const std::string table = page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        tables.emplace_back();
+        for (std::sregex_iterator it(table.begin(), table.end(), row), last; it != last; ++it)
+            tables.back().emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+    }
+    return tables;
+}
+
+// The attenuation wizard between the room with the source (the first input: the generator's output)
+// and the room behind a wall (the second input: the first through the wall's known attenuation):
+// every third-octave band of both its measurements, white noise and chirp, within 1 dB of the wall.
+TEST_F(MeasurementWizardLiveTest, TheAttenuationWizardReportsAWallsAttenuationPerThirdOctave)
+{
+    const Shelf wall(kLiveRate);
+    m_dut->SetInput(1, testsupport::FromInput(0),
+                    testsupport::BiquadStage(wall.b0, wall.b1, 0.0, wall.a1, 0.0));
+    const auto program = AnsweringGeneratorProgram();
+    ASSERT_NE(program, nullptr);
+    CSndView* view = StartLiveWindow(2);
+    ASSERT_NE(view, nullptr);
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts("Wand A", 0.0, 100.0, 10000.0);
+    RunCommand(kAttenuationWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
+    Pump(300);
+    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Wand A";
+    const std::string details = testsupport::ReadBytes(report / "Room_Reportdetails.htm");
+    const auto tables = BandTables(details);
+    ASSERT_EQ(tables.size(), 2u) << details;
+    const char* names[] = {"white noise", "chirp"};
+    for (std::size_t t = 0; t < tables.size(); ++t)
+    {
+        SCOPED_TRACE(names[t]);
+        EXPECT_GE(tables[t].size(), 19u);
+        for (const auto& [centre, attenuation] : tables[t])
+        {
+            const double expected = wall.Attenuation(centre * std::pow(2.0, -1.0 / 6.0),
+                                                     centre * std::pow(2.0, 1.0 / 6.0), kLiveRate);
+            std::printf("%s %7.1f Hz: %5.1f dB (wall %5.2f dB)\n", names[t], centre, attenuation, expected);
+            EXPECT_NEAR(attenuation, expected, 1.0) << centre << " Hz";
+        }
+    }
+    std::error_code error;
+    const fs::path kept = fs::path(TESSARIN_TEST_OUTPUT_DIR) / "attenuation-live";
+    fs::remove_all(kept, error);
+    fs::copy(report, kept, fs::copy_options::recursive, error);
 }
 
 }  // namespace

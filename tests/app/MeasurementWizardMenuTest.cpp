@@ -10,8 +10,8 @@
 #include "common/controls/ResultFolderDlg.h"
 #include "engine/AudioInSim.h"
 #include "platform/ui/MessageBoxService.h"
-#include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/app/WizardPrompts.h"
 #include "tests/support/FileBytes.h"
 #include "texts/TextTable.h"
 #include "view/ParamViewManager.h"
@@ -179,29 +179,6 @@ TEST_F(MeasurementWizardMenuTest, ThePresetsSetTheWindowUpAndDelayLeavesItsTwoMe
 namespace
 {
 
-// The folder prompt gets a name; the distance and range prompts get their values.
-testsupport::FillAndConfirm AnswerPrompts(const std::string& folder, double distance, double low, double high)
-{
-    return testsupport::FillAndConfirm(
-        [=](wxDialog& dialog)
-        {
-            const auto set = [&](int id, const std::string& text)
-            {
-                if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
-                    edit->SetValue(wxString::FromUTF8(text));
-            };
-            if (dynamic_cast<CResultFolderDlg*>(&dialog))
-                set(CResultFolderDlg::kIdName, folder);
-            else if (dynamic_cast<CTrackingLevelCalibrationDlg*>(&dialog))
-                set(CTrackingLevelCalibrationDlg::kIdValue, std::to_string(distance));
-            else if (dynamic_cast<CAttenuationRangeDlg*>(&dialog))
-            {
-                set(CAttenuationRangeDlg::kIdFrom, std::to_string(low));
-                set(CAttenuationRangeDlg::kIdTo, std::to_string(high));
-            }
-        });
-}
-
 TEST_F(MeasurementWizardMenuTest, TheLoudnessWizardCorrectsForTheDistanceOnlyWhileItMeasures)
 {
     CSndView* view = StartMeasuring();
@@ -211,7 +188,7 @@ TEST_F(MeasurementWizardMenuTest, TheLoudnessWizardCorrectsForTheDistanceOnlyWhi
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
     }};
-    testsupport::FillAndConfirm prompts = AnswerPrompts("Quelle 1", 10.0, 0.0, 0.0);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts("Quelle 1", 10.0, 0.0, 0.0);
     RunCommand(kLoudnessWizardCommand);
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
@@ -241,7 +218,7 @@ TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFin
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
     }};
-    testsupport::FillAndConfirm prompts = AnswerPrompts("Wand 1", 0.0, 200.0, 8000.0);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts("Wand 1", 0.0, 200.0, 8000.0);
     RunCommand(kAttenuationWizardCommand);
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));

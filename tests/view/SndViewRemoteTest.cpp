@@ -9,6 +9,7 @@
 #include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
 #include "engine/AudioInSim.h"
+#include "engine/Generator.h"
 #include "platform/Places.h"
 #include "tests/support/TempHome.h"
 #include "tests/view/ViewFixture.h"
@@ -364,6 +365,24 @@ TEST_F(SndViewRemoteTest, TheGeneratorProgramIsLookedForThroughTheEngine)
     EXPECT_EQ(m_engine.m_generatorLink.m_sampleRate, 96000);
     EXPECT_EQ(m_engine.m_generatorLink.m_programFolder, platform::ProgramFolder());
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;
+}
+
+// The wizards' mute and unmute must reach the engine's own generators (which play in the loopback
+// and plug-in modes) when no generator program answers, and start none for it.
+TEST_F(SndViewRemoteTest, AGeneratorSwitchReachesTheEnginesGeneratorsWhenNoProgramAnswers)
+{
+    m_engine.m_generatorLink.m_programFolder = m_home.Root() / "no-program";
+    CGenerator* first = m_engine.GetGenerator(0);
+    ASSERT_NE(first, nullptr);
+    first->m_settings.m_output_on = 1;
+    CSndView& view = View(0);
+    view.RemoteGeneratorOnOff(1);
+    EXPECT_EQ(first->m_settings.m_output_on, 0);
+    view.RemoteGeneratorOnOff(0);
+    EXPECT_EQ(first->m_settings.m_output_on, 1);
+    // No program was looked for with a start: nobody was told that one could not be started.
+    EXPECT_TRUE(m_notes.m_messages.empty());
+    EXPECT_EQ(m_engine.m_generatorLink.m_startedPid, 0);
 }
 
 }  // namespace
