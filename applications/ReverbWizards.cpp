@@ -364,7 +364,9 @@ bool CReverbScript::MeasureBang()
         return false;
     TriggerFields trigger;
     trigger.level = BangTriggerLevel(m_v.cal);
-    trigger.delayFrames = static_cast<int>(0.04 * m_v.sr);
+    // The block opens 40 ms before the bang (a negative trigger delay reaches back before the
+    // trigger): the direct sound and the whole decay are in it.
+    trigger.delayFrames = -static_cast<int>(0.04 * m_v.sr);
     m_host.SetTrigger(trigger);
     m_host.ResetTrigger();
     if (!Send(HostCommand::SetAverage, 1) || !Send(HostCommand::SetHarmonics, 0))
@@ -414,7 +416,10 @@ bool CReverbScript::MeasureNoiseDecay()
     TriggerFields trigger;
     trigger.level = NoiseEdgeTriggerLevel(noise);
     trigger.below = 1;
-    trigger.delayFrames = static_cast<int>(0.5 * m_v.sr);
+    // The trigger fires once the decay has fallen 20 dB; the block opens 500 ms before that, on the
+    // steady noise, so that it holds the whole falling edge (the decay curve of a noise decay is
+    // scaled to the block's first 0.2 s).
+    trigger.delayFrames = -static_cast<int>(0.5 * m_v.sr);
     m_host.SetTrigger(trigger);
     m_host.ResetTrigger();
     if (!Send(HostCommand::SetHarmonics, 0))

@@ -283,7 +283,8 @@ TEST_F(ReverbWizardTest, TriggerLevelsFollowTheCalibration)
         EXPECT_NEAR(host->triggers[0].level, c.level, c.level * 1e-12);
         EXPECT_EQ(host->triggers[0].below, 0);
         EXPECT_EQ(host->triggers[0].mode, 3);
-        EXPECT_EQ(host->triggers[0].delayFrames, 1920);
+        // 40 ms before the trigger.
+        EXPECT_EQ(host->triggers[0].delayFrames, -1920);
     }
     EXPECT_DOUBLE_EQ(NoiseEdgeTriggerLevel(-20.0), 0.01);
 }
@@ -294,7 +295,8 @@ TEST_F(ReverbWizardTest, TheInterruptedNoiseTriggersTwentyDecibelsBelowTheNoiseW
     ASSERT_EQ(host->triggers.size(), 1u);
     EXPECT_NEAR(host->triggers[0].level, std::pow(10.0, -40.0 / 20.0), 1e-12);
     EXPECT_EQ(host->triggers[0].below, 1);
-    EXPECT_EQ(host->triggers[0].delayFrames, 24000);
+    // 500 ms before the trigger.
+    EXPECT_EQ(host->triggers[0].delayFrames, -24000);
     EXPECT_NE(std::find(host->told.begin(), host->told.end(), platform::FormatC(kNoiseDetectedFormat, -20.0)),
               host->told.end());
     const std::string summary = Summary();
