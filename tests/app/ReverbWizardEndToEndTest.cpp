@@ -297,6 +297,8 @@ protected:
         return ended;
     }
 
+    void MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder);
+
     std::mutex m_lock;
     std::vector<std::string> m_boxes;
     std::function<void()> m_onPump;
@@ -304,52 +306,51 @@ protected:
     std::shared_ptr<testsupport::SignalInjector> m_bang = std::make_shared<testsupport::SignalInjector>();
 };
 
-// The chirp wizard in the 0.5 s room: its folder checked file by file, its figures against the
-// closed forms. The chirp has 32768 points: the room's response has fallen by 80 dB within one
+// The chirp wizard in the room of `t60` with chirps of `chirpSize` points: its folder checked file
+// by file, its figures against the closed forms.
+void ReverbWizardEndToEndTest::MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder)
+{
+    BuildRoom(t60);
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    m_engine.m_reverbWizard.chirpSize = chirpSize;
+    ASSERT_TRUE(RunWizard(*view, kReverbChirpWizardCommand, folder, 180000));
+
+    const fs::path report = Folder(folder);
+    const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+    EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos) << "no failure";
+    EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, t60, 0.05 * t60);
+    EXPECT_NEAR(Figure(summary, "D50=") / 100.0, D50(t60), 0.05);
+    EXPECT_NEAR(Figure(summary, "C80="), C80(t60), 0.5);
+    const std::map<double, double> octaves = OctaveTimes(summary);
+    // One synthetic decay fluctuates in narrow bands: ISO 3382-2 puts the standard uncertainty of
+    // one T20 at 0.88 T sqrt(2.9 / (B T)) with B the bandwidth, about 23 % at 125 Hz and 0.5 s.
+    // The bands from 500 Hz on are held to 10 %, the two lowest to three times that uncertainty.
+    for (const double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0})
+    {
+        SCOPED_TRACE(band);
+        ASSERT_EQ(octaves.count(band), 1u);
+        const double uncertainty = 0.88 * std::sqrt(2.9 / (band / std::sqrt(2.0) * t60));
+        const double tolerance = band >= 500.0 ? 0.1 : 3.0 * uncertainty;
+        EXPECT_NEAR(octaves.at(band) / 1000.0, t60, tolerance * t60);
+    }
+    ExpectCompleteReport(report);
+    KeepReport(report, "reverb-room-" + folder.substr(5));
+}
+
+// The 0.5 s room with chirps of 32768 points: the room's response has fallen by 80 dB within one
 // period, and the run takes half as long as with the default 65536.
 TEST_F(ReverbWizardEndToEndTest, TheChirpWizardMeasuresTheRoomsReverberationTime)
 {
-    struct Room
-    {
-        double t60;
-        int chirpSize;
-        const char* folder;
-    };
-    for (const Room& room : {Room{0.5, 32768, "Raum 05"}})
-    {
-        SCOPED_TRACE(room.folder);
-        BuildRoom(room.t60);
-        CSndView* view = StartLiveWindow(1);
-        ASSERT_NE(view, nullptr);
-        m_engine.m_reverbWizard.chirpSize = room.chirpSize;
-        ASSERT_TRUE(RunWizard(*view, kReverbChirpWizardCommand, room.folder, 180000));
+    MeasureRoomWithChirp(0.5, 32768, "Raum 05");
+}
 
-        const fs::path report = Folder(room.folder);
-        const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
-        EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos) << "no failure";
-        EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, room.t60, 0.05 * room.t60);
-        EXPECT_NEAR(Figure(summary, "D50=") / 100.0, D50(room.t60), 0.05);
-        EXPECT_NEAR(Figure(summary, "C80="), C80(room.t60), 0.5);
-        const std::map<double, double> octaves = OctaveTimes(summary);
-        // One synthetic decay fluctuates in narrow bands: ISO 3382-2 puts the standard uncertainty
-        // of one T20 at 0.88 T sqrt(2.9 / (B T)) with B the bandwidth, about 23 % at 125 Hz and
-        // 0.5 s. The bands from 500 Hz on are held to 10 %, the two lowest to three times that
-        // uncertainty.
-        for (const double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0})
-        {
-            SCOPED_TRACE(band);
-            ASSERT_EQ(octaves.count(band), 1u);
-            const double uncertainty = 0.88 * std::sqrt(2.9 / (band / std::sqrt(2.0) * room.t60));
-            const double tolerance = band >= 500.0 ? 0.1 : 3.0 * uncertainty;
-            EXPECT_NEAR(octaves.at(band) / 1000.0, room.t60, tolerance * room.t60);
-        }
-        ExpectCompleteReport(report);
-        KeepReport(report, "reverb-room-" + std::string(room.folder).substr(5));
-        // The next room in a fresh window.
-        DestroyFrame();
-        m_engine.StopInput();
-        CreateWithEngine();
-    }
+// The 1.5 s room at the default 65536 points: the room rings longer than a period (1.37 s), so
+// that the response of the first block after the start, which lacks the reverberation of the
+// period before it, decays too early; the wizard takes a later block.
+TEST_F(ReverbWizardEndToEndTest, TheChirpWizardMeasuresALongReverberationAtTheDefaultChirpSize)
+{
+    MeasureRoomWithChirp(1.5, 65536, "Raum 15");
 }
 
 // The impulsive-source wizard on the 0.5 s room: once the wizard waits for the bang, the test

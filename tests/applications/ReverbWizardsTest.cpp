@@ -434,10 +434,23 @@ TEST_F(ReverbWizardTest, AFolderThatCannotBeWrittenEndsWithAMessageAndNoReport)
 
 TEST_F(ReverbWizardTest, AWaitThatRunsOutNamesItsStep)
 {
-    host->commandsFail = true;
-    Run(ReverbWizardKind::Chirp);
-    EXPECT_NE(Log().find("Error: the step \"Reverb\" timed out\n"), std::string::npos) << Log();
-    EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+    struct Case
+    {
+        bool commandsFail;
+        bool analysesStalled;  // the chirp's response never comes
+        const char* line;
+    };
+    for (const Case& c : {Case{true, false, "Error: the step \"Reverb\" timed out\n"},
+                          Case{false, true, "Error: the step \"Chirp impulse\" timed out\n"}})
+    {
+        SCOPED_TRACE(c.line);
+        fs::remove_all(m_folder);
+        host->commandsFail = c.commandsFail;
+        host->analysesStalled = c.analysesStalled;
+        Run(ReverbWizardKind::Chirp);
+        EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+        EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+    }
 }
 
 // --- the wizard's thread ---------------------------------------------------------------------------
