@@ -415,7 +415,15 @@ TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresTheRoomsDecay)
     const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
     EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos)
         << testsupport::ReadBytes(report / "Room_Report.log");
-    EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, 0.5, 0.1 * 0.5);
+    // One decay of noise fluctuates: ISO 3382-2 puts the standard uncertainty of one T20 at
+    // 0.88 T sqrt(2.52 / (B T)), B the bandwidth. For pink noise in the wizard's band (its filter
+    // passes 91 Hz to 5.5 kHz) the effective bandwidth (integral of the power density squared over
+    // the integral of its square) is about 1.5 kHz and the uncertainty about 5 %: the time is held
+    // to three times that.
+    const double low = 100.0 / 1.1, high = 1.1 * 5000.0;
+    const double bandwidth = std::pow(std::log(high / low), 2.0) / (1.0 / low - 1.0 / high);
+    const double uncertainty = 0.88 * std::sqrt(2.52 / (bandwidth * 0.5));
+    EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, 0.5, 3.0 * uncertainty * 0.5);
     ExpectWave(report / "NoiseDecay.wav", kLiveRate);
     const std::vector<float> decay = ReadMono(report / "NoiseDecay.wav");
     ASSERT_GE(decay.size(), static_cast<std::size_t>(kLiveRate));
