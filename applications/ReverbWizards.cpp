@@ -70,6 +70,8 @@ private:
     bool MeasureNoiseDecay();
     // Waits until `ready` holds, `polls` at a time `stepMs` apart; after each round the question.
     // False on No (failure without an error box) or a stop.
+    // Polls the engine's analysis count until it reaches `count`; past `limitMs` the failure path.
+    bool WaitForBlocks(long long count, int limitMs);
     template <typename Ready>
     bool WaitWithRetry(Ready ready, int stepMs, const char* question);
     bool ReleaseCaptured();
@@ -298,7 +300,15 @@ bool CReverbScript::MeasureChirpImpulse()
     excitation.mlsMode = 1;
     excitation.chirp = 1;
     m_host.SetChirpExcitation(excitation);
-    if (!Sound() || !Send(HostCommand::Start) || !Wait(ChirpResponseWaitMs(m_v.N, m_v.sr)) ||
+    if (!Sound() || !Send(HostCommand::Start))
+        return false;
+    // The first block after the start opens with the chirp's onset and lacks the reverberation of
+    // the period before it: in a room that rings longer than a period its response decays too
+    // early. The response is taken once a second block has been analysed; a window that falls
+    // behind may take longer than the computed wait for it.
+    const long long started = m_host.AnalysisCount();
+    if (!Wait(ChirpResponseWaitMs(m_v.N, m_v.sr)) ||
+        !WaitForBlocks(started + kChirpResponseBlocks, ChirpResponseLimitMs(m_v.N, m_v.sr)) ||
         !Send(HostCommand::YAutoScale) || !Wait(500))
         return false;
     m_run.Step("Evaluation");
@@ -307,6 +317,19 @@ bool CReverbScript::MeasureChirpImpulse()
     if (!m_run.Image("ChirpImpulse.png", false) || !Mute() || !Wait(200))
         return false;
     SaveImpulse("impulse.wav");
+    return true;
+}
+
+bool CReverbScript::WaitForBlocks(long long count, int limitMs)
+{
+    constexpr int kStepMs = 100;
+    for (int waited = 0; m_host.AnalysisCount() < count; waited += kStepMs)
+    {
+        if (waited >= limitMs)
+            return m_run.Check(false);
+        if (!Wait(kStepMs))
+            return false;
+    }
     return true;
 }
 
@@ -364,7 +387,9 @@ bool CReverbScript::MeasureBang()
         return false;
     TriggerFields trigger;
     trigger.level = BangTriggerLevel(m_v.cal);
-    trigger.delayFrames = static_cast<int>(0.04 * m_v.sr);
+    // The block opens 40 ms before the bang (a negative trigger delay reaches back before the
+    // trigger): the direct sound and the whole decay are in it.
+    trigger.delayFrames = -static_cast<int>(0.04 * m_v.sr);
     m_host.SetTrigger(trigger);
     m_host.ResetTrigger();
     if (!Send(HostCommand::SetAverage, 1) || !Send(HostCommand::SetHarmonics, 0))
@@ -414,7 +439,10 @@ bool CReverbScript::MeasureNoiseDecay()
     TriggerFields trigger;
     trigger.level = NoiseEdgeTriggerLevel(noise);
     trigger.below = 1;
-    trigger.delayFrames = static_cast<int>(0.5 * m_v.sr);
+    // The trigger fires once the decay has fallen 20 dB; the block opens 500 ms before that, on the
+    // steady noise, so that it holds the whole falling edge (the decay curve of a noise decay is
+    // scaled to the block's first 0.2 s).
+    trigger.delayFrames = -static_cast<int>(0.5 * m_v.sr);
     m_host.SetTrigger(trigger);
     m_host.ResetTrigger();
     if (!Send(HostCommand::SetHarmonics, 0))
@@ -598,6 +626,11 @@ int ChirpAveragesWaitMs(int averages, int chirpSize, double sampleRate)
 int ChirpResponseWaitMs(int chirpSize, double sampleRate)
 {
     return sampleRate > 0.0 ? static_cast<int>(1000.0 * 1.5 * chirpSize / sampleRate) : 0;
+}
+
+int ChirpResponseLimitMs(int chirpSize, double sampleRate)
+{
+    return 3 * ChirpAveragesWaitMs(1, chirpSize, sampleRate) + 5000;
 }
 
 double BangTriggerLevel(double cal)

@@ -49,6 +49,10 @@ int ChirpAveragingCount(int chirpSize);
 // reverberation (1.5 N / sr).
 int ChirpAveragesWaitMs(int averages, int chirpSize, double sampleRate);
 int ChirpResponseWaitMs(int chirpSize, double sampleRate);
+// The chirp's response is taken from the second block analysed after the start, waited for at
+// most this long (ms) after the computed wait: three periods and 5 s for a window that lags.
+int ChirpResponseLimitMs(int chirpSize, double sampleRate);
+inline constexpr int kChirpResponseBlocks = 2;
 // The trigger level of the bang (0.5 of the calibrated full scale) and of the falling noise edge
 // (20 dB below the noise level).
 double BangTriggerLevel(double cal);

@@ -46,6 +46,10 @@ public:
     // Screen rectangle: left, top, width, height.
     virtual void GetPlacement(int& x, int& y, int& width, int& height) const = 0;
     virtual void SetPlacement(int x, int y, int width, int height) = 0;
+
+    // --- measurement wizards ---
+    // Hides the window; its state and placement stay (ShowWindow shows it again).
+    virtual void HideWindow() {}
 };
 
 class CParamViewManager

@@ -471,10 +471,18 @@ public:
                 state.meter.bBarEnable = 1;
                 state.meter.dScaleMin = setup.scaleMin;
                 state.meter.dScaleMax = setup.scaleMax;
-                // The meter paints one threshold: the upper end of the green range.
-                for (const HostMeterRange& range : setup.ranges)
+                // The bar takes the colour of the range its value lies in, and the strip along its
+                // top shows the ranges, the red ones below and above the green one included.
+                state.meter.bRangeMode = 1;
+                state.meter.ranges.fill(MeterRange{});
+                const std::size_t count = std::min(setup.ranges.size(), state.meter.ranges.size());
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    const HostMeterRange& range = setup.ranges[i];
+                    state.meter.ranges[i] = MeterRange{range.low, range.high, range.colour};
                     if (range.colour == 65280)
                         state.meter.dThreshold = range.high;
+                }
             });
     }
     void ShowMeter(int index, bool shown) override
@@ -483,9 +491,14 @@ public:
             [&]
             {
                 CParamViewManager& meters = m_view.GetParamViews();
-                if (index < meters.GetCount() && shown)
+                if (index < meters.GetCount())
                     if (CParamViewWindow* window = meters.GetWindow(index))
-                        window->ShowWindow();
+                    {
+                        if (shown)
+                            window->ShowWindow();
+                        else
+                            window->HideWindow();
+                    }
             });
     }
     void SetProgress(int percent) override { m_progress.store(percent / 100.0); }

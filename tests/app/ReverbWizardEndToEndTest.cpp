@@ -11,6 +11,7 @@
 #include "applications/WizardRun.h"
 #include "common/ShellHelpers.h"
 #include "common/controls/ResultFolderDlg.h"
+#include "engine/AudioFileReader.h"
 #include "platform/Spawn.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
@@ -129,6 +130,30 @@ void ExpectWave(const fs::path& path, int rate)
     EXPECT_GT(samples, 0u);
 }
 
+// The samples of a mono WAVE file (empty when it cannot be read).
+std::vector<float> ReadMono(const fs::path& path)
+{
+    CAudioFileReader reader;
+    reader.Open(path.string());
+    if (!reader.IsOpen() || reader.m_nChannels != 1)
+        return {};
+    std::vector<float> samples(static_cast<std::size_t>(std::floor(reader.m_dLength)));
+    const int got = reader.Read(samples.data(), static_cast<int>(samples.size()), 0);
+    samples.resize(static_cast<std::size_t>(std::max(got, 0)));
+    return samples;
+}
+
+// Mean square of the samples from `from` to `to` seconds, in dB.
+double LevelDb(const std::vector<float>& samples, int rate, double from, double to)
+{
+    const std::size_t begin = std::min(samples.size(), static_cast<std::size_t>(from * rate));
+    const std::size_t end = std::min(samples.size(), static_cast<std::size_t>(to * rate));
+    double sum = 1e-30;
+    for (std::size_t i = begin; i < end; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return 10.0 * std::log10(sum / static_cast<double>(std::max<std::size_t>(end - begin, 1)));
+}
+
 // The octave table of the summary (a row of centre frequencies, a row of RT60 values): centre
 // frequency (Hz) to RT60 (ms).
 std::map<double, double> OctaveTimes(const std::string& summary)
@@ -191,6 +216,15 @@ void ExpectCompleteReport(const fs::path& report)
             continue;
         EXPECT_NE(names.find(name), std::string::npos) << name << " missing in report.zip:\n" << names;
     }
+}
+
+// A copy of the report in the tests' output folder, to be looked at.
+void KeepReport(const fs::path& report, const std::string& name)
+{
+    std::error_code error;
+    const fs::path kept = fs::path(TESSARIN_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(kept, error);
+    fs::copy(report, kept, fs::copy_options::recursive, error);
 }
 
 class ReverbWizardEndToEndTest : public testsupport::LiveMeasurementFixture
@@ -263,6 +297,8 @@ protected:
         return ended;
     }
 
+    void MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder);
+
     std::mutex m_lock;
     std::vector<std::string> m_boxes;
     std::function<void()> m_onPump;
@@ -270,56 +306,51 @@ protected:
     std::shared_ptr<testsupport::SignalInjector> m_bang = std::make_shared<testsupport::SignalInjector>();
 };
 
-// The chirp wizard in the 0.5 s room: its folder checked file by file, its figures against the
-// closed forms. The chirp has 32768 points: the room's response has fallen by 80 dB within one
+// The chirp wizard in the room of `t60` with chirps of `chirpSize` points: its folder checked file
+// by file, its figures against the closed forms.
+void ReverbWizardEndToEndTest::MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder)
+{
+    BuildRoom(t60);
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    m_engine.m_reverbWizard.chirpSize = chirpSize;
+    ASSERT_TRUE(RunWizard(*view, kReverbChirpWizardCommand, folder, 180000));
+
+    const fs::path report = Folder(folder);
+    const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+    EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos) << "no failure";
+    EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, t60, 0.05 * t60);
+    EXPECT_NEAR(Figure(summary, "D50=") / 100.0, D50(t60), 0.05);
+    EXPECT_NEAR(Figure(summary, "C80="), C80(t60), 0.5);
+    const std::map<double, double> octaves = OctaveTimes(summary);
+    // One synthetic decay fluctuates in narrow bands: ISO 3382-2 puts the standard uncertainty of
+    // one T20 at 0.88 T sqrt(2.9 / (B T)) with B the bandwidth, about 23 % at 125 Hz and 0.5 s.
+    // The bands from 500 Hz on are held to 10 %, the two lowest to three times that uncertainty.
+    for (const double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0})
+    {
+        SCOPED_TRACE(band);
+        ASSERT_EQ(octaves.count(band), 1u);
+        const double uncertainty = 0.88 * std::sqrt(2.9 / (band / std::sqrt(2.0) * t60));
+        const double tolerance = band >= 500.0 ? 0.1 : 3.0 * uncertainty;
+        EXPECT_NEAR(octaves.at(band) / 1000.0, t60, tolerance * t60);
+    }
+    ExpectCompleteReport(report);
+    KeepReport(report, "reverb-room-" + folder.substr(5));
+}
+
+// The 0.5 s room with chirps of 32768 points: the room's response has fallen by 80 dB within one
 // period, and the run takes half as long as with the default 65536.
 TEST_F(ReverbWizardEndToEndTest, TheChirpWizardMeasuresTheRoomsReverberationTime)
 {
-    struct Room
-    {
-        double t60;
-        int chirpSize;
-        const char* folder;
-    };
-    for (const Room& room : {Room{0.5, 32768, "Raum 05"}})
-    {
-        SCOPED_TRACE(room.folder);
-        BuildRoom(room.t60);
-        CSndView* view = StartLiveWindow(1);
-        ASSERT_NE(view, nullptr);
-        m_engine.m_reverbWizard.chirpSize = room.chirpSize;
-        ASSERT_TRUE(RunWizard(*view, kReverbChirpWizardCommand, room.folder, 180000));
+    MeasureRoomWithChirp(0.5, 32768, "Raum 05");
+}
 
-        const fs::path report = Folder(room.folder);
-        const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
-        EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos) << "no failure";
-        EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, room.t60, 0.05 * room.t60);
-        EXPECT_NEAR(Figure(summary, "D50=") / 100.0, D50(room.t60), 0.05);
-        EXPECT_NEAR(Figure(summary, "C80="), C80(room.t60), 0.5);
-        const std::map<double, double> octaves = OctaveTimes(summary);
-        // One synthetic decay fluctuates in narrow bands: ISO 3382-2 puts the standard uncertainty
-        // of one T20 at 0.88 T sqrt(2.9 / (B T)) with B the bandwidth, about 23 % at 125 Hz and
-        // 0.5 s. The bands from 500 Hz on are held to 10 %, the two lowest to three times that
-        // uncertainty.
-        for (const double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0})
-        {
-            SCOPED_TRACE(band);
-            ASSERT_EQ(octaves.count(band), 1u);
-            const double uncertainty = 0.88 * std::sqrt(2.9 / (band / std::sqrt(2.0) * room.t60));
-            const double tolerance = band >= 500.0 ? 0.1 : 3.0 * uncertainty;
-            EXPECT_NEAR(octaves.at(band) / 1000.0, room.t60, tolerance * room.t60);
-        }
-        ExpectCompleteReport(report);
-        std::error_code error;
-        const fs::path kept =
-            fs::path(TESSARIN_TEST_OUTPUT_DIR) / ("reverb-room-" + std::string(room.folder).substr(5));
-        fs::remove_all(kept, error);
-        fs::copy(report, kept, fs::copy_options::recursive, error);
-        // The next room in a fresh window.
-        DestroyFrame();
-        m_engine.StopInput();
-        CreateWithEngine();
-    }
+// The 1.5 s room at the default 65536 points: the room rings longer than a period (1.37 s), so
+// that the response of the first block after the start, which lacks the reverberation of the
+// period before it, decays too early; the wizard takes a later block.
+TEST_F(ReverbWizardEndToEndTest, TheChirpWizardMeasuresALongReverberationAtTheDefaultChirpSize)
+{
+    MeasureRoomWithChirp(1.5, 65536, "Raum 15");
 }
 
 // The impulsive-source wizard on the 0.5 s room: once the wizard waits for the bang, the test
@@ -357,12 +388,49 @@ TEST_F(ReverbWizardEndToEndTest, TheImpulsiveSourceWizardFindsABangAndMeasuresTh
     };
     ASSERT_TRUE(RunWizard(*view, kImpulseSourceWizardCommand, "Knall", 120000, onBox));
     const fs::path report = Folder("Knall");
+    KeepReport(report, "reverb-bang");
     const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
     EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos)
         << testsupport::ReadBytes(report / "Room_Report.log");
     EXPECT_GE(bangs, 1);
     EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, 0.5, 0.1 * 0.5);
     ExpectWave(report / "impulse.wav", kLiveRate);
+    // The block opens on the room's background noise 40 ms before the trigger, which fires while
+    // the bang sounds: the bang's onset and the whole decay are in it.
+    const std::vector<float> impulse = ReadMono(report / "impulse.wav");
+    EXPECT_GT(LevelDb(impulse, kLiveRate, 0.02, 0.09) - LevelDb(impulse, kLiveRate, 0.0, 0.015), 40.0);
+}
+
+// The interrupted-noise wizard on the 0.5 s room: the generator's pink noise fills the room, the
+// wizard switches it off, and the trigger captures the falling edge with the steady noise before
+// it (the decay curve is scaled to the first 0.2 s of the block).
+TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresTheRoomsDecay)
+{
+    BuildRoom(0.5);
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    m_engine.m_reverbWizard.chirpSize = 65536;
+    ASSERT_TRUE(RunWizard(*view, kNoiseDecayWizardCommand, "Rauschen", 120000));
+    const fs::path report = Folder("Rauschen");
+    const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
+    EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos)
+        << testsupport::ReadBytes(report / "Room_Report.log");
+    // One decay of noise fluctuates: ISO 3382-2 puts the standard uncertainty of one T20 at
+    // 0.88 T sqrt(2.52 / (B T)), B the bandwidth. For pink noise in the wizard's band (its filter
+    // passes 91 Hz to 5.5 kHz) the effective bandwidth (integral of the power density squared over
+    // the integral of its square) is about 1.5 kHz and the uncertainty about 5 %: the time is held
+    // to three times that.
+    const double low = 100.0 / 1.1, high = 1.1 * 5000.0;
+    const double bandwidth = std::pow(std::log(high / low), 2.0) / (1.0 / low - 1.0 / high);
+    const double uncertainty = 0.88 * std::sqrt(2.52 / (bandwidth * 0.5));
+    EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, 0.5, 3.0 * uncertainty * 0.5);
+    ExpectWave(report / "NoiseDecay.wav", kLiveRate);
+    const std::vector<float> decay = ReadMono(report / "NoiseDecay.wav");
+    ASSERT_GE(decay.size(), static_cast<std::size_t>(kLiveRate));
+    // The block opens on the steady noise and ends in the background noise far below it.
+    EXPECT_NEAR(LevelDb(decay, kLiveRate, 0.0, 0.1), LevelDb(decay, kLiveRate, 0.1, 0.2), 1.5);
+    EXPECT_GT(LevelDb(decay, kLiveRate, 0.0, 0.2) - LevelDb(decay, kLiveRate, 1.0, 1.2), 40.0);
+    KeepReport(report, "reverb-noise-decay");
 }
 
 // Closing the window while a wizard measures ends the wizard within 2 s on its failure path: the
@@ -375,7 +443,8 @@ TEST_F(ReverbWizardEndToEndTest, ClosingTheWindowEndsEachWizardAtOnce)
         const char* folder;
     };
     for (const Case& wizard :
-         {Case{kReverbChirpWizardCommand, "Zu Chirp"}, Case{kImpulseSourceWizardCommand, "Zu Knall"}})
+         {Case{kReverbChirpWizardCommand, "Zu Chirp"}, Case{kImpulseSourceWizardCommand, "Zu Knall"},
+          Case{kNoiseDecayWizardCommand, "Zu Rauschen"}})
     {
         SCOPED_TRACE(wizard.folder);
         BuildRoom(0.5);

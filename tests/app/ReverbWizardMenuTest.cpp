@@ -28,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -79,10 +80,31 @@ TEST_F(ReverbWizardMenuTest, ASineAsLoudAsTheNoiseEndsOnTheHeadroomCheckWithTheF
     ASSERT_NE(view, nullptr);
     std::mutex lock;
     std::vector<std::string> boxes;
+    // The two meters as each box finds them (the boxes wait on the window's thread): shown, and
+    // the first one's ranges.
+    struct Meters
+    {
+        int count = 0;
+        bool shown[2] = {false, false};
+        MeterState first;
+    };
+    std::map<std::string, Meters> meters;
+    const auto look = [&]
+    {
+        Meters seen;
+        CParamViewManager& views = view->GetParamViews();
+        seen.count = views.GetCount();
+        for (int i = 0; i < std::min(seen.count, 2); ++i)
+            seen.shown[i] = views.GetWindow(i) && views.GetWindow(i)->IsWindowShown();
+        if (seen.count > 0)
+            seen.first = views.GetState(0).meter;
+        return seen;
+    };
     platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
                                                     {
                                                         std::lock_guard guard(lock);
                                                         boxes.push_back(request.text);
+                                                        meters[request.text] = look();
                                                         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
                                                     }};
     testsupport::FillAndConfirm folder(
@@ -121,6 +143,25 @@ TEST_F(ReverbWizardMenuTest, ASineAsLoudAsTheNoiseEndsOnTheHeadroomCheckWithTheF
                   0u)
             << boxes.back();
     }
+    // The meters are shown for the sine with the level meter's three ranges (red below the
+    // headroom, green, red near full scale), and hidden again for the long measurement.
+    {
+        std::lock_guard guard(lock);
+        const Meters& sine = meters[GetText(6)];
+        EXPECT_EQ(sine.count, 2);
+        EXPECT_TRUE(sine.shown[0] && sine.shown[1]);
+        const MeterState& level = sine.first;
+        EXPECT_EQ(level.bRangeMode, 1);
+        EXPECT_EQ(level.ranges[0].crColor, 255u);
+        EXPECT_EQ(level.ranges[1].crColor, 65280u);
+        EXPECT_EQ(level.ranges[2].crColor, 255u);
+        EXPECT_DOUBLE_EQ(level.ranges[0].dHigh, level.ranges[1].dLow);
+        EXPECT_DOUBLE_EQ(level.ranges[1].dHigh, level.ranges[2].dLow);
+        EXPECT_DOUBLE_EQ(level.ranges[2].dLow, level.dScaleMax - 2.9);
+        EXPECT_LT(level.ranges[3].dHigh, level.ranges[3].dLow) << "unused";
+    }
+    const Meters after = look();
+    EXPECT_FALSE(after.shown[0] || after.shown[1]);
     // The pictures are the window's, not blank; the recording is a WAVE file of the chirp size.
     for (const char* name : {"silence.png", "SineFFTShort.png", "SineFFT.png"})
     {

@@ -298,6 +298,10 @@ public:
     }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void SweepFinished(int kind, bool completed) override { finishedSweeps.emplace_back(kind, completed); }
+    // --- reverberation wizards ---
+    // The engine analyses one block per 100 ms of the script's sleeps, none while stalled.
+    bool analysesStalled = false;
+    long long AnalysisCount() override { return analysesStalled ? 0 : elapsedMs / 100; }
 
     // --- production test ---
     // The input blocks the engine holds, per channel, as the generator's last record makes them.

@@ -283,7 +283,8 @@ TEST_F(ReverbWizardTest, TriggerLevelsFollowTheCalibration)
         EXPECT_NEAR(host->triggers[0].level, c.level, c.level * 1e-12);
         EXPECT_EQ(host->triggers[0].below, 0);
         EXPECT_EQ(host->triggers[0].mode, 3);
-        EXPECT_EQ(host->triggers[0].delayFrames, 1920);
+        // 40 ms before the trigger.
+        EXPECT_EQ(host->triggers[0].delayFrames, -1920);
     }
     EXPECT_DOUBLE_EQ(NoiseEdgeTriggerLevel(-20.0), 0.01);
 }
@@ -294,7 +295,8 @@ TEST_F(ReverbWizardTest, TheInterruptedNoiseTriggersTwentyDecibelsBelowTheNoiseW
     ASSERT_EQ(host->triggers.size(), 1u);
     EXPECT_NEAR(host->triggers[0].level, std::pow(10.0, -40.0 / 20.0), 1e-12);
     EXPECT_EQ(host->triggers[0].below, 1);
-    EXPECT_EQ(host->triggers[0].delayFrames, 24000);
+    // 500 ms before the trigger.
+    EXPECT_EQ(host->triggers[0].delayFrames, -24000);
     EXPECT_NE(std::find(host->told.begin(), host->told.end(), platform::FormatC(kNoiseDetectedFormat, -20.0)),
               host->told.end());
     const std::string summary = Summary();
@@ -432,10 +434,23 @@ TEST_F(ReverbWizardTest, AFolderThatCannotBeWrittenEndsWithAMessageAndNoReport)
 
 TEST_F(ReverbWizardTest, AWaitThatRunsOutNamesItsStep)
 {
-    host->commandsFail = true;
-    Run(ReverbWizardKind::Chirp);
-    EXPECT_NE(Log().find("Error: the step \"Reverb\" timed out\n"), std::string::npos) << Log();
-    EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+    struct Case
+    {
+        bool commandsFail;
+        bool analysesStalled;  // the chirp's response never comes
+        const char* line;
+    };
+    for (const Case& c : {Case{true, false, "Error: the step \"Reverb\" timed out\n"},
+                          Case{false, true, "Error: the step \"Chirp impulse\" timed out\n"}})
+    {
+        SCOPED_TRACE(c.line);
+        fs::remove_all(m_folder);
+        host->commandsFail = c.commandsFail;
+        host->analysesStalled = c.analysesStalled;
+        Run(ReverbWizardKind::Chirp);
+        EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+        EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
+    }
 }
 
 // --- the wizard's thread ---------------------------------------------------------------------------

@@ -115,6 +115,11 @@ void CParamViewHandle::ShowWindow()
     m_pView->Show(true);
 }
 
+void CParamViewHandle::HideWindow()
+{
+    m_pView->Show(false);
+}
+
 bool CParamViewHandle::IsWindowShown() const
 {
     return m_pView->IsShown();

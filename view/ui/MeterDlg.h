@@ -65,6 +65,7 @@ public:
     void Repaint() override;
     void GetPlacement(int& x, int& y, int& width, int& height) const override;
     void SetPlacement(int x, int y, int width, int height) override;
+    void HideWindow() override;
 
     CParamView* GetView() const { return m_pView; }
 
