@@ -31,7 +31,8 @@ namespace
 
 constexpr int kRate = 16000;
 constexpr long kFrames = 4 * kRate;
-// The first half of the file is a loud 440 Hz tone, the second a tone 20 dB softer at 1 kHz.
+// The first half of the file is a soft 1 kHz tone, the second a tone 20 dB louder at 440 Hz (the
+// piano's key 9, A above middle C).
 constexpr long kChange = kFrames / 2;
 constexpr double kLoud = 0.5;
 constexpr double kSoft = 0.05;
@@ -39,8 +40,8 @@ constexpr double kSoft = 0.05;
 std::int16_t FileSample(long frame)
 {
     const bool second = frame >= kChange;
-    const double value = (second ? kSoft : kLoud) *
-                         std::sin(2.0 * std::numbers::pi * (second ? 1000.0 : 440.0) * frame / kRate);
+    const double value = (second ? kLoud : kSoft) *
+                         std::sin(2.0 * std::numbers::pi * (second ? 440.0 : 1000.0) * frame / kRate);
     return static_cast<std::int16_t>(std::lround(value * 32767.0));
 }
 
@@ -108,6 +109,8 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
     // No file, no window.
     EXPECT_EQ(window->GetWaveFileWindow(), nullptr);
 
+    // The FFT size of the phonetogram below, chosen before the input opens.
+    m_engine.m_nFftSize = 4096;
     AnalyzeFile(path.string());
     ASSERT_EQ(m_engine.m_nInputMode, CSoundIn::kInputFile);
     auto* source = dynamic_cast<CFileInputSource*>(m_engine.GetInputDevice(CSoundIn::kInputFile));
@@ -124,9 +127,9 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
     EXPECT_EQ(info.GetTitle().utf8_string(), "file window test.wav");
     EXPECT_TRUE(info.GetMonitor()->GetValue());
 
-    // The analysis reads the first half: the loud tone. Then a click at three quarters of the
-    // slider moves it to the soft tone of the second half.
-    ASSERT_TRUE(PumpUntil([&] { return NearLevel(Level(), kLoud); }, 5000)) << Level();
+    // The analysis reads the first half: the soft tone. Then a click at three quarters of the
+    // slider moves it to the loud tone of the second half.
+    ASSERT_TRUE(PumpUntil([&] { return NearLevel(Level(), kSoft); }, 5000)) << Level();
     WaveFileInfo file;
     std::int64_t position = 0;
     ASSERT_TRUE(source->GetFileState(file, position));
@@ -137,14 +140,14 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
     ASSERT_TRUE(PumpUntil(
         [&]
         {
-            if (!NearLevel(Level(), kSoft))
+            if (!NearLevel(Level(), kLoud))
                 return false;
             source->GetFileState(file, seenAt);
             return true;
         },
         3000))
         << Level() << " slider " << slider.GetValue();
-    // The soft tone is analysed right after the place clicked: the slider's value, within the
+    // The loud tone is analysed right after the place clicked: the slider's value, within the
     // blocks the analysis needs.
     const double clicked = slider.GetValue() * 0.01 * kFrames;
     EXPECT_GE(slider.GetValue(), 60);
@@ -196,6 +199,22 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
             match = k;
     }
     EXPECT_GE(match, 0) << "the played samples are not the file's";
+
+    // The piano shows the measured pitch: the phonetogram (its background taken from the file's
+    // soft 1 kHz start, outside the voice band) measures the 440 Hz tone, and the key A lights.
+    window->ShowAuxWindow(CSndViewWindow::kAuxPiano, 5);
+    ASSERT_NE(window->GetPianoWindow(), nullptr);
+    EXPECT_TRUE(window->GetPianoWindow()->IsShown());
+    EXPECT_EQ(window->GetPianoWindow()->m_keyboard.m_nSelected, -1);
+    m_engine.m_phonetogram.m_backgroundTime = 1.0;
+    RunCommand(view_command::kPhonetogram);
+    ASSERT_EQ(m_engine.m_phonetogram.m_active.load(), 1);
+    EXPECT_TRUE(PumpUntil([&] { return window->GetPianoWindow()->m_keyboard.m_nSelected == 9; }, 5000))
+        << window->GetPianoWindow()->m_keyboard.m_nSelected << " points "
+        << m_engine.m_phonetogram.m_pointCount << " state " << m_engine.m_phonetogram.m_state << " rate "
+        << m_engine.m_phonetogram.m_sampleRate << " bins " << m_engine.m_phonetogram.m_bins << " analyser "
+        << m_engine.GetAnalyzerMode() << " time " << m_engine.m_phonetogram.m_time << " running "
+        << m_engine.IsRunning() << " mode " << m_engine.m_nInputMode;
 }
 
 }  // namespace
