@@ -1,7 +1,7 @@
 #include "app/AnalyzerApp.h"
 
-#include "applications/ui/TrackingSweepCommands.h"
 #include "app/CommandPrompts.h"
+#include "applications/ui/TrackingSweepCommands.h"
 
 #include "app/ChildFrame.h"
 #include "app/GeneratorPanels.h"
@@ -70,12 +70,20 @@ constexpr const char* kAskKeepWaves =
 constexpr const char* kAskReallyDelete =
     "Sind Sie sicher, dass Sie die Wave Dateien unwiderruflich löschen möchten?";
 
-// The toolkit's application object: only forwards to the shell's own.
-// While the program starts, a request to end is kept (s_bCloseRequested) and carried out once the
-// start is complete (user-interface thread only).
+// While the program starts, a request to end (the app's m_bEndRequested) is kept and carried out
+// once the start is complete (user-interface thread only).
 bool s_bStarting = false;
-bool s_bCloseRequested = false;
 
+// Carries out a request to end: the main window closes as a user would close it.
+void CloseAsRequested()
+{
+    if (wxWindow* top = wxTheApp->GetTopWindow())
+        top->Close();
+    else
+        wxTheApp->ExitMainLoop();
+}
+
+// The toolkit's application object: only forwards to the shell's own.
 class CAnalyzerWxApp : public wxApp
 {
 public:
@@ -93,14 +101,10 @@ public:
         // A request to end that came while the program still started is carried out now.
         if (started)
             CallAfter(
-                []
+                [this]
                 {
-                    if (!s_bCloseRequested)
-                        return;
-                    if (wxWindow* top = wxTheApp->GetTopWindow())
-                        top->Close();
-                    else
-                        wxTheApp->ExitMainLoop();
+                    if (m_app.m_bEndRequested)
+                        CloseAsRequested();
                 });
         return started;
     }
@@ -554,19 +558,8 @@ void CAnalyzerApp::InstallEndRequestHandler(wxAppConsole& app)
                              // that comes while the program still starts is kept and carried out as
                              // soon as the start is complete.
                              platform::ui::EndAllBoxes();
-                             if (s_bStarting)
-                             {
-                                 s_bCloseRequested = true;
-                                 return;
-                             }
-                             wxTheApp->CallAfter(
-                                 []
-                                 {
-                                     if (wxWindow* top = wxTheApp->GetTopWindow())
-                                         top->Close();
-                                     else
-                                         wxTheApp->ExitMainLoop();
-                                 });
+                             if (!s_bStarting)
+                                 wxTheApp->CallAfter(&CloseAsRequested);
                          });
 }
 

@@ -222,11 +222,11 @@ const CommandEntry kCommands[] = {
     {view_command::kPhonetogramSingleTones, "&Plug-Ins/Phontetogram/Einzeltöne",               0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kPhonetogramDeleteLastTone, "&Plug-Ins/Phontetogram/Letzten Ton löschen",   0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kPhonetogramSettings,  "&Plug-Ins/Phontetogram/|Einstellungen...",          0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
-    // The directivity measurement on a turntable ("/" of the submenu's caption is U+2215).
-    {32934,                               "&Plug-Ins/Polar \u2215 Directivity/Sweep settings",    0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
-    {32935,                               "&Plug-Ins/Polar \u2215 Directivity/Plot settings",     0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
-    {32980,                               "&Plug-Ins/Polar \u2215 Directivity/Speichern",         0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
-    {32979,                               "&Plug-Ins/Polar \u2215 Directivity/Laden",             0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    // The directivity measurement on a turntable (its menu items are placed below, per language).
+    {32934,                               nullptr,                                                0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    {32935,                               nullptr,                                                0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    {32980,                               nullptr,                                                0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
+    {32979,                               nullptr,                                                0,       tb::kNone,              nullptr,          PolarCommand,      UpdatePolarCommand,      kNormal},
     // The window's own impulse response; the Impulse toolbar shows three of its plots.
     {view_command::kUseCurrentMeasurement, "&Plug-Ins/Impulse response/Use current measurement", 0, tb::kNone,  nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kLoadImpulse,          "&Plug-Ins/Impulse response/load  file",    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
@@ -376,6 +376,16 @@ const MenuPlacement kMenuPlacements[] = {
     {33080,  kGerman,      "Module/RTA/Logger/Bericht"},
     {33102,  kGerman,      "Module/DIN15905/Bericht"},
     {33103,  kGerman,      "Module/DIN15905/Export"},
+    // The directivity measurement: English "Plug-Ins" > "Polar / Directivity" ("/" of the caption is
+    // U+2215), German "Module" > "Richtdiagramm".
+    {32934,  kAnyLanguage, "&Plug-Ins/Polar \u2215 Directivity/Sweep settings"},
+    {32935,  kAnyLanguage, "&Plug-Ins/Polar \u2215 Directivity/Plot settings"},
+    {32980,  kAnyLanguage, "&Plug-Ins/Polar \u2215 Directivity/Speichern"},
+    {32979,  kAnyLanguage, "&Plug-Ins/Polar \u2215 Directivity/Laden"},
+    {32934,  kGerman,      "Module/Richtdiagramm/Sweep settings"},
+    {32935,  kGerman,      "Module/Richtdiagramm/Plot settings"},
+    {32980,  kGerman,      "Module/Richtdiagramm/Speichern"},
+    {32979,  kGerman,      "Module/Richtdiagramm/Laden"},
     // The impact-sound panel, last in the "Presets" menu.
     {CImpactSoundDlg::kShowPanelCommand, kAnyLanguage, "Presets/Impact sound"},
     {CImpactSoundDlg::kShowPanelCommand, kGerman,      "Presets/Trittschall"},

@@ -283,8 +283,13 @@ void CMainFrame::CreateMenuBar()
         for (std::size_t sub = item.find('/'); sub != std::string::npos && sub < item.find('\t');
              sub = item.find('/'))
         {
-            const wxString label = wxString::FromUTF8(item.substr(0, sub));
+            std::string name = item.substr(0, sub);
             item.erase(0, sub + 1);
+            // "|Submenu/Item": a separator comes before the submenu where it is made.
+            const bool separated = !name.empty() && name.front() == '|';
+            if (separated)
+                name.erase(0, 1);
+            const wxString label = wxString::FromUTF8(name);
             wxMenu* child = nullptr;
             for (wxMenuItem* existing : target->GetMenuItems())
             {
@@ -293,6 +298,8 @@ void CMainFrame::CreateMenuBar()
             }
             if (!child)
             {
+                if (separated && target->GetMenuItemCount() > 0)
+                    target->AppendSeparator();
                 child = new wxMenu;
                 target->AppendSubMenu(child, label);
             }

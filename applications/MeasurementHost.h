@@ -320,6 +320,9 @@ public:
     virtual void SetPlotStatus(const std::string& text) { (void)text; }
     // The progress window closes (nothing when none is shown).
     virtual void CloseProgress() {}
+    // The first `count` values of one of the window's curves in the unit its display shows them
+    // (decibels in a decibel display), as a person reads them off the plot.
+    virtual std::vector<float> CurveDisplayValues(int curve, int count) { return CurveData(curve, count); }
     // --- tracking sweeps ---
     // Hands a generator record to the window, which passes it to its generators and the generator
     // program. It is sent even after a stop request, so that an aborted sweep can silence the output.

@@ -801,6 +801,22 @@ public:
     {
         OnWindow([&] { m_pProgress.reset(); });
     }
+    std::vector<float> CurveDisplayValues(int curve, int count) override
+    {
+        std::vector<float> values;
+        OnWindow(
+            [&]
+            {
+                const int points = std::min(count, m_view.GetCurvePointCount(curve));
+                if (!m_view.GetCurveData(curve) || points <= 0)
+                    return;
+                values.resize(static_cast<std::size_t>(points));
+                for (int k = 0; k < points; ++k)
+                    values[static_cast<std::size_t>(k)] =
+                        static_cast<float>(m_view.GetCurveDisplayValue(curve, k));
+            });
+        return values;
+    }
     // --- tracking sweeps ---
     bool SendGeneratorSettings(const CSigGen_settings& record) override
     {

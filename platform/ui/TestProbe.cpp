@@ -264,6 +264,9 @@ void InstallTestProbe()
         // Lives as long as the program.
         static ProbeTimer* timer = new ProbeTimer(file);
         timer->Start(kProbeIntervalMs);
+        // The list is this program's: a program it starts (the generator program) would write its
+        // own controls over it.
+        ::unsetenv("TESSARIN_TEST_PROBE");
     }
 }
 

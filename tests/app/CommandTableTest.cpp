@@ -44,6 +44,24 @@ int TableId(int wxId)
     return -1;
 }
 
+// A menu shows no table markup ("|" of a separator) in its captions and each submenu once.
+void CheckMenuCaptions(wxMenu* menu)
+{
+    std::set<std::string> submenus;
+    for (wxMenuItem* item : menu->GetMenuItems())
+    {
+        if (item->IsSeparator())
+            continue;
+        const std::string label = item->GetItemLabelText().utf8_string();
+        EXPECT_FALSE(!label.empty() && label.front() == '|') << label;
+        if (item->IsSubMenu())
+        {
+            EXPECT_TRUE(submenus.insert(label).second) << "two submenus \"" << label << "\"";
+            CheckMenuCaptions(item->GetSubMenu());
+        }
+    }
+}
+
 void CollectMenuIds(wxMenu* menu, std::vector<int>& ids)
 {
     for (wxMenuItem* item : menu->GetMenuItems())
@@ -164,7 +182,10 @@ TEST_F(CommandTableTest, EveryMenuItemAndButtonReachesItsHandlerInBothModesAndAl
 
             std::vector<int> menuIds;
             for (std::size_t i = 0; i < bar->GetMenuCount(); ++i)
+            {
                 CollectMenuIds(bar->GetMenu(i), menuIds);
+                CheckMenuCaptions(bar->GetMenu(i));
+            }
             // Exactly the rows with a handler and a menu path in the language have an item.
             for (const CommandEntry& entry : GetCommandTable())
             {

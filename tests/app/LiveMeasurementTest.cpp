@@ -1,7 +1,6 @@
 // A measurement window measuring live through the device under test: the generator's sine comes
 // back on input 1 and, through a gain the test turns while the window measures, on input 2; the
 // window's engine publishes the levels the device gives.
-#include "engine/Generator.h"
 #include "tests/support/LiveMeasurementFixture.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +37,7 @@ TEST_F(LiveMeasurementTest, TheWindowMeasuresTheGeneratorThroughTheDevice)
     m_dut->SetInput(1, testsupport::FromInput(0), testsupport::GainStage(angle));
     CSndView* view = StartLiveWindow();
     ASSERT_NE(view, nullptr);
-    CGenerator& generator = *m_engine.GetGenerator(0);
-    generator.m_settings.m_mode = kGenModeSine;
-    generator.m_settings.m_frequency = 1000.0;
-    generator.m_settings.m_level = 0.5;
-    generator.m_settings.m_output_on = 1;
-    generator.m_settings.m_sample_rate = kLiveRate;
-    generator.ApplySettings();
+    PlaySine(1000.0, 0.5);
 
     // The sine at its level with the fresh matrix's -3 dB switch: mean square A^2 / 2.
     ASSERT_TRUE(PumpUntil([&] { return m_engine.GetPublishedBlockStatistics(0).meanSquare > 1e-3; }, 5000));

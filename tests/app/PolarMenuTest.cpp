@@ -1,27 +1,30 @@
-// The directivity measurement through a real measurement window under a virtual X server on the
-// simulated 1 kHz input. A manual sweep is answered through the prompts, a stepper sweep turns a
-// simulated table on an in-memory parallel port; both draw the polar diagram of what the window
-// measured, the ".plr" file brings the same diagram back, and the settings command aborts a
-// running sweep. (The cardioid's shape itself is checked against the sweep with a scripted
-// window; the simulated input's level does not follow the engine's gain stage.)
+// The directivity measurement through a real measurement window under a virtual X server,
+// measuring live through a device under test whose gain follows a simulated turntable: a cardioid,
+// (1 + cos a) / 2 at the angle a. A manual sweep is answered through the prompts (the answer turns
+// the table), a stepper sweep turns the table on an in-memory parallel port; both must draw the
+// cardioid's polar diagram at 1 kHz, the ".plr" file brings the same diagram back, and the settings
+// command aborts a running sweep. The German menu reaches the same commands.
 #include "applications/ui/PolarSweepCommands.h"
-#include "engine/AudioInSim.h"
 #include "engine/Turntable.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
-#include "tests/app/MainFrameFixture.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/FakeIoPort.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LiveMeasurementFixture.h"
 #include "view/SndView.h"
 #include "view/ui/PolarDlgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/menu.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include <unistd.h>
@@ -31,15 +34,41 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class PolarMenuTest : public testsupport::EngineFrameFixture
+constexpr int kAngles = 36;  // 0 to 350 degrees in steps of 10
+
+// The cardioid's gain at the angle in degrees.
+double Cardioid(double degrees)
+{
+    return (1.0 + std::cos(degrees * M_PI / 180.0)) / 2.0;
+}
+
+// The in-memory port whose table carries the device under test: every status read, which is how
+// the stepper watches the motor, sets the device's gain for the table's angle.
+class CTurningPort : public CFakeIoPort
+{
+public:
+    explicit CTurningPort(std::shared_ptr<testsupport::ChangeableGain> gain) : m_gain(std::move(gain)) {}
+    bool ReadStatus(std::uint8_t* value) override
+    {
+        const bool read = CFakeIoPort::ReadStatus(value);
+        m_gain->Set(Cardioid(Angle()));
+        return read;
+    }
+
+private:
+    std::shared_ptr<testsupport::ChangeableGain> m_gain;
+};
+
+class PolarMenuTest : public testsupport::LiveMeasurementFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFrameFixture::SetUp();
+        LiveMeasurementFixture::SetUp();
         if (IsSkipped())
             return;
-        auto port = std::make_unique<CFakeIoPort>();
+        m_dut->SetInput(0, testsupport::FromOutput(0), testsupport::GainStage(m_gain));
+        auto port = std::make_unique<CTurningPort>(m_gain);
         m_port = port.get();
         m_port->m_nPositionSteps = 30;  // the table stands somewhere at first
         ASSERT_TRUE(m_engine.InstallTurntable(std::make_unique<CTurntable>(std::move(port))));
@@ -50,45 +79,47 @@ protected:
     }
     void TearDown() override
     {
-        DestroyFrame();
-        m_engine.StopInput();
-        fs::current_path(m_previous);
+        LiveMeasurementFixture::TearDown();
+        if (!m_previous.empty())
+            fs::current_path(m_previous);
         std::error_code error;
         fs::remove_all(m_folder, error);
-        MainFrameFixture::TearDown();
     }
+    // One input measuring through the device, the generator playing a 1 kHz sine into it.
     CSndView* StartMeasuring()
     {
-        CSndView* view = NewWindowOnSimulatedInput();
-        if (!view || m_engine.OpenInput() != 0)
+        CSndView* view = StartLiveWindow(1);
+        if (!view)
             return nullptr;
-        m_engine.RestartInput();
-        g_bDisplayRestart = 1;
-        m_engine.m_bProcessingEnabled.store(1);
-        view->OnCommand(view_command::kStart);
-        if (!PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000))
-            return nullptr;
+        PlaySine(1000.0, 0.5);
+        Pump(300);
         return view;
     }
-    // Runs a sweep from 0 to 350 degrees in 10 degree steps with the device, answering the
-    // prompts; returns the message boxes shown.
-    std::vector<std::string> Sweep(CSndView& view, int device)
+    // Runs a sweep all round, from 0 degrees in steps of `step` degrees, with the device; a prompt
+    // to set the table is answered by setting it. Returns the message boxes shown.
+    std::vector<std::string> Sweep(CSndView& view, int device, int step)
     {
         std::mutex lock;
         std::vector<std::string> boxes;
-        platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
-                                                        {
-                                                            std::lock_guard guard(lock);
-                                                            boxes.push_back(request.text);
-                                                            return wxID_OK;
-                                                        }};
+        platform::ui::ScopedMessageBoxResponder answers{
+            [&](const platform::ui::MessageBoxRequest& request)
+            {
+                double angle = 0.0;
+                if (std::sscanf(request.text.c_str(), "Please set the turntable to %lfdegree", &angle) == 1)
+                    m_gain->Set(Cardioid(angle));
+                std::lock_guard guard(lock);
+                boxes.push_back(request.text);
+                return wxID_OK;
+            }};
         testsupport::FillAndConfirm settings(
-            [device](wxDialog& dialog)
+            [device, step](wxDialog& dialog)
             {
                 testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStartAngle, "0");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStopAngle, "350");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStepSize, "10");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kDuration, "250");
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStopAngle,
+                                         std::to_string(360 - step));
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStepSize, std::to_string(step));
+                // Long enough for a spectrum of the new angle to be drawn.
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kDuration, "150");
                 dynamic_cast<wxChoice*>(dialog.FindWindow(CPolarSweepSettingsDlg::kDevice))
                     ->SetSelection(device);
             });
@@ -106,40 +137,90 @@ protected:
         std::lock_guard guard(lock);
         return boxes;
     }
-    // The diagram: the 36 angles in order and at each the level the window's spectrum shows at
-    // the bin of 1 kHz. The simulated source does not follow the table (its level stays), so the
-    // diagram is a circle at that level.
-    void ExpectSteadySource(CSndView& view)
+    // The level in dB that the window's polar diagram draws at an angle (as of its last painting).
+    static double ShownDb(const CSndView& view, int angle)
     {
+        const CPolarPlot& polar = view.GetPlot().m_polar;
+        if (!polar.m_pValues || angle >= polar.m_nCount)
+            return NAN;
+        return polar.ToDisplay(polar.m_pValues[angle]);
+    }
+    // The diagram of a sweep all round in steps of `step` degrees: the angles in order and at each
+    // the level the window's spectrum showed at the bin of 1 kHz, which is the cardioid's down to
+    // 20 dB below its front.
+    void ExpectCardioid(CSndView& view, int step)
+    {
+        const int angles = 360 / step;
         ASSERT_EQ(view.GetViewMode(), 9);
-        ASSERT_EQ(view.m_nPolarAngles, 36);
+        ASSERT_EQ(view.m_nPolarAngles, angles);
         const CPolar_sweep_results& results = PolarStateOf(view).m_results;
         ASSERT_GT(results.m_nPoints, results.FrequencyBin());
+        Pump(300);  // painted
+        // The levels are decibels, as the spectrum showed them, and the diagram draws them.
         const double front = view.m_afPolarY[0];
-        EXPECT_GT(front, -20.0);  // the sine, not the noise floor or a missing value
-        for (int i = 0; i < 36; ++i)
+        EXPECT_GT(front, -40.0);  // the sine, not the noise floor or a missing value
+        EXPECT_LT(front, 0.0);
+        int compared = 0;
+        int expectedCompared = 0;
+        for (int i = 0; i < angles; ++i)
         {
-            EXPECT_FLOAT_EQ(view.m_afPolarX[static_cast<std::size_t>(i)], 10.0f * i);
-            EXPECT_NEAR(view.m_afPolarY[static_cast<std::size_t>(i)], front, 0.5) << 10 * i << " degrees";
-            EXPECT_EQ(view.m_afPolarY[static_cast<std::size_t>(i)], results.GetLevel(i, 0));
+            const auto at = static_cast<std::size_t>(i);
+            EXPECT_FLOAT_EQ(view.m_afPolarX[at], static_cast<float>(step * i));
+            EXPECT_EQ(view.m_afPolarY[at], results.GetLevel(i, 0));
+            EXPECT_NEAR(ShownDb(view, i), view.m_afPolarY[at], 0.01) << step * i << " degrees";
+            const double expected = 20.0 * std::log10(Cardioid(step * i));
+            if (expected < -20.0)
+                continue;
+            EXPECT_NEAR(view.m_afPolarY[at] - front, expected, 0.5) << step * i << " degrees";
+            ++compared;
         }
+        // Every angle down to -20 dB (the cardioid is there from -143 to 143 degrees).
+        for (int i = 0; i < angles; ++i)
+            expectedCompared += Cardioid(step * i) >= 0.1 ? 1 : 0;
+        EXPECT_EQ(compared, expectedCompared);
+        // Behind the device it is far quieter than at the side.
+        EXPECT_LT(view.m_afPolarY[static_cast<std::size_t>(180 / step)] - front, -40.0);
     }
 
-    CFakeIoPort* m_port = nullptr;
+    std::shared_ptr<testsupport::ChangeableGain> m_gain = std::make_shared<testsupport::ChangeableGain>();
+    CTurningPort* m_port = nullptr;
     fs::path m_folder;
     fs::path m_previous;
 };
 
-TEST_F(PolarMenuTest, AManualSweepDrawsTheDiagramAndItsFileBringsItBack)
+// The path of menu labels to an item, as a person follows it through the menu bar; null when one
+// step is missing.
+wxMenuItem* MenuItemAt(wxMenuBar& bar, const std::vector<std::string>& path)
+{
+    wxMenu* menu = nullptr;
+    for (std::size_t i = 0; i < bar.GetMenuCount() && !menu; ++i)
+        if (bar.GetMenuLabelText(i).utf8_string() == path.front())
+            menu = bar.GetMenu(i);
+    for (std::size_t step = 1; menu && step < path.size(); ++step)
+    {
+        wxMenuItem* found = nullptr;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (item->GetItemLabelText().utf8_string() == path[step])
+                found = item;
+        if (!found || step + 1 == path.size())
+            return found;
+        menu = found->GetSubMenu();
+    }
+    return nullptr;
+}
+
+TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStepper)
 {
     CSndView* view = StartMeasuring();
     ASSERT_NE(view, nullptr);
-    const std::vector<std::string> boxes = Sweep(*view, kPolarManualDevice);
+
+    // By hand: every angle is asked for, and the answer turns the table.
+    const std::vector<std::string> boxes = Sweep(*view, kPolarManualDevice, 10);
     ASSERT_EQ(boxes.size(), 37u);
     EXPECT_EQ(boxes[0], "Please set the turntable to 0.0degree");
     EXPECT_EQ(boxes[35], "Please set the turntable to 350.0degree");
     EXPECT_EQ(boxes[36], "Directivity measurement finished\nData saved.");
-    ExpectSteadySource(*view);
+    ExpectCardioid(*view, 10);
     EXPECT_EQ(m_port->m_nOpens, 0);  // the manual table needs no port
     testsupport::SavePicture(m_frame, "polar-diagram-manual.png");
 
@@ -147,7 +228,7 @@ TEST_F(PolarMenuTest, AManualSweepDrawsTheDiagramAndItsFileBringsItBack)
     const CPolar_sweep_results& results = PolarStateOf(*view).m_results;
     EXPECT_EQ(testsupport::ReadBytes(m_folder / "polar_data.log"), results.ExportTextBytes());
 
-    // Saved, changed and loaded again: the same data and, through the plot settings, the same diagram.
+    // Saved, dropped and loaded again: the same data and, through the plot settings, the same diagram.
     const fs::path file = m_folder / "cardioid.plr";
     std::vector<std::string> saveBoxes;
     {
@@ -163,17 +244,19 @@ TEST_F(PolarMenuTest, AManualSweepDrawsTheDiagramAndItsFileBringsItBack)
     ASSERT_TRUE(fs::exists(file)) << (saveBoxes.empty() ? std::string("no message") : saveBoxes.front());
     EXPECT_TRUE(saveBoxes.empty());
     const std::size_t values = static_cast<std::size_t>(results.m_nChannels) * results.m_nPoints;
-    EXPECT_EQ(fs::file_size(file), 1036u + 36u * values * 4u);
+    EXPECT_EQ(fs::file_size(file), 1036u + kAngles * values * 4u);
     const std::vector<float> drawn = view->m_afPolarY;
     const std::vector<std::vector<float>> data = results.m_data;
     PolarStateOf(*view).m_results.FreeData();
+    view->SetViewMode(0);
+    view->RestartDisplay();
+    Pump(300);
     {
         platform::ui::ScopedFileDialogResponder load{[&](const platform::ui::FileDialogRequest&)
                                                      { return file.string(); }};
         RunCommand(kPolarLoadCommand);
     }
     EXPECT_EQ(PolarStateOf(*view).m_results.m_data, data);
-    view->SetViewMode(0);
     testsupport::FillAndConfirm plot(
         [](wxDialog& dialog)
         {
@@ -184,19 +267,18 @@ TEST_F(PolarMenuTest, AManualSweepDrawsTheDiagramAndItsFileBringsItBack)
     RunCommand(kPolarPlotSettingsCommand);
     EXPECT_EQ(view->GetViewMode(), 9);
     ASSERT_GE(view->m_afPolarY.size(), drawn.size());
-    for (std::size_t i = 0; i < 36; ++i)
+    for (std::size_t i = 0; i < kAngles; ++i)
         EXPECT_EQ(view->m_afPolarY[i], drawn[i]) << i;
-}
+    ExpectCardioid(*view, 10);
+    testsupport::SavePicture(m_frame, "polar-diagram-reloaded.png");
 
-TEST_F(PolarMenuTest, AStepperSweepTurnsTheTableAndAnAbortKeepsWhatWasMeasured)
-{
-    CSndView* view = StartMeasuring();
-    ASSERT_NE(view, nullptr);
-    const std::vector<std::string> boxes = Sweep(*view, kPolarStepperDevice);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Directivity measurement finished\nData saved.");
-    EXPECT_DOUBLE_EQ(m_port->Angle(), 350.0);
-    ExpectSteadySource(*view);
+    // By stepper: the same window, the table turned through the parallel port in steps of 20
+    // degrees.
+    const std::vector<std::string> stepped = Sweep(*view, kPolarStepperDevice, 20);
+    ASSERT_EQ(stepped.size(), 1u);
+    EXPECT_EQ(stepped[0], "Directivity measurement finished\nData saved.");
+    EXPECT_DOUBLE_EQ(m_port->Angle(), 340.0);
+    ExpectCardioid(*view, 20);
     testsupport::SavePicture(m_frame, "polar-diagram-stepper.png");
 
     // Started again and aborted from the settings command: the angles measured so far stay.
@@ -217,7 +299,9 @@ TEST_F(PolarMenuTest, AStepperSweepTurnsTheTableAndAnAbortKeepsWhatWasMeasured)
         });
     RunCommand(kPolarSweepSettingsCommand);
     ASSERT_TRUE(IsPolarSweepRunning(*view));
-    Pump(3000);
+    // Aborted once the table has been found and the first angle measured.
+    EXPECT_TRUE(PumpUntil([&] { return view->GetPlot().m_strStatusText.find("  2/18") != std::string::npos; },
+                          10000));
     RunCommand(kPolarSweepSettingsCommand);
     ASSERT_TRUE(PumpUntil([&] { return !IsPolarSweepRunning(*view); }, 10000));
     Pump(200);
@@ -225,11 +309,75 @@ TEST_F(PolarMenuTest, AStepperSweepTurnsTheTableAndAnAbortKeepsWhatWasMeasured)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], "directivity measurement is already running. Do you want to abort it?");
     EXPECT_EQ(asked[1].rfind("Directivity measurement aborted after ", 0), 0u) << asked[1];
-    const CPolar_sweep_results& results = PolarStateOf(*view).m_results;
-    EXPECT_TRUE(results.m_bAborted);
-    EXPECT_GT(results.m_nAngleCount, 0);
-    EXPECT_LT(results.m_nAngleCount, 36);
-    EXPECT_EQ(view->m_nPolarAngles, results.m_nAngleCount);
+    const CPolar_sweep_results& aborted = PolarStateOf(*view).m_results;
+    EXPECT_TRUE(aborted.m_bAborted);
+    EXPECT_GT(aborted.m_nAngleCount, 0);
+    EXPECT_LT(aborted.m_nAngleCount, 18);
+    EXPECT_EQ(view->m_nPolarAngles, aborted.m_nAngleCount);
+}
+
+// The commands sit under "Plug-Ins" > "Polar / Directivity", and in the German menu under
+// "Module" > "Richtdiagramm", where a person finds them and they open what they say.
+class PolarMenusTest : public testsupport::EngineFrameFixture
+{
+};
+
+TEST_F(PolarMenusTest, EnglishPlugInsAndGermanModuleMenusReachTheCommands)
+{
+    struct Case
+    {
+        int language;
+        std::vector<std::string> menu;
+    };
+    const Case cases[] = {
+        {LANGUAGE_ENGLISH, {"Plug-Ins", "Polar \u2215 Directivity"}},
+        {LANGUAGE_GERMAN, {"Module", "Richtdiagramm"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.menu.front());
+        displaytest::ScopedLanguage scoped(c.language);
+        DestroyFrame();
+        CreateWithEngine();
+        m_app->OnFileNew();
+        wxTheApp->Yield(true);
+        ASSERT_NE(m_frame->GetActiveView(), nullptr);
+        wxMenuBar& bar = *m_frame->GetMenuBar();
+        for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
+            bar.GetMenu(i)->UpdateUI();
+        auto item = [&](const std::string& label)
+        {
+            std::vector<std::string> path = c.menu;
+            path.push_back(label);
+            return MenuItemAt(bar, path);
+        };
+        // Each item where the table puts it, with its command; saving waits for results.
+        const std::pair<const char*, int> items[] = {{"Sweep settings", kPolarSweepSettingsCommand},
+                                                     {"Plot settings", kPolarPlotSettingsCommand},
+                                                     {"Speichern", kPolarSaveCommand},
+                                                     {"Laden", kPolarLoadCommand}};
+        for (const auto& [label, id] : items)
+        {
+            wxMenuItem* found = item(label);
+            ASSERT_NE(found, nullptr) << label;
+            EXPECT_EQ(found->GetId(), command_id::WxCommandId(id)) << label;
+            EXPECT_EQ(found->IsEnabled(), id != kPolarSaveCommand) << label;
+        }
+        // Chosen, the settings items open their dialogs.
+        std::vector<std::string> titles;
+        testsupport::FillAndConfirm cancel(
+            [&](wxDialog& dialog, int)
+            {
+                titles.push_back(dialog.GetTitle().utf8_string());
+                return false;
+            });
+        for (const char* label : {"Sweep settings", "Plot settings"})
+        {
+            wxCommandEvent chosen(wxEVT_MENU, item(label)->GetId());
+            EXPECT_TRUE(m_frame->ProcessWindowEvent(chosen)) << label;
+        }
+        EXPECT_EQ(titles, (std::vector<std::string>{"Polar sweep settings", "Directivity plot settings"}));
+    }
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ public:
         const double gain = (1.0 + std::cos(degrees * M_PI / 180.0)) / 2.0;
         return static_cast<float>(20.0 * std::log10(std::max(gain, 1e-5)));
     }
-    std::vector<float> CurveData(int curve, int count) override
+    std::vector<float> CurveDisplayValues(int curve, int count) override
     {
         // Curve 1 stands 6 dB below curve 0; only half of it has points.
         std::vector<float> values(static_cast<std::size_t>(curve == 0 ? count : count / 2),

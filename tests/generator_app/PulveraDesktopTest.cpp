@@ -143,6 +143,32 @@ const std::vector<WindowRow> kPulveraWindows = {
      }},
 };
 
+// The same windows through the German menus (chosen in the Language dialog, in effect from the
+// next start); the dialogs whose captions the program keeps in English keep them.
+const std::vector<WindowRow> kPulveraWindowsGerman = {
+    {{"Datei", "Wave-Datei schreiben"}, "Select a file", &Escape},
+    {{"Datei", "Wave-Datei abspielen"}, "Play Wav file", &Escape},
+    {{"Datei", "Soundkarten-Einstellungen"}, "SoundCard settings", &Escape},
+    {{"Datei", "Lautsprecher w\u00e4hlen"}, "Speaker select", &Escape},
+    {{"Datei", "Pulsbreiten"}, "Pulse Widths", &Escape},
+    {{"Datei", "Burst-Generator"}, "Burst-Generator", &Escape},
+    {{"Datei", "Erweiterte Einstellungen"}, "Special settings", &Escape},
+    {{"Datei", "Konfiguration speichern"}, "Select a file", &Escape},
+    {{"Datei", "Konfiguration laden"}, "Select a file", &Escape},
+    {{"DSP", "Lautst\u00e4rke"}, "Volume", &Escape},
+    {{"DSP", "FM"}, "Frequenzmodulation", &Escape},
+    {{"DSP", "AM"}, "Amplitudenmodulation", &Escape},
+    {{"DSP", "Gleichspannungsanteil"}, "DC-Offset", &Escape},
+    {{"DSP", "Crestfaktor"}, "Adjust Crest Factor", &Escape},
+    {{"Ansicht", "Statistik"}, "Statistik", {}},
+    {{"Ansicht", "Frequenzschieber"}, "Frequenz 1000.000Hz", {}},
+    {{"Ansicht", "Lautst\u00e4rkeschieber"}, "Volume 0", {}},
+    {{"Ansicht", "Balanceschieber"}, "Balance ", {}},
+    {{"Ansicht", "Frequenzvorgaben"}, "Frequenzvorgaben", {}},
+    {{"Ansicht", "Klavier"}, "Piano", {}},
+    {{"Hilfe", "Info \u00fcber Pulvera..."}, "About Signal Generator", &Escape},
+};
+
 // Opens the row's window through its menu and operates it.
 void RunRow(DesktopSession& desktop, const WindowRow& row, const testsupport::TempHome& home)
 {
@@ -166,6 +192,28 @@ TEST_F(PulveraDesktopTest, EveryMenuOpensItsWindow)
         RunRow(m_desktop, row, m_home);
     EXPECT_FALSE(m_desktop.ChooseMenu({"DSP", "Filter", "Free filter"}, "Pulvera"));
     EXPECT_FALSE(m_desktop.ChooseMenu({"Edit", "Undo"}, "Pulvera"));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// German chosen in the Language dialog by clicks: from the next start the menus are German, and
+// every window of them opens.
+TEST_F(PulveraDesktopTest, InGermanEveryMenuOpensItsWindow)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Language"}, "Pulvera"));
+    const auto dialog = m_desktop.WaitWindow("Language - Sprache");
+    ASSERT_TRUE(dialog);
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("Deutsch", dialog->title));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+    EXPECT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+
+    ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitControl("Sweep-Einst.", "Pulvera")) << m_desktop.ProgramOutput();
+    for (const WindowRow& row : kPulveraWindowsGerman)
+        RunRow(m_desktop, row, m_home);
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

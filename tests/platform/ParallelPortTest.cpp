@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 TEST(ParallelPort, LegacyAddressesNameTheirDevices)
 {
     EXPECT_EQ(CParallelPort::DeviceForAddress(888), "/dev/parport0");
@@ -45,6 +47,8 @@ TEST(ParallelPort, TheMachinesFirstPortOpensReadOnly)
 {
     if (!std::filesystem::exists("/dev/parport0"))
         GTEST_SKIP() << "this machine has no /dev/parport0";
+    if (::access("/dev/parport0", R_OK) != 0)
+        GTEST_SKIP() << "this user may not read /dev/parport0 (not in the group that owns it)";
     std::string error;
     EXPECT_TRUE(CParallelPort::Probe("/dev/parport0", &error)) << error;
 }

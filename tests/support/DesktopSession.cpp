@@ -596,27 +596,41 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
 {
     const auto isMenuItem = [](const DesktopControl& control)
     { return control.type.find("MenuItem") != std::string::npos; };
+    std::optional<DesktopControl> opened;  // the entry chosen at the level before
     for (std::size_t level = 0; level < path.size(); ++level)
     {
         std::optional<DesktopControl> item;
-        WaitUntil(
-            [&]
-            {
-                for (const DesktopControl& control : Controls())
+        // A submenu's item may have the submenu's own name: it is another item than its entry.
+        const auto isOpened = [&](const DesktopControl& control)
+        { return opened && control.x == opened->x && control.y == opened->y; };
+        const auto find = [&](Duration wait)
+        {
+            return WaitUntil(
+                [&]
                 {
-                    const bool inPlace = level == 0 ? control.window.find(windowPart) != std::string::npos &&
-                                                          !control.window.empty()
-                                                    : control.window.empty();
-                    if (isMenuItem(control) && inPlace && control.width > 0 &&
-                        (control.name == path[level] || Trim(control.name) == Trim(path[level])))
+                    for (const DesktopControl& control : Controls())
                     {
-                        item = control;
-                        return true;
+                        const bool inPlace = level == 0
+                                                 ? control.window.find(windowPart) != std::string::npos &&
+                                                       !control.window.empty()
+                                                 : control.window.empty();
+                        if (isMenuItem(control) && inPlace && control.width > 0 && !isOpened(control) &&
+                            (control.name == path[level] || Trim(control.name) == Trim(path[level])))
+                        {
+                            item = control;
+                            return true;
+                        }
                     }
-                }
-                return false;
-            },
-            Duration(5000));
+                    return false;
+                },
+                wait);
+        };
+        // A click on a submenu's entry may only select it: the arrow key opens it, as a person
+        // would press it.
+        if (level >= 2 && !find(Duration(1500)))
+            Key("Right");
+        if (!item)
+            find(Duration(5000));
         if (!item || !item->sensitive)
         {
             for (std::size_t i = 0; i <= level; ++i)
@@ -624,6 +638,7 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
             return false;
         }
         Click(item->CenterX(), item->CenterY());
+        opened = item;
     }
     return true;
 }

@@ -17,6 +17,7 @@
 // the test.
 #pragma once
 
+#include "engine/Generator.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/DeviceUnderTest.h"
 #include "tests/support/LoopbackInput.h"
@@ -64,6 +65,18 @@ protected:
         m_engine.m_nSampleRate = kLiveRate;
         m_engine.m_nChannelMode = channels >= 2 ? 3 : 0;
         return StartMeasuringIn(*view) ? view : nullptr;
+    }
+
+    // The first generator plays a sine of the peak level (full scale 1) into the device.
+    void PlaySine(double frequency, double level)
+    {
+        CGenerator& generator = *m_engine.GetGenerator(0);
+        generator.m_settings.m_mode = kGenModeSine;
+        generator.m_settings.m_frequency = frequency;
+        generator.m_settings.m_level = level;
+        generator.m_settings.m_output_on = 1;
+        generator.m_settings.m_sample_rate = kLiveRate;
+        generator.ApplySettings();
     }
 
     std::shared_ptr<CDeviceUnderTest> m_dut;
