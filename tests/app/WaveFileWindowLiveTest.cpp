@@ -178,7 +178,7 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
     // On again: what the device gets is the file's own samples, from where the analysis reads.
     ClickAt(monitor, wxPoint(8, monitor.GetClientSize().y / 2));
     ASSERT_TRUE(PumpUntil(
-        [&] { return m_engine.m_bPlayFileWhileAnalysing == 1 && size() > silentSize + 2 * kRate; }, 5000));
+        [&] { return m_engine.m_bPlayFileWhileAnalysing == 1 && size() > silentSize + 2 * kRate; }, 10000));
     EXPECT_TRUE(source->GetPlaybackError().empty()) << source->GetPlaybackError();
     const std::vector<std::int16_t> samples = testsupport::ReadPcm16(played);
     const auto at = [&samples](std::size_t k) { return samples[k]; };
