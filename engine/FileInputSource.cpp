@@ -47,6 +47,7 @@ void CFileInputSource::SetClock(std::unique_ptr<CPacingClock> clock)
 
 bool CFileInputSource::QueryFormat(int& channels, int& sampleRate)
 {
+    std::lock_guard readerLock(m_readerMutex);
     m_reader.Close();
     m_reader.Open(m_strPath);
     if (m_reader.m_nChannels <= 0 || !m_reader.IsOpen())
@@ -65,6 +66,7 @@ bool CFileInputSource::QueryFormat(int& channels, int& sampleRate)
 int CFileInputSource::Open(const InputDeviceConfig& config, CInputBlockSink& sink)
 {
     Close();
+    std::unique_lock readerLock(m_readerMutex);
     if (!m_reader.IsOpen())
         m_reader.Open(m_strPath);
     if (m_reader.m_nChannels <= 0 || m_reader.m_nChannels > kMaxChannels || !m_reader.IsOpen())
@@ -78,6 +80,7 @@ int CFileInputSource::Open(const InputDeviceConfig& config, CInputBlockSink& sin
     m_block.assign(static_cast<std::size_t>(m_nFrames) * static_cast<std::size_t>(m_nChannels), 0.0f);
     m_pSink = &sink;
     m_pacing = Pacing(static_cast<double>(m_nFrames) / m_nSampleRate * 1000.0);
+    readerLock.unlock();
     OpenPlayback();
     {
         std::lock_guard lock(m_mutex);
@@ -90,7 +93,10 @@ int CFileInputSource::Open(const InputDeviceConfig& config, CInputBlockSink& sin
 void CFileInputSource::DeliverBlock()
 {
     // The reader fills silence past the end of an MP3 stream.
-    m_reader.Read(m_block.data(), m_nFrames, 0);
+    {
+        std::lock_guard readerLock(m_readerMutex);
+        m_reader.Read(m_block.data(), m_nFrames, 0);
+    }
     m_pSink->OnFloatBlock(m_block, -1);
     if (m_pOut && m_pOut->IsRunning())
     {
@@ -178,5 +184,24 @@ void CFileInputSource::Close()
         m_pOut->Close();
     m_pOut.reset();
     m_pSink = nullptr;
+    std::lock_guard readerLock(m_readerMutex);
     m_reader.Close();
+}
+
+bool CFileInputSource::GetFileState(WaveFileInfo& info, std::int64_t& position) const
+{
+    std::lock_guard readerLock(m_readerMutex);
+    if (!m_reader.IsOpen() || m_reader.m_nChannels <= 0)
+        return false;
+    info = m_reader.GetInfo();
+    position = m_reader.m_nPosition;
+    return true;
+}
+
+void CFileInputSource::SeekFrame(std::int64_t frame)
+{
+    std::lock_guard readerLock(m_readerMutex);
+    // An MP3 stream is decoded from its start only: it cannot jump.
+    if (m_reader.m_bMp3 == 0)
+        m_reader.SeekFrame(frame);
 }

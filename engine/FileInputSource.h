@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,14 @@ public:
     // Blocks delivered since the last open.
     long long GetDeliveredBlocks() const;
 
+    // --- the wave-file window ---
+    // The open file's information and the reading position (frames since the start of its data);
+    // false while no file is open. Any thread.
+    bool GetFileState(WaveFileInfo& info, std::int64_t& position) const;
+    // Moves the reading of a WAVE file to a frame (clamped to the file): the next delivered block
+    // starts there. An MP3 stream does not move. Any thread.
+    void SeekFrame(std::int64_t frame);
+
 private:
     void DeliverBlock() override;
     void OnBlockDelivered() override;
@@ -79,6 +88,8 @@ private:
     void OpenPlayback();
 
     CAudioFileReader m_reader;
+    // Guards the reader between the delivering thread and the callers of the file's state.
+    mutable std::mutex m_readerMutex;
     std::unique_ptr<CPacingClock> m_clock;
     std::string m_strPath;
     std::string m_strError;

@@ -1274,6 +1274,14 @@ public:
     int m_nSweepPlotPoints = 0;
     int m_nSweepPlotChannels = 0;
 
+    // --- the wave-file window and the piano (SndViewWaveFile.cpp) ---
+    // After each refresh: while the engine analyses a file, its window shows the file's name, rate,
+    // length and position, its slider moves the analysis in the file and its "monitor" switch
+    // plays the file or not; otherwise the window is hidden. The piano shows the phonetogram's
+    // newest pitch.
+    void UpdateWaveFileWindow();
+    void UpdatePiano();
+
 private:
     bool OnSweepResultCommand(int id);
     // The x range of the sweep-result curves and the y scale of their type: decibels for levels and

@@ -116,6 +116,28 @@ struct CurveEditValues
     bool visible = true;
 };
 
+// What the wave-file window shows of the analysed file.
+struct WaveFileWindowValues
+{
+    std::string fileName;
+    int channels = 0;
+    int bits = 0;
+    int sampleRate = 0;
+    double lengthSeconds = 0.0;
+    double timeSeconds = 0.0;
+    bool monitor = false;
+};
+
+// What the user did in the wave-file window since it was last refreshed.
+struct WaveFileWindowInput
+{
+    // The slider's new place in per cent of the file's length (-1: not moved).
+    int seekPercent = -1;
+    // The "monitor" switch was turned, to `monitor`.
+    bool monitorChanged = false;
+    bool monitor = false;
+};
+
 // The window a measurement window draws in.
 class CViewWindow
 {
@@ -302,4 +324,14 @@ public:
     {
         return false;
     }
+
+    // --- the wave-file window and the piano ---
+    // The wave-file window, made on first use: shown with the values (its slider follows the time
+    // unless the user moved it) or hidden; returns what the user did since the last call.
+    virtual WaveFileWindowInput ShowWaveFileWindow(bool /*show*/, const WaveFileWindowValues& /*values*/)
+    {
+        return {};
+    }
+    // The piano window highlights the key nearest to a frequency (none outside its keys).
+    virtual void SetPianoFrequency(double /*frequency*/) {}
 };

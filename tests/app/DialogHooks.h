@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/textctrl.h>
 
@@ -98,6 +99,24 @@ public:
 
 private:
     std::function<bool(wxDialog&, int)> m_fill;
+};
+
+// Answers the next file dialogs with a path, as if the user had chosen it.
+class ChooseFilePath : public FillAndConfirm
+{
+public:
+    explicit ChooseFilePath(const std::string& path)
+        : FillAndConfirm(
+              [path](wxDialog& dialog, int)
+              {
+                  auto* files = dynamic_cast<wxFileDialog*>(&dialog);
+                  if (!files)
+                      return false;
+                  files->SetPath(wxString::FromUTF8(path));
+                  return true;
+              })
+    {
+    }
 };
 
 }  // namespace testsupport

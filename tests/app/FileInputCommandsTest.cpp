@@ -62,15 +62,7 @@ protected:
     }
     void ChooseFile(const std::string& path, int& shown)
     {
-        testsupport::FillAndConfirm answer(
-            [&](wxDialog& dialog, int)
-            {
-                auto* files = dynamic_cast<wxFileDialog*>(&dialog);
-                if (!files)
-                    return false;
-                files->SetPath(wxString::FromUTF8(path));
-                return true;
-            });
+        testsupport::ChooseFilePath answer(path);
         RunCommand(command_id::kAnalyzeWaveFile);
         shown = answer.m_shown;
     }
@@ -117,13 +109,9 @@ TEST_F(FileInputCommandsTest, AnalyzeWaveFileTakesTheFileAndStopGoesBackToTheSou
             [&]
             { return std::filesystem::exists(played) && std::filesystem::file_size(played) >= 2 * 20000; },
             10000));
-        const std::string bytes = testsupport::ReadBytes(played);
-        const auto at = [&bytes](std::size_t k)
-        {
-            return static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
-                                             (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
-        };
-        const std::size_t count = bytes.size() / 2;
+        const std::vector<std::int16_t> samples = testsupport::ReadPcm16(played);
+        const auto at = [&samples](std::size_t k) { return samples[k]; };
+        const std::size_t count = samples.size();
         // The tone starts with a 0: its second sample is the first that is not.
         std::size_t start = 0;
         while (start < count && at(start) == 0)

@@ -116,6 +116,48 @@ TEST_F(FileInputSourceTest, DeliversTheFileOnTheTestClockWithTheExactMeanPeriod)
                 << i;
 }
 
+// A seek moves the reading at once: the next block read after it starts at the frame asked for,
+// and the file's state reports the format and the position.
+TEST_F(FileInputSourceTest, SeekMovesTheNextBlockToTheFrame)
+{
+    std::vector<int> sleeps;
+    std::mutex mutex;
+    CFileInputSource source;
+    WaveFileInfo info;
+    std::int64_t position = -1;
+    EXPECT_FALSE(source.GetFileState(info, position));
+    source.SetClock(std::make_unique<TestClock>(sleeps, mutex));
+    source.SetPath(WriteTone(2).string());
+    BlockRecorder sink;
+    InputDeviceConfig config;
+    config.bufferFrames = 1024;
+    ASSERT_EQ(source.Open(config, sink), 0);
+    ASSERT_TRUE(sink.WaitForBlocks(3, 10s));
+    ASSERT_TRUE(source.GetFileState(info, position));
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_DOUBLE_EQ(info.length, 44100.0);
+    constexpr long kTarget = 30001;
+    source.SeekFrame(kTarget);
+    // A block read before the seek may still be on its way to the sink.
+    const std::size_t before = sink.Blocks();
+    ASSERT_TRUE(sink.WaitForBlocks(before + 2, 10s));
+    source.Close();
+    std::lock_guard recorded(sink.m_mutex);
+    const auto startsAtTarget = [&](std::size_t block)
+    {
+        for (long i = 0; i < 1024; ++i)
+            for (int c = 0; c < 2; ++c)
+                if (std::fabs(sink.m_float[block * 2048 + static_cast<std::size_t>(2 * i + c)] -
+                              Tone(c, (kTarget + i) % 44100)) > 1.0 / 32768.0 + 1e-6)
+                    return false;
+        return true;
+    };
+    EXPECT_TRUE(startsAtTarget(before) || startsAtTarget(before + 1));
+    // Closed, there is no file to show.
+    EXPECT_FALSE(source.GetFileState(info, position));
+}
+
 // Playback while analysing, on an ALSA `file` device of a temporary configuration: the device gets
 // four buffers of silence and then the file's samples, of a three-channel file its first two
 // channels; a device that will not open leaves the analysis running and says why.

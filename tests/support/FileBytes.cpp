@@ -12,6 +12,16 @@ std::string ReadBytes(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::int16_t> ReadPcm16(const std::filesystem::path& path)
+{
+    const std::string bytes = ReadBytes(path);
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t k = 0; k < samples.size(); ++k)
+        samples[k] = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[2 * k]) |
+                                               (static_cast<std::uint8_t>(bytes[2 * k + 1]) << 8));
+    return samples;
+}
+
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes)
 {
     std::error_code error;

@@ -1,4 +1,5 @@
 #include "view/ui/SndViewWindow.h"
+#include "engine/ui/PianoDlg.h"
 
 #include "view/ui/MeterDlg.h"
 
@@ -73,6 +74,7 @@ CSndViewWindow::~CSndViewWindow()
     m_bClosing.store(true);
     m_pView->StopAllJobs();
     m_ownedWindows.clear();
+    DestroyWaveFileAndPianoWindows();
     if (m_pMoveSource)
     {
         m_pMoveSource->Unbind(wxEVT_MOVE, &CSndViewWindow::OnOwnerMove, this);
@@ -416,6 +418,7 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     if (OwnedWindowFactoryHolder())
         if (auto stipa = OwnedWindowFactoryHolder()(kAuxStipa, *m_pView))
             m_ownedWindows[kAuxStipa] = std::move(stipa);
+    CreatePianoWindow();
 }
 
 void CSndViewWindow::SetOwnedWindowFactory(OwnedWindowFactory factory)
@@ -535,6 +538,12 @@ void CSndViewWindow::ShowAuxWindow(int kind, int show)
     if (COwnedWindow* owned = GetOwnedWindow(kind))
     {
         owned->ShowWindow(show != 0);
+        return;
+    }
+    if (kind == kAuxPiano)
+    {
+        if (m_pPiano)
+            m_pPiano->Show(show != 0);
         return;
     }
     if (kind == kAuxRoomAcoustics)

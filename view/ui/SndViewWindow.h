@@ -27,6 +27,8 @@ class CMeasurementsDlg;
 class CRoomAcousticDlg;
 class CFlutrixResultsDlg;
 class CMeterDlg;
+class CPianoDlg;
+class CWaveFileInfoDlg;
 
 // A window of another part of the program that a measurement window owns (the sound-level
 // statistics, the live speech intelligibility): shown or hidden with the window's show commands,
@@ -48,8 +50,9 @@ class CSndViewWindow : public wxWindow, public CViewWindow
 {
 public:
     static constexpr int kAuxStatistics = 3;
-    // The live speech-intelligibility results, made hidden with every window.
-    static constexpr int kAuxStipa = 4;
+    // The live speech-intelligibility results, made hidden with every window (kind 4 is the
+    // piano's).
+    static constexpr int kAuxStipa = 16;
     static void SetOwnedWindowFactory(OwnedWindowFactory factory);
     // The owned window of a kind (null while there is none).
     COwnedWindow* GetOwnedWindow(int kind) const;
@@ -186,6 +189,14 @@ public:
     // When not empty: the archive and export file dialogs answer with this path instead of showing.
     static std::string s_strArchiveFileAnswer;
 
+    // --- the wave-file window and the piano (SndViewWaveFileWindow.cpp) ---
+    static constexpr int kAuxPiano = 4;
+    WaveFileWindowInput ShowWaveFileWindow(bool show, const WaveFileWindowValues& values) override;
+    void SetPianoFrequency(double frequency) override;
+    // The windows while they exist (tests look at them).
+    CWaveFileInfoDlg* GetWaveFileWindow() const { return m_pWaveFile; }
+    CPianoDlg* GetPianoWindow() const { return m_pPiano; }
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -230,4 +241,10 @@ private:
     // Set when the window starts closing: senders waiting for it give up, so that its view's
     // background job can be stopped and joined.
     std::atomic<bool> m_bClosing{false};
+
+    // --- the wave-file window and the piano ---
+    void CreatePianoWindow();
+    void DestroyWaveFileAndPianoWindows();
+    CWaveFileInfoDlg* m_pWaveFile = nullptr;
+    CPianoDlg* m_pPiano = nullptr;
 };
