@@ -386,6 +386,9 @@ bool CSndView::OnCommand(int id)
         case k3dViewer:
             On3DViewer();
             return true;
+        case kPageSettings:
+            OnPageSettings();
+            return true;
         case kWaterfallStartStop:
             ToggleWaterfall();
             return true;

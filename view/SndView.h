@@ -215,6 +215,8 @@ inline constexpr int kCopyResults = 32932;
 inline constexpr int kSaveResults = 32900;
 inline constexpr int kLoadResults = 32899;
 inline constexpr int kExportData = 32817;
+// The page settings of the printout.
+inline constexpr int kPageSettings = 57605;
 }  // namespace view_command
 
 // Mouse flags the view's mouse handlers take.
@@ -1247,6 +1249,10 @@ public:
     static void WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
                                   std::span<const double> powers);
     void WriteSpectrumText(std::FILE* file);
+
+    // --- page settings (SndViewPageSettings.cpp) ---
+    // "Page Settings": the printout's annotation switch and text and the window title.
+    void OnPageSettings();
 
     CThdResults m_thdResults;
     // The x kind of the table last written or plotted (0 frequency, 1 level).

@@ -302,4 +302,13 @@ public:
     {
         return false;
     }
+
+    // --- page settings ---
+    // "Page Settings": whether the annotation is printed, its text and the window title; false on
+    // Cancel.
+    virtual bool EditPageSettings(int& /*printAnnotation*/, std::string& /*annotation*/,
+                                  std::string& /*title*/)
+    {
+        return false;
+    }
 };

@@ -186,6 +186,9 @@ public:
     // When not empty: the archive and export file dialogs answer with this path instead of showing.
     static std::string s_strArchiveFileAnswer;
 
+    // --- page settings (PageSetupDlg.cpp) ---
+    bool EditPageSettings(int& printAnnotation, std::string& annotation, std::string& title) override;
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
