@@ -1254,6 +1254,12 @@ public:
     // "Page Settings": the printout's annotation switch and text and the window title.
     void OnPageSettings();
 
+    // --- reverberation bars (SndViewReverbBars.cpp) ---
+    // The engine's band decay times in whole milliseconds (none while it holds none); the band
+    // names go to m_reverbBarNames.
+    std::vector<int> ReverbBarTimes();
+    std::vector<std::string> m_reverbBarNames;
+
     CThdResults m_thdResults;
     // The x kind of the table last written or plotted (0 frequency, 1 level).
     int m_nSweepKind = 0;

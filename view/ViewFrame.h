@@ -311,4 +311,12 @@ public:
     {
         return false;
     }
+
+    // --- reverberation bars ---
+    // The band decay times (whole milliseconds) as bars named by their bands, redrawn; an empty
+    // list hides the bars.
+    virtual void ShowReverbBars(const std::vector<int>& /*milliseconds*/,
+                                const std::vector<std::string>& /*names*/)
+    {
+    }
 };

@@ -27,6 +27,7 @@ class CMeasurementsDlg;
 class CRoomAcousticDlg;
 class CFlutrixResultsDlg;
 class CMeterDlg;
+class CMsBarChart;
 
 // A window of another part of the program that a measurement window owns (the sound-level
 // statistics, the live speech intelligibility): shown or hidden with the window's show commands,
@@ -189,6 +190,11 @@ public:
     // --- page settings (PageSetupDlg.cpp) ---
     bool EditPageSettings(int& printAnnotation, std::string& annotation, std::string& title) override;
 
+    // --- reverberation bars (SndViewReverbBars.cpp) ---
+    void ShowReverbBars(const std::vector<int>& milliseconds, const std::vector<std::string>& names) override;
+    // The bar chart while it exists (tests look at it).
+    CMsBarChart* GetReverbBars() const { return m_pReverbBars; }
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -233,4 +239,8 @@ private:
     // Set when the window starts closing: senders waiting for it give up, so that its view's
     // background job can be stopped and joined.
     std::atomic<bool> m_bClosing{false};
+
+    // --- reverberation bars ---
+    CMsBarChart* m_pReverbBars = nullptr;
+    std::vector<int> m_reverbBarTimes;
 };

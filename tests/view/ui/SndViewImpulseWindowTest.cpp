@@ -1,8 +1,11 @@
 // A measurement window under the window toolkit with an impulse response loaded through its menu
 // command: every impulse plot drawn, and pictures of the energy-time curve, the Schroeder plot with
 // its fitted line and the reverberation time over frequency kept in the test output folder.
+#include "display/ui/MsBarChart.h"
 #include "engine/SoundIn.h"
 #include "platform/image/Image.h"
+#include "platform/ui/ScreenCapture.h"
+#include "tests/support/ModalSteps.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/DecayWave.h"
@@ -119,6 +122,62 @@ TEST_F(SndViewImpulseWindowTest, LoadsAFileAndDrawsEveryImpulsePlot)
     // Only the load's information box.
     ASSERT_EQ(m_frameServices.messages.size(), 1u);
     EXPECT_NE(m_frameServices.messages[0].find("Fs=48000Hz 1 ch"), std::string::npos);
+}
+
+// The decay analysis of the engine's impulse variant (analyser mode 36) on the response the window
+// holds: the window shows the octave bands' decay times as millisecond bars, near the room's own.
+TEST_F(SndViewImpulseWindowTest, TheDecayAnalysisShowsItsBandsAsMillisecondBars)
+{
+    CSndViewWindow::s_strImpulseFileAnswer = DecayWave(0.6, 48000, 1.5);
+    ASSERT_TRUE(View().OnCommand(view_command::kLoadImpulse));
+    ASSERT_TRUE(View().GetImpulse().IsHeld());
+    // "Plot impulse" again: back to the engine's own display.
+    View().OnCommand(view_command::kPlotImpulse);
+    // The impulse variant, as the settings file switches it on.
+    m_engine.SetAnalyzerMode(4);
+    m_engine.m_bImpulseVariant = 1;
+    ASSERT_EQ(View().GetViewMode(), 36);
+    EXPECT_EQ(m_window->GetReverbBars(), nullptr);
+    View().OnCommand(view_command::kStart);
+    // The analysis runs beside the refreshes: the bars come with the first refresh after it.
+    for (int refresh = 0; refresh < 10 && !m_window->GetReverbBars(); ++refresh)
+        ASSERT_TRUE(WaitForRefreshes(1));
+    CMsBarChart* bars = m_window->GetReverbBars();
+    ASSERT_NE(bars, nullptr);
+    EXPECT_TRUE(bars->IsShown());
+    ASSERT_EQ(bars->m_values.size(), 8u);
+    ASSERT_EQ(bars->m_names.size(), 8u);
+    EXPECT_EQ(bars->m_names[4], "1k");
+    // The octaves from 250 Hz to 4 kHz decay as the room does (600 ms), within what the band
+    // filters and the noise allow.
+    for (std::size_t band = 2; band <= 6; ++band)
+        EXPECT_NEAR(bars->m_values[band], 600, 60) << bars->m_names[band];
+    EXPECT_GE(bars->m_nScaleMax, *std::max_element(bars->m_values.begin(), bars->m_values.end()));
+
+    // The picture: blue bars of the times on the chart's green.
+    testsupport::LetPaint();
+    const wxImage picture = platform::ui::CaptureScreen(bars->GetScreenRect());
+    ASSERT_TRUE(picture.IsOk());
+    picture.SaveFile(Output("reverb-bars.png").string(), wxBITMAP_TYPE_PNG);
+    // The 1 kHz bar's height on the screen against the chart's scale.
+    const int x =
+        bars->m_nLeftMargin +
+        static_cast<int>((4 + 0.5) * (bars->GetClientSize().x - bars->m_nLeftMargin - bars->m_nRightMargin) /
+                         8.0);
+    int top = -1;
+    for (int y = 0; y < picture.GetHeight() && top < 0; ++y)
+        if (picture.GetBlue(x, y) > 200 && picture.GetRed(x, y) < 60)
+            top = y;
+    ASSERT_GE(top, 0) << "no bar at 1 kHz";
+    const int baseline = bars->GetClientSize().y - bars->m_nBottomMargin;
+    const double inner = bars->GetClientSize().y - bars->m_nTopMargin - bars->m_nBottomMargin;
+    EXPECT_NEAR((baseline - top) * bars->m_nScaleMax / inner, bars->m_values[4], 0.05 * bars->m_nScaleMax);
+
+    // Another mode hides the bars.
+    View().OnCommand(view_command::kStop);
+    m_engine.m_bImpulseVariant = 0;
+    View().UpdateReadouts();
+    EXPECT_FALSE(bars->IsShown());
 }
 
 }  // namespace
