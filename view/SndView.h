@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "display/AnnotationList.h"
+#include "display/Impulse3DView.h"
 #include "display/Plot.h"
 #include "display/ThreeDWindow.h"
 #include "display/settings/AxisProp.h"
@@ -1259,6 +1260,17 @@ public:
     // names go to m_reverbBarNames.
     std::vector<int> ReverbBarTimes();
     std::vector<std::string> m_reverbBarNames;
+
+    // --- the plot's 3D view of the impulse plots (SndViewImpulse3D.cpp) ---
+    // In an impulse plot mode: switches the 3D view of the held response on or off (true); false
+    // in every other mode.
+    bool ToggleImpulse3DView();
+    // While the 3D view shows: the arrow keys turn it (true when the key was used).
+    bool TurnImpulse3DView(ViewKey key);
+    // Draws the 3D view instead of the plot while it shows (true when it drew).
+    bool DrawImpulse3DView(gfx::Canvas& canvas, const PlotRect& rect);
+    bool IsImpulse3DViewShown() const;
+    CImpulse3DView m_impulse3D;
 
     CThdResults m_thdResults;
     // The x kind of the table last written or plotted (0 frequency, 1 level).

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +179,86 @@ TEST_F(SndViewImpulseWindowTest, TheDecayAnalysisShowsItsBandsAsMillisecondBars)
     m_engine.m_bImpulseVariant = 0;
     View().UpdateReadouts();
     EXPECT_FALSE(bars->IsShown());
+}
+
+// "3D viewer" in an impulse plot shows the response's cumulative decay in the plot itself; the
+// arrow keys pressed on the window turn it.
+TEST_F(SndViewImpulseWindowTest, The3DViewOfTheImpulseTurnsWithTheArrowKeys)
+{
+    CSndViewWindow::s_strImpulseFileAnswer = DecayWave(0.8, 48000, 1.5);
+    ASSERT_TRUE(View().OnCommand(view_command::kLoadImpulse));
+    ASSERT_EQ(View().GetViewMode(), 256);
+    EXPECT_FALSE(View().IsCommandChecked(view_command::k3dViewer));
+    ASSERT_TRUE(View().OnCommand(view_command::k3dViewer));
+    EXPECT_TRUE(View().IsImpulse3DViewShown());
+    EXPECT_TRUE(View().IsCommandChecked(view_command::k3dViewer));
+    EXPECT_EQ(m_engine.m_b3DWaterfall, 0);
+    EXPECT_EQ(m_engine.m_dWaterfallYMin, -90.0);
+    EXPECT_EQ(m_engine.m_dWaterfallYMax, 5.0);
+
+    const fs::path first = Output("impulse-3d.png");
+    ASSERT_TRUE(m_window->SavePlotPicture(first.string()));
+    const wxImage before = platform::LoadImage(first);
+    ASSERT_TRUE(before.IsOk());
+
+    // The rows: a 0.8 s room loses 60 dB in 0.8 s; what is left of a row's energy up to the end
+    // of the transform follows from that (closed form), 500 Hz to 5 kHz on average.
+    const CImpulse3DView& view = View().m_impulse3D;
+    ASSERT_EQ(view.GetRows().size(), static_cast<std::size_t>(CImpulse3DView::kRows));
+    const double end = 8192.0 / 48000.0;
+    const auto remaining = [&](double t)
+    { return std::exp(-13.8155 * t / 0.8) - std::exp(-13.8155 * end / 0.8); };
+    const auto bandLevel = [&](std::size_t row)
+    {
+        double sum = 0.0;
+        int count = 0;
+        for (int i = 0; i < CImpulse3DView::kPoints; ++i)
+            if (view.GetFrequencies()[i] >= 500.0f && view.GetFrequencies()[i] <= 5000.0f)
+            {
+                sum += std::pow(10.0, 0.1 * view.GetRows()[row][i]);
+                ++count;
+            }
+        return 10.0 * std::log10(sum / count);
+    };
+    for (std::size_t row : {10u, 25u, 39u})
+    {
+        const double expected = 10.0 * std::log10(remaining(view.GetRowTimes()[row]) / remaining(0.0));
+        EXPECT_NEAR(bandLevel(row) - bandLevel(0), expected, 1.5) << "row " << row;
+    }
+
+    // Left three times and up once, as a user presses them on the window.
+    m_frame->Raise();
+    m_window->SetFocus();
+    testsupport::LetPaint();
+    const double azimuth = view.m_dAzimuth;
+    const double elevation = view.m_dElevation;
+    wxUIActionSimulator keys;
+    for (int press = 0; press < 3; ++press)
+    {
+        keys.Char(WXK_LEFT);
+        testsupport::LetPaint();
+    }
+    keys.Char(WXK_UP);
+    for (int waited = 0; waited < 3000 && view.m_dElevation == elevation; waited += 20)
+        testsupport::LetPaint();
+    EXPECT_DOUBLE_EQ(view.m_dAzimuth, azimuth - 3 * CImpulse3DView::kTurnStep);
+    EXPECT_DOUBLE_EQ(view.m_dElevation, elevation + CImpulse3DView::kTurnStep);
+    const fs::path turned = Output("impulse-3d-turned.png");
+    ASSERT_TRUE(m_window->SavePlotPicture(turned.string()));
+    const wxImage after = platform::LoadImage(turned);
+    ASSERT_TRUE(after.IsOk());
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    int changed = 0;
+    for (int y = 0; y < before.GetHeight(); ++y)
+        for (int x = 0; x < before.GetWidth(); ++x)
+            if (before.GetRed(x, y) != after.GetRed(x, y) || before.GetBlue(x, y) != after.GetBlue(x, y))
+                ++changed;
+    EXPECT_GT(changed, before.GetWidth() * before.GetHeight() / 50);
+
+    // "3D viewer" again: the plot is back.
+    ASSERT_TRUE(View().OnCommand(view_command::k3dViewer));
+    EXPECT_FALSE(View().IsImpulse3DViewShown());
+    EXPECT_FALSE(View().IsCommandChecked(view_command::k3dViewer));
 }
 
 }  // namespace
