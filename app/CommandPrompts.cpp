@@ -45,6 +45,7 @@ const Prompt kEnglishPrompts[] = {
     {kSynchronize,                     "Convert the input's sample rate by a fine-tuned ratio\nSynchronize"},
     {view_command::kLoadConfig,        "Load the analyser's settings from a configuration file\nLoad config"},
     {view_command::kSaveConfig,        "Save the analyser's settings to a configuration file\nSave config"},
+    {view_command::kPageSettings,      "Set the annotation and the title printed with the window\nPage Settings"},
     {view_command::kSaveState,         "Write the analyser's state log and settings to the configuration folder\nSave state"},
     {kFilePrint,                       "Print the active measurement window\nPrint"},
     {kFilePrintPreview,                "Show the printed page\nPrint Preview"},

@@ -57,6 +57,7 @@ const CommandEntry kCommands[] = {
     {view_command::kLoadConfig,           "&File/|Load config...",                    0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kSaveConfig,           "&File/Save config...",                     0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kSaveState,            "&File/Save state",                         0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kPageSettings,         "&File/Page Settings",                      1000411, tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {kFilePrint,                          "&File/|&Print...\tCtrl+P",                 0,       tb::kMain | kGap,       "print",          FilePrint,         nullptr,                 kNormal},
     {kFilePrintPreview,                   "&File/Print Pre&view",                     0,       tb::kNone,              nullptr,          FilePrintPreview,  nullptr,                 kNormal},
     {kFilePrintSetup,                     "&File/P&rint Setup...",                    0,       tb::kNone,              nullptr,          FilePrintSetup,    nullptr,                 kNormal},

@@ -211,6 +211,8 @@ void CSndView::PaintPlot(gfx::Canvas& canvas, const PlotRect& rect)
 {
     ApplyColorMode();
     RefreshWaterfallRecord();
+    if (DrawImpulse3DView(canvas, rect))
+        return;
     m_pPlot->Draw(canvas, rect.left, rect.top, rect.right, rect.bottom);
 }
 
@@ -385,6 +387,9 @@ bool CSndView::OnCommand(int id)
             return true;
         case k3dViewer:
             On3DViewer();
+            return true;
+        case kPageSettings:
+            OnPageSettings();
             return true;
         case kWaterfallStartStop:
             ToggleWaterfall();
@@ -597,7 +602,7 @@ bool CSndView::IsCommandChecked(int id) const
         case kLoudness:
             return m_engine.m_bLoudness != 0;
         case k3dViewer:
-            return m_engine.m_b3DWaterfall != 0;
+            return m_engine.m_b3DWaterfall != 0 || m_impulse3D.m_bOn != 0;
         case kWowAndFlutter:
             return m_engine.IsWowAndFlutterActive();
         case kSpecificLoudness:

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "display/AnnotationList.h"
+#include "display/Impulse3DView.h"
 #include "display/Plot.h"
 #include "display/ThreeDWindow.h"
 #include "display/settings/AxisProp.h"
@@ -215,6 +216,8 @@ inline constexpr int kCopyResults = 32932;
 inline constexpr int kSaveResults = 32900;
 inline constexpr int kLoadResults = 32899;
 inline constexpr int kExportData = 32817;
+// The page settings of the printout.
+inline constexpr int kPageSettings = 57605;
 }  // namespace view_command
 
 // Mouse flags the view's mouse handlers take.
@@ -1254,6 +1257,27 @@ public:
     static void WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
                                   std::span<const double> powers);
     void WriteSpectrumText(std::FILE* file);
+
+    // --- page settings (SndViewPageSettings.cpp) ---
+    // "Page Settings": the printout's annotation switch and text and the window title.
+    void OnPageSettings();
+
+    // --- reverberation bars (SndViewReverbBars.cpp) ---
+    // The engine's band decay times in whole milliseconds (none while it holds none); the band
+    // names go to m_reverbBarNames.
+    std::vector<int> ReverbBarTimes();
+    std::vector<std::string> m_reverbBarNames;
+
+    // --- the plot's 3D view of the impulse plots (SndViewImpulse3D.cpp) ---
+    // In an impulse plot mode: switches the 3D view of the held response on or off (true); false
+    // in every other mode.
+    bool ToggleImpulse3DView();
+    // While the 3D view shows: the arrow keys turn it (true when the key was used).
+    bool TurnImpulse3DView(ViewKey key);
+    // Draws the 3D view instead of the plot while it shows (true when it drew).
+    bool DrawImpulse3DView(gfx::Canvas& canvas, const PlotRect& rect);
+    bool IsImpulse3DViewShown() const;
+    CImpulse3DView m_impulse3D;
 
     CThdResults m_thdResults;
     // The x kind of the table last written or plotted (0 frequency, 1 level).

@@ -47,6 +47,9 @@ int CSndView::Pause3DViewer(int pause)
 
 void CSndView::On3DViewer()
 {
+    // The live waterfall window this window opened closes first (its close request comes here too).
+    if (!(m_b3DWindowOpen && m_engine.m_b3DWaterfall) && ToggleImpulse3DView())
+        return;
     if (m_engine.m_b3DWaterfall)
     {
         m_engine.m_b3DWaterfall = 0;

@@ -449,6 +449,8 @@ bool CSndView::OnKeyDown(ViewKey key)
 
 bool CSndView::OnKeyUp(ViewKey key)
 {
+    if (TurnImpulse3DView(key))
+        return true;
     const bool shift = m_nShiftCount > 0;
     switch (key)
     {

@@ -334,6 +334,8 @@ void CSndView::UpdateReadouts()
     }
 
     m_readoutTexts = std::move(texts);
+    if (m_pWindow)
+        m_pWindow->ShowReverbBars(mode == 36 ? ReverbBarTimes() : std::vector<int>{}, m_reverbBarNames);
     if (m_pWindow && m_engine.IsWowAndFlutterActive())
         m_pWindow->ShowWowAndFlutterResults(m_engine.GetWowAndFlutterResults());
     UpdateWaveFileWindow();

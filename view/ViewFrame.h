@@ -334,4 +334,21 @@ public:
     }
     // The piano window highlights the key nearest to a frequency (none outside its keys).
     virtual void SetPianoFrequency(double /*frequency*/) {}
+
+    // --- page settings ---
+    // "Page Settings": whether the annotation is printed, its text and the window title; false on
+    // Cancel.
+    virtual bool EditPageSettings(int& /*printAnnotation*/, std::string& /*annotation*/,
+                                  std::string& /*title*/)
+    {
+        return false;
+    }
+
+    // --- reverberation bars ---
+    // The band decay times (whole milliseconds) as bars named by their bands, redrawn; an empty
+    // list hides the bars.
+    virtual void ShowReverbBars(const std::vector<int>& /*milliseconds*/,
+                                const std::vector<std::string>& /*names*/)
+    {
+    }
 };

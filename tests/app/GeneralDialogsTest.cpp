@@ -7,7 +7,6 @@
 #include "app/ConfigPresetsDlg.h"
 #include "app/MainFrame.h"
 #include "app/MixerDlg.h"
-#include "app/PageSetupDlg.h"
 #include "app/PreferencesDlg.h"
 #include "common/IniFile.h"
 #include "common/RegistryValues.h"
@@ -21,6 +20,7 @@
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "texts/ui/LanguageDlg.h"
+#include "view/ui/PageSetupDlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -8,6 +8,7 @@
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
 #include "display/Plot.h"
+#include "display/ui/DispPropSheet.h"
 #include "display/ui/PlotDlg.h"
 #include "platform/Registry.h"
 #include "platform/ui/MessageBoxService.h"
@@ -26,6 +27,7 @@
 #include <wx/textctrl.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -167,22 +169,67 @@ TEST_F(ProdTestMenuTest, SettingsFromThePlugInsMenuShowTheItemsAndStoreTheChoice
                 const std::size_t plotted = testsupport::RunWithSteps(
                     [&] { ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 0); },
                     {On<CPlotDlg>(
-                        [&](CPlotDlg& window)
-                        {
-                            const CPlot& plot = window.GetPlot();
-                            EXPECT_EQ(plot.GetPointCount(), 2);
-                            EXPECT_EQ(plot.m_viewRange.m_dXMin, 20.0);
-                            EXPECT_EQ(plot.m_viewRange.m_dXMax, 20000.0);
-                            EXPECT_EQ(plot.m_viewRange.m_bXLog, 1);
-                            EXPECT_NEAR(plot.m_viewRange.m_dYMin, 1.0 / 1.1, 1e-6);
-                            EXPECT_NEAR(plot.m_viewRange.m_dYMax, 1.1, 1e-6);
-                            EXPECT_EQ(plot.m_strXTitle, "Frequency [Hz]");
-                            EXPECT_EQ(plot.m_strYTitle, "THD [%]");
-                            window.SetClientSize(600, 400);
-                            testsupport::SavePicture(&window, "production-test-thd-limit.png");
-                            window.EndModal(wxID_OK);
-                        })});
-                EXPECT_EQ(plotted, 1u);
+                         [&](CPlotDlg& window)
+                         {
+                             const CPlot& plot = window.GetPlot();
+                             EXPECT_EQ(plot.GetPointCount(), 2);
+                             EXPECT_EQ(plot.m_viewRange.m_dXMin, 20.0);
+                             EXPECT_EQ(plot.m_viewRange.m_dXMax, 20000.0);
+                             EXPECT_EQ(plot.m_viewRange.m_bXLog, 1);
+                             EXPECT_NEAR(plot.m_viewRange.m_dYMin, 1.0 / 1.1, 1e-6);
+                             EXPECT_NEAR(plot.m_viewRange.m_dYMax, 1.1, 1e-6);
+                             EXPECT_EQ(plot.m_strXTitle, "Frequency [Hz]");
+                             EXPECT_EQ(plot.m_strYTitle, "THD [%]");
+                             window.SetClientSize(600, 400);
+                             testsupport::SavePicture(&window, "production-test-thd-limit.png");
+                             testsupport::LetPaint();
+                             const wxImage before = platform::ui::CaptureScreen(window.GetScreenRect());
+                             // "Zoom": the sheet's zoom page shows the plot's range; y max below
+                             // y min is refused and the sheet comes back with what was typed.
+                             ClickButton(window, CPlotDlg::kIdZoom);
+                             EXPECT_EQ(plot.m_viewRange.m_dXMin, 100.0);
+                             EXPECT_EQ(plot.m_viewRange.m_dXMax, 1000.0);
+                             EXPECT_EQ(plot.m_viewRange.m_dYMin, 0.5);
+                             EXPECT_EQ(plot.m_viewRange.m_dYMax, 2.0);
+                             EXPECT_EQ(plot.m_viewRange.m_bXLog, 1);
+                             testsupport::LetPaint();
+                             const wxImage after = platform::ui::CaptureScreen(window.GetScreenRect());
+                             testsupport::SavePicture(&window, "production-test-thd-limit-zoomed.png");
+                             ASSERT_EQ(before.GetSize(), after.GetSize());
+                             EXPECT_NE(std::memcmp(before.GetData(), after.GetData(),
+                                                   static_cast<std::size_t>(before.GetWidth()) *
+                                                       before.GetHeight() * 3),
+                                       0);
+                             window.EndModal(wxID_OK);
+                         }),
+                     On<CDispProp_sheet>(
+                         [&](CDispProp_sheet& sheet)
+                         {
+                             auto text = [&](int id)
+                             { return dynamic_cast<wxTextCtrl*>(sheet.FindWindow(id)); };
+                             ASSERT_NE(text(169), nullptr);
+                             EXPECT_EQ(std::stod(text(179)->GetValue().utf8_string()), 20.0);
+                             EXPECT_EQ(std::stod(text(185)->GetValue().utf8_string()), 20000.0);
+                             text(179)->SetValue("100");
+                             text(185)->SetValue("1000");
+                             text(165)->SetValue("2");
+                             text(169)->SetValue("0.5");
+                             ClickButton(sheet, wxID_OK);
+                         }),
+                     On<CDispProp_sheet>(
+                         [&](CDispProp_sheet& sheet)
+                         {
+                             auto text = [&](int id)
+                             { return dynamic_cast<wxTextCtrl*>(sheet.FindWindow(id)); };
+                             ASSERT_EQ(m_boxes.size(), 1u);
+                             EXPECT_EQ(m_boxes[0].text, "y max must be larger than y min");
+                             m_boxes.clear();
+                             EXPECT_EQ(text(179)->GetValue(), "100");
+                             text(165)->SetValue("0.5");
+                             text(169)->SetValue("2");
+                             ClickButton(sheet, wxID_OK);
+                         })});
+                EXPECT_EQ(plotted, 3u);
                 ClickButton(dialog, CProdTestSettingsDlg::kIdAllOff);
                 for (int row = 0; row < 13; ++row)
                     EXPECT_FALSE(dialog.GetCheck(row)->GetValue());

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <wx/arrstr.h>
 #include <wx/dc.h>
 #include <wx/modalhook.h>
 #if defined(__WXGTK__) && wxUSE_GTKPRINT
@@ -99,9 +100,23 @@ bool CSndViewPrintout::OnPrintPage(int page)
     canvas.FillRect({addressLeft, -address.GetHeight(), addressLeft + address.GetWidth(), 0}, frame);
     canvas.DrawText(CSndView::kMakerAddress, {0, -address.GetHeight(), kWidth, 0}, gfx::Align::Centre);
 
+    const CViewSettings* settings = m_view.GetSettings();
+    if (settings != nullptr && settings->m_bPrintAnnotation && !settings->m_strPrintAnnotation.empty())
+    {
+        // The annotation stands below the plot, one printed line per line of its text.
+        wxString text = wxString::FromUTF8(settings->m_strPrintAnnotation);
+        text.Replace("\r\n", "\n");
+        int top = kHeight + address.GetHeight() / 2;
+        for (const wxString& line : wxSplit(text, '\n', '\0'))
+        {
+            const int lineHeight = address.GetHeight();
+            canvas.DrawText(line.utf8_string(), {0, top, kWidth, top + lineHeight}, gfx::Align::Left);
+            top += lineHeight;
+        }
+    }
+
     const int inset = static_cast<int>(kTitleInset * paper.width);
     dc->SetDeviceOrigin(paper.x + place.originX + inset, paper.y + place.originY + inset);
-    const CViewSettings* settings = m_view.GetSettings();
     if (settings != nullptr && !settings->m_strWindowTitle.empty())
     {
         canvas.SetFont(kTitleFont);

@@ -29,6 +29,7 @@ class CFlutrixResultsDlg;
 class CMeterDlg;
 class CPianoDlg;
 class CWaveFileInfoDlg;
+class CMsBarChart;
 
 // A window of another part of the program that a measurement window owns (the sound-level
 // statistics, the live speech intelligibility): shown or hidden with the window's show commands,
@@ -197,6 +198,14 @@ public:
     CWaveFileInfoDlg* GetWaveFileWindow() const { return m_pWaveFile; }
     CPianoDlg* GetPianoWindow() const { return m_pPiano; }
 
+    // --- page settings (PageSetupDlg.cpp) ---
+    bool EditPageSettings(int& printAnnotation, std::string& annotation, std::string& title) override;
+
+    // --- reverberation bars (SndViewReverbBars.cpp) ---
+    void ShowReverbBars(const std::vector<int>& milliseconds, const std::vector<std::string>& names) override;
+    // The bar chart while it exists (tests look at it).
+    CMsBarChart* GetReverbBars() const { return m_pReverbBars; }
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -247,4 +256,8 @@ private:
     void DestroyWaveFileAndPianoWindows();
     CWaveFileInfoDlg* m_pWaveFile = nullptr;
     CPianoDlg* m_pPiano = nullptr;
+
+    // --- reverberation bars ---
+    CMsBarChart* m_pReverbBars = nullptr;
+    std::vector<int> m_reverbBarTimes;
 };

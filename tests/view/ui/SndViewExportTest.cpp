@@ -359,6 +359,8 @@ TEST_F(SndViewExportTest, PrintsOnePageToAPdfFileWithThePlotCentred)
     const fs::path pdf = folder / "view-export-print.pdf";
     fs::remove(pdf);
     View().GetSettings()->m_strWindowTitle = "Bench 3";
+    // The plot and its title alone: no annotation lines below it.
+    View().GetSettings()->m_bPrintAnnotation = 0;
 
     wxPrintData data;
     data.SetPaperId(wxPAPER_A4);

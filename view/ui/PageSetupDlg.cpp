@@ -1,6 +1,7 @@
-#include "app/PageSetupDlg.h"
+#include "view/ui/PageSetupDlg.h"
 
 #include "texts/TextTable.h"
+#include "view/ui/SndViewWindow.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -58,5 +59,25 @@ bool CPageSetupDlg::TransferDataFromWindow()
     m_bPrintAnnotations = m_pPrintAnnotations->GetValue() ? 1 : 0;
     m_strAnnotation = m_pAnnotation->GetValue().utf8_string();
     m_strWindowTitle = m_pWindowTitle->GetValue().utf8_string();
+    return true;
+}
+
+bool CSndViewWindow::EditPageSettings(int& printAnnotation, std::string& annotation, std::string& title)
+{
+    CPageSetupDlg dialog(wxGetTopLevelParent(this));
+    dialog.m_bPrintAnnotations = printAnnotation;
+    // The settings keep the annotation's lines ended by CR LF, the edit control by LF.
+    wxString lines = wxString::FromUTF8(annotation);
+    lines.Replace("\r\n", "\n");
+    dialog.m_strAnnotation = lines.utf8_string();
+    dialog.m_strWindowTitle = title;
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    printAnnotation = dialog.m_bPrintAnnotations;
+    lines = wxString::FromUTF8(dialog.m_strAnnotation);
+    lines.Replace("\r\n", "\n");
+    lines.Replace("\n", "\r\n");
+    annotation = lines.utf8_string();
+    title = dialog.m_strWindowTitle;
     return true;
 }
