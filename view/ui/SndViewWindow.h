@@ -230,4 +230,8 @@ private:
     // Set when the window starts closing: senders waiting for it give up, so that its view's
     // background job can be stopped and joined.
     std::atomic<bool> m_bClosing{false};
+
+    // --- intermodulation and reverberation settings ---
+    bool EditIntermodulation(ImdValues& values) override;
+    bool EditReverbProperties(ReverbValues& values) override;
 };
