@@ -283,6 +283,8 @@ const Prompt kEnglishPrompts[] = {
     {view_command::kHistogramOn,       "Switch the pulse histogram of the first input channel on or off\nHistogram"},
     {view_command::kHistogramMode,     "Choose the histogram curve\nHistogram mode"},
     {view_command::kHistogramConfig,   "Settings of the pulse histogram\nHistogram settings"},
+    {view_command::kReverbConfigure,   "Settings of the reverberation time evaluation\nReverberation properties"},
+    {view_command::kIntermodulationSettings, "Test frequencies and product orders of the intermodulation display\nIntermodulation settings"},
     {33098,                            "Messung der Schallleistung via Hüllkurve\nMessung der Schallleistung via Hüllkurve"},
     {33211,                            "Show the impact-sound panel\nImpact sound"},
 };

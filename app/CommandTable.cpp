@@ -182,6 +182,7 @@ const CommandEntry kCommands[] = {
     {kAudioMonitor,                       "&Options/Audio Monitor",                   0,       tb::kNone,              nullptr,          AudioMonitor,      nullptr,                 kNormal},
     {view_command::kChannelConfiguration, "&Options/Channel configuration",           0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kCalibrateLevels,      "&Options/Calibrate levels",                0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kIntermodulationSettings, "&Options/Intermodulation Settings",      0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {kMicCalibration,                     "&Options/Mic. calibration",                0,       tb::kNone,              nullptr,          MicCalibration,    nullptr,                 kNormal},
     // "Load/Save Reference": the "/" of the caption is U+2215, since "/" would open a submenu.
     {kLoadSaveReference,                  "&Options/Load\u2215Save Reference",        0,       tb::kNone,              nullptr,          LoadSaveReference, nullptr,                 kNormal},
@@ -334,6 +335,7 @@ const CommandEntry kCommands[] = {
     {view_command::kHistogramOn,          "&Plug-Ins/Histogram/On",                   0,       tb::kNone,              nullptr,          ToActiveView,      UpdateActiveViewCommand, kCheck},
     {view_command::kHistogramMode,        "&Plug-Ins/Histogram/Mode",                 0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
     {view_command::kHistogramConfig,      "&Plug-Ins/Histogram/Config",               0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
+    {view_command::kReverbConfigure,      "&Plug-Ins/Reverberation time/Configure",   0,       tb::kNone,              nullptr,          ToActiveView,      nullptr,                 kNormal},
 };
 
 // Menu items that sit apart from their row (the row gives handler and toolbar; its menu path stays

@@ -834,12 +834,12 @@ std::string CMainFrame::GetDataFolder(int id) const
 std::vector<std::pair<std::string, PlotRect>> CMainFrame::GetToolbarRects() const
 {
     std::vector<std::pair<std::string, PlotRect>> rects;
-    for (wxToolBar* bar : m_ToolbarTable)
+    for (std::size_t i = 0; i < m_ToolbarTable.size(); ++i)
     {
-        if (!bar)
+        if (!m_ToolbarTable[i])
             continue;
-        const wxRect r = bar->GetScreenRect();
-        rects.emplace_back(bar->GetName().utf8_string(), PlotRect{r.x, r.y, r.x + r.width, r.y + r.height});
+        const wxRect r = m_ToolbarTable[i]->GetScreenRect();
+        rects.emplace_back(kToolbarNames[i], PlotRect{r.x, r.y, r.x + r.width, r.y + r.height});
     }
     return rects;
 }

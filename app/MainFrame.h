@@ -187,6 +187,7 @@ public:
     void MoveMainWindow(const PlotRect& rect) override;
     void GetDesktopSize(int& width, int& height) const override;
     std::vector<std::pair<std::string, PlotRect>> GetToolbarRects() const override;
+    void PlaceToolbars(const std::vector<std::pair<std::string, PlotRect>>& rects) override;
     std::string GetDataFolder(int id) const override;
     bool EditChannelMatrix(std::vector<Cchannel_settings>& channels,
                            const std::vector<std::string>& curveNames,

@@ -82,6 +82,8 @@ public:
     // upper one too strong to be analysed.
     double m_dLevelLow = 0.05;
     double m_dLevelHigh = 0.3;
+    // The absolute RMS threshold of the settings files; kept with the settings, not used by the analysis.
+    double m_dRmsThreshold = 0.0;
     double m_dCaptureTime = 0.0;  // seconds; 0 = no limit
     float m_fBlockMin = 1e38f;
     float m_fBlockMax = -1e38f;

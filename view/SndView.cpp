@@ -478,6 +478,12 @@ bool CSndView::OnCommand(int id)
         case kHistogramConfig:
             OnHistogramConfig();
             return true;
+        case kIntermodulationSettings:
+            OnIntermodulationSettings();
+            return true;
+        case kReverbConfigure:
+            OnReverbConfigure();
+            return true;
         case kAddParamView:
             OnAddParamView();
             return true;

@@ -218,6 +218,9 @@ inline constexpr int kLoadResults = 32899;
 inline constexpr int kExportData = 32817;
 // The page settings of the printout.
 inline constexpr int kPageSettings = 57605;
+// Intermodulation and reverberation settings.
+inline constexpr int kIntermodulationSettings = 33099;
+inline constexpr int kReverbConfigure = 32893;
 }  // namespace view_command
 
 // Mouse flags the view's mouse handlers take.
@@ -1312,5 +1315,16 @@ private:
     // ratios, or the table's unit choice.
     void SetupSweepResultRange(CPlotRange& range, CAxisProp& record) const;
     void SetupSweepResultYRange(CPlotRange& range, bool decibel, bool logarithmic) const;
+
+public:
+    // --- intermodulation and reverberation settings ---
+    // "Options > Intermodulation Settings": the window's two test frequencies ("Auto detect" is
+    // the sign of the first) and the product orders; a running intermodulation display follows.
+    void OnIntermodulationSettings();
+    // "Plug-Ins > Reverberation time > Configure": the engine's decay evaluation and the band range
+    // it shares with the reverberation wizard.
+    void OnReverbConfigure();
+    // Hands the window's intermodulation tones and product orders to the plot.
+    void ApplyIntermodulationTones();
 };
 void WriteMeasurementHeader(const CSndView& view, std::FILE* file);

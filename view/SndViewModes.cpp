@@ -327,13 +327,7 @@ void CSndView::OnIntermodulation()
     settings.m_bIntermodulation = !settings.m_bIntermodulation;
     settings.m_bHarmonicMarkers = 0;
     if (settings.m_bIntermodulation)
-    {
-        // The two test frequencies and the product orders the window holds.
-        m_pPlot->m_dTone1 = settings.m_dImFrequency1;
-        m_pPlot->m_dTone2 = settings.m_dImFrequency2;
-        for (std::size_t order = 0; order < settings.m_bImOrder.size(); ++order)
-            m_pPlot->m_abProductOrders[order] = settings.m_bImOrder[order];
-    }
+        ApplyIntermodulationTones();
     RestartDisplay();
 }
 

@@ -35,6 +35,8 @@ constexpr const char* kGenerator = "Generator Settings";
 constexpr const char* kThd = "THD Settings";
 constexpr const char* kReverb = "Wizard Reverb";
 constexpr const char* kMainframe = "Mainframe";
+constexpr const char* kPhonetogram = "Phonetogram";
+constexpr const char* kHistogram = "Histogram Settings";
 constexpr int kWeightingCodes = 8;
 constexpr double kBig = 1e12;
 // The level monitor keeps its history per channel: a longer one than this is not taken from a file.
@@ -50,13 +52,14 @@ struct Targets
 using IntRef = std::function<int&(Targets&)>;
 using DoubleRef = std::function<double&(Targets&)>;
 using Int64Ref = std::function<std::int64_t&(Targets&)>;
+using FloatRef = std::function<float&(Targets&)>;
 
 struct Key
 {
     const char* section;
     const char* key;
     bool written;
-    std::variant<IntRef, DoubleRef, Int64Ref> ref;
+    std::variant<IntRef, DoubleRef, Int64Ref, FloatRef> ref;
     double minimum;
     double maximum;
 };
@@ -67,6 +70,19 @@ struct Key
     DoubleRef([](Targets& t) -> double& { return t.engine.member; })
 #define SLOT_INT(member) \
     IntRef([](Targets& t) -> int& { return t.slot.member; })
+// The engine's two pulse histograms take the same keys; the first one's values are written.
+#define HISTOGRAM_KEYS(index, write)                                                                          \
+    {kHistogram, "Auto scale factor", write, ENGINE_DOUBLE(m_histograms[index].m_settings.m_dAutoScale), 0,   \
+     1},                                                                                                      \
+        {kHistogram, "Enable", write, ENGINE_INT(m_histograms[index].m_settings.m_bEnabled), 0, 1},           \
+        {kHistogram, "Level threshold min", write, ENGINE_DOUBLE(m_histograms[index].m_dLevelLow), 0, kBig},  \
+        {kHistogram, "Level threshold max", write, ENGINE_DOUBLE(m_histograms[index].m_dLevelHigh), 0, kBig}, \
+        {kHistogram, "RMS threshold", write, ENGINE_DOUBLE(m_histograms[index].m_dRmsThreshold), 0, 1},       \
+    {                                                                                                         \
+        kHistogram, "Linear scale", write,                                                                    \
+            FloatRef([](Targets& t) -> float& { return t.engine.m_histograms[index].m_fInputScale; }),        \
+            1e-12, 1e12                                                                                       \
+    }
 
 // The keys in the order the reader takes them. FFT size, the analyser mode, the calibration
 // offset, the level monitor's switch and the harmonics selection are handled beside the table.
@@ -141,6 +157,8 @@ const std::vector<Key>& Keys()
         {kDisplay, "Min frequency", true, ENGINE_DOUBLE(m_dMinFrequency), 0, 1e7},
         {kDisplay, "Max frequency", true, ENGINE_DOUBLE(m_dMaxFrequency), 0, 1e7},
         {kDisplay, "Color mode background", false, ENGINE_INT(m_nColorModeBackground), 0, 2},
+        {kPhonetogram, "Min ON time", true, ENGINE_DOUBLE(m_phonetogram.m_toneSegmentLength), 1, 4},
+        {kPhonetogram, "xcorr threshold", true, ENGINE_DOUBLE(m_phonetogram.m_correlationThreshold), 0, 1},
         {kGenerator, "Mode", true,
          IntRef([](Targets& t) -> int& { return t.engine.m_stored.generators[0].m_mode; }), 0, 1024},
         {kGenerator, "Frequency", true,
@@ -165,6 +183,8 @@ const std::vector<Key>& Keys()
         {kGenerator, "Attenuator 10dB", true, ENGINE_INT(m_abAttenuators[4]), 0, 1},
         {kGenerator, "Attenuator 20dB", true, ENGINE_INT(m_abAttenuators[5]), 0, 1},
         {kGenerator, "Attenuator 50dB", true, ENGINE_INT(m_abAttenuators[6]), 0, 1},
+        HISTOGRAM_KEYS(0, true),
+        HISTOGRAM_KEYS(1, false),
         {kReverb, "Min frequency", true, ENGINE_DOUBLE(m_reverbWizard.minFrequency), 0, 1e6},
         {kReverb, "Max frequency", true, ENGINE_DOUBLE(m_reverbWizard.maxFrequency), 0, 1e6},
         {kReverb, "Min chirp frequency", true, ENGINE_DOUBLE(m_reverbWizard.minChirpFrequency), 0, 1e6},
@@ -189,6 +209,7 @@ const std::vector<Key>& Keys()
 #undef ENGINE_INT
 #undef ENGINE_DOUBLE
 #undef SLOT_INT
+#undef HISTOGRAM_KEYS
 
 // Six decimals unless they would change the value; then every digit, so it reads back equal.
 bool WriteExactDouble(const CIniFile& ini, const char* section, const char* key, double value)
@@ -229,6 +250,8 @@ bool CSndView::WriteSettingsFile(const std::string& path)
                 ok &= ini.WriteInt(section, key.key, (*ref)(targets));
             else if (const auto* ref64 = std::get_if<Int64Ref>(&key.ref))
                 ok &= ini.WriteInt64(section, key.key, (*ref64)(targets));
+            else if (const auto* refFloat = std::get_if<FloatRef>(&key.ref))
+                ok &= WriteExactDouble(ini, section, key.key, (*refFloat)(targets));
             else
                 ok &= WriteExactDouble(ini, section, key.key, std::get<DoubleRef>(key.ref)(targets));
             if (std::string_view(section) == kSettings && std::string_view(key.key) == "Calibration")
@@ -236,7 +259,8 @@ bool CSndView::WriteSettingsFile(const std::string& path)
         }
     };
     writeSection(kSettings);
-    for (const char* section : {kMls, kTrigger, kSweep, kFilter, kDisplay, kGenerator})
+    for (const char* section :
+         {kMls, kTrigger, kSweep, kFilter, kDisplay, kPhonetogram, kGenerator, kHistogram})
         writeSection(section);
     ok &= ini.WriteInt(kLevelMonitor, "Enable", m_pSettings->m_nDisplayKind);
     writeSection(kLevelMonitor);
@@ -259,7 +283,6 @@ bool CSndView::WriteSettingsFile(const std::string& path)
             ok &= ini.WriteInt(kMainframe, "ScreenDX", width);
             ok &= ini.WriteInt(kMainframe, "ScreenDY", height);
         }
-        // Toolbars sit in a fixed row: their rectangles are kept for the record only.
         for (const auto& [name, bar] : frame->GetToolbarRects())
         {
             const std::string section = "Toolbar " + name;
@@ -299,6 +322,13 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             const std::int64_t value = ini.ReadInt64(key.section, key.key, member);
             if (InRange(static_cast<double>(value), key))
                 member = value;
+        }
+        else if (auto* refFloat = std::get_if<FloatRef>(&key.ref))
+        {
+            float& member = (*refFloat)(targets);
+            const double value = ini.ReadDouble(key.section, key.key, member);
+            if (InRange(value, key))
+                member = static_cast<float>(value);
         }
         else
         {
@@ -359,6 +389,17 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             if (IsUsableWindowRect(rect.left, rect.top, rect.right, rect.bottom))
                 frame->MoveMainWindow(rect);
         }
+        // Each toolbar takes its place from its own section; a bar the file does not name stays.
+        std::vector<std::pair<std::string, PlotRect>> bars = frame->GetToolbarRects();
+        for (auto& [name, bar] : bars)
+        {
+            const std::string section = "Toolbar " + name;
+            bar.left = ini.ReadInt(section, "left", bar.left);
+            bar.top = ini.ReadInt(section, "top", bar.top);
+            bar.bottom = ini.ReadInt(section, "bottom", bar.bottom);
+            bar.right = ini.ReadInt(section, "right", bar.right);
+        }
+        frame->PlaceToolbars(bars);
     }
     return true;
 }

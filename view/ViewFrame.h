@@ -5,6 +5,8 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +81,9 @@ public:
     virtual void MoveMainWindow(const PlotRect& /*rect*/) {}
     virtual void GetDesktopSize(int& width, int& height) const { width = height = 0; }
     virtual std::vector<std::pair<std::string, PlotRect>> GetToolbarRects() const { return {}; }
+    // Lines the named toolbars up in the order of their rectangles (row by row, left to right);
+    // names it does not know are passed over.
+    virtual void PlaceToolbars(const std::vector<std::pair<std::string, PlotRect>>& /*rects*/) {}
     // Whether the main window has its menu (a window without one keeps its zoom).
     virtual bool HasMenu() const { return true; }
     // A Yes/No question; true for Yes.
@@ -351,4 +356,27 @@ public:
                                 const std::vector<std::string>& /*names*/)
     {
     }
+
+    // --- intermodulation and reverberation settings ---
+    // "Intermodulation": the two test frequencies as shown (positive), "Auto detect" and the
+    // products of orders 2 to 5; "Reverberation properties": the evaluation of decays. True on OK.
+    struct ImdValues
+    {
+        double frequency1 = 60.0;
+        double frequency2 = 7000.0;
+        bool autoDetect = false;
+        std::array<int, 4> orders{};
+    };
+    struct ReverbValues
+    {
+        int averagePoints = 2;
+        double startLevel = -3.0;
+        double stopLevel = -15.0;
+        double targetLevel = -60.0;
+        double timeWindowMs = 0.0;
+        double minFrequency = 20.0;
+        double maxFrequency = 20000.0;
+    };
+    virtual bool EditIntermodulation(ImdValues& /*values*/) { return false; }
+    virtual bool EditReverbProperties(ReverbValues& /*values*/) { return false; }
 };

@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/SndDoc.h"
 #include "common/controls/ResultFolderDlg.h"
+#include "display/settings/ViewSettings.h"
 #include "engine/AudioInWave.h"
 #include "engine/SoundIn.h"
 #include "platform/Archive.h"
@@ -23,6 +24,7 @@
 #include "view/ui/FftPropertiesDlg.h"
 #include "view/ui/ImpedanceDlg.h"
 #include "view/ui/MeasurementValueDlgs.h"
+#include "view/ui/SndViewWindow.h"
 #include "view/ui/TriggerSettingsDlg.h"
 
 #include <gtest/gtest.h>
@@ -723,6 +725,131 @@ TEST_F(SettingsRealInputTest, DialogsReopenTheEngineOnTheChosenDeviceRateAndFftS
     EXPECT_EQ(trigger.offsetFrames, -480);
     EXPECT_DOUBLE_EQ(trigger.level, 0.25);
     EXPECT_TRUE(WaitForAnalyses(2));
+}
+
+}  // namespace
+
+namespace
+{
+
+void Tick(wxDialog& dialog, int id, bool on)
+{
+    auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(id));
+    ASSERT_NE(check, nullptr) << id;
+    check->SetValue(on);
+}
+
+// Options > Intermodulation Settings keeps "Auto detect" as the sign of the first frequency and the
+// running intermodulation display takes the new tones; Plug-Ins > Reverberation time > Configure
+// shows the wizard's band range and stores the evaluation and the range for both.
+TEST_F(SettingsDialogsTest, IntermodulationAndReverberationSettingsFromTheirMenus)
+{
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
+    CViewSettings& slot = *view->GetSettings();
+    RunCommand(view_command::kIntermodulation);
+    ASSERT_EQ(slot.m_bIntermodulation, 1);
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(GetTextOf(dialog, CImdSettingsDlg::kIdFrequency1), "60");
+                SetText(dialog, CImdSettingsDlg::kIdFrequency1, "250");
+                SetText(dialog, CImdSettingsDlg::kIdFrequency2, "8000");
+                Tick(dialog, CImdSettingsDlg::kIdAutoDetect, true);
+                Tick(dialog, CImdSettingsDlg::kIdOrderFirst + 3, true);
+            });
+        RunCommand(view_command::kIntermodulationSettings);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(slot.m_dImFrequency1, -250.0);
+    EXPECT_EQ(slot.m_dImFrequency2, 8000.0);
+    EXPECT_EQ(slot.m_bImOrder, (std::array<int, 4>{1, 1, 0, 1}));
+    EXPECT_EQ(view->GetPlot().m_dTone1, -250.0);
+    EXPECT_EQ(view->GetPlot().m_abProductOrders[3], 1);
+    // Reopened, it shows the frequency without its sign and the tick; Cancel keeps everything.
+    {
+        FillAndConfirm answer(std::function<bool(wxDialog&, int)>(
+            [&](wxDialog& dialog, int)
+            {
+                EXPECT_EQ(GetTextOf(dialog, CImdSettingsDlg::kIdFrequency1), "250");
+                EXPECT_TRUE(
+                    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CImdSettingsDlg::kIdAutoDetect))->GetValue());
+                SetText(dialog, CImdSettingsDlg::kIdFrequency1, "900");
+                return false;
+            }));
+        RunCommand(view_command::kIntermodulationSettings);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
+    EXPECT_EQ(slot.m_dImFrequency1, -250.0);
+
+    m_engine.m_reverbWizard.minFrequency = 125.0;
+    m_engine.m_reverbWizard.maxFrequency = 4000.0;
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                EXPECT_EQ(GetTextOf(dialog, CReverbPropertiesDlg::kIdMinFrequency), "125");
+                EXPECT_EQ(GetTextOf(dialog, CReverbPropertiesDlg::kIdMaxFrequency), "4000");
+                SavePicture(&dialog, "settings-reverberation.png");
+                SetText(dialog, CReverbPropertiesDlg::kIdStartLevel, "-5");
+                SetText(dialog, CReverbPropertiesDlg::kIdStopLevel, "-25");
+                SetText(dialog, CReverbPropertiesDlg::kIdAveragePoints, "16");
+                SetText(dialog, CReverbPropertiesDlg::kIdMinFrequency, "63");
+                SetText(dialog, CReverbPropertiesDlg::kIdMaxFrequency, "8000");
+            });
+        MessageLog log;
+        RunCommand(view_command::kReverbConfigure);
+        EXPECT_EQ(answer.m_shown, 1);
+        EXPECT_EQ(answer.m_refused, 0) << (log.texts.empty() ? "" : log.texts[0]);
+    }
+    EXPECT_EQ(m_engine.m_irDecayStartLevel, -5.0);
+    EXPECT_EQ(m_engine.m_irDecayEndLevel, -25.0);
+    EXPECT_EQ(m_engine.m_irRegressionPoints, 16);
+    EXPECT_EQ(m_engine.m_irBandLowerLimit, 63.0);
+    EXPECT_EQ(m_engine.m_irBandUpperLimit, 8000.0);
+    EXPECT_EQ(m_engine.m_reverbWizard.minFrequency, 63.0);
+    EXPECT_EQ(m_engine.m_reverbWizard.maxFrequency, 8000.0);
+}
+
+// "Load config" puts the toolbars in the order their stored rectangles give.
+TEST_F(SettingsDialogsTest, LoadConfigPlacesTheToolbarsInTheirStoredOrder)
+{
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
+    const auto order = [&]
+    {
+        auto rects = m_frame->GetToolbarRects();
+        std::stable_sort(rects.begin(), rects.end(),
+                         [](const auto& a, const auto& b) {
+                             return a.second.top != b.second.top ? a.second.top < b.second.top
+                                                                 : a.second.left < b.second.left;
+                         });
+        std::vector<std::string> names;
+        for (const auto& [name, rect] : rects)
+            if (m_frame->IsToolbarShown(m_frame->FindToolbar(name)))
+                names.push_back(name);
+        return names;
+    };
+    const std::vector<std::string> before = order();
+    ASSERT_GE(before.size(), 2u);
+    // A file that puts the second shown bar before the first.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tessarin_bars_" + std::to_string(::getpid()) + ".ini"))
+            .string();
+    {
+        std::ofstream file(path);
+        file << "[Toolbar " << before[1] << "]\nleft=0\ntop=0\nright=10\nbottom=10\n";
+        file << "[Toolbar " << before[0] << "]\nleft=20\ntop=0\nright=30\nbottom=10\n";
+    }
+    CSndViewWindow::s_strSettingsFileAnswer = path;
+    RunCommand(view_command::kLoadConfig);
+    CSndViewWindow::s_strSettingsFileAnswer.clear();
+    Pump(200);
+    std::vector<std::string> expected = before;
+    std::swap(expected[0], expected[1]);
+    EXPECT_EQ(order(), expected);
+    std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ TEST_F(SndViewSettingsFile, TheWriterWritesEveryKeyInItsOrder)
         "[Display Settings]Max level dB",
         "[Display Settings]Min frequency",
         "[Display Settings]Max frequency",
+        "[Phonetogram]Min ON time",
+        "[Phonetogram]xcorr threshold",
         "[Generator Settings]Mode",
         "[Generator Settings]Frequency",
         "[Generator Settings]MLS length",
@@ -140,6 +142,12 @@ TEST_F(SndViewSettingsFile, TheWriterWritesEveryKeyInItsOrder)
         "[Generator Settings]Attenuator 10dB",
         "[Generator Settings]Attenuator 20dB",
         "[Generator Settings]Attenuator 50dB",
+        "[Histogram Settings]Auto scale factor",
+        "[Histogram Settings]Enable",
+        "[Histogram Settings]Level threshold min",
+        "[Histogram Settings]Level threshold max",
+        "[Histogram Settings]RMS threshold",
+        "[Histogram Settings]Linear scale",
         "[Level Monitor]Enable",
         "[Level Monitor]Average time",
         "[Level Monitor]Number of samples",
@@ -247,6 +255,15 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     e.m_reverbWizard.extrapolateStart = -10.0;
     e.m_reverbWizard.extrapolateStop = -30.0;
     e.m_reverbWizard.timeWindow = 0.75;
+    e.m_phonetogram.m_toneSegmentLength = 2.5;
+    e.m_phonetogram.m_correlationThreshold = 0.8;
+    CHistogram& h = e.m_histograms[0];
+    h.m_settings.m_dAutoScale = 0.4;
+    h.m_settings.m_bEnabled = 1;
+    h.m_dLevelLow = 0.02;
+    h.m_dLevelHigh = 0.9;
+    h.m_dRmsThreshold = 0.125;
+    h.m_fInputScale = 2.5f;
 
     const std::string path = Path("round.ini");
     ASSERT_TRUE(view.WriteSettingsFile(path));
@@ -271,6 +288,13 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
         e.m_nLevelHistoryLength = 1;
         g.m_level = 1.0;
         e.m_reverbWizard = CSoundIn::ReverbWizardSettings{};
+        e.m_phonetogram.m_toneSegmentLength = 1.0;
+        e.m_phonetogram.m_correlationThreshold = 0.55;
+        h.m_settings = CHistogramSettings{};
+        h.m_dLevelLow = 0.05;
+        h.m_dLevelHigh = 0.3;
+        h.m_dRmsThreshold = 0.0;
+        h.m_fInputScale = 1.0f;
         s.m_nHarmonicsMask = 3;
         s.m_nRefreshMs = 100;
     }
@@ -286,6 +310,16 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     EXPECT_EQ(s.m_nHarmonicsMask, 2);
     EXPECT_EQ(s.m_nRefreshMs, 250);
     EXPECT_EQ(e.m_reverbWizard.chirpSize, 32768);
+    EXPECT_EQ(e.m_phonetogram.m_toneSegmentLength, 2.5);
+    // Both pulse histograms take the histogram keys.
+    for (const CHistogram& histogram : e.m_histograms)
+    {
+        EXPECT_EQ(histogram.m_settings.m_dAutoScale, 0.4);
+        EXPECT_EQ(histogram.m_settings.m_bEnabled, 1);
+        EXPECT_EQ(histogram.m_dLevelHigh, 0.9);
+        EXPECT_EQ(histogram.m_dRmsThreshold, 0.125);
+        EXPECT_EQ(histogram.m_fInputScale, 2.5f);
+    }
 }
 
 TEST_F(SndViewSettingsFile, AFileChangesOnlyWhatItNames)
@@ -330,6 +364,9 @@ TEST_F(SndViewSettingsFile, NumberOfBlocksWinsAndValuesOutsideTheirRangeAreNotTa
     EXPECT_EQ(m_engine.m_fCalibrationOffset, 0.0f);
     EXPECT_EQ(Settings(0).m_nRefreshMs, 100);
     EXPECT_GT(m_engine.m_nFftSize, 0);
+    // A switch the other platform keeps as a double.
+    ASSERT_TRUE(view.ReadSettingsFile(Write("hist.ini", "[Histogram Settings]\nEnable=1.000000\n")));
+    EXPECT_EQ(m_engine.m_histograms[1].m_settings.m_bEnabled, 1);
 }
 
 // A count past 32 bits is read whole and refused, not wrapped into a small one.

@@ -260,4 +260,8 @@ private:
     // --- reverberation bars ---
     CMsBarChart* m_pReverbBars = nullptr;
     std::vector<int> m_reverbBarTimes;
+
+    // --- intermodulation and reverberation settings ---
+    bool EditIntermodulation(ImdValues& values) override;
+    bool EditReverbProperties(ReverbValues& values) override;
 };
