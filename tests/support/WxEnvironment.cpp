@@ -86,6 +86,11 @@ public:
             wxEntryCleanup();
         m_started = false;
         StopXvfb(m_display);
+        if (!m_runtimeFolder.empty())
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtimeFolder, ignored);
+        }
     }
     bool Started() const { return m_started; }
 
@@ -97,8 +102,8 @@ private:
         const char* own = std::getenv("TESSARIN_TEST_OWN_DISPLAY");
         if (!own || !*own)
             return true;
-        const std::filesystem::path log =
-            std::filesystem::temp_directory_path() / ("tessarin-test-xvfb-" + std::to_string(::getpid()) + ".log");
+        const std::filesystem::path log = std::filesystem::temp_directory_path() /
+                                          ("tessarin-test-xvfb-" + std::to_string(::getpid()) + ".log");
         std::string error;
         m_display = StartXvfb(1280, 1024, log, error);
         if (m_display.display < 0)
@@ -109,11 +114,20 @@ private:
         std::error_code ignored;
         std::filesystem::remove(log, ignored);
         ::setenv("DISPLAY", (":" + std::to_string(m_display.display)).c_str(), 1);
+        // The windows' sockets are named by their titles in the runtime folder: a folder of the
+        // program's own keeps two programs' "Measurement V:1 ..." apart.
+        std::string runtime = (std::filesystem::temp_directory_path() / "tessarin-test-run-XXXXXX").string();
+        if (::mkdtemp(runtime.data()))
+        {
+            m_runtimeFolder = runtime;
+            ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
         return true;
     }
 
     bool m_started = false;
     XvfbServer m_display;
+    std::filesystem::path m_runtimeFolder;
 };
 
 WxEnvironment* const g_environment =
