@@ -26,16 +26,9 @@
 namespace
 {
 
-class FileInputCommandsTest : public testsupport::EngineFrameFixture
+class FileInputCommandsTest : public testsupport::FileInputFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::EngineFrameFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_engine.SetInputDevice(CSoundIn::kInputFile, std::make_unique<CFileInputSource>());
-    }
     // A second of a 1 kHz tone, mono, 22050 Hz, written by the recorder with an overall
     // calibration factor.
     std::string WriteCalibratedTone(double factor)

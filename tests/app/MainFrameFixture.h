@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/SndDoc.h"
 #include "engine/AudioInSim.h"
+#include "engine/FileInputSource.h"
 #include "engine/SoundIn.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
@@ -187,6 +188,18 @@ protected:
         m_engine.m_bProcessingEnabled.store(1);
         view.OnCommand(view_command::kStart);
         return PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000);
+    }
+};
+
+// The engine's input is the file input: File > Analyze wave file... reads into it.
+class FileInputFrameFixture : public EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        if (!IsSkipped())
+            m_engine.SetInputDevice(CSoundIn::kInputFile, std::make_unique<CFileInputSource>());
     }
 };
 

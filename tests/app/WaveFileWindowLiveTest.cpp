@@ -45,16 +45,9 @@ std::int16_t FileSample(long frame)
     return static_cast<std::int16_t>(std::lround(value * 32767.0));
 }
 
-class WaveFileWindowLiveTest : public testsupport::EngineFrameFixture
+class WaveFileWindowLiveTest : public testsupport::FileInputFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::EngineFrameFixture::SetUp();
-        if (IsSkipped())
-            return;
-        m_engine.SetInputDevice(CSoundIn::kInputFile, std::make_unique<CFileInputSource>());
-    }
     void AnalyzeFile(const std::string& path)
     {
         testsupport::ChooseFilePath answer(path);
