@@ -64,14 +64,7 @@ protected:
 TEST_F(FileInputCommandsTest, AnalyzeWaveFileTakesTheFileAndStopGoesBackToTheSoundCard)
 {
     // ALSA's "default" device plays into a file of a temporary configuration.
-    std::optional<testsupport::AlsaTestConfig> alsa;
-    const std::filesystem::path played = m_home.File("played.raw");
-    if (testsupport::AlsaTestConfig::Available())
-    {
-        alsa.emplace(m_home.File("alsa"));
-        alsa->SetDefaultPlaybackFile(played);
-        alsa->Apply();
-    }
+    const std::filesystem::path played = PlayDefaultIntoFile();
     const std::string path = WriteCalibratedTone(2.0);
     std::vector<std::string> questions;
     platform::ui::ScopedMessageBoxResponder responder(
@@ -95,7 +88,7 @@ TEST_F(FileInputCommandsTest, AnalyzeWaveFileTakesTheFileAndStopGoesBackToTheSou
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->GetPath(), path);
     // The file plays while it is analysed: the device gets its samples (after some silence).
-    if (alsa)
+    if (m_alsa)
     {
         EXPECT_TRUE(source->GetPlaybackError().empty()) << source->GetPlaybackError();
         ASSERT_TRUE(PumpUntil(

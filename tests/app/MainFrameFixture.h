@@ -8,14 +8,17 @@
 #include "engine/AudioInSim.h"
 #include "engine/FileInputSource.h"
 #include "engine/SoundIn.h"
+#include "tests/support/AlsaTestConfig.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 
 #include <gtest/gtest.h>
+
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <optional>
 
 #include <chrono>
 #include <functional>
@@ -201,6 +204,21 @@ protected:
         if (!IsSkipped())
             m_engine.SetInputDevice(CSoundIn::kInputFile, std::make_unique<CFileInputSource>());
     }
+    // ALSA's "default" device plays into a file of the test's home (m_alsa stays empty where the
+    // machine has no ALSA configuration data); the file's path.
+    std::filesystem::path PlayDefaultIntoFile()
+    {
+        const std::filesystem::path played = m_home.File("played.raw");
+        if (AlsaTestConfig::Available())
+        {
+            m_alsa.emplace(m_home.File("alsa"));
+            m_alsa->SetDefaultPlaybackFile(played);
+            m_alsa->Apply();
+        }
+        return played;
+    }
+
+    std::optional<AlsaTestConfig> m_alsa;
 };
 
 }  // namespace testsupport

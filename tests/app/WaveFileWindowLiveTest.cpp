@@ -78,14 +78,7 @@ protected:
 
 TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayback)
 {
-    std::optional<testsupport::AlsaTestConfig> alsa;
-    const std::filesystem::path played = m_home.File("played.raw");
-    if (testsupport::AlsaTestConfig::Available())
-    {
-        alsa.emplace(m_home.File("alsa"));
-        alsa->SetDefaultPlaybackFile(played);
-        alsa->Apply();
-    }
+    const std::filesystem::path played = PlayDefaultIntoFile();
     std::filesystem::create_directories(m_home.File(""));
     const std::filesystem::path path = m_home.File("two tones of the wave-file window test.wav");
     ASSERT_TRUE(testsupport::WritePcm16Wave(path, 1, kRate, kFrames,
@@ -153,7 +146,7 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
     const double shownTime = std::stod(label(CWaveFileInfoDlg::kIdTime));
     EXPECT_GE(shownTime, 2.4);
 
-    if (!alsa)
+    if (!m_alsa)
         return;
     // "monitor" off: the playback stops, the analysis goes on.
     wxCheckBox& monitor = *info.GetMonitor();
