@@ -11,10 +11,9 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace testsupport
@@ -41,8 +40,16 @@ void EndStartedPrograms(pid_t keep)
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process may end while it is read (the read then fails with ESRCH): plain reads, which
+        // give up quietly where a stream would throw.
+        std::string stat;
+        if (std::FILE* in = std::fopen((entry.path() / "stat").c_str(), "r"))
+        {
+            char buffer[512];
+            const std::size_t got = std::fread(buffer, 1, sizeof buffer, in);
+            stat.assign(buffer, got);
+            std::fclose(in);
+        }
         // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
         const std::size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 4 >= stat.size())
