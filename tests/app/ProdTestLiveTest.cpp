@@ -4,11 +4,9 @@
 // on one channel, fails that channel on the Pass/Fail window with its message.
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/ProdTestDlgs.h"
-#include "applications/ui/TrackingSweepCommands.h"
-#include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
 #include "tests/app/DialogHooks.h"
-#include "tests/support/LiveMeasurementFixture.h"
+#include "tests/app/SweepStationFixture.h"
 #include "tests/support/ModalSteps.h"
 #include "view/ProdTestItems.h"
 #include "view/SndView.h"
@@ -73,19 +71,17 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class ProdTestLiveTest : public testsupport::LiveMeasurementFixture
+class ProdTestLiveTest : public testsupport::SweepStationFixture
 {
 protected:
     void SetUp() override
     {
-        LiveMeasurementFixture::SetUp();
+        SweepStationFixture::SetUp();
         if (IsSkipped())
             return;
-        // The run's files of the working folder ("test.log", "Polarity.dmp") go to the test's home.
-        m_previousFolder = fs::current_path();
-        fs::current_path(m_home.Root());
+        // Questions are answered Yes; the run's files ("test.log", "Polarity.dmp") go to the home.
+        m_bAnswerYes = true;
         m_savedItems = GetProdTestItems();
-        m_savedSweep = GetTrackingSweepSettings();
         CProdTestItems& items = GetProdTestItems();
         items = CProdTestItems();
         items.m_strLimitFolder = (m_home.Root() / "limits").string();
@@ -117,32 +113,18 @@ protected:
             m_faults[c] = std::make_shared<ChannelFault>();
             m_dut->SetInput(c, testsupport::FromOutput(c), UnitChannel(m_faults[c], amplitude));
         }
-        m_boxes = std::make_unique<platform::ui::ScopedMessageBoxResponder>(
-            [this](const platform::ui::MessageBoxRequest& request)
-            {
-                m_texts.push_back(request.text);
-                return (request.style & wxYES_NO) ? wxID_YES : wxID_OK;
-            });
     }
     void TearDown() override
     {
-        m_boxes.reset();
         if (!IsSkipped())
-        {
             GetProdTestItems() = m_savedItems;
-            GetTrackingSweepSettings() = m_savedSweep;
-        }
-        LiveMeasurementFixture::TearDown();
-        if (!m_previousFolder.empty())
-            fs::current_path(m_previousFolder);
+        SweepStationFixture::TearDown();
     }
     CSndView* StartStation()
     {
-        CSndView* view = StartLiveWindow(2);
+        CSndView* view = SweepStationFixture::StartStation(2);
         if (!view)
             return nullptr;
-        // The generator program is up before the run looks for it (its first start may be slow).
-        EXPECT_TRUE(PumpUntil([&] { return view->EnsureGeneratorProgram(1) == 1; }, 15000));
         // An FFT that holds several periods of the lowest frequency, as the sweep's advice asks.
         view->RemoteSetFftSize(8192);
         Pump(500);
@@ -150,12 +132,8 @@ protected:
     }
     fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
 
-    fs::path m_previousFolder;
     CProdTestItems m_savedItems;
-    TrackingSweepSettings m_savedSweep;
     std::shared_ptr<ChannelFault> m_faults[2];
-    std::unique_ptr<platform::ui::ScopedMessageBoxResponder> m_boxes;
-    std::vector<std::string> m_texts;
 };
 
 TEST_F(ProdTestLiveTest, GoodUnitsPassUnattendedWithOneRecordEach)

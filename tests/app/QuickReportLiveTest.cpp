@@ -11,9 +11,8 @@
 #include "applications/ui/TrackingSweepCommands.h"
 #include "common/ShellHelpers.h"
 #include "platform/Spawn.h"
-#include "platform/ui/MessageBoxService.h"
+#include "tests/app/SweepStationFixture.h"
 #include "tests/support/FileBytes.h"
-#include "tests/support/LiveMeasurementFixture.h"
 #include "tests/support/ReportPages.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
@@ -73,18 +72,14 @@ double Figure(const std::string& text, const std::string& key)
     return std::strtod(text.c_str() + at + key.size(), nullptr);
 }
 
-class QuickReportLiveTest : public testsupport::LiveMeasurementFixture
+class QuickReportLiveTest : public testsupport::SweepStationFixture
 {
 protected:
     void SetUp() override
     {
-        LiveMeasurementFixture::SetUp();
+        SweepStationFixture::SetUp();
         if (IsSkipped())
             return;
-        // The sweeps write "default.log" and its archive into the working folder: the test's home.
-        m_previousFolder = fs::current_path();
-        fs::current_path(m_home.Root());
-        m_savedSweep = GetTrackingSweepSettings();
         TrackingSweepSettings& sweep = GetTrackingSweepSettings();
         sweep.m_nSteps = 4;
         sweep.m_nFlags = 1;
@@ -106,32 +101,20 @@ protected:
         m_dut->SetInput(
             0, testsupport::FromOutput(0),
             testsupport::Chain({testsupport::GainStage(kDeviceGain), testsupport::NoiseStage(kNoiseRms, 5)}));
-        m_boxes = std::make_unique<platform::ui::ScopedMessageBoxResponder>(
-            [this](const platform::ui::MessageBoxRequest& request)
-            {
-                m_texts.push_back(request.text);
-                return (request.style & wxYES_NO) ? (m_bAnswerYes ? wxID_YES : wxID_NO) : wxID_OK;
-            });
     }
     void TearDown() override
     {
-        m_boxes.reset();
-        if (!IsSkipped())
-            GetTrackingSweepSettings() = m_savedSweep;
         CSndView::SetQuickReportStarter(nullptr);
         CSndView::SetSweepStarter(nullptr);
         g_strOpenProgram.clear();
-        LiveMeasurementFixture::TearDown();
-        if (!m_previousFolder.empty())
-            fs::current_path(m_previousFolder);
+        SweepStationFixture::TearDown();
     }
 
     CSndView* StartBench()
     {
-        CSndView* view = StartLiveWindow(1);
+        CSndView* view = StartStation(1);
         if (!view)
             return nullptr;
-        EXPECT_TRUE(PumpUntil([&] { return view->EnsureGeneratorProgram(1) == 1; }, 15000));
         // The user's calibration and trigger level.
         m_engine.m_bCalibration = 1;
         m_engine.m_fCalibrationOffset = kUserCalibrationOffset;
@@ -167,12 +150,7 @@ protected:
         EXPECT_EQ(m_engine.GetTriggerSettings().level, kUserTriggerLevel);
     }
 
-    fs::path m_previousFolder;
     fs::path m_opened;
-    TrackingSweepSettings m_savedSweep;
-    std::unique_ptr<platform::ui::ScopedMessageBoxResponder> m_boxes;
-    std::vector<std::string> m_texts;
-    bool m_bAnswerYes = false;  // the answer to a question
 };
 
 void QuickReportLiveTest::ExpectReport(const std::string& name)
