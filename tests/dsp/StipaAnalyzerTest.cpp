@@ -618,18 +618,20 @@ TEST_F(StipaAnalyzerSignal, Iec60268CarrierPairsReadTheirReferenceIndex)
 // Without that correction the 125 Hz band read 0.11 for a transfer of 0 at 0 dB.
 //
 // What stays is the scatter of a single 15 s reading: the noise's own envelope in a band 90 Hz wide
-// (125 Hz) gives few independent values within the 0.14 Hz of a modulation filter. Over 150
-// readings with independent noise at 0 dB and 44.1 kHz the 125 Hz band read the transfer 1 at
-// −0.006 and +0.001 (standard error 0.005), with a single-reading spread of 0.06; at 48 kHz the
-// transfers from 2/6 up read within −0.009..+0.001 in every band. A reading never goes below 0, so
-// where the noise leaves (nearly) nothing of the modulation the mean lies above it: at 0 dB a
-// transfer of 0 read +0.04 to +0.05 in the 125 Hz band, +0.026 at 250 Hz and at most +0.019 from
-// 500 Hz up; the depth 0.083 read 0.015 low (spread 0.05). IEC 60268-16 itself asks for repeated
-// readings where noise fluctuates. Each case is therefore judged by the mean of its readings: within
-// ±0.03 in every band at every modulation frequency where the noise leaves a depth of at least 0.1;
-// where it leaves less, within 0.06 above and 0.05 below (the offsets above, plus the scatter of a
-// mean of 24 readings); and the spread of a single reading is held at what was measured, with room
-// for the few readings of a case.
+// (125 Hz) gives few independent values within the 0.14 Hz of a modulation filter. Over 100 to 150
+// readings with independent noise at 0 dB the 125 Hz band read the transfer 1 at −0.006 and +0.001
+// (44.1 kHz), 4/6 at +0.001 and −0.012, 2/6 at −0.014 and −0.020 (48 kHz; standard errors 0.005 to
+// 0.009), the 250 Hz band within −0.006, with a single-reading spread of 0.06 to 0.085 at 125 Hz and
+// 0.035 to 0.056 at 250 Hz. A reading never goes below 0, so where the noise leaves (nearly) nothing
+// of the modulation the mean lies above it: at 0 dB a transfer of 0 read +0.04 to +0.05 in the
+// 125 Hz band, +0.026 at 250 Hz and at most +0.019 from 500 Hz up; the depth 0.083 read 0.015 low
+// (spread 0.05). IEC 60268-16 itself asks for repeated readings where noise fluctuates. Each case is
+// therefore judged by the mean of its readings: within ±0.03 in every band at every modulation
+// frequency where the noise leaves a depth of at least 0.1, or within 2.5 standard errors of that
+// mean (from the measured spread) where its readings are too few to resolve 0.03 (the 125 Hz band:
+// ±0.043 at 0 dB, ±0.036 at +10 dB); where the noise leaves less, within 0.06 above and 0.05 below
+// (the offsets above, plus the scatter of a mean of 24 readings); and the spread of a single reading
+// stays within twice the measured one.
 struct StipaNoiseCase
 {
     double rate;
@@ -650,9 +652,12 @@ TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
     constexpr double kSmallDepth = 0.1;
     constexpr double kSmallDepthAbove = 0.06;
     constexpr double kSmallDepthBelow = 0.05;
-    // Per band, 125 Hz ... 8 kHz: largest single-reading spread, measured at 0 dB (0.064, 0.056,
-    // 0.048, 0.021, 0.015, 0.012, 0.009) with room for a spread taken from few readings.
-    constexpr std::array<double, 7> kSpreadLimit = {0.09, 0.08, 0.065, 0.03, 0.03, 0.03, 0.03};
+    constexpr double kStandardErrors = 2.5;
+    // Per band, 125 Hz ... 8 kHz: the largest single-reading spread measured over 60 to 150 readings
+    // with independent noise, at 0 dB and at +10 dB.
+    constexpr std::array<double, 7> kSpreadAt0Db = {0.085, 0.056, 0.049, 0.022, 0.017, 0.012, 0.010};
+    constexpr std::array<double, 7> kSpreadAt10Db = {0.041, 0.021, 0.017, 0.012, 0.0083, 0.0057, 0.0036};
+    const std::array<double, 7>& measuredSpread = c.snrDb < 5.0 ? kSpreadAt0Db : kSpreadAt10Db;
     const auto start = [&](CStipaAnalyzer& analyzer)
     {
         analyzer.m_sampleRate = c.rate;
@@ -718,28 +723,32 @@ TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
             const std::string label = std::to_string(c.rate) + " Hz, SNR " + std::to_string(c.snrDb) +
                                       " dB, band " + std::to_string(k) + ", transfer " +
                                       std::to_string(transfer[k]) + ", j " + std::to_string(j);
+            const double tolerance =
+                std::max(kTolerance, kStandardErrors * measuredSpread[k] / std::sqrt(c.readings));
             if (expected >= kSmallDepth)
-                EXPECT_NEAR(mean, expected, kTolerance) << label;
+                EXPECT_NEAR(mean, expected, tolerance) << label;
             else
             {
                 EXPECT_LE(mean, expected + kSmallDepthAbove) << label;
                 EXPECT_GE(mean, expected - kSmallDepthBelow) << label;
             }
-            EXPECT_LE(spread, kSpreadLimit[k]) << label;
+            // A spread taken from few readings scatters itself; twice the measured one is a fault.
+            EXPECT_LE(spread, 2.0 * measuredSpread[k]) << label;
             std::printf(
                 "STIPA in noise, %.0f Hz, %+.0f dB, band %zu, F %.2f Hz: depth %.3f, mean of %d "
-                "readings %.3f (%+.3f), single-reading spread %.3f\n",
+                "readings %.3f (%+.3f, allowed ±%.3f), single-reading spread %.3f\n",
                 c.rate, c.snrDb, k,
                 frequencies.GetModulationFrequency(static_cast<int>(k), static_cast<int>(j)), expected,
-                c.readings, mean, mean - expected, spread);
+                c.readings, mean, mean - expected, tolerance, spread);
         }
 }
 
-// At 0 dB rotations 0 and 6 give the 125 and 250 Hz bands the transfers 0, 1/6, 1 and 0, and the
-// bands above 1/6 … 1; at +10 dB a reading scatters a third as much.
+// At 0 dB rotations 0, 6 and 4 give the 125 and 250 Hz bands the transfers 0, 1/6, 1, 0, 4/6 and
+// 5/6, and the bands above 1/6 … 1; at +10 dB a reading scatters a third as much.
 INSTANTIATE_TEST_SUITE_P(Iec60268, StipaInRealNoise,
                          testing::Values(StipaNoiseCase{48000.0, 0, 0.0, 24},
                                          StipaNoiseCase{44100.0, 6, 0.0, 24},
+                                         StipaNoiseCase{48000.0, 4, 0.0, 24},
                                          StipaNoiseCase{48000.0, 3, 10.0, 8},
                                          StipaNoiseCase{44100.0, 5, 10.0, 8}),
                          [](const testing::TestParamInfo<StipaNoiseCase>& info)
