@@ -653,8 +653,8 @@ TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
     constexpr double kSmallDepthAbove = 0.06;
     constexpr double kSmallDepthBelow = 0.05;
     constexpr double kStandardErrors = 2.5;
-    // Per band, 125 Hz ... 8 kHz: the largest single-reading spread measured over 60 to 150 readings
-    // with independent noise, at 0 dB and at +10 dB.
+    // Per band, 125 Hz ... 8 kHz: the largest single-reading spread seen at 0 dB and at +10 dB, over
+    // 60 to 150 readings with independent noise and in the cases below.
     constexpr std::array<double, 7> kSpreadAt0Db = {0.085, 0.056, 0.049, 0.022, 0.017, 0.012, 0.010};
     constexpr std::array<double, 7> kSpreadAt10Db = {0.041, 0.021, 0.017, 0.012, 0.0083, 0.0057, 0.0036};
     const std::array<double, 7>& measuredSpread = c.snrDb < 5.0 ? kSpreadAt0Db : kSpreadAt10Db;
