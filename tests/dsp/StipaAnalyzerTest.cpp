@@ -16,6 +16,7 @@
 
 #include "common/IniFile.h"
 #include "dsp/StiBandValues.h"
+#include "tests/support/StipaTestSignal.h"
 #include "tests/support/TempHome.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -60,87 +61,23 @@ double ReferenceSixBand(const std::array<double, 6>& mti, bool male)
     return sti;
 }
 
-double NoiseReduced(double m, double snrDb)
-{
-    return m / (1.0 + std::pow(10.0, -snrDb / 10.0));
-}
-
 // ---------------------------------------------------------------------------------------------
-// Test signal: per band a sine carrier at the band's centre whose intensity is
-// 1 + sum m_j sin(2 pi F_j t + phase_j), plus an optional unmodulated sine in quadrature at the
-// same frequency. The quadrature tone adds its power to the band's intensity at every instant
-// (A^2 I(t) + B^2), exactly as stationary noise of that power would on average, but without the
-// random envelope fluctuations that a noise carrier would add to every modulation filter; those
-// would need minutes of averaging to fall below the effects measured here.
+// Test signals: tests/support/StipaTestSignal.h. The quadrature tones stand for stationary noise
+// without its random envelope fluctuation, which would need minutes of averaging to fall below the
+// effects measured here.
 
-struct Band
-{
-    double carrier = 1000.0;
-    // When given, the carrier is these tones of equal power instead, each modulated alike.
-    std::vector<double> tones;
-    double amplitude = 0.1;
-    double noiseAmplitude = 0.0;
-    std::vector<double> frequencies;
-    std::vector<double> depths;
-    std::vector<double> phases;
-};
-
-std::vector<Band> BandsOf(const CStipaAnalyzer& analyzer, double m)
-{
-    std::vector<Band> bands;
-    for (int k = 0; k < analyzer.GetBandCount(); ++k)
-    {
-        Band band;
-        band.carrier = std::sqrt(analyzer.m_lowerEdges[k] * analyzer.m_upperEdges[k]);
-        for (int j = 0; j < analyzer.GetModulationCount(k); ++j)
-        {
-            band.frequencies.push_back(analyzer.GetModulationFrequency(k, j));
-            band.depths.push_back(m);
-            band.phases.push_back(0.9 * j + 0.4 * k);
-        }
-        bands.push_back(band);
-    }
-    return bands;
-}
+using Band = testsupport::StipaBand;
+using testsupport::HalfOctaveStipaBands;
+using testsupport::kStipaSignalDepth;
+using testsupport::NoiseReducedDepth;
+using testsupport::StipaBandsOf;
+using testsupport::StipaIntensity;
+using testsupport::SynthesiseStipa;
 
 void SetSnr(std::vector<Band>& bands, double snrDb)
 {
     for (Band& band : bands)
         band.noiseAmplitude = band.amplitude * std::pow(10.0, -snrDb / 20.0);
-}
-
-double Intensity(const Band& band, double t)
-{
-    double intensity = 1.0;
-    for (std::size_t j = 0; j < band.frequencies.size(); ++j)
-        intensity += band.depths[j] * std::sin(2.0 * kPi * band.frequencies[j] * t + band.phases[j]);
-    return std::max(intensity, 0.0);
-}
-
-// Samples [first, first + count) of the test signal (noise optional) or of the noise alone.
-void Synthesise(const std::vector<Band>& bands, double rate, long first, std::span<float> out, bool signal,
-                bool noise)
-{
-    for (std::size_t n = 0; n < out.size(); ++n)
-    {
-        const double t = static_cast<double>(first + static_cast<long>(n)) / rate;
-        double x = 0.0;
-        for (const Band& band : bands)
-        {
-            const std::vector<double> tones =
-                band.tones.empty() ? std::vector<double>{band.carrier} : band.tones;
-            const double share = 1.0 / std::sqrt(static_cast<double>(tones.size()));
-            const double envelope = signal ? std::sqrt(Intensity(band, t)) : 0.0;
-            for (std::size_t i = 0; i < tones.size(); ++i)
-            {
-                const double phase = 2.0 * kPi * tones[i] * t + 1.3 * static_cast<double>(i);
-                x += share * band.amplitude * envelope * std::sin(phase);
-                if (noise)
-                    x += share * band.noiseAmplitude * std::cos(phase);
-            }
-        }
-        out[n] = static_cast<float>(x);
-    }
 }
 
 // Feeds seconds of the signal in blocks of blockSize; returns the samples fed.
@@ -152,7 +89,8 @@ long Feed(CStipaAnalyzer& analyzer, const std::vector<Band>& bands, double secon
     for (long first = 0; first < total; first += blockSize)
     {
         const int count = static_cast<int>(std::min<long>(blockSize, total - first));
-        Synthesise(bands, analyzer.m_sampleRate, first, std::span<float>(block.data(), count), true, noise);
+        SynthesiseStipa(bands, analyzer.m_sampleRate, first, std::span<float>(block.data(), count), true,
+                        noise);
         analyzer.ProcessBlock(block.data(), count);
     }
     return total;
@@ -178,7 +116,7 @@ std::vector<double> ExpectedDepths(const Band& band, double reading)
     for (int n = 0; n < kPoints; ++n)
     {
         const double t = n / (kPoints * base);
-        const double envelope = Intensity(band, t) + noiseRatio;
+        const double envelope = StipaIntensity(band, t) + noiseRatio;
         mean += envelope / kPoints;
         for (std::size_t j = 0; j < band.frequencies.size(); ++j)
             coefficients[j] += envelope * std::polar(2.0 / kPoints, -2.0 * kPi * band.frequencies[j] * t);
@@ -472,7 +410,7 @@ constexpr double kIndexTolerance = 0.008;
 TEST_F(StipaAnalyzerSignal, StipaRecoversModulationDepthsAndIndex)
 {
     Start(2);
-    const std::vector<Band> bands = BandsOf(m_analyzer, 0.2);
+    const std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.2);
     Feed(m_analyzer, bands, kRunSeconds, 4096);
     CheckAgainstModel(bands, kDepthTolerance, kIndexTolerance);
 }
@@ -482,7 +420,7 @@ TEST_F(StipaAnalyzerSignal, FullStipaModulationGivesAnIndexNearOne)
     // The STIPA test signal modulates each band by 0.55 at both frequencies (the intensity clipped
     // at 0 where the two add up to more than 1); the analyser's depth scale maps it to about 1.
     Start(2);
-    const std::vector<Band> bands = BandsOf(m_analyzer, 0.55);
+    const std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.55);
     Feed(m_analyzer, bands, kRunSeconds, 4096);
     CheckAgainstModel(bands, kDepthTolerance, kIndexTolerance);
     EXPECT_GT(m_analyzer.m_sti, 0.9);
@@ -494,13 +432,13 @@ TEST_F(StipaAnalyzerSignal, NoiseReducesDepthsAsTheClosedForm)
     Start(2);
     constexpr double kSnr = 3.0;
     constexpr double kM = 0.3;
-    std::vector<Band> bands = BandsOf(m_analyzer, kM);
+    std::vector<Band> bands = StipaBandsOf(m_analyzer, kM);
     SetSnr(bands, kSnr);
     Feed(m_analyzer, bands, kRunSeconds, 4096);
     CheckAgainstModel(bands, kDepthTolerance, kIndexTolerance);
 
     // The same reading as a clean signal of the reduced depth.
-    std::vector<Band> reduced = BandsOf(m_analyzer, NoiseReduced(kM, kSnr));
+    std::vector<Band> reduced = StipaBandsOf(m_analyzer, NoiseReducedDepth(kM, kSnr));
     CheckAgainstModel(reduced, kDepthTolerance, kIndexTolerance);
 }
 
@@ -509,7 +447,7 @@ TEST_F(StipaAnalyzerSignal, SixBandModeMaleAndFemale)
     for (int male : {1, 0})
     {
         Start(0, kRate, male);
-        const std::vector<Band> bands = BandsOf(m_analyzer, 0.3);
+        const std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.3);
         Feed(m_analyzer, bands, 25.0, 4096);
         CheckAgainstModel(bands, kDepthTolerance, kIndexTolerance);
         EXPECT_EQ(m_analyzer.m_sti, -1.0);
@@ -524,7 +462,7 @@ TEST_F(StipaAnalyzerSignal, RastiAtALowRate)
     // Five components of 0.2 just keep the intensity from reaching 0. The ringing weighs more
     // against the 0.7 Hz and 1 Hz components (11 % and 6 % after 45 s at depth 0.12), so this run
     // is longer; at the lower rate it costs less than the STIPA runs.
-    const std::vector<Band> bands = BandsOf(m_analyzer, 0.2);
+    const std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.2);
     Feed(m_analyzer, bands, 90.0, 4096);
     CheckAgainstModel(bands, kDepthTolerance, kIndexTolerance);
 }
@@ -537,14 +475,14 @@ TEST_F(StipaAnalyzerSignal, NoResultDuringTheFirstTwoSeconds)
     m_analyzer.m_running = 1;
     m_analyzer.Reset();
     m_analyzer.m_sampleRate = kRate;
-    const std::vector<Band> bands = BandsOf(m_analyzer, 0.3);
+    const std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.3);
     std::vector<float> block(1024);
     // Two seconds are 44100 samples: 43 blocks stay within them, the 44th ends beyond.
     for (long b = 0; b < 44; ++b)
     {
         EXPECT_EQ(m_analyzer.m_sti, -1.0) << b;
         EXPECT_EQ(m_analyzer.m_settledSamples, 0) << b;
-        Synthesise(bands, kRate, b * 1024, block, true, false);
+        SynthesiseStipa(bands, kRate, b * 1024, block, true, false);
         m_analyzer.ProcessBlock(block.data(), 1024);
     }
     EXPECT_GE(m_analyzer.m_sti, 0.0);
@@ -563,7 +501,7 @@ TEST_F(StipaAnalyzerSignal, NothingIsAnalysedWhileStopped)
 {
     Start(2);
     m_analyzer.StopAndWait();
-    const std::vector<Band> bands = BandsOf(m_analyzer, 0.3);
+    const std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.3);
     Feed(m_analyzer, bands, 3.0, 4096);
     EXPECT_EQ(m_analyzer.m_samplesSinceReset, 0);
     EXPECT_EQ(m_analyzer.m_sti, -1.0);
@@ -598,7 +536,6 @@ struct StipaTransferCase
     int rotation;
 };
 
-constexpr double kStipaSignalDepth = 0.55;
 constexpr double kStipaMeasuringSeconds = 17.0;
 
 TEST_F(StipaAnalyzerSignal, Iec60268StipaDepthsReadTheTransferAtEveryFrequency)
@@ -611,7 +548,7 @@ TEST_F(StipaAnalyzerSignal, Iec60268StipaDepthsReadTheTransferAtEveryFrequency)
     for (const StipaTransferCase& c : cases)
     {
         Start(2, c.rate);
-        std::vector<Band> bands = BandsOf(m_analyzer, 0.0);
+        std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.0);
         std::array<double, 7> transfer{};
         for (int k = 0; k < 7; ++k)
         {
@@ -628,25 +565,9 @@ TEST_F(StipaAnalyzerSignal, Iec60268StipaDepthsReadTheTransferAtEveryFrequency)
     }
 }
 
-// The STIPA test signal's carriers fill half an octave. Tones at the edges of each half-octave and
-// at its centre stand for that spread (their beats lie far from every modulation frequency): their
-// sidebands reach a quarter octave off the centre plus the modulation frequency, and every band
-// must still read its transfer within ±0.03, the 125 Hz band at 8 Hz too, at both rates.
-std::vector<Band> HalfOctaveBands(const CStipaAnalyzer& analyzer, int rotation,
-                                  std::array<double, 7>& transfer)
-{
-    std::vector<Band> bands = BandsOf(analyzer, 0.0);
-    for (int k = 0; k < 7; ++k)
-    {
-        const double centre = analyzer.GetBandCentre(k);
-        bands[static_cast<std::size_t>(k)].tones = {centre * std::pow(2.0, -0.24), centre,
-                                                    centre * std::pow(2.0, 0.24)};
-        transfer[static_cast<std::size_t>(k)] = static_cast<double>((k + rotation) % 7) / 6.0;
-        for (double& depth : bands[static_cast<std::size_t>(k)].depths)
-            depth = kStipaSignalDepth * transfer[static_cast<std::size_t>(k)];
-    }
-    return bands;
-}
+// The STIPA test signal's carriers fill half an octave (HalfOctaveStipaBands): their sidebands
+// reach a quarter octave off the centre plus the modulation frequency, and every band must still
+// read its transfer within ±0.03, the 125 Hz band at 8 Hz too, at both rates.
 
 TEST_F(StipaAnalyzerSignal, Iec60268HalfOctaveCarriersReadTheTransferInEveryBand)
 {
@@ -655,7 +576,7 @@ TEST_F(StipaAnalyzerSignal, Iec60268HalfOctaveCarriersReadTheTransferInEveryBand
     {
         Start(2, c.rate);
         std::array<double, 7> transfer{};
-        const std::vector<Band> bands = HalfOctaveBands(m_analyzer, c.rotation, transfer);
+        const std::vector<Band> bands = HalfOctaveStipaBands(m_analyzer, c.rotation, transfer);
         Feed(m_analyzer, bands, kStipaMeasuringSeconds, 4096);
         for (int k = 0; k < 7; ++k)
             for (int j = 0; j < 2; ++j)
@@ -675,7 +596,7 @@ TEST_F(StipaAnalyzerSignal, Iec60268CarrierPairsReadTheirReferenceIndex)
     {
         const double rate = low % 2 == 0 ? 48000.0 : 44100.0;
         Start(2, rate);
-        std::vector<Band> bands = BandsOf(m_analyzer, 0.0);
+        std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.0);
         for (int k : {low, low + 1})
             for (double& depth : bands[static_cast<std::size_t>(k)].depths)
                 depth = kStipaSignalDepth;
@@ -694,17 +615,29 @@ TEST_F(StipaAnalyzerSignal, Iec60268CarrierPairsReadTheirReferenceIndex)
 // analyser's band filter passes it. Noise lowers each depth to m / (1 + 10^(−SNR/10)) (its share
 // of the band's intensity), and its own intensity fluctuates at random at every modulation
 // frequency; the analyser takes that fluctuation off, measured beside each modulation frequency.
-// A single 15 s reading keeps a random error that grows as the band narrows (in the 125 Hz band
-// about 0.03 in m at +10 dB and 0.08 at 0 dB: the noise's own envelope in an octave 90 Hz wide), so
-// each case is judged by the mean of eight readings with independent noise: within ±0.03 from
-// 500 Hz up, within ±0.06 in the 125 and 250 Hz bands (whose mean still scatters by 0.01 to 0.03,
-// and where a depth near 0 at 0 dB reads only upwards). Without the correction the 125 Hz band
-// read 0.11 for a transfer of 0 at 0 dB.
+// Without that correction the 125 Hz band read 0.11 for a transfer of 0 at 0 dB.
+//
+// What stays is the scatter of a single 15 s reading: the noise's own envelope in a band 90 Hz wide
+// (125 Hz) gives few independent values within the 0.14 Hz of a modulation filter. Over 100 to 150
+// readings with independent noise at 0 dB the 125 Hz band read the transfer 1 at −0.006 and +0.001
+// (44.1 kHz), 4/6 at +0.001 and −0.012, 2/6 at −0.014 and −0.020 (48 kHz; standard errors 0.005 to
+// 0.009), the 250 Hz band within −0.006, with a single-reading spread of 0.06 to 0.085 at 125 Hz and
+// 0.035 to 0.056 at 250 Hz. A reading never goes below 0, so where the noise leaves (nearly) nothing
+// of the modulation the mean lies above it: at 0 dB a transfer of 0 read +0.04 to +0.05 in the
+// 125 Hz band, +0.026 at 250 Hz and at most +0.019 from 500 Hz up; the depth 0.083 read 0.015 low
+// (spread 0.05). IEC 60268-16 itself asks for repeated readings where noise fluctuates. Each case is
+// therefore judged by the mean of its readings: within ±0.03 in every band at every modulation
+// frequency where the noise leaves a depth of at least 0.1, or within 2.5 standard errors of that
+// mean (from the measured spread) where its readings are too few to resolve 0.03 (the 125 Hz band:
+// ±0.043 at 0 dB, ±0.036 at +10 dB); where the noise leaves less, within 0.06 above and 0.05 below
+// (the offsets above, plus the scatter of a mean of 24 readings); and the spread of a single reading
+// stays within twice the measured one.
 struct StipaNoiseCase
 {
     double rate;
     int rotation;
     double snrDb;
+    int readings;
 };
 
 class StipaInRealNoise : public testing::TestWithParam<StipaNoiseCase>
@@ -714,8 +647,17 @@ class StipaInRealNoise : public testing::TestWithParam<StipaNoiseCase>
 TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
 {
     const StipaNoiseCase c = GetParam();
-    constexpr int kReadings = 8;
     constexpr double kNoiseRms = 0.01;
+    constexpr double kTolerance = 0.03;
+    constexpr double kSmallDepth = 0.1;
+    constexpr double kSmallDepthAbove = 0.06;
+    constexpr double kSmallDepthBelow = 0.05;
+    constexpr double kStandardErrors = 2.5;
+    // Per band, 125 Hz ... 8 kHz: the largest single-reading spread seen at 0 dB and at +10 dB, over
+    // 60 to 150 readings with independent noise and in the cases below.
+    constexpr std::array<double, 7> kSpreadAt0Db = {0.085, 0.056, 0.049, 0.022, 0.017, 0.012, 0.010};
+    constexpr std::array<double, 7> kSpreadAt10Db = {0.041, 0.021, 0.017, 0.012, 0.0083, 0.0057, 0.0036};
+    const std::array<double, 7>& measuredSpread = c.snrDb < 5.0 ? kSpreadAt0Db : kSpreadAt10Db;
     const auto start = [&](CStipaAnalyzer& analyzer)
     {
         analyzer.m_sampleRate = c.rate;
@@ -737,59 +679,83 @@ TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
                 v = static_cast<float>(gauss(random));
             analyzer.ProcessBlock(block.data(), 4096);
         }
-        for (int k = 0; k < 7; ++k)
-            noisePower[static_cast<std::size_t>(k)] = analyzer.m_bandPower[static_cast<std::size_t>(k)];
+        for (std::size_t k = 0; k < 7; ++k)
+            noisePower[k] = analyzer.m_bandPower[k];
     }
+    CStipaAnalyzer frequencies;
+    frequencies.m_mode = 2;
     std::array<std::array<double, 7>, 2> sum{};
+    std::array<std::array<double, 7>, 2> sumOfSquares{};
     std::array<double, 7> transfer{};
-    for (int reading = 0; reading < kReadings; ++reading)
+    for (int reading = 0; reading < c.readings; ++reading)
     {
         CStipaAnalyzer analyzer;
         start(analyzer);
-        std::vector<Band> bands = HalfOctaveBands(analyzer, c.rotation, transfer);
-        for (int k = 0; k < 7; ++k)
-            bands[static_cast<std::size_t>(k)].amplitude =
-                std::sqrt(2.0 * noisePower[static_cast<std::size_t>(k)] * std::pow(10.0, c.snrDb / 10.0));
-        std::mt19937 random(100 + static_cast<unsigned>(reading));
+        std::vector<Band> bands = HalfOctaveStipaBands(analyzer, c.rotation, transfer);
+        for (std::size_t k = 0; k < 7; ++k)
+            bands[k].amplitude = std::sqrt(2.0 * noisePower[k] * std::pow(10.0, c.snrDb / 10.0));
+        std::mt19937 random(100 + static_cast<unsigned>(reading) + 1000u * static_cast<unsigned>(c.rotation));
         std::normal_distribution<double> gauss(0.0, kNoiseRms);
         const long total = std::lround(kStipaMeasuringSeconds * c.rate);
         std::vector<float> block(4096);
         for (long first = 0; first < total; first += 4096)
         {
             const int count = static_cast<int>(std::min<long>(4096, total - first));
-            Synthesise(bands, c.rate, first, std::span<float>(block.data(), count), true, false);
+            SynthesiseStipa(bands, c.rate, first, std::span<float>(block.data(), count), true, false);
             for (int n = 0; n < count; ++n)
                 block[static_cast<std::size_t>(n)] += static_cast<float>(gauss(random));
             analyzer.ProcessBlock(block.data(), count);
         }
-        for (int k = 0; k < 7; ++k)
-            for (int j = 0; j < 2; ++j)
-                sum[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] += analyzer.m_depth[j][k];
+        for (std::size_t k = 0; k < 7; ++k)
+            for (std::size_t j = 0; j < 2; ++j)
+            {
+                sum[j][k] += analyzer.m_depth[j][k];
+                sumOfSquares[j][k] += analyzer.m_depth[j][k] * analyzer.m_depth[j][k];
+            }
     }
-    std::array<double, 2> worst{};
-    for (int k = 0; k < 7; ++k)
-        for (int j = 0; j < 2; ++j)
+    for (std::size_t k = 0; k < 7; ++k)
+        for (std::size_t j = 0; j < 2; ++j)
         {
-            const double mean = sum[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] / kReadings;
-            const double expected = NoiseReduced(transfer[static_cast<std::size_t>(k)], c.snrDb);
-            const double tolerance = k < 2 ? 0.06 : 0.03;
-            EXPECT_NEAR(mean, expected, tolerance)
-                << c.rate << " Hz, rotation " << c.rotation << ", SNR " << c.snrDb << " dB, band " << k
-                << ", transfer " << transfer[static_cast<std::size_t>(k)] << ", j " << j;
-            worst[k < 2 ? 0 : 1] = std::max(worst[k < 2 ? 0 : 1], std::abs(mean - expected));
+            const double mean = sum[j][k] / c.readings;
+            const double spread = std::sqrt(std::max(sumOfSquares[j][k] / c.readings - mean * mean, 0.0) *
+                                            c.readings / (c.readings - 1));
+            const double expected = NoiseReducedDepth(transfer[k], c.snrDb);
+            const std::string label = std::to_string(c.rate) + " Hz, SNR " + std::to_string(c.snrDb) +
+                                      " dB, band " + std::to_string(k) + ", transfer " +
+                                      std::to_string(transfer[k]) + ", j " + std::to_string(j);
+            const double tolerance =
+                std::max(kTolerance, kStandardErrors * measuredSpread[k] / std::sqrt(c.readings));
+            if (expected >= kSmallDepth)
+                EXPECT_NEAR(mean, expected, tolerance) << label;
+            else
+            {
+                EXPECT_LE(mean, expected + kSmallDepthAbove) << label;
+                EXPECT_GE(mean, expected - kSmallDepthBelow) << label;
+            }
+            // A spread taken from few readings scatters itself; twice the measured one is a fault.
+            EXPECT_LE(spread, 2.0 * measuredSpread[k]) << label;
+            std::printf(
+                "STIPA in noise, %.0f Hz, %+.0f dB, band %zu, F %.2f Hz: depth %.3f, mean of %d "
+                "readings %.3f (%+.3f, allowed ±%.3f), single-reading spread %.3f\n",
+                c.rate, c.snrDb, k,
+                frequencies.GetModulationFrequency(static_cast<int>(k), static_cast<int>(j)), expected,
+                c.readings, mean, mean - expected, tolerance, spread);
         }
-    std::printf(
-        "STIPA in noise, %.0f Hz, %+.0f dB: worst mean depth error %.3f (125, 250 Hz), %.3f (500 Hz up)\n",
-        c.rate, c.snrDb, worst[0], worst[1]);
 }
 
+// At 0 dB rotations 0, 6 and 4 give the 125 and 250 Hz bands the transfers 0, 1/6, 1, 0, 4/6 and
+// 5/6, and the bands above 1/6 … 1; at +10 dB a reading scatters a third as much.
 INSTANTIATE_TEST_SUITE_P(Iec60268, StipaInRealNoise,
-                         testing::Values(StipaNoiseCase{48000.0, 2, 10.0}, StipaNoiseCase{44100.0, 5, 10.0},
-                                         StipaNoiseCase{48000.0, 0, 0.0}, StipaNoiseCase{44100.0, 4, 0.0}),
+                         testing::Values(StipaNoiseCase{48000.0, 0, 0.0, 24},
+                                         StipaNoiseCase{44100.0, 6, 0.0, 24},
+                                         StipaNoiseCase{48000.0, 4, 0.0, 24},
+                                         StipaNoiseCase{48000.0, 3, 10.0, 8},
+                                         StipaNoiseCase{44100.0, 5, 10.0, 8}),
                          [](const testing::TestParamInfo<StipaNoiseCase>& info)
                          {
                              return "At" + std::to_string(static_cast<int>(info.param.rate)) + "HzSnr" +
-                                    std::to_string(static_cast<int>(info.param.snrDb)) + "dB";
+                                    std::to_string(static_cast<int>(info.param.snrDb)) + "dBRotation" +
+                                    std::to_string(info.param.rotation);
                          });
 
 // A carrier that carries no modulation reads no depth once the measuring time is over, and a band
@@ -797,7 +763,7 @@ INSTANTIATE_TEST_SUITE_P(Iec60268, StipaInRealNoise,
 TEST_F(StipaAnalyzerSignal, Iec60268UnmodulatedCarrierAndSilentBandReadNoDepth)
 {
     Start(2, 48000.0);
-    std::vector<Band> bands = BandsOf(m_analyzer, 0.0);
+    std::vector<Band> bands = StipaBandsOf(m_analyzer, 0.0);
     bands[3].amplitude = 0.0;
     Feed(m_analyzer, bands, kStipaMeasuringSeconds, 4096);
     for (int k = 0; k < 7; ++k)
@@ -817,14 +783,14 @@ std::vector<double> RunWithBlocks(const std::vector<int>& pattern, double second
     analyzer.m_mode = 2;
     analyzer.m_running = 1;
     analyzer.Reset();
-    const std::vector<Band> bands = BandsOf(analyzer, 0.3);
+    const std::vector<Band> bands = StipaBandsOf(analyzer, 0.3);
     const long total = std::lround(seconds * kRate);
     std::vector<float> block(*std::max_element(pattern.begin(), pattern.end()));
     long first = 0;
     for (std::size_t i = 0; first < total; ++i)
     {
         const int count = static_cast<int>(std::min<long>(pattern[i % pattern.size()], total - first));
-        Synthesise(bands, kRate, first, std::span<float>(block.data(), count), true, false);
+        SynthesiseStipa(bands, kRate, first, std::span<float>(block.data(), count), true, false);
         analyzer.ProcessBlock(block.data(), count);
         first += count;
     }
@@ -844,7 +810,8 @@ TEST(StipaAnalyzerBlocks, LongBlocksAreAnalysedInChunksOf1024)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Background noise from a recording.
+// Background noise from a recording: how it is mixed, with a stand-in reader (the engine tests
+// play a recorded noise file through the engine's own reader).
 
 class FakeNoiseReader : public CStipaNoiseReader
 {
@@ -864,10 +831,7 @@ public:
             return 0;
         const int count =
             static_cast<int>(std::min<long>(static_cast<long>(frames.size()), m_available - m_position));
-        if (m_bands != nullptr)
-            Synthesise(*m_bands, m_rate, m_position, frames.first(count), false, true);
-        else
-            std::fill_n(frames.begin(), count, 0.25f);
+        std::fill_n(frames.begin(), count, 0.25f);
         m_position += count;
         return count;
     }
@@ -880,8 +844,6 @@ public:
     bool m_openable = true;
     int m_channels = 1;
     long m_available = 1L << 40;
-    const std::vector<Band>* m_bands = nullptr;
-    double m_rate = kRate;
     long m_position = 0;
     bool m_open = false;
     int m_opens = 0;
@@ -961,25 +923,6 @@ TEST_F(StipaNoiseMixing, ResetRestartsTheRecording)
     m_analyzer.Reset();
     const std::vector<float> block = MixedBlock(100);
     EXPECT_EQ(block[50], 1.0f);
-}
-
-TEST_F(StipaNoiseMixing, MixedRecordingReducesDepthsLikeNoiseInTheSignal)
-{
-    // The recording holds the quadrature tones at twice their amplitude and is mixed at -6.02 dB:
-    // a signal-to-noise ratio of 0 dB in every band.
-    Start(2);
-    std::vector<Band> bands = BandsOf(m_analyzer, 0.3);
-    SetSnr(bands, 0.0);
-    std::vector<Band> recording = bands;
-    for (Band& band : recording)
-        band.noiseAmplitude *= 2.0;
-    m_reader.m_bands = &recording;
-    m_analyzer.SetNoiseReader(&m_reader);
-    m_analyzer.m_noiseEnabled = 1;
-    m_analyzer.m_noiseLevel = -20.0 * std::log10(2.0);
-    m_analyzer.Reset();
-    Feed(m_analyzer, bands, kRunSeconds, 4096, false);
-    CheckAgainstModel(bands, kDepthTolerance, kIndexTolerance);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,12 +10,19 @@
 #include "dsp/RoomAcoustics.h"
 #include "dsp/SweepSynthesis.h"
 #include "engine/BandLevels.h"
+#include "tests/support/StipaTestSignal.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestWaveFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <thread>
@@ -381,6 +388,108 @@ TEST(AnalysisStatistics, SpeechIntelligibilityTakesTheFirstChannelWhileRunning)
     engine.m_stipa.StopAndWait();
     engine.Feed(frames, 2);
     EXPECT_EQ(engine.m_stipa.m_samplesSinceReset, 4096);
+}
+
+// The background-noise recording as a user sets it: a WAVE file of Gaussian noise, shorter than the
+// measurement (it loops), mixed 20 dB down into the test signal that the engine takes in. The
+// analyser must read what it reads when the same noise is added to its input by hand, and the
+// depths the noise leaves: the transfer times 1 / (1 + 10^(-SNR/10)), with the carriers 10 dB
+// above the noise in every band. At +10 dB a single 15 s reading scatters by at most 0.017 from
+// 500 Hz up and by 0.02 to 0.04 in the 125 and 250 Hz bands (readings with independent noise), so
+// one reading is held to ±0.03 from 500 Hz up and to ±0.08 (twice its largest spread) below.
+TEST(AnalysisStatistics, SpeechIntelligibilityMixesTheBackgroundRecordingThroughTheFileReader)
+{
+    constexpr double kRate = 48000.0;
+    constexpr int kRecordingFrames = 8 * 48000;
+    constexpr double kRecordingRms = 0.1;
+    constexpr double kLevelDb = -20.0;
+    constexpr double kSnrDb = 10.0;
+    constexpr double kSeconds = 17.0;
+    constexpr int kBlock = 4096;
+    testsupport::TempHome home;
+    const std::filesystem::path path = home.File("background.wav");
+    std::vector<double> recording(kRecordingFrames);
+    std::mt19937 random(11);
+    std::normal_distribution<double> gauss(0.0, kRecordingRms);
+    for (double& v : recording)
+        v = std::lround(gauss(random) * 32768.0) / 32768.0;
+    ASSERT_TRUE(testsupport::WritePcm16Wave(path, 1, static_cast<int>(kRate), kRecordingFrames,
+                                            [&](int, long i)
+                                            { return recording[static_cast<std::size_t>(i)]; }));
+    const double gain = std::pow(10.0, kLevelDb / 20.0);
+    const long total = std::lround(kSeconds * kRate);
+    const auto noiseAt = [&](long i)
+    { return gain * recording[static_cast<std::size_t>(i % kRecordingFrames)]; };
+
+    const auto startStipa = [&](CStipaAnalyzer& analyzer)
+    {
+        analyzer.m_mode = 2;
+        analyzer.m_sampleRate = kRate;
+        analyzer.m_running = 1;
+        analyzer.Reset();
+    };
+    // The noise's power in each band as the analyser passes it, from the noise alone.
+    std::array<double, 7> noisePower{};
+    {
+        CStipaAnalyzer analyzer;
+        startStipa(analyzer);
+        std::vector<float> block(kBlock);
+        for (long first = 0; first < total; first += kBlock)
+        {
+            for (int n = 0; n < kBlock; ++n)
+                block[static_cast<std::size_t>(n)] = static_cast<float>(noiseAt(first + n));
+            analyzer.ProcessBlock(block.data(), kBlock);
+        }
+        for (std::size_t k = 0; k < 7; ++k)
+            noisePower[k] = analyzer.m_bandPower[k];
+    }
+
+    Engine engine;
+    engine.Open(kBlock);
+    CStipaAnalyzer& stipa = engine.m_stipa;
+    stipa.m_noiseFile = path.string();
+    stipa.m_noiseEnabled = 1;
+    stipa.m_noiseLevel = kLevelDb;
+    startStipa(stipa);
+    CStipaAnalyzer byHand;
+    startStipa(byHand);
+
+    std::array<double, 7> transfer{};
+    std::vector<testsupport::StipaBand> bands = testsupport::HalfOctaveStipaBands(stipa, 3, transfer);
+    for (std::size_t k = 0; k < 7; ++k)
+        bands[k].amplitude = std::sqrt(2.0 * noisePower[k] * std::pow(10.0, kSnrDb / 10.0));
+    std::vector<float> block(kBlock);
+    std::vector<float> mixed(kBlock);
+    for (long first = 0; first + kBlock <= total; first += kBlock)
+    {
+        testsupport::SynthesiseStipa(bands, kRate, first, block, true, false);
+        for (int n = 0; n < kBlock; ++n)
+            mixed[static_cast<std::size_t>(n)] =
+                block[static_cast<std::size_t>(n)] + static_cast<float>(noiseAt(first + n));
+        engine.Feed(block);
+        byHand.ProcessBlock(mixed.data(), kBlock);
+    }
+    ASSERT_GT(stipa.m_sti, 0.0);
+    for (int k = 0; k < 7; ++k)
+        for (int j = 0; j < 2; ++j)
+        {
+            const double expected =
+                testsupport::NoiseReducedDepth(transfer[static_cast<std::size_t>(k)], kSnrDb);
+            EXPECT_NEAR(stipa.m_depth[j][k], byHand.m_depth[j][k], 1e-3) << "band " << k << ", j " << j;
+            EXPECT_NEAR(stipa.m_depth[j][k], expected, k < 2 ? 0.08 : 0.03) << "band " << k << ", j " << j;
+        }
+    EXPECT_NEAR(stipa.m_sti, byHand.m_sti, 1e-3);
+    std::array<double, 2> worst{};
+    for (int k = 0; k < 7; ++k)
+        for (int j = 0; j < 2; ++j)
+            worst[k < 2 ? 0 : 1] =
+                std::max(worst[k < 2 ? 0 : 1],
+                         std::abs(stipa.m_depth[j][k] - testsupport::NoiseReducedDepth(
+                                                            transfer[static_cast<std::size_t>(k)], kSnrDb)));
+    std::printf(
+        "STIPA with the recorded background at %+.0f dB: worst depth error %.3f (125, 250 Hz), %.3f "
+        "(500 Hz up)\n",
+        kSnrDb, worst[0], worst[1]);
 }
 
 // With the histogram on, the published rows are the histograms: a train of 20-sample pulses every
