@@ -477,8 +477,11 @@ bool CReverbScript::EvaluationPlots()
         !Wait(SettleMs()) || !m_run.Image("Schroeder.png"))
         return false;
     m_run.m_details.Heading2(T(1000036) + "\n");
-    if (!Send(HostCommand::SetViewMode, 257) || !Wait(200) || !Send(HostCommand::YAutoScale) ||
-        !Send(HostCommand::SetXRange, 0.9 * m_v.fmin, 1.1 * m_v.fmax) || !Wait(SettleMs()) ||
+    // The y range is scaled to the curve in the band the picture shows: over the whole axis it
+    // took in the bins below the band filter's low cut, some 200 dB down.
+    const double low = 0.9 * m_v.fmin, high = 1.1 * m_v.fmax;
+    if (!Send(HostCommand::SetViewMode, 257) || !Wait(200) || !Send(HostCommand::SetXRange, low, high) ||
+        !Send(HostCommand::YAutoScale) || !Send(HostCommand::SetXRange, low, high) || !Wait(SettleMs()) ||
         !m_run.Image("FreqResponse.png"))
         return false;
     m_run.m_details.Heading2(T(1000035) + " vs. " + T(1000030) + "\n");

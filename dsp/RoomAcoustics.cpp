@@ -23,6 +23,8 @@ constexpr double kNoDynamicLimit = 1000.0;
 constexpr double kRangeCoverage = 3.0;
 constexpr double kRangeAllowance = 1.5;
 constexpr double kDbPerNeper = 4.342944819032518;  // 10 / ln 10
+// The window over which the decay of interrupted noise is followed to find its evaluation range.
+constexpr double kNoiseDecayTrendSeconds = 0.05;
 
 // The fixed ranges of the second and third decay time.
 constexpr double kT30Start = -5.0;
@@ -464,27 +466,15 @@ void ComputeEnergyRatios(const float* signal, int count, double sampleRate, CRoo
     results.m_c80 = e80 / (energy - e80);
 }
 
-double FitDecayTime(const float* curve, int count, double sampleRate, double levelStart, double levelEnd,
-                    int points, double* nonLinearityOut, double* interceptOut)
+namespace
 {
-    if (interceptOut)
-        *interceptOut = 0.0;
-    if (count < 1 || points < 1 || !(sampleRate > 0.0))
-        return 0.0;
+
+// The regression of a decay curve in dB over the samples i1 .. i2 (`points` of them at most);
+// the decay time to -60 dB, 0 when the line does not fall.
+double FitDecayLine(const float* curve, int i1, int i2, double sampleRate, int points,
+                    double* nonLinearityOut, double* interceptOut, double* slopeOut = nullptr)
+{
     points = std::min(points, kMaxFitPoints);
-    const double t1 = std::pow(10.0, levelStart / 10.0);
-    const double t2 = std::pow(10.0, levelEnd / 10.0);
-    int i1 = -1;
-    int i2 = -1;
-    for (int i = 0; i < count && i2 < 0; ++i)
-    {
-        if (i1 < 0 && curve[i] < t1)
-            i1 = i;
-        if (curve[i] < t2)
-            i2 = i;
-    }
-    if (i1 < 0 || i2 <= i1)
-        return 0.0;
     int step = (i2 - i1) / points;
     int n = points;
     if (step == 0)
@@ -508,7 +498,100 @@ double FitDecayTime(const float* curve, int count, double sampleRate, double lev
         *interceptOut = intercept;
     if (nonLinearityOut)
         *nonLinearityOut = linearity;
+    if (slopeOut)
+        *slopeOut = slope;
     return slope < 0.0 && std::isfinite(slope) ? -60.0 / slope : 0.0;
+}
+
+// The evaluation range of a curve that fluctuates about its decay (the moving mean square of a
+// noise decay, whose dips in a narrow band reach the start level while the noise still sounds and
+// the stop level long before the decay does): the crossings are looked for on the curve's mean
+// over a longer window (the mean of an exponential decay over any window falls at the decay's own
+// rate), then taken again where the line fitted between them passes the two levels, so that the
+// range is that of the decay rather than of its fluctuations. False when the curve does not fall
+// through both levels.
+bool FindFluctuatingDecayRange(const float* curve, int count, double sampleRate, double levelStart,
+                               double levelEnd, int points, int& i1, int& i2)
+{
+    const double t1 = std::pow(10.0, levelStart / 10.0);
+    const double t2 = std::pow(10.0, levelEnd / 10.0);
+    const int half = std::max(1, static_cast<int>(kNoiseDecayTrendSeconds * 0.5 * sampleRate));
+    double sum = 0.0;
+    int from = 0, to = 0;  // the window [from, to) about each sample
+    int lastAbove = -1;
+    i1 = -1;
+    i2 = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        for (; to < std::min(count, i + half + 1); ++to)
+            sum += curve[to];
+        for (; from < i - half; ++from)
+            sum -= curve[from];
+        const double mean = sum / (to - from);
+        if (mean >= t1)
+            lastAbove = i;
+        if (mean < t2)
+        {
+            i2 = i;
+            break;
+        }
+    }
+    if (i2 < 0 || lastAbove < 0 || i2 <= lastAbove)
+        return false;
+    i1 = lastAbove;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        double slope = 0.0, intercept = 0.0;
+        if (!(FitDecayLine(curve, i1, i2, sampleRate, points, nullptr, &intercept, &slope) > 0.0))
+            return false;
+        const auto at = [&](double level)
+        { return static_cast<int>(std::clamp((level - intercept) / slope * sampleRate, 0.0, count - 1.0)); };
+        const int next1 = at(levelStart);
+        const int next2 = at(levelEnd);
+        if (next2 <= next1 + 1)
+            return false;
+        i1 = next1;
+        i2 = next2;
+    }
+    return true;
+}
+
+// FitDecayTime for a curve that fluctuates about its decay, over the decay's range.
+double FitFluctuatingDecayTime(const float* curve, int count, double sampleRate, double levelStart,
+                               double levelEnd, int points, double* nonLinearityOut, double* interceptOut)
+{
+    if (interceptOut)
+        *interceptOut = 0.0;
+    int i1 = -1, i2 = -1;
+    if (count < 1 || points < 1 || !(sampleRate > 0.0) ||
+        !FindFluctuatingDecayRange(curve, count, sampleRate, levelStart, levelEnd, points, i1, i2))
+        return 0.0;
+    return FitDecayLine(curve, i1, i2, sampleRate, points, nonLinearityOut, interceptOut);
+}
+
+}  // namespace
+
+double FitDecayTime(const float* curve, int count, double sampleRate, double levelStart, double levelEnd,
+                    int points, double* nonLinearityOut, double* interceptOut)
+{
+    if (interceptOut)
+        *interceptOut = 0.0;
+    if (count < 1 || points < 1 || !(sampleRate > 0.0))
+        return 0.0;
+    const double t1 = std::pow(10.0, levelStart / 10.0);
+    const double t2 = std::pow(10.0, levelEnd / 10.0);
+    int i1 = -1;
+    int i2 = -1;
+    for (int i = 0; i < count && i2 < 0; ++i)
+    {
+        if (i1 < 0 && curve[i] < t1)
+            i1 = i;
+        if (curve[i] < t2)
+            i2 = i;
+    }
+    if (i1 < 0 || i2 <= i1)
+        return 0.0;
+    return FitDecayLine(curve, i1, i2, sampleRate, points, nonLinearityOut, interceptOut);
 }
 
 double EvaluateDecayInPlace(float* work, int count, double sampleRate, double levelStart, double levelEnd,
@@ -531,8 +614,9 @@ double EvaluateDecayInPlace(float* work, int count, double sampleRate, double le
     {
         double nonLinearity = results.m_nonLinearity;
         double intercept = 0.0;
-        double time = FitDecayTime(work + onset, count - onset, sampleRate, starts[r], ends[r], points,
-                                   &nonLinearity, &intercept);
+        const auto fit = decayMode == 1 ? FitFluctuatingDecayTime : FitDecayTime;
+        double time = fit(work + onset, count - onset, sampleRate, starts[r], ends[r], points, &nonLinearity,
+                          &intercept);
         // The line's level at the start of the response rather than at the onset.
         if (time > 0.0)
             intercept += 60.0 / time * (onset / sampleRate);

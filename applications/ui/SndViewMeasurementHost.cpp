@@ -575,12 +575,9 @@ public:
     bool TellWithHelp(const std::string& text, int helpContext) override
     {
         return OnWindow(
-            [=]
-            {
-                const long style = wxOK | wxICON_INFORMATION | (platform::ui::HasHelp() ? wxHELP : 0);
-                // The help opens beside the box, which comes back until the user presses OK.
-                while (platform::ui::ShowMessageBox(text, "Tessarin", style) == wxID_HELP)
-                    platform::ui::ShowHelp(static_cast<unsigned long>(helpContext));
+            [=] {
+                platform::ui::ShowInformationWithHelp(text, "Tessarin",
+                                                      static_cast<unsigned long>(helpContext));
             },
             kUnlimited);
     }

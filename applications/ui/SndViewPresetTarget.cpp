@@ -5,6 +5,7 @@
 #include "display/settings/ViewSettings.h"
 #include "engine/SigGenSettings.h"
 #include "engine/SoundIn.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "view/ParamViewManager.h"
 #include "view/SndView.h"
@@ -20,10 +21,11 @@ class CSndViewPresetTarget : public CPresetTarget
 public:
     explicit CSndViewPresetTarget(CSndView& view) : m_view(view), m_engine(view.GetEngine()) {}
 
-    void ShowHelpBox(const char* text, int /*helpContext*/) override
+    void ShowHelpBox(const char* text, int helpContext) override
     {
-        // Help contexts have no help pages on this platform: the box alone explains.
-        platform::ui::ShowMessageBox(text, "Tessarin", wxOK | wxICON_INFORMATION);
+        // The help opens at the preset's topic first; the box's own Help button opens it again.
+        platform::ui::ShowHelp(static_cast<unsigned long>(helpContext));
+        platform::ui::ShowInformationWithHelp(text, "Tessarin", static_cast<unsigned long>(helpContext));
     }
     void Stop() override
     {

@@ -1,5 +1,9 @@
 #include "platform/ui/HelpService.h"
 
+#include "platform/ui/MessageBoxService.h"
+
+#include <wx/defs.h>
+
 #include <mutex>
 #include <utility>
 
@@ -38,6 +42,14 @@ bool ShowHelp(unsigned long context)
     // Called without the lock: the help may show a box of its own.
     handler(context);
     return true;
+}
+
+void ShowInformationWithHelp(const std::string& text, const std::string& caption, unsigned long context)
+{
+    const long style = wxOK | wxICON_INFORMATION | (HasHelp() ? wxHELP : 0);
+    // The help opens beside the box, which comes back until the user presses OK.
+    while (ShowMessageBox(text, caption, style) == wxID_HELP)
+        ShowHelp(context);
 }
 
 ScopedHelpHandler::ScopedHelpHandler(HelpHandler handler) : m_previous(SetHelpHandler(std::move(handler))) {}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace platform::ui
 {
@@ -19,6 +20,10 @@ HelpHandler SetHelpHandler(HelpHandler handler);
 bool HasHelp();
 // Opens the help at the context; false when there is no handler.
 bool ShowHelp(unsigned long context);
+// An information box with OK and, while there is help, a Help button that opens the help at
+// `context` and shows the box again; returns once the user pressed OK. Any thread (as
+// ShowMessageBox).
+void ShowInformationWithHelp(const std::string& text, const std::string& caption, unsigned long context);
 
 // Installs a handler for the lifetime of the object; the previous one comes back afterwards.
 class ScopedHelpHandler

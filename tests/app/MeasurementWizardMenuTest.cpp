@@ -9,6 +9,7 @@
 #include "applications/WizardJob.h"
 #include "common/controls/ResultFolderDlg.h"
 #include "engine/AudioInSim.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/app/WizardPrompts.h"
@@ -139,18 +140,28 @@ TEST_F(MeasurementWizardMenuTest, ThePresetsSetTheWindowUpAndDelayLeavesItsTwoMe
     CSndView* view = StartMeasuring();
     ASSERT_NE(view, nullptr);
     std::vector<std::string> boxes;
+    // The help opens at the delay's topic before its box; the box's Help button opens it again and
+    // the box comes back.
+    std::vector<unsigned long> helps;
+    platform::ui::ScopedHelpHandler help{[&](unsigned long context) { helps.push_back(context); }};
+    int withHelp = 0;
     platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
                                                     {
                                                         boxes.push_back(request.text);
-                                                        return wxID_OK;
+                                                        if (request.style & wxHELP)
+                                                            ++withHelp;
+                                                        return withHelp == 1 ? wxID_HELP : wxID_OK;
                                                     }};
     view->GetParamViews().AddParamView();
     view->GetParamViews().AddParamView();
     view->GetParamViews().AddParamView();
     RunCommand(kPresetDelayCommand);
     Pump(300);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.front(), kDelayPresetText);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], kDelayPresetText);
+    EXPECT_EQ(boxes[1], kDelayPresetText);
+    EXPECT_EQ(withHelp, 2);
+    EXPECT_EQ(helps, (std::vector<unsigned long>{kDelayPresetHelpContext, kDelayPresetHelpContext}));
     EXPECT_EQ(m_engine.m_nFftSize, 65536);
     EXPECT_EQ(m_engine.m_nMlsLength, 65535);
     EXPECT_EQ(m_engine.m_bMlsMode, 1);

@@ -485,3 +485,80 @@ TEST(RoomAcousticsEdgeCases, DecayEvaluationInPlaceAllocatesNothing)
     ApplyBandFilter(fresh.data(), static_cast<int>(fresh.size()), rate, 1000.0, 1);
     EXPECT_EQ(again, fresh);
 }
+
+namespace
+{
+
+// Interrupted noise in a room whose energy decays 60 dB in T in every band: Gaussian noise at unit
+// mean square for `steady` seconds, then falling with e^(-13.8155 t / T), over a background 60 dB
+// down, `seconds` long in all.
+std::vector<float> InterruptedNoise(double reverberation, double rate, double steady, double seconds,
+                                    unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const double perSample = 6.0 * kLn10 / (reverberation * rate) / 2.0;
+    const int off = static_cast<int>(steady * rate);
+    std::vector<float> x(static_cast<std::size_t>(seconds * rate));
+    for (int i = 0; i < static_cast<int>(x.size()); ++i)
+        x[static_cast<std::size_t>(i)] = static_cast<float>(
+            gauss(random) * std::exp(-perSample * std::max(0, i - off)) + 1e-3 * gauss(random));
+    return x;
+}
+
+}  // namespace
+
+// The decay of interrupted noise, evaluated as such (the moving mean square of its block): every
+// octave from 125 Hz to 4 kHz gives T. Its curve fluctuates about the decay, in a narrow band by
+// several decibels, so that the first samples below the start and stop levels lie on the steady
+// noise and early in the decay; the range is that of the decay's trend (a fit from the first dip
+// read 1.3 to 3.3 s in the octaves below 1 kHz at T = 0.5 s). One decay scatters by ISO 3382-2's
+// 0.88 T sqrt(1.9 / (B T)) (B the bandwidth; 18 % at 125 Hz and 0.5 s, 3 % at 4 kHz): each decay
+// is held to three times that, the mean of the decays to three times that of their mean.
+TEST(RoomAcousticsIso3382, InterruptedNoiseGivesTheReverberationTimeInEveryOctave)
+{
+    struct Case
+    {
+        double rate;
+        double t;
+        double seconds;  // the block: 0.5 s of steady noise and the decay
+    };
+    constexpr int kDecays = 8;
+    for (const Case& c : {Case{48000.0, 0.5, 65536 / 48000.0}, Case{44100.0, 1.0, 3.0}})
+    {
+        std::vector<std::vector<float>> decays;
+        for (unsigned seed = 1; seed <= kDecays; ++seed)
+            decays.push_back(
+                InterruptedNoise(c.t, c.rate, 0.5, c.seconds, seed * 31 + static_cast<unsigned>(c.rate)));
+        std::vector<double> sums(8, 0.0);
+        std::vector<float> centres(8);
+        for (const std::vector<float>& decay : decays)
+        {
+            CRoomAcousticResults r;
+            EvaluateRoomAcoustics(decay.data(), static_cast<int>(decay.size()), c.rate, r, -5.0, -25.0, 100,
+                                  1);
+            EXPECT_NEAR(r.m_decayTime, c.t, 0.1 * c.t) << "broadband, rate " << c.rate;
+            std::vector<float> times(8), nonLinearity(8), intercepts(8);
+            const int last = EvaluateRoomAcousticsPerBand(
+                decay.data(), static_cast<int>(decay.size()), c.rate, -5.0, -25.0, 100, 1, centres.data(),
+                times.data(), nonLinearity.data(), intercepts.data(), 100.0, 4000.0, nullptr, nullptr, 1);
+            // 125 Hz to 4 kHz (and the first band above).
+            ASSERT_GE(last, 5);
+            ASSERT_EQ(centres[0], 125.0f);
+            for (int b = 0; b <= 5; ++b)
+            {
+                const double uncertainty = 0.88 * std::sqrt(1.9 / (centres[b] / std::sqrt(2.0) * c.t));
+                EXPECT_NEAR(times[b] / 1000.0, c.t, 3.0 * uncertainty * c.t)
+                    << centres[b] << " Hz, rate " << c.rate;
+                sums[static_cast<std::size_t>(b)] += times[b] / 1000.0;
+            }
+        }
+        for (int b = 0; b <= 5; ++b)
+        {
+            const double uncertainty = 0.88 * std::sqrt(1.9 / (centres[b] / std::sqrt(2.0) * c.t));
+            EXPECT_NEAR(sums[static_cast<std::size_t>(b)] / kDecays, c.t,
+                        3.0 * uncertainty / std::sqrt(kDecays) * c.t)
+                << "mean at " << centres[b] << " Hz, rate " << c.rate;
+        }
+    }
+}
