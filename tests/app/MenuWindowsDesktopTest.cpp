@@ -461,11 +461,15 @@ TEST_F(MenuWindowsDesktopTest, TheMeasuringWizardsStartTheGenerator)
     }
 }
 
-TEST_F(MenuWindowsDesktopTest, TheFolderWizardsAskForTheirFolderAndEndOnCancel)
+// A request to end (SIGTERM) while a wizard's welcome box is up ends the box and the questions the
+// wizard goes on to ask, and the program with them.
+TEST_F(MenuWindowsDesktopTest, TheFolderWizardsAskForTheirFolderAndEndOnCancelOrARequestToEnd)
 {
     ASSERT_TRUE(Launch());
     RunRows(kFolderWizards);
-    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+    ASSERT_TRUE(m_desktop.ChooseMenu(kFolderWizards.back().menu, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Tessarin", 20s));
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0) << "SIGTERM does not end the program";
 }
 
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and
