@@ -12,6 +12,8 @@
 namespace
 {
 
+constexpr const char* kInputLibraryMissing = "Failed to load driver DLL\n";
+
 // Old settings name the generic library with the other platform's extension.
 std::string LibraryFileName(const std::string& name)
 {
@@ -70,7 +72,7 @@ int CSoundIn::BindAsioPlugin()
     const std::string path = PluginPath(kAsioPluginFile);
     if (!m_asioPlugin.IsLoaded() && !m_asioPlugin.Load(path, false))
     {
-        m_strPluginFailure = "Failed to load driver DLL\n";
+        m_strPluginFailure = kInputLibraryMissing;
         m_pNotifications->ShowMessage(m_strPluginFailure);
         return -1;
     }
@@ -174,7 +176,7 @@ int CSoundIn::StartInputDll()
 {
     if (BindInputDll() < 0)
     {
-        m_pNotifications->ShowMessage("Failed to load driver DLL\n");
+        m_pNotifications->ShowMessage(kInputLibraryMissing);
         return 0;
     }
     if (m_inputLibrary.init)
@@ -206,7 +208,13 @@ void CSoundIn::PauseInputDll()
 
 int CSoundIn::ConfigureInputDll(std::uint64_t /*argument*/)
 {
-    if (BindInputDll() < 0 || !m_inputLibrary.configDlg)
+    if (BindInputDll() < 0)
+    {
+        // Without its library there is nothing to configure: the user is told, as at the input's start.
+        m_pNotifications->ShowMessage(kInputLibraryMissing);
+        return 0;
+    }
+    if (!m_inputLibrary.configDlg)
         return 0;
     return m_inputLibrary.configDlg();
 }

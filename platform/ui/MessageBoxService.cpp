@@ -59,10 +59,36 @@ int ShowOnUiThread(const MessageBoxRequest& request, wxWindow* parent)
     return g_ending ? UnattendedAnswer(request.style) : answer;
 }
 
+// Once the program is ending, a dialog that code still opens ends at once as cancelled (a wizard
+// that goes on from its ended box to its next question): nobody is there to answer it.
+class EndingDialogs : public wxEventFilter
+{
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_INIT_DIALOG)
+            if (auto* dialog = dynamic_cast<wxDialog*>(event.GetEventObject()))
+                dialog->CallAfter(
+                    [dialog]
+                    {
+                        if (dialog->IsModal())
+                            dialog->EndModal(wxID_CANCEL);
+                    });
+        return Event_Skip;
+    }
+};
+
 }  // namespace
 
 void EndAllBoxes()
 {
+    if (!g_ending && wxTheApp)
+    {
+        // Stays in the toolkit's filter list until the process ends; never destroyed, since the
+        // toolkit asserts on a filter destroyed while still in its list.
+        static EndingDialogs* const filter = new EndingDialogs;
+        wxEvtHandler::AddFilter(filter);
+    }
     g_ending = true;
     // The toolkit's message box runs GTK's own dialog loop: it ends with the dialog's response
     // (the window's close), taken from the running program's toolkit.

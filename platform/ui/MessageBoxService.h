@@ -39,7 +39,8 @@ int ShowMessageBox(const std::string& text, const std::string& caption, long sty
 int ShowMessageBox(const MessageBoxRequest& request, wxWindow* parent = nullptr);
 
 // Ends every message box and modal dialog shown now, each answered as a box nobody saw (Cancel,
-// No or OK), and shows no further box: for a program that is asked to end (SIGTERM). The code
+// No or OK), and shows no further box (a dialog opened later ends at once, cancelled): for a program
+// that is asked to end (SIGTERM). The code
 // that opened them goes on from where they were shown.
 void EndAllBoxes();
 

@@ -217,24 +217,79 @@ const std::vector<MenuWindowRow> kOptions = {
     {{"Options", "Preferences..."}, "Preferences", "Cancel"},
 };
 
-const std::vector<MenuWindowRow> kDspAsio = {
-    {{"DSP", "Filter #1"}, "Filter Designer", "Cancel"},
-    {{"DSP", "Filter #10"}, "Filter Designer", "Cancel"},
-    {{"DSP", "Hum"}, "Hum Filter", "Cancel"},
-    {{"DSP", "RIAA"}, "RIAA", "Cancel"},
-    {{"DSP", "Delay"}, "Delay", "Cancel"},
-    {{"DSP", "1\u22153 octave filterbank"}, "1/3 octave filterbank", "Cancel"},
-    {{"DSP", "octave filterbank"}, "octave filterbank", "Cancel"},
-    {{"DSP", "Demodulator"}, "Demodulator", "Cancel"},
-    {{"ASIO", "select ASIO"}, "Halvek", ""},
-    {{"ASIO", "ASIO Generator #1"}, "ASIO Generator #1", kX},
-    {{"ASIO", "ASIO Generator #10"}, "ASIO Generator #10", kX},
-    {{"ASIO", "Test signal"}, "Test signal", kX},
-    {{"ASIO", "generator", "Link generators", "Volume"}, "Volume", kX},
-    {{"ASIO", "generator", "Level"}, "Level", kX},
-    {{"ASIO", "generator", "Output Matrix"}, "", ""},
-    {{"ASIO", "generator", "Tracking Level"}, "", ""},
-};
+// Rows for "<menu> > <caption> #1" ... "#10", each opening its window of that number or of one title.
+std::vector<MenuWindowRow> NumberedRows(const std::string& menu, const std::string& caption,
+                                        const std::string& title, bool numberedTitle,
+                                        const std::string& close)
+{
+    std::vector<MenuWindowRow> rows;
+    for (int n = 1; n <= 10; ++n)
+    {
+        const std::string item = caption + " #" + std::to_string(n);
+        rows.push_back({{menu, item}, numberedTitle ? item : title, close});
+    }
+    return rows;
+}
+
+std::vector<MenuWindowRow> Joined(std::initializer_list<std::vector<MenuWindowRow>> parts)
+{
+    std::vector<MenuWindowRow> rows;
+    for (const std::vector<MenuWindowRow>& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
+}
+
+// A message box answered by OK, and the warnings that follow it (an input opened again) as well.
+Operate AnswersEachWarning()
+{
+    return [](MenuWindowsDesktopTest& test, const DesktopWindow& box)
+    {
+        DesktopSession& desktop = test.Desktop();
+        test.CloseBy(box, "OK");
+        while (const auto next =
+                   desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; }, 3s))
+            test.CloseBy(*next, "OK");
+    };
+}
+
+// Without a JACK server "Configure" says that the ASIO device cannot be opened.
+const std::vector<MenuWindowRow> kDspAsio = Joined({
+    NumberedRows("DSP", "Filter", "Filter Designer", false, "Cancel"),
+    {
+        {{"DSP", "Hum"}, "Hum Filter", "Cancel"},
+        {{"DSP", "RIAA"}, "RIAA", "Cancel"},
+        {{"DSP", "Delay"}, "Delay", "Cancel"},
+        {{"DSP", "1\u22153 octave filterbank"}, "1/3 octave filterbank", "Cancel"},
+        {{"DSP", "octave filterbank"}, "octave filterbank", "Cancel"},
+        {{"DSP", "Demodulator"}, "Demodulator", "Cancel"},
+        {{"ASIO", "select ASIO"}, "Halvek", ""},
+    },
+    NumberedRows("ASIO", "ASIO Generator", "", true, kX),
+    {
+        {{"ASIO", "Test signal"}, "Test signal", kX},
+        {{"ASIO", "generator", "Link generators", "Volume"}, "Volume", kX},
+        {{"ASIO", "generator", "Level"}, "Level", kX},
+        {{"ASIO", "generator", "Output Matrix"}, "", ""},
+        {{"ASIO", "generator", "Tracking Level"}, "", ""},
+        // Last: the input opens again after it, on the simulated input with its own warning.
+        {{"ASIO", "Configure"}, "Halvek", "", AnswersEachWarning()},
+    },
+});
+
+// The 3D waterfall: the software renderer's warning (when the machine has no graphics card) is
+// answered, then the window's close button asks the measurement window to close it, which it does.
+Operate ClosesByTitleBar3D()
+{
+    return [](MenuWindowsDesktopTest& test, const DesktopWindow& window)
+    {
+        DesktopSession& desktop = test.Desktop();
+        if (desktop.WaitControl("OK", "Halvek", 5s))
+            desktop.ClickControl("OK", "Halvek");
+        desktop.Settle(1000ms);
+        desktop.CloseByManager(window.id);
+        EXPECT_TRUE(test.WaitGone(window.id, 20s)) << "the 3D window stays open";
+    };
+}
 
 const std::vector<MenuWindowRow> kPlugIns = {
     {{"Plug-Ins", "Tonality (DIN45681)"}, "Halvek", ""},
@@ -256,9 +311,19 @@ const std::vector<MenuWindowRow> kPlugIns = {
     {{"Plug-Ins", "Production test"}, "Production test", "Cancel"},
     {{"Plug-Ins", "3D waterfall Start\u2215Stop"}, "Halvek", ""},
     {{"Plug-Ins", "LEQ"}, "settings", "Cancel"},
+    {{"Plug-Ins", "Settings..."}, "Properties", "Cancel"},
+    {{"Plug-Ins", "Histogram", "Config"}, "Histogram Settings", "Cancel"},
+    {{"Plug-Ins", "Reverberation time", "Configure"}, "settings", "Cancel"},
+    {{"Plug-Ins", "Phontetogram", "Load..."}, "Select a file", ""},
+    {{"Plug-Ins", "Phontetogram", "Save..."}, "Select a file", ""},
+    {{"Plug-Ins", "Phontetogram", "Einstellungen..."}, "Phonetogram", "Cancel"},
     {{"Plug-Ins", "VST"}, "Configure VST Plug-Ins", "Cancel"},
     {{"Plug-Ins", kPolar, "Sweep settings"}, "Polar sweep settings", "Cancel"},
     {{"Plug-Ins", kPolar, "Plot settings"}, "Directivity plot settings", "Cancel"},
+    {{"Plug-Ins", kPolar, "Laden"}, "Select a file", ""},
+    {{"Plug-Ins", "3D viewer"}, "3D", "", ClosesByTitleBar3D()},
+    // Without an external input library there is nothing to configure: a message says so.
+    {{"Plug-Ins", "configure external input driver"}, "Halvek", ""},
     // Last: without an external driver the measurement window's own commands are off after it.
     {{"Plug-Ins", "External input driver"}, "Halvek", ""},
 };
@@ -279,6 +344,31 @@ const std::vector<MenuWindowRow> kMeasuringWizards = {
      "",
      [](MenuWindowsDesktopTest& test, const DesktopWindow&)
      { EXPECT_TRUE(test.Desktop().WaitWindow("Pulvera", 30s)) << "the assistant starts no generator"; }},
+};
+
+// The wizards that ask for a folder first: their welcome box, then the folder's name; Cancel there
+// ends the wizard.
+Operate AsksForItsFolder()
+{
+    return [](MenuWindowsDesktopTest& test, const DesktopWindow& welcome)
+    {
+        DesktopSession& desktop = test.Desktop();
+        ASSERT_TRUE(desktop.ClickControl("OK", welcome.title));
+        const auto folder = desktop.WaitWindow("Ergebnisse", 20s);
+        ASSERT_TRUE(folder) << "the wizard asks for no folder";
+        test.CloseBy(*folder, "Cancel");
+        // Ended: no further step of the wizard comes up.
+        desktop.Settle(2000ms);
+        for (const DesktopWindow& w : desktop.Windows())
+            EXPECT_TRUE(w.title.rfind("Tessarin", 0) != 0 && w.title.rfind("Ergebnisse", 0) != 0)
+                << "the wizard goes on after Cancel: " << w.title;
+    };
+}
+
+const std::vector<MenuWindowRow> kFolderWizards = {
+    {{"Easy Measurements", "Reverberation"}, "Tessarin", "", AsksForItsFolder()},
+    {{"Easy Measurements", "Sone \u2215 Loudness"}, "Tessarin", "", AsksForItsFolder()},
+    {{"Easy Measurements", "Attenuation"}, "Tessarin", "", AsksForItsFolder()},
 };
 
 const std::vector<MenuWindowRow> kWizardsAndPresets = {
@@ -369,6 +459,17 @@ TEST_F(MenuWindowsDesktopTest, TheMeasuringWizardsStartTheGenerator)
         RunRows({row});
         EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
     }
+}
+
+// A request to end (SIGTERM) while a wizard's welcome box is up ends the box and the questions the
+// wizard goes on to ask, and the program with them.
+TEST_F(MenuWindowsDesktopTest, TheFolderWizardsAskForTheirFolderAndEndOnCancelOrARequestToEnd)
+{
+    ASSERT_TRUE(Launch());
+    RunRows(kFolderWizards);
+    ASSERT_TRUE(m_desktop.ChooseMenu(kFolderWizards.back().menu, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Tessarin", 20s));
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0) << "SIGTERM does not end the program";
 }
 
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and

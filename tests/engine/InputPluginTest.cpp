@@ -104,6 +104,12 @@ TEST_F(InputPluginTest, AMissingLibraryIsReportedAndTheInputStaysStopped)
     m_engine.m_nInputMode = CSoundIn::kInputAsio;
     EXPECT_EQ(m_engine.OpenInput(), -1);
     EXPECT_EQ(m_engine.GetState(), CSoundIn::kStateStopped);
+    // Configuring an external input library that is not there says so as well.
+    m_messages.messages.clear();
+    m_engine.m_strInputLibrary = "no_such_input.so";
+    EXPECT_EQ(m_engine.ConfigureInputDll(0), 0);
+    ASSERT_EQ(m_messages.messages.size(), 1u);
+    EXPECT_EQ(m_messages.messages[0], "Failed to load driver DLL\n");
 }
 
 TEST_F(InputPluginTest, Mode5TakesThePluginsFormatAndDeliversBlocks)
