@@ -3,6 +3,7 @@
 
 #include "engine/FileInputSource.h"
 #include "engine/PluginBlockQueue.h"
+#include "engine/RecordingQueue.h"
 #include "engine/SampleRateConverter.h"
 #include "engine/SoundInInternal.h"
 #include "engine/TestSignalSource.h"

@@ -75,6 +75,7 @@ int FindStringNoCase(const std::vector<std::string>& strings, const std::string&
 class CSampleRateConverter;
 
 class CPluginBlockQueue;
+class CRecordingQueue;
 class CTurntable;
 
 class CSoundIn : public CInputBlockSink
@@ -324,12 +325,15 @@ public:
     };
     // Opens the recording at path (the engine's wave-file resolution, the recorder's file length).
     int StartRecording(const std::string& path, std::span<const int> channelActive);
-    // Ends the recording once no block can be written any more, with scale as its overall factor,
-    // and finishes the file. Nothing happens while not recording.
+    // Ends the recording once no block can be written any more, writes what waits for the disk,
+    // with scale as its overall factor, and finishes the file. A recording that lost frames because
+    // the disk did not keep up says so through the notifications. Nothing happens while not recording.
     void StopRecording(double scale);
     bool IsRecording() const { return m_bRecordingInput.load() != 0; }
-    // Seconds recorded so far.
+    // Seconds recorded so far (taken for the file; the writer thread may still be writing them).
     double RecordedSeconds() const;
+    // Frames of the recording that found no room on their way to the disk (the disk was too slow).
+    std::int64_t RecorderLostFrames() const;
     CWaveRecorder m_recorder;
     // Counts the recordings started since construction.
     std::atomic<long> m_nRecordingNumber{0};
@@ -1023,8 +1027,10 @@ private:
     };
     std::unique_ptr<std::FILE, FileCloser> m_replayFile;  // "datain" while replay is on
 
-    // The recorder's flag and its interleaving buffer (sized at StartRecording).
+    // The recorder's flag and its interleaving buffer (sized at StartRecording). The intake hands
+    // the interleaved frames to m_recordQueue, whose writer thread writes them to m_recorder.
     std::atomic<int> m_bRecordingInput{0};
+    std::unique_ptr<CRecordingQueue> m_recordQueue;
     std::atomic<std::int64_t> m_nRecordedFrames{0};
     std::vector<float> m_recordFrames;
     void RecordStaged(const float* rows, int frames);
