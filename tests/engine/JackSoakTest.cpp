@@ -6,6 +6,7 @@
 #include "applications/LevelLogger.h"
 #include "engine/PluginInput.h"
 #include "engine/SoundIn.h"
+#include "platform/Registry.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TempHome.h"
 
@@ -17,9 +18,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -72,6 +75,15 @@ TEST_F(JackSoakTest, DISABLED_RunsWithEightInputsBandsLoggerAndRecorderWithoutXr
         GTEST_SKIP() << server.Error();
     std::filesystem::create_directories(m_home.File("take").parent_path());
 
+    // The plug-in's settings: every input of the server ("multichannel"), not a forced stereo pair.
+    const platform::RegistryKey plugin = platform::RegistryKey::Open("Software\\Halvek\\Ninvaro", true);
+    for (const auto& [name, value] : {std::pair{"multichannel", 1}, std::pair{"force stereo", 0}})
+    {
+        char bytes[4];
+        const std::int32_t word = value;
+        std::memcpy(bytes, &word, sizeof bytes);
+        plugin.WriteValue(name, platform::RegistryType::Dword, std::string_view(bytes, sizeof bytes));
+    }
     CSoundIn engine;
     engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
     engine.m_nInputMode = CSoundIn::kInputAsio;
