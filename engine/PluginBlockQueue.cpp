@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <new>
 
 namespace
@@ -13,15 +12,9 @@ constexpr long kWakeIntervalNs = 100'000'000;
 
 }  // namespace
 
-CPluginBlockQueue::CPluginBlockQueue()
-{
-    sem_init(&m_ready, 0, 0);
-}
-
 CPluginBlockQueue::~CPluginBlockQueue()
 {
     Stop();
-    sem_destroy(&m_ready);
 }
 
 bool CPluginBlockQueue::Start(int floatsPerFrame, Sink sink)
@@ -40,16 +33,12 @@ bool CPluginBlockQueue::Start(int floatsPerFrame, Sink sink)
     }
     m_nFloatsPerFrame = floatsPerFrame;
     m_nCapacityFrames = capacity;
-    while (sem_trywait(&m_ready) == 0)
-    {
-    }
     m_sink = std::move(sink);
     m_nBlocksWritten.store(0, std::memory_order_relaxed);
     m_nFramesWritten.store(0, std::memory_order_relaxed);
     m_nBlocksRead.store(0, std::memory_order_relaxed);
     m_nFramesRead.store(0, std::memory_order_relaxed);
-    m_bQuit.store(false, std::memory_order_relaxed);
-    m_thread = std::thread([this] { Run(); });
+    m_worker.Start([this] { Run(); });
     m_bRunning.store(true, std::memory_order_release);
     return true;
 }
@@ -57,11 +46,7 @@ bool CPluginBlockQueue::Start(int floatsPerFrame, Sink sink)
 void CPluginBlockQueue::Stop()
 {
     m_bRunning.store(false, std::memory_order_release);
-    if (!m_thread.joinable())
-        return;
-    m_bQuit.store(true, std::memory_order_release);
-    sem_post(&m_ready);
-    m_thread.join();
+    m_worker.Stop();
     m_sink = nullptr;
 }
 
@@ -85,7 +70,7 @@ int CPluginBlockQueue::Push(const float* samples, int frames, Tag tag)
     m_blockTags[blocks % kMaxBlocks] = tag;
     m_nFramesWritten.store(written + count, std::memory_order_release);
     m_nBlocksWritten.store(blocks + 1, std::memory_order_release);
-    sem_post(&m_ready);
+    m_worker.Post();
     return static_cast<int>(count);
 }
 
@@ -106,20 +91,12 @@ void CPluginBlockQueue::Run()
 {
     for (;;)
     {
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_nsec += kWakeIntervalNs;
-        if (until.tv_nsec >= 1'000'000'000)
-        {
-            until.tv_nsec -= 1'000'000'000;
-            ++until.tv_sec;
-        }
-        (void)sem_timedwait(&m_ready, &until);
+        m_worker.WaitAtMost(kWakeIntervalNs);
         // Every block written so far, whatever number of posts it took to wake.
         const std::uint64_t blocks = m_nBlocksWritten.load(std::memory_order_acquire);
         for (std::uint64_t read = m_nBlocksRead.load(std::memory_order_relaxed); read < blocks; ++read)
         {
-            if (m_bQuit.load(std::memory_order_acquire))
+            if (m_worker.QuitRequested())
                 return;
             const int frames = m_blockFrames[read % kMaxBlocks];
             const std::uint64_t from = m_nFramesRead.load(std::memory_order_relaxed);
@@ -127,7 +104,7 @@ void CPluginBlockQueue::Run()
             m_nFramesRead.store(from + static_cast<std::uint64_t>(frames), std::memory_order_release);
             m_nBlocksRead.store(read + 1, std::memory_order_release);
         }
-        if (m_bQuit.load(std::memory_order_acquire))
+        if (m_worker.QuitRequested())
             return;
     }
 }

@@ -10,7 +10,7 @@
 //   ring arrives in two pieces.
 #pragma once
 
-#include <semaphore.h>
+#include "engine/WakeSignal.h"
 
 #include <array>
 #include <atomic>
@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <thread>
 
 class CPluginBlockQueue
 {
@@ -40,7 +39,7 @@ public:
     // tag is the block's own on its first piece, null on the second piece of a wrapped block.
     using Sink = std::function<void(std::span<const float> samples, int frames, const Tag* tag)>;
 
-    CPluginBlockQueue();
+    CPluginBlockQueue() = default;
     ~CPluginBlockQueue();
     CPluginBlockQueue(const CPluginBlockQueue&) = delete;
     CPluginBlockQueue& operator=(const CPluginBlockQueue&) = delete;
@@ -67,10 +66,8 @@ private:
     std::array<int, kMaxBlocks> m_blockFrames{};
     std::array<Tag, kMaxBlocks> m_blockTags{};
     Sink m_sink;
-    std::thread m_thread;
-    sem_t m_ready;  // one post per block; sem_post is safe on a real-time thread
+    CWakeableThread m_worker;  // the delivery thread, woken once per block
     std::atomic<bool> m_bRunning{false};
-    std::atomic<bool> m_bQuit{false};
 
     // Writer side (the real-time thread): blocks and frames written.
     alignas(64) std::atomic<std::uint64_t> m_nBlocksWritten{0};

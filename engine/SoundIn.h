@@ -75,6 +75,7 @@ int FindStringNoCase(const std::vector<std::string>& strings, const std::string&
 class CSampleRateConverter;
 
 class CPluginBlockQueue;
+class CRecordingQueue;
 class CTurntable;
 
 class CSoundIn : public CInputBlockSink
@@ -270,49 +271,49 @@ public:
     CBandAnalyzer* GetBandAnalyzer(int channel) const;
 
     // ===== acquisition settings (control side; defaults of InitDefaults) =====
-    int m_nSampleRate = 44100;
-    int m_nBitsPerSample = 16;
-    int m_nCaptureDevice = 0;
+    int m_nSampleRate{};
+    int m_nBitsPerSample{};
+    int m_nCaptureDevice{};
     std::string m_strCaptureDeviceName;
-    int m_nInputMode = kInputWave;
-    int m_nChannelMode = 1;  // 0 mono; 1 stereo left; 2 stereo right; 3 stereo both
-    int m_bSwapChannels = 0;
-    int m_nAnalysisChannels = 1;
-    int m_nDeviceChannels = 1;
-    int m_nFftSize = 512;
-    int m_nAverageCount = 1;
+    int m_nInputMode{};
+    int m_nChannelMode{};  // 0 mono; 1 stereo left; 2 stereo right; 3 stereo both
+    int m_bSwapChannels{};
+    int m_nAnalysisChannels{};
+    int m_nDeviceChannels{};
+    int m_nFftSize{};
+    int m_nAverageCount{};
     int m_bRecursiveAverage = 1;
-    int m_nWindowType = 2;
-    int m_nWeightingType = 0;
-    int m_bCalibration = 0;
-    float m_fCalibrationOffset = 0.0f;  // dB
-    double m_dCalibrationGain = 1.0;    // 10^(offset/20), derived at open
+    int m_nWindowType{};
+    int m_nWeightingType{};
+    int m_bCalibration{};
+    float m_fCalibrationOffset{};     // dB
+    double m_dCalibrationGain = 1.0;  // 10^(offset/20), derived at open
     // The reference level of the last quick calibration (dB), offered by the next one.
     double m_dQuickCalibrationReference = 94.0;
-    int m_nFftSubmode = 0;
-    int m_bFft64Bit = 0;
-    int m_bEqualizerFilters = 0;
-    int m_bDcBlock = 0;
-    int m_bSmoothing = 0;
-    int m_nSmoothingOctaves = 3;
-    int m_bSmoothSweepResults = 0;
-    int m_bPeakInterpolate = 1;
-    int m_nMlsLength = 1023;
-    int m_bChirpExcitation = 0;
-    double m_dChirpStart = 0.0;
-    double m_dChirpStop = 20000.0;
-    int m_nTimeAverageCount = 0;
-    int m_nMinDeviceBuffer = 1024;
-    int m_nDeviceBufferCount = 20;
-    int m_bResampler = 0;
-    double m_dResampleRatio = 1.0;
-    double m_dResampleStartPhase = 0.0;
-    int m_nResampleApplyPhase = 1;
-    int m_bRecorder = 0;
+    int m_nFftSubmode{};
+    int m_bFft64Bit{};
+    int m_bEqualizerFilters{};
+    int m_bDcBlock{};
+    int m_bSmoothing{};
+    int m_nSmoothingOctaves{};
+    int m_bSmoothSweepResults{};
+    int m_bPeakInterpolate{};
+    int m_nMlsLength{};
+    int m_bChirpExcitation{};
+    double m_dChirpStart{};
+    double m_dChirpStop{};
+    int m_nTimeAverageCount{};
+    int m_nMinDeviceBuffer{};
+    int m_nDeviceBufferCount{};
+    int m_bResampler{};
+    double m_dResampleRatio{};
+    double m_dResampleStartPhase{};
+    int m_nResampleApplyPhase{};
+    int m_bRecorder{};
     // The recorder's file length (seconds) and the conversion of finished files to MP3.
-    double m_dRecorderInterval = 1800.0;
-    int m_bRecorderMp3 = 0;
-    std::string m_strRecorderFile = "recorder.wav";
+    double m_dRecorderInterval{};
+    int m_bRecorderMp3{};
+    std::string m_strRecorderFile;
     // The audio recorder: the analysis channels whose flag is set go to a WAVE file at the device's
     // rate, as the intake takes them in (before calibration and conditioning).
     enum RecorderStart
@@ -324,71 +325,74 @@ public:
     };
     // Opens the recording at path (the engine's wave-file resolution, the recorder's file length).
     int StartRecording(const std::string& path, std::span<const int> channelActive);
-    // Ends the recording once no block can be written any more, with scale as its overall factor,
-    // and finishes the file. Nothing happens while not recording.
+    // Ends the recording once no block can be written any more, writes what waits for the disk,
+    // with scale as its overall factor, and finishes the file. A recording that lost frames because
+    // the disk did not keep up says so through the notifications. Nothing happens while not recording.
     void StopRecording(double scale);
     bool IsRecording() const { return m_bRecordingInput.load() != 0; }
-    // Seconds recorded so far.
+    // Seconds recorded so far (taken for the file; the writer thread may still be writing them).
     double RecordedSeconds() const;
+    // Frames of the recording that found no room on their way to the disk (the disk was too slow).
+    std::int64_t RecorderLostFrames() const;
     CWaveRecorder m_recorder;
     // Counts the recordings started since construction.
     std::atomic<long> m_nRecordingNumber{0};
-    int m_bPlayFileWhileAnalysing = 1;
-    int m_bDebugDumps = 0;
-    int m_bReplayFromFile = 0;
-    int m_nAnalysisPriority = 1;
-    std::string m_strInputLibrary = "dll_input.dll";
-    int m_bHumSuppression = 0;
-    double m_dHumFundamental = 50.0;
-    double m_dHumUpperLimit = 800.0;
+    int m_bPlayFileWhileAnalysing{};
+    int m_bDebugDumps{};
+    int m_bReplayFromFile{};
+    int m_nAnalysisPriority{};
+    std::string m_strInputLibrary;
+    int m_bHumSuppression{};
+    double m_dHumFundamental{};
+    double m_dHumUpperLimit{};
     // Reverberation properties: the decay range of the regression (dB), its points, the longest part
     // of a response evaluated (ms, 0 or less = all), the band range of the per-band evaluation (Hz,
     // 0 or less = default) and the level the decay time is extrapolated to.
-    double m_irDecayStartLevel = -3.0;
-    double m_irDecayEndLevel = -18.0;
-    std::int32_t m_irRegressionPoints = 100;
-    double m_irMaxLengthMs = 0.0;
-    double m_irBandLowerLimit = 0.0;
-    double m_irBandUpperLimit = 0.0;
-    double m_dDecayTarget = -60.0;
+    double m_irDecayStartLevel{};
+    double m_irDecayEndLevel{};
+    std::int32_t m_irRegressionPoints{};
+    double m_irMaxLengthMs{};
+    double m_irBandLowerLimit{};
+    double m_irBandUpperLimit{};
+    double m_dDecayTarget{};
     // Signal-to-noise ratios per octave band for the speech-intelligibility evaluation of responses.
     CStiBandValues m_stiSnrValues;
     // Bits per sample of recordings the engine writes from evaluations (series average).
     std::int32_t m_recordBits = 16;
-    int m_nLevelMonitorMode = 0;
-    std::int64_t m_nLevelHistoryLength = 1000;
-    double m_dLevelShortTime = 5.0;
-    double m_dLevelLongTime = 1800.0;
+    int m_nLevelMonitorMode{};
+    std::int64_t m_nLevelHistoryLength{};
+    double m_dLevelShortTime{};
+    double m_dLevelLongTime{};
     // The +-0.005 dither of 16-bit input. Off unless the user turns it on: it lies near -51 dBFS,
     // far above the noise floor of a 16-bit input.
-    int m_bInputDither = 0;
+    int m_bInputDither{};
     // Channel conditioning: per-channel gain (dB), sensitivity (linear) and enable flag.
     std::array<double, kMaxChannels> m_dChannelGainDb{};
     std::array<double, kMaxChannels> m_dChannelSensitivity{};
     std::array<int, kMaxChannels> m_bChannelEnabled{};
     // Two-channel time-domain arithmetic: 0 none, 1 sum, 2 difference, 3 product, 4 ratio.
-    int m_nTimeOperation = 0;
-    int m_bTimeGainStage = 0;
-    double m_dTimeGain0 = 1.0;
-    double m_dTimeGain1 = 1.0;
+    int m_nTimeOperation{};
+    int m_bTimeGainStage{};
+    double m_dTimeGain0{};
+    double m_dTimeGain1{};
     // Display post-processing.
-    int m_nSpectrumOperation = 0;  // 1 sum .. 7 geometric mean of channels 0 and 1
-    int m_nIntegrationMode = 0;    // 0 off, 1 running sum, 2 first difference
-    double m_dMode5Factor = 22.0;
+    int m_nSpectrumOperation{};  // 1 sum .. 7 geometric mean of channels 0 and 1
+    int m_nIntegrationMode{};    // 0 off, 1 running sum, 2 first difference
+    double m_dMode5Factor{};
     // Set by the windows while one shows the average curve; read by the analysis thread.
     std::atomic<int> m_bDisplayAveraging{0};
     std::int64_t m_nDisplayAverageCount = 0;
-    int m_bThirdOctaveDisplay = 0;
+    int m_bThirdOctaveDisplay{};
     // Impulse alignment of the MLS analysis.
-    int m_bAutoAlign = 1;
-    int m_nImpulseOffset = 0;
-    double m_dImpulseLead = -0.005;  // seconds before the peak
-    double m_dImpulseLength = 0.0;   // seconds, 0 = no limit
+    int m_bAutoAlign{};
+    int m_nImpulseOffset{};
+    double m_dImpulseLead{};    // seconds before the peak
+    double m_dImpulseLength{};  // seconds, 0 = no limit
     int m_nImpulsePosition = -1;
     // Source channel of each analysis channel (the channel matrix's routing; identity by default).
     std::array<int, kMaxChannels> m_nSourceChannel{};
 
-    // ===== what the measurement windows read and set (user-interface thread) =====
+    // ===== what the measurement windows read and set (UI thread; defaults of InitDefaults) =====
     // The windows draw only while the processing flag is 1; they clear it around every rebuild of
     // their axes or curves. The display-restart request makes the next refresh tick of a window
     // restart its display; the repaint request makes a display restart repaint the window.
@@ -399,27 +403,27 @@ public:
     std::atomic<int> m_bDisplayRestartRequest{0};
     std::atomic<int> m_bRepaintRequest{0};
     // Set by the wizards while they run.
-    int m_bAutomation = 0;
+    int m_bAutomation{};
     // While 1 the refresh tick removes the main window's menu.
-    int m_bHideMenu = 0;
+    int m_bHideMenu{};
     // Default display ranges of a new window's axes.
-    double m_dMinLevelDb = -100.0;
-    double m_dMaxLevelDb = 10.0;
-    double m_dMinFrequency = 20.0;
-    double m_dMaxFrequency = 20000.0;
+    double m_dMinLevelDb{};
+    double m_dMaxLevelDb{};
+    double m_dMinFrequency{};
+    double m_dMaxFrequency{};
     // The two averaging settings of the windows' average command and the averaging-type flag that
     // the axis set-up derives from the second.
     std::array<int, 2> m_anAveragingSettings{};
-    int m_bAveragingType = 0;
+    int m_bAveragingType{};
     // Band mode of the band analysers (0 off, 1 octave, 3 third octave, N 1/N octave).
-    int m_nBandAnalyzerMode = 0;
+    int m_nBandAnalyzerMode{};
     // Frequency markers of the plots: switch, count and list (Hz).
     static constexpr int kMaxMarkers = 256;
-    int m_bMarkers = 0;
-    int m_nMarkerCount = 0;
+    int m_bMarkers{};
+    int m_nMarkerCount{};
     std::array<double, kMaxMarkers> m_adMarkers{};
     // "Color mode background": 1 white, 2 black plot background, 3 from the palette, else the scheme.
-    int m_nColorModeBackground = 0;
+    int m_nColorModeBackground{};
     // Settings that the settings files carry and no other block of the engine holds.
     double m_dMinLevel = 0.0;  // default y range of a linear display
     double m_dMaxLevel = 1.0;
@@ -467,19 +471,19 @@ public:
     int m_bMode256 = 0;
     int m_bMode257 = 0;
 
-    // ===== trigger (settings on the control side; state under the input lock) =====
-    double m_dTriggerLevel = 0.01;
-    int m_nTriggerRepeat = 1;  // negative: off; 0: one collection then hold; positive: re-arm
-    int m_nTriggerMode = kTriggerLevel;
-    int m_nTriggerSlope = 1;
-    int m_bTriggerNegative = 0;
-    int m_nTriggerChannel = 0;
-    int m_bTriggerScopeOnly = 1;
+    // ===== trigger (settings: control side, SetTriggerDefaults; state: under the input lock) =====
+    double m_dTriggerLevel{};
+    int m_nTriggerRepeat{};  // negative: off; 0: one collection then hold; positive: re-arm
+    int m_nTriggerMode{};
+    int m_nTriggerSlope{};
+    int m_bTriggerNegative{};
+    int m_nTriggerChannel{};
+    int m_bTriggerScopeOnly{};
     int m_nTriggerOffset = 0;  // frames, clamped to +-block length at use
     double m_dTriggerPower = 0.0;
-    double m_dTriggerPowerFactor = 0.125;
+    double m_dTriggerPowerFactor{};
     double m_dTriggerLastLevel = 0.0;
-    int m_nTriggerConfirm = 0;
+    int m_nTriggerConfirm{};
     int m_nTriggerState = kTriggerSearching;
     int m_nTriggeredBlocks = 0;
 
@@ -923,6 +927,12 @@ private:
     int AnalyzeFftBlockGuarded();
     void AppendDump(const char* name, const float* values, std::size_t count);
     void ProcessStagedBlock(int frames);
+    // Splits interleaved frames (stride samples each) into the staging rows piece by piece and
+    // hands each piece on: toFloat converts a sample, sourceOf(channel, sourceInTurn, channels,
+    // stride) picks the frame's sample for an analysis channel (outside the frame: silence).
+    template <typename Sample, typename ToFloat, typename SourceOf>
+    void DeinterleaveBlock(const Sample* block, std::size_t count, int stride, ToFloat toFloat,
+                           SourceOf sourceOf);
     void CollectBlock(float* rows, int frames);
     void ResetTriggerLocked();
     void ResetStatisticsLocked();
@@ -1017,8 +1027,10 @@ private:
     };
     std::unique_ptr<std::FILE, FileCloser> m_replayFile;  // "datain" while replay is on
 
-    // The recorder's flag and its interleaving buffer (sized at StartRecording).
+    // The recorder's flag and its interleaving buffer (sized at StartRecording). The intake hands
+    // the interleaved frames to m_recordQueue, whose writer thread writes them to m_recorder.
     std::atomic<int> m_bRecordingInput{0};
+    std::unique_ptr<CRecordingQueue> m_recordQueue;
     std::atomic<std::int64_t> m_nRecordedFrames{0};
     std::vector<float> m_recordFrames;
     void RecordStaged(const float* rows, int frames);

@@ -1,13 +1,20 @@
 // The engine's audio recorder: the analysis channels flagged for recording go to WAVE files as the
-// intake takes them in.
+// intake takes them in. The intake only queues the frames; the recording queue's writer thread
+// writes them and opens the continuation files.
 #include "engine/SoundIn.h"
 
+#include "engine/RecordingQueue.h"
+
 #include <algorithm>
+#include <new>
 
 namespace
 {
-// Frames interleaved per write: the buffer stays small whatever the channel count.
+// Frames interleaved per hand-over: the buffer stays small whatever the channel count.
 constexpr int kRecordPiece = 4096;
+// Seconds of input the queue holds for a disk that falls behind (at least kMinQueueFrames frames).
+constexpr int kQueueSeconds = 4;
+constexpr int kMinQueueFrames = 65536;
 }  // namespace
 
 int CSoundIn::StartRecording(const std::string& path, std::span<const int> channelActive)
@@ -36,8 +43,18 @@ int CSoundIn::StartRecording(const std::string& path, std::span<const int> chann
     m_recorder.m_bConvertToMp3 = m_bRecorderMp3;
     m_recordFrames.assign(static_cast<std::size_t>(channels) * kRecordPiece, 0.0f);
     m_strRecorderFile = path;
-    if (m_recorder.Open(path) != 1)
+    if (!m_recordQueue)
+        m_recordQueue.reset(new (std::nothrow) CRecordingQueue);
+    const int queueFrames = std::max(kMinQueueFrames, kQueueSeconds * std::max(m_nSampleRate, 1));
+    if (!m_recordQueue || !m_recordQueue->Start(channels, queueFrames,
+                                                [this](const float* frames, int count)
+                                                { m_recorder.WriteFloatBlock(frames, count, 0); }))
         return kRecorderNoFile;
+    if (m_recorder.Open(path) != 1)
+    {
+        m_recordQueue->Stop();
+        return kRecorderNoFile;
+    }
     m_nRecordedFrames.store(0);
     m_nRecordingNumber.fetch_add(1);
     m_bRecordingInput.store(1);
@@ -53,8 +70,18 @@ void CSoundIn::StopRecording(double scale)
     // granted, no block writes to the recorder any more.
     ClaimIntake(false);
     ReleaseIntake();
+    // Everything queued reaches the file before it is finished.
+    m_recordQueue->Stop();
     m_recorder.m_dOverallFactor = scale;
     m_recorder.Close();
+    if (const std::int64_t lost = m_recordQueue->LostFrames(); lost > 0)
+        m_pNotifications->ShowMessage("The recording lost " + std::to_string(lost) +
+                                      " frames: the disk did not keep up.");
+}
+
+std::int64_t CSoundIn::RecorderLostFrames() const
+{
+    return m_recordQueue ? m_recordQueue->LostFrames() : 0;
 }
 
 double CSoundIn::RecordedSeconds() const
@@ -76,7 +103,7 @@ void CSoundIn::RecordStaged(const float* rows, int frames)
             for (int c = 0; c < channels; ++c)
                 *out++ =
                     rows[static_cast<std::size_t>(c) * kStagingFrames + static_cast<std::size_t>(offset + i)];
-        m_recorder.WriteFloatBlock(m_recordFrames.data(), piece, 0);
-        m_nRecordedFrames.fetch_add(piece);
+        // A piece that finds no room is counted by the queue and reported when the recording stops.
+        m_nRecordedFrames.fetch_add(m_recordQueue->Push(m_recordFrames.data(), piece));
     }
 }

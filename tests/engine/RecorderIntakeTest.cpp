@@ -161,8 +161,9 @@ TEST_F(RecorderIntakeTest, ContinuationThatCannotBeCreatedIsReportedAndTheFirstF
     const std::string path = Path(std::string(235, 'r') + ".wav");
     ASSERT_EQ(m_engine.StartRecording(path, std::array<int, 2>{1, 1}), CSoundIn::kRecorderStarted);
     Feed(kRate);
-    EXPECT_EQ(m_engine.m_recorder.GetFailure(), CWaveRecorder::kFailContinuation);
+    // The writer thread meets the failure; once the recording has stopped it has written all.
     m_engine.StopRecording(1.0);
+    EXPECT_EQ(m_engine.m_recorder.GetFailure(), CWaveRecorder::kFailContinuation);
     const std::vector<std::string> files = m_engine.m_recorder.GetFinishedFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(SoxSamples(path).size(), 2u * 28800u);

@@ -22,7 +22,7 @@ JackServer::~JackServer()
     Stop();
 }
 
-bool JackServer::Start(int sampleRate, int period)
+bool JackServer::Start(int sampleRate, int period, int ports)
 {
     static int serial = 0;
     m_name = "tessarin_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
@@ -30,6 +30,12 @@ bool JackServer::Start(int sampleRate, int period)
     const std::string frames = std::to_string(period);
     std::vector<std::string> args = {"jackd", "--no-realtime", "-n", m_name, "-d", "dummy", "-r", rate,
                                      "-p",    frames};
+    if (ports > 0)
+        for (const char* option : {"-C", "-P"})
+        {
+            args.emplace_back(option);
+            args.push_back(std::to_string(ports));
+        }
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());

@@ -15,7 +15,9 @@ public:
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
-    bool Start(int sampleRate = 48000, int period = 256);
+    bool Start(int sampleRate = 48000, int period = 256) { return Start(sampleRate, period, 0); }
+    // With `ports` capture and playback ports (0: the dummy back-end's default of two each).
+    bool Start(int sampleRate, int period, int ports);
     void Stop();
     // The server dies as a crash ends it (SIGKILL to the process this object started), without
     // a word to its clients; JACK_DEFAULT_SERVER stays set, so a client opened later finds no server.

@@ -1,0 +1,145 @@
+// The level monitor and the band analysers that feed it and the level loggers.
+#include "engine/SoundIn.h"
+
+#include "engine/FileInputSource.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+// ---------------------------------------------------------------------------------------------
+// Level monitor
+
+void CSoundIn::UpdateMonitorWeightings()
+{
+    for (int mode = 0; mode < static_cast<int>(m_monitorWeightings.size()); ++mode)
+    {
+        CWeightingTable& table = m_monitorWeightings[static_cast<std::size_t>(mode)];
+        table.m_dSampleRate = m_nSampleRate;
+        table.m_nCount = m_nFftSize / 2;
+        table.m_nType = mode;
+        table.Update();  // rebuilds only when something changed: at open, never on the analysis thread
+    }
+}
+
+void CSoundIn::UpdateLevelHistory()
+{
+    if (m_nLevelMonitorMode == 0 || m_nLevelHistoryLength <= 0 || !m_levelOutputs[0])
+        return;
+    UpdateMonitorWeightings();
+    m_levelMonitor.m_dShortTime = m_dLevelShortTime;
+    m_levelMonitor.m_dLongTime = m_dLevelLongTime;
+    const int channels = std::clamp(m_ring.GetChannels(), 0, kMaxChannels);
+    if (channels <= 0)
+        return;
+    // The outputs fill on the delivering thread: what waits is copied out under its lock, at most
+    // a step's worth (the rest waits for the next block).
+    int steps = 0;
+    {
+        std::lock_guard lock(m_inputLock);
+        steps = std::min({m_levelOutputs[0]->GetCount(), kLevelValuesPerStep,
+                          static_cast<int>(m_levelValues.size() / static_cast<std::size_t>(channels))});
+        for (int c = 0; c < channels && steps > 0; ++c)
+        {
+            float* values =
+                m_levelValues.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(steps);
+            CFloatRingBuffer* output = m_levelOutputs[static_cast<std::size_t>(c)];
+            const int available = output ? std::min(output->GetCount(), steps) : 0;
+            if (available > 0)
+                output->Read(values, available);
+            std::fill(values + available, values + steps, 0.0f);
+        }
+    }
+    std::array<float, kMaxChannels> values{};
+    for (int step = 0; step < steps && m_nLevelMonitorMode == 1; ++step)
+    {
+        for (int c = 0; c < channels; ++c)
+            values[static_cast<std::size_t>(c)] =
+                m_levelValues[static_cast<std::size_t>(c) * static_cast<std::size_t>(steps) +
+                              static_cast<std::size_t>(step)];
+        m_levelMonitor.AddValues(
+            std::span<const float>(values.data(), static_cast<std::size_t>(channels)),
+            std::span<const int>(m_bChannelEnabled.data(), static_cast<std::size_t>(channels)),
+            m_dLevelInterval);
+    }
+}
+
+bool CSoundIn::SetupBandAnalyzers()
+{
+    const int channels = std::clamp(m_nAnalysisChannels, 0, kMaxChannels);
+    m_levelOutputs.fill(nullptr);
+    const double timeConstant = std::max(m_dBandTimeConstant, 0.001);
+    for (int c = 0; c < channels; ++c)
+    {
+        std::unique_ptr<CBandAnalyzer>& analyzer = m_bandAnalyzers[static_cast<std::size_t>(c)];
+        try
+        {
+            if (!analyzer)
+                analyzer = std::make_unique<CBandAnalyzer>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        analyzer->m_sampleRate = m_nSampleRate;
+        analyzer->m_bandsPerOctave = std::max(m_nBandAnalyzerMode, 0);
+        analyzer->m_displayWeighting = m_nWeightingType;
+        analyzer->m_energyTrace.m_interval = timeConstant;
+        analyzer->SetLogger(m_levelLoggers[static_cast<std::size_t>(c)]);
+        analyzer->Configure();
+        m_levelOutputs[static_cast<std::size_t>(c)] = &analyzer->m_energyTrace.m_ring;
+    }
+    if (channels > 0 && m_bandAnalyzers[0])
+        m_dLevelInterval = m_bandAnalyzers[0]->m_energyTrace.m_actualInterval;
+    return true;
+}
+
+void CSoundIn::SetLevelLogger(int channel, CLevelLoggerSink* logger)
+{
+    if (channel < 0 || channel >= kMaxChannels)
+        return;
+    const std::size_t c = static_cast<std::size_t>(channel);
+    m_levelLoggers[c] = logger;
+    if (m_bandAnalyzers[c])
+        m_bandAnalyzers[c]->SetLogger(logger);
+}
+
+CLevelLoggerSink* CSoundIn::GetLevelLogger(int channel) const
+{
+    return channel >= 0 && channel < kMaxChannels ? m_levelLoggers[static_cast<std::size_t>(channel)]
+                                                  : nullptr;
+}
+
+CBandAnalyzer* CSoundIn::GetBandAnalyzer(int channel) const
+{
+    return channel >= 0 && channel < kMaxChannels ? m_bandAnalyzers[static_cast<std::size_t>(channel)].get()
+                                                  : nullptr;
+}
+
+bool CSoundIn::BandAnalyzersInUse() const
+{
+    if (BandAnalyzersShown())
+        return true;
+    for (const std::unique_ptr<CBandAnalyzer>& analyzer : m_bandAnalyzers)
+        if (analyzer && analyzer->m_loggingActive.load(std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+bool CSoundIn::EnsureHistoryBuffers()
+{
+    return m_levelMonitor.EnsureHistoryBuffers(std::clamp(m_nAnalysisChannels, 1, kMaxChannels),
+                                               m_nLevelHistoryLength);
+}
+
+void CSoundIn::ResetChannelStatistics()
+{
+    m_levelMonitor.Reset();
+    for (int c = 0; c < std::clamp(m_nAnalysisChannels, 0, kMaxChannels); ++c)
+        if (CBandAnalyzer* analyzer = m_bandAnalyzers[static_cast<std::size_t>(c)].get())
+            analyzer->ResetLevels();
+}

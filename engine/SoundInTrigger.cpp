@@ -1,0 +1,160 @@
+// The trigger's settings and state, and the resets of the statistics that a trigger restarts.
+#include "engine/SoundIn.h"
+
+#include "engine/FileInputSource.h"
+#include "engine/SoundInInternal.h"
+#include "texts/TextTable.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace
+{
+constexpr int kTextLevel = 1000026;
+constexpr int kTextOff = 1000028;
+constexpr int kTextSlope = 1000029;
+}  // namespace
+
+using soundin::Zero;
+
+// ---------------------------------------------------------------------------------------------
+// Trigger and statistics
+
+int CSoundIn::GetTriggerState()
+{
+    std::lock_guard lock(m_inputLock);
+    return m_nTriggerState;
+}
+
+CSoundIn::BlockStatisticsRecord CSoundIn::GetPublishedBlockStatistics(int channel)
+{
+    if (channel < 0 || channel >= kMaxChannels)
+        return {};
+    std::lock_guard lock(m_displayLock);
+    return m_publishedBlockStatistics[static_cast<std::size_t>(channel)];
+}
+
+bool CSoundIn::IsTriggerArmed() const
+{
+    return (m_bScopeMode || m_bTriggerScopeOnly == 0) && m_nTriggerRepeat >= 0 &&
+           m_nTriggerMode != kTriggerOff;
+}
+
+std::string CSoundIn::GetTriggerModeName() const
+{
+    switch (m_nTriggerMode)
+    {
+        case kTriggerOff:
+            return GetText(kTextOff);
+        case kTriggerLevel:
+            return GetText(kTextLevel);
+        case kTriggerSlope:
+            return GetText(kTextSlope);
+        case kTriggerRms:
+            return "RMS";
+        default:
+            return "";
+    }
+}
+
+void CSoundIn::SetTriggerDefaults()
+{
+    {
+        std::lock_guard lock(m_inputLock);
+        m_dTriggerLevel = 0.01;
+        m_dTriggerPowerFactor = 0.125;
+        m_nTriggerSlope = 1;
+        m_bTriggerNegative = 0;
+        m_nTriggerRepeat = 1;
+        m_nTriggerMode = kTriggerLevel;
+        m_bTriggerScopeOnly = 1;
+        m_nTriggerChannel = 0;
+        m_nTriggerConfirm = 0;
+    }
+    ResetTrigger();
+}
+
+CSoundIn::TriggerSettings CSoundIn::GetTriggerSettings()
+{
+    std::lock_guard lock(m_inputLock);
+    return {m_nTriggerMode,     m_dTriggerLevel,  m_nTriggerChannel,   m_nTriggerSlope,
+            m_bTriggerNegative, m_nTriggerRepeat, m_bTriggerScopeOnly, m_nTriggerOffset};
+}
+
+void CSoundIn::SetTriggerSettings(const TriggerSettings& settings)
+{
+    std::lock_guard lock(m_inputLock);
+    m_nTriggerMode = settings.mode;
+    m_dTriggerLevel = settings.level;
+    m_nTriggerChannel = settings.channel;
+    m_nTriggerSlope = settings.slope;
+    m_bTriggerNegative = settings.negative;
+    m_nTriggerRepeat = settings.repeat;
+    m_bTriggerScopeOnly = settings.scopeOnly;
+    m_nTriggerOffset = settings.offsetFrames;
+    ResetTriggerLocked();
+}
+
+void CSoundIn::ResetTrigger()
+{
+    std::lock_guard lock(m_inputLock);
+    ResetTriggerLocked();
+}
+
+void CSoundIn::ResetTriggerLocked()
+{
+    m_nTriggerState = kTriggerSearching;
+    m_nTriggeredBlocks = 0;
+    m_nTriggerConfirm = 0;
+    if (m_nTriggerMode == kTriggerRms)
+        m_dTriggerPower = m_dTriggerLevel * m_dTriggerLevel * (m_bTriggerNegative ? 100.0 : 0.01);
+}
+
+void CSoundIn::ResetTriggerAndStatistics()
+{
+    ResetTrigger();
+    ResetStatistics();
+}
+
+void CSoundIn::ResetStatistics()
+{
+    {
+        std::lock_guard lock(m_inputLock);
+        ResetStatisticsLocked();
+    }
+    // Without an analysis thread nobody else touches the averages: clear them here.
+    // Not from the triggered collections: every triggered block belongs to the time-average group.
+    m_bRestartTimeAverage.store(true);
+    if (!m_bAnalysisAlive.load() && m_bClearAverages.exchange(false))
+        ClearAnalysisResults();
+}
+
+void CSoundIn::ClearAnalysisResults()
+{
+    Zero(m_averageBuffer);
+    for (auto& s : m_blockStatistics)
+        s = BlockStatisticsRecord{};
+    std::lock_guard lock(m_displayLock);
+    Zero(m_fourthDisplay);
+    m_nDisplayAverageCount = 0;
+    m_publishedBlockStatistics.fill(BlockStatisticsRecord{});
+}
+
+void CSoundIn::ResetStatisticsLocked()
+{
+    for (auto& s : m_statistics)
+        s = ChannelStatistics{};
+    m_conditioning.ResetPeaks();
+    m_nCollectedBlocks.store(0);
+    m_nCollectedFrames.store(0);
+    m_nAverageProgress.store(0);
+    // The average buffer and the block statistics belong to the analysis thread, the fourth
+    // display buffer and the display-average count to the display lock, which the intake never
+    // takes: the analysis thread clears them before its next block.
+    m_bClearAverages.store(true);
+}
