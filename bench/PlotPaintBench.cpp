@@ -212,6 +212,41 @@ void BM_PaintPixels(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+// The same paint in pixels with the curve zoomed to a tenth of its width. Argument 1: new data at
+// every paint in a fixed zoomed view (a live spectrum zoomed in: reduction and statistics again);
+// 0: the data stay and the view moves between two spans of a tenth each (panning a zoomed curve:
+// column layout and reduction again, the figures of the whole curve kept).
+void BM_PaintPixelsZoomed(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    const bool newData = state.range(1) != 0;
+    CurvePlot curve(points);
+    CPlot& plot = curve.plot;
+    plot.m_nReductionMode = 5;
+    plot.m_viewRange.m_dXMin = points * 0.45;
+    plot.m_viewRange.m_dXMax = points * 0.55;
+    plot.ApplySettings();
+    gfx::WxBitmapCanvas target(1000, 600);
+    plot.Draw(target, 0, 0, 1000, 600);
+    bool shifted = false;
+    for (auto _ : state)
+    {
+        if (newData)
+        {
+            plot.m_bDataDirty = 1;
+        }
+        else
+        {
+            shifted = !shifted;
+            plot.m_viewRange.m_dXMin = points * (shifted ? 0.2 : 0.45);
+            plot.m_viewRange.m_dXMax = points * (shifted ? 0.3 : 0.55);
+            plot.m_bLayoutDirty = 1;
+        }
+        plot.Draw(target, 0, 0, 1000, 600);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) / 10);
+}
 #endif
 
 }  // namespace
@@ -228,6 +263,12 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("BM_PaintPixels", BM_PaintPixels)
             ->Arg(20000)
             ->Arg(2000000)
+            ->Unit(benchmark::kMillisecond);
+    if (wx)
+        benchmark::RegisterBenchmark("BM_PaintPixelsZoomed", BM_PaintPixelsZoomed)
+            ->ArgNames({"points", "newData"})
+            ->Args({2000000, 1})
+            ->Args({2000000, 0})
             ->Unit(benchmark::kMillisecond);
 #endif
     benchmark::Initialize(&argc, argv);

@@ -82,6 +82,7 @@ void CPlot::ResetState()
     ResetMathHistory();
     for (CCurveStatistics& stats : m_arrStats)
         stats.Clear();
+    m_arrThdNMemo.fill(ThdNMemo{});
     for (std::vector<float>& values : m_arrReducedValues)
         std::fill(values.begin(), values.end(), 0.0f);
     m_bFrameDirty = 1;

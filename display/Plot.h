@@ -530,4 +530,22 @@ private:
     void ComputeIntermodulation(CCurveStatistics& stats, const CurveSource& source, int searchLimit) const;
 
     SpectrumFigureFunctions m_spectrumFigures{InterpolatePeakAt, ComputeThd, SumHarmonicPowers, ComputeThdN};
+
+    // The THD+N ratio of a long curve with what it was computed from. It reads the whole curve
+    // whatever the view shows, so a paint without new data (a zoom, a pan, a repaint) keeps it.
+    struct ThdNMemo
+    {
+        double (*figure)(const float*, int, double, double, int) = nullptr;
+        const float* data = nullptr;
+        int length = 0;
+        double sampleRate = 0.0;
+        int windowType = -1;
+        double ratio = 0.0;
+        bool Holds(decltype(figure) f, const float* d, int n, double rate, int window) const
+        {
+            return data != nullptr && f == figure && d == data && n == length && rate == sampleRate &&
+                   window == windowType;
+        }
+    };
+    std::array<ThdNMemo, kMaxChannels + 1> m_arrThdNMemo;
 };

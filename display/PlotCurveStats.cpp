@@ -171,12 +171,28 @@ void CPlot::ReduceAndComputeStats(int curve, const std::function<void()>& reduce
     const CurveSource source = StatsSource(curve);
     const auto figure = m_spectrumFigures.ComputeThdN;
     const double sampleRate = 2.0 * source.length * m_dBinWidth;
+    const int slot = StatsSlot(curve);
+    const bool longCurve = slot >= 0 && figure != nullptr && source.data != nullptr &&
+                           source.length >= kThreadedThdNPoints && sampleRate > 0.0;
+    if (longCurve)
+    {
+        ThdNMemo& memo = m_arrThdNMemo[static_cast<std::size_t>(slot)];
+        if (!m_bDataDirty && memo.Holds(figure, source.data, source.length, sampleRate, m_nWindowType))
+        {
+            std::promise<double> kept;
+            std::future<double> ratio = kept.get_future();
+            kept.set_value(memo.ratio);
+            reduce();
+            ComputeCurveStatsLocked(curve, &ratio);
+            return;
+        }
+        memo = ThdNMemo{};
+    }
     // The THD+N figure reads every point of the curve in one pass of its own: on a long curve it
     // takes about as long as the reduction and the rest of the statistics together, so this
     // thread computes it while a second one reduces and gathers the other figures (all of them
     // only read the data). A short curve is done sooner than a thread starts.
-    if (StatsSlot(curve) >= 0 && figure != nullptr && source.data != nullptr &&
-        source.length >= kThreadedThdNPoints && sampleRate > 0.0)
+    if (longCurve)
     {
         std::promise<double> ratio;
         std::future<double> pending = ratio.get_future();
@@ -195,15 +211,22 @@ void CPlot::ReduceAndComputeStats(int curve, const std::function<void()>& reduce
         }
         if (rest.valid())
         {
+            bool computed = false;
+            double value = 0.0;
             try
             {
-                ratio.set_value(figure(source.data, source.length, sampleRate, 0.0, m_nWindowType));
+                value = figure(source.data, source.length, sampleRate, 0.0, m_nWindowType);
+                computed = true;
+                ratio.set_value(value);
             }
             catch (...)
             {
                 ratio.set_exception(std::current_exception());
             }
             rest.get();
+            if (computed)
+                m_arrThdNMemo[static_cast<std::size_t>(slot)] =
+                    ThdNMemo{figure, source.data, source.length, sampleRate, m_nWindowType, value};
             return;
         }
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "common/BackgroundJob.h"
+#include "dsp/AlignedAllocator.h"
 #include "dsp/FftWindow.h"
 
 #include <atomic>
@@ -70,7 +71,7 @@ public:
 private:
     std::unique_ptr<CAudioFileReader> m_pReader;
     std::vector<float> m_block;
-    std::vector<float> m_spectrum;
+    AlignedVector<float> m_spectrum;
     CFftWindow m_window;
     std::vector<std::unique_ptr<CBandAnalyzer>> m_bandAnalyzers;
 };

@@ -23,6 +23,7 @@
 #include "common/ChannelRingBuffer.h"
 #include "common/DspOperation.h"
 #include "common/FloatRingBuffer.h"
+#include "dsp/AlignedAllocator.h"
 #include "dsp/BandAnalyzer.h"
 #include "dsp/DesignedFilter.h"
 #include "dsp/FftWindow.h"
@@ -679,10 +680,10 @@ public:
     std::vector<std::vector<float>> m_retiredDisplays;
     // Sized at open, freed at stop.
     std::vector<float> m_ringStorage;
-    std::vector<float> m_analysisBlock;
+    AlignedVector<float> m_analysisBlock;
     std::vector<float> m_averageBuffer;
     std::vector<float> m_mlsBuffer;
-    std::vector<double> m_mlsDoubles;
+    AlignedVector<double> m_mlsDoubles;
     std::vector<float> m_windowTable;
     std::vector<float> m_smoothingBuffer;
     // Decay analysis of an impulse response (analyser mode 36): the band filters, the work buffer

@@ -27,8 +27,8 @@ inline void SleepMs(int ms)
 }
 
 // Zeroes a vector without reallocating it.
-template <typename T>
-void Zero(std::vector<T>& v)
+template <typename T, typename Allocator>
+void Zero(std::vector<T, Allocator>& v)
 {
     std::fill(v.begin(), v.end(), T{});
 }

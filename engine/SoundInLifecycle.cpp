@@ -487,10 +487,10 @@ void CSoundIn::FreeOpenBuffers()
 {
     m_ring.Init(nullptr, 0, 0, 0, 0, 0);
     std::vector<float>().swap(m_ringStorage);
-    std::vector<float>().swap(m_analysisBlock);
+    AlignedVector<float>().swap(m_analysisBlock);
     std::vector<float>().swap(m_averageBuffer);
     std::vector<float>().swap(m_mlsBuffer);
-    std::vector<double>().swap(m_mlsDoubles);
+    AlignedVector<double>().swap(m_mlsDoubles);
     std::vector<float>().swap(m_windowTable);
     std::vector<float>().swap(m_smoothingBuffer);
     std::vector<float>().swap(m_decayEnergy);

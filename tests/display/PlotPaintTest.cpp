@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -688,6 +689,16 @@ double ProbingThdN(const float* p, int bins, double, double, int)
     return bins > 0 ? static_cast<double>(p[0]) : 0.0;
 }
 
+// A curve long enough for the THD+N figure to run beside the reduction, its figure the probe's.
+void SetUpProbedLongCurve(CPlot& plot, std::vector<float>& data, std::mutex& lock, int points)
+{
+    SetUpLinear(plot, data, points);
+    plot.m_pDisplayLock = &lock;
+    g_statsLock = &lock;
+    g_thdNCalls = 0;
+    plot.SetSpectrumFigures(SpectrumFigureFunctions{nullptr, nullptr, nullptr, ProbingThdN});
+}
+
 }  // namespace
 
 // The statistics of a long curve are read in the same hold of the display lock as the reduction:
@@ -697,11 +708,7 @@ TEST_F(PlotPaintTest, StatisticsOfALongCurveReadTheDataUnderTheReductionsLock)
 {
     constexpr int kPoints = 300000;
     std::mutex lock;
-    SetUpLinear(m_plot, m_data, kPoints);
-    m_plot.m_pDisplayLock = &lock;
-    g_statsLock = &lock;
-    g_thdNCalls = 0;
-    m_plot.SetSpectrumFigures(SpectrumFigureFunctions{nullptr, nullptr, nullptr, ProbingThdN});
+    SetUpProbedLongCurve(m_plot, m_data, lock, kPoints);
     LockProbeCanvas canvas(kWidth, kHeight, lock);
 
     std::unique_lock<std::mutex> engine(lock);
@@ -734,6 +741,59 @@ TEST_F(PlotPaintTest, StatisticsOfALongCurveReadTheDataUnderTheReductionsLock)
     EXPECT_NEAR(s->m_dSum, (count - 4) * 0.25 + 2 * 4.0 + 2 * -2.0, 1e-9);
     EXPECT_NEAR(s->m_dSumOfSquares, (count - 4) * 0.0625 + 2 * 16.0 + 2 * 4.0, 1e-9);
     EXPECT_DOUBLE_EQ(s->m_dThdN, 0.5);  // root of the reference's ratio, the first value
+}
+
+// The THD+N figure reads the whole of a long curve whatever the view shows: a paint that brings no
+// new data (a zoom, a pan, a plain repaint) keeps it, new data or another window compute it again.
+TEST_F(PlotPaintTest, ThdNOfALongCurveIsComputedAgainOnlyForNewDataOrAnotherWindow)
+{
+    constexpr int kPoints = 300000;
+    std::mutex lock;
+    SetUpProbedLongCurve(m_plot, m_data, lock, kPoints);
+    m_data[0] = 0.25f;
+    RecordingCanvas canvas(kWidth, kHeight);
+    const auto paint = [&]
+    {
+        canvas.Clear();
+        m_plot.DrawCurves(canvas, 0, 0, kWidth, kHeight);
+        const CCurveStatistics* s = m_plot.GetCurveStats(0);
+        return s != nullptr ? s->m_dThdN : -1.0;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int calls;
+        double thdN;
+    };
+    const Step steps[] = {
+        {"first paint", [] {}, 1, 0.5},
+        {"zoom to a tenth",
+         [&]
+         {
+             m_plot.m_viewRange.m_dXMin = kPoints * 0.45;
+             m_plot.m_viewRange.m_dXMax = kPoints * 0.55;
+             m_plot.m_bLayoutDirty = 1;
+         },
+         1, 0.5},
+        {"plain repaint", [] {}, 1, 0.5},
+        {"new data",
+         [&]
+         {
+             m_data[0] = 0.16f;
+             m_plot.m_bDataDirty = 1;
+         },
+         2, std::sqrt(double{0.16f})},
+        {"another window", [&] { m_plot.m_nWindowType = 1; }, 3, std::sqrt(double{0.16f})},
+        {"pan", [&] { m_plot.m_viewRange.m_dXMin = kPoints * 0.2; }, 3, std::sqrt(double{0.16f})},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        EXPECT_DOUBLE_EQ(paint(), step.thdN) << step.what;
+        EXPECT_EQ(g_thdNCalls, step.calls) << step.what;
+    }
+    g_statsLock = nullptr;
 }
 
 namespace

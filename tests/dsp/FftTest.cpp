@@ -1,5 +1,6 @@
 #include "dsp/Fft.h"
 
+#include "dsp/AlignedAllocator.h"
 #include "dsp/FftTables.h"
 #include "tests/dsp/AllocationCount.h"
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -609,3 +611,33 @@ INSTANTIATE_TEST_SUITE_P(BuildOnly, FftThreadTest, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(WhileFreeing, FftThreadTest, ::testing::Values(true));
 
 }  // namespace
+
+// The engine's transform buffers: every row of a block of power-of-two rows starts on a 64-byte
+// boundary however the vector grows, and a transform there gives what it gives anywhere else.
+TEST(FftTest, AlignedBuffersKeepEveryRowAlignedAndTransformAlike)
+{
+    for (const std::size_t rows : {1u, 2u, 7u})
+    {
+        AlignedVector<float> block;
+        for (const int n : {16, 1024, 65536})
+        {
+            block.assign(rows * static_cast<std::size_t>(n), 0.0f);
+            for (std::size_t r = 0; r < rows; ++r)
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data() + r * n) % 64, 0u)
+                    << rows << " " << n;
+        }
+        AlignedVector<double> doubles(rows * 1000 + 3);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(doubles.data()) % 64, 0u);
+    }
+    constexpr int kN = 4096;
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    std::vector<float> plain(kN + 1);
+    for (float& x : plain)
+        x = uniform(generator);
+    AlignedVector<float> aligned(plain.begin() + 1, plain.end());
+    RealFft(aligned.data(), kN);
+    RealFft(plain.data() + 1, kN);  // one float off the vector's own start
+    for (int i = 0; i < kN; ++i)
+        ASSERT_EQ(aligned[static_cast<std::size_t>(i)], plain[static_cast<std::size_t>(i) + 1]) << i;
+}
