@@ -304,7 +304,7 @@ bool CAnalyzerApp::InitInstance()
     if (wxTheApp->argc > 1)
         processed = OpenDocumentFile(wxTheApp->argv[1].utf8_string());
     else
-        processed = OnFileNew();
+        processed = OnFileNew(false);  // a generator program that runs keeps what it plays
     Trace("command line");
     if (!processed)
     {
@@ -472,7 +472,7 @@ void CAnalyzerApp::OpenRecentStartupWorkspace()
             m_pEngine->PauseInput();
             m_pEngine->InitDefaults();
         }
-        OnFileNew();
+        OnFileNew(false);
         return;
     }
 }
@@ -492,14 +492,14 @@ void CAnalyzerApp::CloseAllChildFrames()
     }
 }
 
-bool CAnalyzerApp::OnFileNew()
+bool CAnalyzerApp::OnFileNew(bool resetGeneratorProgram)
 {
     if (!m_pMainWnd)
         return false;
     // The workspace is saved with its generators before they go back to their defaults.
     SaveWorkspaceOnClose();
     if (m_pEngine)
-        m_pEngine->ResetGenerators();
+        m_pEngine->ResetGenerators(0, resetGeneratorProgram);
     CloseAllChildFrames();
     ++m_nDocumentCounter;
     // A language chosen since the last workspace shows from now on.

@@ -127,7 +127,10 @@ public:
     // The workspace open and File New of the framework. The workspace document does not exist yet:
     // opening checks that the file can be read and shows it as one empty measurement window.
     bool OpenDocumentFile(const std::string& path);
-    bool OnFileNew();
+    // A new workspace puts the generators back to their defaults, those of a running generator
+    // program too unless `resetGeneratorProgram` is false (the first workspace of a start: the
+    // program plays on what it played).
+    bool OnFileNew(bool resetGeneratorProgram = true);
     // Closing a workspace saves it as "saved.wst" in the configuration folder first (nothing when
     // no measurement window is open); false when it could not be written (the user was told).
     bool SaveWorkspaceOnClose();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "dsp/Fft.h"
 
@@ -15,6 +16,13 @@ constexpr float kChirpSpectrumLevel = 10.24f;
 
 // The fade reaches 0.2^4 at the outermost sample.
 constexpr double kTaperEndLevel = 0.2;
+
+// The deconvolution's floor under the power of a bin, relative to the strongest bin: inside the swept
+// band (-110 dB, far under the faintest bin of the default sweep at any rate) and past it (-60 dB, which
+// raises an empty bin by at most 54 dB), and the width over which it changes from one to the other.
+constexpr double kSweepFloorInside = 1e-11;
+constexpr double kSweepFloorOutside = 1e-6;
+constexpr double kSweepEdgeOctaves = 1.0 / 6.0;
 
 void NormalisePeak(float* samples, int count)
 {
@@ -212,7 +220,7 @@ void CLinearChirp::Generate()
     NormalisePeak(re, n);
 }
 
-bool PrepareSweepSpectrum(const float* table, float* spectrum, int N)
+bool PrepareSweepSpectrum(const float* table, float* spectrum, int N, double f1, double f2)
 {
     if (!table || !spectrum || N < 2 || Log2OfPowerOfTwo(N) == 0 || N > (1 << 24))
         return false;
@@ -234,10 +242,26 @@ bool PrepareSweepSpectrum(const float* table, float* spectrum, int N)
         std::fill(spectrum, spectrum + N, 0.0f);
         return false;
     }
-    // conj(X) / (|X|^2 + e): the plain reciprocal wherever the table has energy.
-    const double floor = peak * 1e-6;
+    // conj(X) / (|X|^2 + e). A logarithmic sweep's power falls 3 dB per octave, and its last fade
+    // takes the top of the band further down: a 1024-sample sweep to 20 kHz at 48 kHz carries 20 kHz
+    // about 78 dB under its strongest bin. One floor for every bin either bent that top away or
+    // raised the empty bins past the band as much. Inside the band the floor only keeps the quotient
+    // finite; outside it holds the bins down.
+    const double low = std::min(f1, f2);  // a sweep may run downwards
+    const double high = std::max(f1, f2);
+    const double inside = std::log10(peak * kSweepFloorInside);
+    const double outside = std::log10(peak * kSweepFloorOutside);
     for (int k = 0; k <= half; ++k)
     {
+        const double f = static_cast<double>(k) / N;
+        double octaves = 0.0;  // distance from the band
+        if (f > high)
+            octaves = std::log2(f / high);
+        else if (f < low)
+            octaves = f > 0.0 && low > 0.0 ? std::log2(low / f) : kSweepEdgeOctaves;
+        const double x = std::min(octaves / kSweepEdgeOctaves, 1.0);
+        const double w = 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+        const double floor = std::pow(10.0, inside + (outside - inside) * w);
         const double scale = 1.0 / (power(k) + floor);
         spectrum[k] = static_cast<float>(spectrum[k] * scale);
         if (k != 0 && k != half)

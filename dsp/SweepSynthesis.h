@@ -36,11 +36,14 @@ private:
 };
 
 // The spectrum that deconvolves a recorded period of an excitation table of N samples (N a power of
-// two, 2 <= N <= 2^24): the reciprocal of the table's transform in split layout, regularised so that
-// bins where the table carries almost no energy (outside the swept band) are not raised by more than
-// about 54 dB over the band. Multiplying a recording's split spectrum by it gives the transfer
-// function. `spectrum` receives N values; false (spectrum zeroed) for a silent table or a bad N.
-bool PrepareSweepSpectrum(const float* table, float* spectrum, int N);
+// two, 2 <= N <= 2^24) swept from f1 to f2 (cycles per sample). Inside the swept band it is the
+// reciprocal of the table's transform, however faint the fades leave the band's ends; outside it the
+// reciprocal is regularised, so that bins where the table carries almost no energy are not raised by
+// more than about 54 dB over the band's strongest, and between the two the regularisation sets in
+// over a sixth of an octave. Multiplying a recording's split spectrum by it gives the transfer
+// function. `spectrum` receives N values in split layout; false (spectrum zeroed) for a silent table
+// or a bad N.
+bool PrepareSweepSpectrum(const float* table, float* spectrum, int N, double f1, double f2);
 
 class CLinearChirp
 {

@@ -477,7 +477,8 @@ bool CSoundIn::PrepareChirp(int length)
     }
     // A length that is no power of two, or a silent sweep, leaves the spectrum zero: the responses
     // are then silent rather than undefined.
-    (void)PrepareSweepSpectrum(m_chirpSweep->m_samples.data(), m_chirpSpectrum.data(), length);
+    (void)PrepareSweepSpectrum(m_chirpSweep->m_samples.data(), m_chirpSpectrum.data(), length,
+                               m_chirpSweep->m_startFreq, m_chirpSweep->m_stopFreq);
     if (m_bDebugDumps)
         (void)WriteFloatList("ChirpInv", m_chirpSpectrum);
     return true;

@@ -1,13 +1,26 @@
 // Tessarin driving Pulvera as a person does: the first generator panel opened from the ASIO menu,
 // its clicks reach the generator program, which Tessarin starts when it is missing. A Pulvera that
-// is killed meanwhile is started again by the next click. The panel's switches are its own: the main
-// window's commands whose ids meet theirs neither tick nor disable them (pictures of the panel and of
-// the restarted program are kept in the test's output folder).
+// is killed meanwhile is started again by the next change on the panel and plays what the panel
+// shows, measured on its ALSA stream: the level the panel reads (within 0.05 dB) and the frequency
+// typed into it. Tessarin's exit and its next start leave the running Pulvera playing what it played,
+// and Pulvera's close saves it for its next start. The panel's switches are its
+// own: the main window's commands whose ids meet theirs neither tick nor disable them (pictures of
+// the panel and of the restarted program are kept in the test's output folder).
 #include "tests/app/TessarinDesktopFixture.h"
+
+#include "engine/SigGenSettings.h"
+#include "platform/Archive.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <signal.h>
@@ -20,6 +33,55 @@ using testsupport::DesktopControl;
 using testsupport::DesktopWindow;
 
 constexpr const char* kPanel = "ASIO Generator #1";
+// Pulvera's stream after its defaults: 16-bit stereo at 44100 Hz.
+constexpr int kRate = 44100;
+
+// What Pulvera's stream carried last: the level of the left channel's sine (dBFS, a full-scale sine
+// 0 dB), its frequency from the rising zero crossings, and the correlation of the right channel with
+// the left (+1 in phase, -1 inverted).
+struct Played
+{
+    double levelDb = -300.0;
+    double frequency = 0.0;
+    double channels = 0.0;
+};
+
+Played LastPlayed(const std::filesystem::path& raw, double seconds)
+{
+    const std::string bytes = testsupport::ReadBytes(raw);
+    const std::size_t frames = static_cast<std::size_t>(seconds * kRate);
+    Played played;
+    if (bytes.size() / 4 < frames)
+        return played;
+    std::vector<double> left, right;
+    for (std::size_t at = (bytes.size() / 4 - frames) * 4; at + 4 <= bytes.size(); at += 4)
+    {
+        std::int16_t l = 0, r = 0;
+        std::memcpy(&l, bytes.data() + at, 2);
+        std::memcpy(&r, bytes.data() + at + 2, 2);
+        left.push_back(l / 32768.0);
+        right.push_back(r / 32768.0);
+    }
+    double ll = 0.0, rr = 0.0, lr = 0.0;
+    int rises = 0;
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        ll += left[i] * left[i], rr += right[i] * right[i], lr += left[i] * right[i];
+        if (i > 0 && left[i - 1] < 0.0 && left[i] >= 0.0)
+        {
+            if (rises++ == 0)
+                first = i;
+            last = i;
+        }
+    }
+    played.levelDb = 20.0 * std::log10(std::sqrt(2.0 * ll / static_cast<double>(left.size())) + 1e-15);
+    if (rises > 1)
+        played.frequency = (rises - 1) * static_cast<double>(kRate) / static_cast<double>(last - first);
+    if (ll > 0.0 && rr > 0.0)
+        played.channels = lr / std::sqrt(ll * rr);
+    return played;
+}
 
 class PulveraLinkDesktopTest : public testsupport::TessarinDesktopFixture
 {
@@ -28,8 +90,14 @@ protected:
     {
         if (!testsupport::AlsaTestConfig::Available())
             GTEST_SKIP() << "no ALSA configuration on this machine";
-        m_alsa.SetDefaultPlaybackFile(m_home.File("played.raw"));
+        std::filesystem::create_directories(m_raw.parent_path());
+        m_alsa.SetDefaultPlaybackFile(m_raw);
         TessarinDesktopFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (m_pulvera > 0)
+            kill(m_pulvera, SIGTERM);
     }
     // The level the panel reads ("-3.00dB"), from its label.
     std::optional<double> PanelLevel()
@@ -41,9 +109,73 @@ protected:
                 return std::stod(control.name);
         return std::nullopt;
     }
+    // Waits for a Pulvera window of another program than the last one.
+    bool WaitForNewPulvera()
+    {
+        const pid_t before = m_pulvera;
+        const auto window = m_desktop.WaitWindowWhere(
+            [&](const DesktopWindow& w)
+            { return w.title.find("Pulvera") != std::string::npos && w.pid > 0 && w.pid != before; },
+            20000ms);
+        if (!window)
+            return false;
+        m_pulvera = window->pid;
+        m_desktop.Settle(2000ms);
+        return true;
+    }
+    // Ends the running Pulvera (SIGKILL: nothing saved; SIGTERM: closed as its close button does)
+    // and waits until its window is gone. The stream's file goes with it, so that the next program
+    // writes a file of its own.
+    void EndPulvera(int signal)
+    {
+        ASSERT_GT(m_pulvera, 0);
+        ASSERT_EQ(kill(m_pulvera, signal), 0);
+        ASSERT_TRUE(m_desktop.WaitWindowGone("Pulvera"));
+        m_pulvera = 0;
+        std::this_thread::sleep_for(500ms);
+        std::filesystem::remove(m_raw);
+    }
+    // Types the frequency into the panel's frequency box (right of its caption) and presses Return.
+    void TypeFrequency(const std::string& hertz)
+    {
+        const auto caption = m_desktop.WaitControl("Frequency [Hz]", kPanel);
+        ASSERT_TRUE(caption);
+        // The box begins 2 dialog units after the caption's 56 and is 60 wide: its middle lies 88/56
+        // of the caption's width from the caption's left edge.
+        m_desktop.Click(caption->x + caption->width * 88 / 56, caption->CenterY());
+        m_desktop.Settle();
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(hertz);
+        m_desktop.Key("Return");
+    }
+    // Pulvera plays on: a sine at `level` and `frequency`, its second channel as `channels`.
+    void ExpectPulveraPlays(double level, double frequency, double channels, const char* when)
+    {
+        SCOPED_TRACE(when);
+        const std::uintmax_t before = std::filesystem::exists(m_raw) ? std::filesystem::file_size(m_raw) : 0;
+        std::this_thread::sleep_for(1000ms);
+        ASSERT_TRUE(std::filesystem::exists(m_raw)) << "Pulvera plays";
+        EXPECT_GT(std::filesystem::file_size(m_raw), before) << "Pulvera plays on";
+        const Played played = LastPlayed(m_raw, 0.3);
+        std::printf("%s: %.2f dB wanted, played %.3f dBFS at %.1f Hz, channels %.3f\n", when, level,
+                    played.levelDb, played.frequency, played.channels);
+        EXPECT_NEAR(played.levelDb, level, 0.05);
+        EXPECT_NEAR(played.frequency, frequency, 0.01 * frequency);
+        EXPECT_NEAR(played.channels, channels, 0.01);
+    }
+    // The same at the level the panel reads.
+    void ExpectPlays(double frequency, double channels, const char* when)
+    {
+        const std::optional<double> level = PanelLevel();
+        ASSERT_TRUE(level) << when;
+        ExpectPulveraPlays(*level, frequency, channels, when);
+    }
+
+    std::filesystem::path m_raw = m_home.File("played.raw");
+    pid_t m_pulvera = 0;
 };
 
-TEST_F(PulveraLinkDesktopTest, AKilledPulveraIsStartedAgainAndThePanelKeepsItsSwitches)
+TEST_F(PulveraLinkDesktopTest, AKilledPulveraComesBackAtThePanelsLevelAndBothProgramsKeepTheirSettings)
 {
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
@@ -63,28 +195,50 @@ TEST_F(PulveraLinkDesktopTest, AKilledPulveraIsStartedAgainAndThePanelKeepsItsSw
         EXPECT_TRUE(control->sensitive) << name;
     }
 
-    // A click on the panel reaches the generator program, which the link starts.
-    ASSERT_TRUE(m_desktop.ClickControl("Rectangular", kPanel));
-    auto pulvera = m_desktop.WaitWindow("Pulvera", 20000ms);
-    ASSERT_TRUE(pulvera) << m_desktop.ProgramOutput();
-    ASSERT_GT(pulvera->pid, 0);
-    const pid_t first = pulvera->pid;
-    m_desktop.Settle(1500ms);
-    // A fresh panel is muted: a click on " Mute" lets it sound.
+    // A click on the panel reaches the generator program, which the link starts; a fresh panel is
+    // muted, and a click on " Mute" lets it sound. Tessarin's own output (open since the panel's
+    // input started) plays on the same device: its file goes, and Pulvera's stream gets one of its own.
+    std::filesystem::remove(m_raw);
+    ASSERT_TRUE(m_desktop.ClickControl("-10dB", kPanel));
+    ASSERT_TRUE(WaitForNewPulvera()) << m_desktop.ProgramOutput();
+    EXPECT_EQ(PanelLevel(), -13.0);
     ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
-    m_desktop.Settle(1000ms);
+    ExpectPlays(1000.0, 1.0, "started by the panel");
 
-    // Killed without a word; the next click on the panel starts it again.
-    ASSERT_EQ(kill(first, SIGKILL), 0);
-    ASSERT_TRUE(m_desktop.WaitWindowGone("Pulvera"));
-    ASSERT_TRUE(m_desktop.ClickControl("Sine", kPanel));
-    pulvera = m_desktop.WaitWindow("Pulvera", 20000ms);
-    ASSERT_TRUE(pulvera) << "the link starts the program again";
-    EXPECT_NE(pulvera->pid, first);
-    m_desktop.Settle(1500ms);
-    EXPECT_TRUE(m_desktop.Screenshot(Picture("pulvera-restarted.png"), *pulvera));
-    if (pulvera->pid > 0)
-        kill(pulvera->pid, SIGTERM);
+    // Killed without a word; the next change on the panel starts it again, at the panel's level.
+    const pid_t first = m_pulvera;
+    EndPulvera(SIGKILL);
+    TypeFrequency("2500");
+    ASSERT_TRUE(WaitForNewPulvera()) << "the link starts the program again";
+    EXPECT_NE(m_pulvera, first);
+    if (const auto pulvera = m_desktop.WaitWindow("Pulvera"))
+        EXPECT_TRUE(m_desktop.Screenshot(Picture("pulvera-restarted.png"), *pulvera));
+    EXPECT_EQ(PanelLevel(), -13.0) << "the panel keeps its settings";
+    ExpectPlays(2500.0, 1.0, "restarted after a kill");
+
+    // Closed as its close button does and started again by the next change on the panel.
+    EndPulvera(SIGTERM);
+    ASSERT_TRUE(m_desktop.ClickControl("-1dB", kPanel));
+    ASSERT_TRUE(WaitForNewPulvera());
+    EXPECT_EQ(PanelLevel(), -14.0);
+    ExpectPlays(2500.0, 1.0, "closed and started again");
+
+    // Tessarin's exit leaves Pulvera playing what it plays, and so does Tessarin's next start.
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+    ExpectPulveraPlays(-14.0, 2500.0, 1.0, "after Tessarin's exit");
+    ASSERT_TRUE(Launch());
+    ExpectPulveraPlays(-14.0, 2500.0, 1.0, "after Tessarin's start");
+
+    // Pulvera's close saves what it played, for its next start: the panel's frequency and switches.
+    EndPulvera(SIGTERM);
+    CSigGen_settings saved;
+    const std::string bytes = testsupport::ReadBytes(m_home.ConfigHome() / "Tessarin" / "saved.sgs");
+    ASSERT_FALSE(bytes.empty());
+    CArchive archive(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_NO_THROW(saved.Serialize(archive));
+    EXPECT_EQ(saved.m_frequency, 2500.0);
+    EXPECT_EQ(saved.m_attenuator, (std::array<std::int32_t, kSigGenAttenuatorCount>{1, 0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(saved.m_output_on, 1);
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -521,12 +521,12 @@ TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersDoesNotHoldThe
     EXPECT_EQ(SavedWindowCount(), 1);
 }
 
-// A request to end that comes while the program still starts (here while it waits for a generator
-// program that takes the connection and never answers) is carried out once the start is complete:
-// the program ends as a user would close it, and the workspace is saved. The times from the
-// program's start to the request and from the request to its end are printed (each is bounded by
-// one wait for the silent program, 1.5 s, here only by the run's own limit).
-TEST_F(TessarinHostileStateTest, ARequestToEndDuringStartUpIsCarriedOut)
+// A generator program that runs when Tessarin starts keeps what it plays: the start sends it nothing
+// (here a program that takes every connection and never answers, which would hold a sender up). A
+// request to end once the start is complete is carried out as a user's close: the workspace is saved,
+// and the close's one save request to the silent program costs one wait (1.5 s). The times from the
+// program's start to the request and from the request to its end are printed.
+TEST_F(TessarinHostileStateTest, TheStartSendsARunningGeneratorProgramNothingAndAnEndIsCarriedOut)
 {
     const std::filesystem::path path = platform::WindowSocketPath("Pulvera");
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -539,22 +539,28 @@ TEST_F(TessarinHostileStateTest, ARequestToEndDuringStartUpIsCarriedOut)
     std::vector<int> held;
     std::chrono::steady_clock::time_point asked;
     const auto started = std::chrono::steady_clock::now();
-    bool waitedInStart = false;
+    bool sentAtStart = false;
+    bool startDone = false;
+    const std::filesystem::path trace = m_home.Root() / "trace.txt";
     const RunResult run =
         Run({"TESSARIN_TEST_ANSWERS="}, {},
             [&](pid_t pid)
             {
-                // The start-up's generator reset connects, and then waits for an answer.
-                pollfd fd{listener, POLLIN, 0};
-                while (::poll(&fd, 1, 30000) == 1)
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!startDone && std::chrono::steady_clock::now() < deadline)
                 {
-                    held.push_back(::accept(listener, nullptr, nullptr));
-                    char header[12];
-                    if (::recv(held.back(), header, sizeof header, MSG_PEEK) == sizeof header)
+                    pollfd fd{listener, POLLIN, 0};
+                    if (::poll(&fd, 1, 100) == 1)
                     {
-                        waitedInStart = true;
-                        break;
+                        held.push_back(::accept(listener, nullptr, nullptr));
+                        char header[12];
+                        if (::recv(held.back(), header, sizeof header, MSG_PEEK) == sizeof header)
+                            sentAtStart = true;
                     }
+                    std::ifstream in(trace);
+                    const std::string text((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+                    startDone = text.find("production test settings") != std::string::npos;
                 }
                 asked = std::chrono::steady_clock::now();
                 ::kill(pid, SIGTERM);
@@ -564,7 +570,8 @@ TEST_F(TessarinHostileStateTest, ARequestToEndDuringStartUpIsCarriedOut)
         ::close(fd);
     ::close(listener);
     std::filesystem::remove(path);
-    ASSERT_TRUE(waitedInStart);
+    ASSERT_TRUE(startDone);
+    EXPECT_FALSE(sentAtStart) << "the start leaves the generator program alone";
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(Position(run.trace, "main window closed"), -1);
     EXPECT_EQ(SavedWindowCount(), 1);

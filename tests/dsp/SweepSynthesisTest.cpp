@@ -1,10 +1,13 @@
 #include "dsp/SweepSynthesis.h"
 
+#include "dsp/Fft.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -404,5 +407,100 @@ TEST(LinearChirpTest, LengthThatIsNotAPowerOfTwoGivesSilence)
         }
     }
 }
+
+// ----- Deconvolution of a recorded sweep -----
+
+struct DeconvolutionCase
+{
+    int length;
+    double rate;
+    double start;  // Hz
+    double stop;   // Hz
+};
+
+class SweepDeconvolutionTest : public testing::TestWithParam<DeconvolutionCase>
+{
+};
+
+// A period of the sweep recorded through a second-order Butterworth high pass at 1 kHz (a biquad run
+// in double over several periods, so that the period is its steady state) and multiplied by the
+// prepared spectrum gives the filter's response (closed form) over the whole swept band, its faint
+// faded ends included; past the band no bin is raised by more than 54 dB over the band's strongest.
+TEST_P(SweepDeconvolutionTest, GivesTheTransferFunctionOverTheWholeBand)
+{
+    const DeconvolutionCase c = GetParam();
+    const int n = c.length;
+    const int half = n / 2;
+    CLogSweep sweep(8, 0.0, 0.5);
+    sweep.Set(n, c.start / c.rate, c.stop / c.rate);
+    std::vector<float> prepared(static_cast<std::size_t>(n));
+    ASSERT_TRUE(PrepareSweepSpectrum(sweep.m_samples.data(), prepared.data(), n, sweep.m_startFreq,
+                                     sweep.m_stopFreq));
+
+    constexpr double kCorner = 1000.0;
+    const double w0 = kTwoPi * kCorner / c.rate;
+    const double alpha = std::sin(w0) / std::numbers::sqrt2;
+    const double a0 = 1.0 + alpha;
+    const double b0 = (1.0 + std::cos(w0)) / 2.0 / a0, b1 = -2.0 * b0, b2 = b0;
+    const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
+    const auto highPassDb = [&](double f)
+    {
+        const double ratio =
+            std::tan(std::numbers::pi * kCorner / c.rate) / std::tan(std::numbers::pi * f / c.rate);
+        return -10.0 * std::log10(1.0 + std::pow(ratio, 4.0));
+    };
+    std::vector<float> recorded(static_cast<std::size_t>(n));
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for (int period = 0; period < 8; ++period)
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = sweep.m_samples[static_cast<std::size_t>(i)];
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1, x1 = x, y2 = y1, y1 = y;
+            recorded[static_cast<std::size_t>(i)] = static_cast<float>(y);
+        }
+    RealFft(recorded.data(), n);
+    ConvertToSplitLayout(recorded.data(), n);
+    const auto bin = [&](const std::vector<float>& split, int k)
+    {
+        const double im = (k == 0 || k == half) ? 0.0 : split[static_cast<std::size_t>(half + k)];
+        return std::complex<double>(split[static_cast<std::size_t>(k)], im);
+    };
+
+    const auto table = Dft(sweep.m_samples, n, half + 1);
+    double strongest = 0.0;
+    for (const auto& x : table)
+        strongest = std::max(strongest, std::abs(x));
+    double worst = 0.0, worstAt = 0.0, raised = 0.0, faintest = 0.0;
+    for (int k = 1; k <= half; ++k)
+    {
+        const double f = static_cast<double>(k) * c.rate / n;
+        if (f >= c.start && f <= c.stop && k < half)
+        {
+            const double measured = 20.0 * std::log10(std::abs(bin(recorded, k) * bin(prepared, k)));
+            if (std::fabs(measured - highPassDb(f)) > worst)
+                worst = std::fabs(measured - highPassDb(f)), worstAt = f;
+            faintest = std::min(faintest,
+                                20.0 * std::log10(std::abs(table[static_cast<std::size_t>(k)]) / strongest));
+        }
+        else if (f > c.stop * std::pow(2.0, 1.0 / 6.0))
+            raised = std::max(raised, 20.0 * std::log10(std::abs(bin(prepared, k)) * strongest));
+    }
+    std::printf(
+        "%d samples at %.0f Hz, %.0f to %.0f Hz: largest deviation %.4f dB at %.1f Hz, the faintest bin "
+        "of the band %.1f dB under the strongest, bins past the band raised by at most %.1f dB\n",
+        n, c.rate, c.start, c.stop, worst, worstAt, faintest, raised);
+    EXPECT_LT(worst, 0.02) << "at " << worstAt << " Hz";
+    EXPECT_LT(raised, 54.1);
+}
+
+// The engine's default sweeps (from the lowest bin of the period to 20 kHz) at the rates a server
+// offers, a longer one, and one with a band of the user's choice.
+INSTANTIATE_TEST_SUITE_P(Cases, SweepDeconvolutionTest,
+                         testing::Values(DeconvolutionCase{1024, 44100.0, 44100.0 / 1024, 20000.0},
+                                         DeconvolutionCase{1024, 48000.0, 48000.0 / 1024, 20000.0},
+                                         DeconvolutionCase{1024, 96000.0, 96000.0 / 1024, 20000.0},
+                                         DeconvolutionCase{8192, 48000.0, 48000.0 / 8192, 20000.0},
+                                         DeconvolutionCase{4096, 48000.0, 200.0, 16000.0}));
 
 }  // namespace

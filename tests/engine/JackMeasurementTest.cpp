@@ -2,8 +2,8 @@
 // input, a device under test inside the server (the second-order Butterworth high pass at 1 kHz)
 // patched into the loop by hand as with a patchbay, then the MLS button's steps and later the chirp
 // excitation of the Settings. Each excitation gives the filter's response (against its closed form)
-// within 0.2 dB from 50 Hz to 20 kHz (the chirp to 16 kHz: its default band ends at 20 kHz, where
-// its taper leaves the top unexcited), and the loop's latency (one period of the server: what the
+// within 0.2 dB from 50 Hz to 20 kHz (the chirp's too, although its default band ends at 20 kHz
+// with its fade), and the loop's latency (one period of the server: what the
 // program plays in one period comes back in the next) within one sample, although the impulse
 // plot keeps its 5 ms lead before the peak. The patch survives every change of mode, Stop and Start.
 // A server that dies while the engine measures is told once, and the input stops cleanly.
@@ -26,7 +26,6 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
-#include <utility>
 
 namespace
 {
@@ -75,16 +74,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_TRUE(patched());
     }
-    // One published response: its largest deviation from the filter over 50 Hz .. `top` once the
+    // One published response: its largest deviation from the filter over 50 Hz .. 20 kHz once the
     // excitation's level (the mean offset in the pass band) is taken out, and the latency with it.
     struct Reading
     {
         double worst = 1e9, at = 0.0, level = 0.0, first = 0.0;
         std::size_t bins = 0;
         std::int64_t latency = -1;
-        std::vector<std::pair<double, double>> above;  // past `top`: told, not held to the bound
     };
-    Reading Read(double top)
+    Reading Read()
     {
         Reading r;
         const int points = m_engine.m_nFftSize;
@@ -103,13 +101,8 @@ protected:
                 continue;
             if (!(value > 0.0f))
                 return r;
-            if (frequency > top)
-                r.above.emplace_back(frequency, 10.0 * std::log10(value) - HighPassDb(frequency));
-            else
-            {
-                f.push_back(frequency);
-                offset.push_back(10.0 * std::log10(value) - HighPassDb(frequency));
-            }
+            f.push_back(frequency);
+            offset.push_back(10.0 * std::log10(value) - HighPassDb(frequency));
         }
         int count = 0;
         for (std::size_t i = 0; i < f.size(); ++i)
@@ -129,7 +122,7 @@ protected:
     // The responses of fresh analyses, up to eight: the first that holds the bounds passes. A period
     // that a loaded machine lost (the dummy server does not wait for a late client) spoils the
     // response of its block, and the next block is whole again; a fault spoils every one.
-    void Measure(const char* what, double top = 20000.0)
+    void Measure(const char* what)
     {
         SCOPED_TRACE(what);
         Reading best;
@@ -142,7 +135,7 @@ protected:
             while (m_engine.m_nAnalysisCounter.load() < wanted && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             ASSERT_GE(m_engine.m_nAnalysisCounter.load(), wanted) << "the analysis runs";
-            const Reading r = Read(top);
+            const Reading r = Read();
             const bool holds = r.worst < 0.2 && std::llabs(r.latency - GetParam()) <= 1;
             if (r.worst < best.worst)
                 best = r;
@@ -159,9 +152,6 @@ protected:
             what, GetParam(), best.bins, best.first, best.worst, best.at, best.level,
             static_cast<long long>(best.latency), 1000.0 * static_cast<double>(best.latency) / kRate,
             spoiled);
-        for (const auto& [frequency, value] : best.above)
-            if (frequency >= 16500.0 && static_cast<int>(frequency) % 1000 < 90)
-                std::printf("  above the bound: %.1f Hz %.2f dB\n", frequency, value - best.level);
         EXPECT_LT(best.worst, 0.2) << "at " << best.at << " Hz";
         EXPECT_NEAR(static_cast<double>(best.latency), GetParam(), 1.0);
         // The delay readout in seconds.
@@ -206,8 +196,8 @@ TEST_P(JackMeasurement, MlsAndChirpGiveTheFiltersResponseAndTheLoopsLatency)
     ASSERT_TRUE(m_engine.SendExcitationToGeneratorProgram());
     Start();
     ExpectPatched();
-    // The default chirp ends at 20 kHz with its taper: the band it excites fully ends near 16 kHz.
-    Measure("chirp", 16000.0);
+    // The default chirp fades out at its stop frequency, 20 kHz: the band's top is faint, but there.
+    Measure("chirp");
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerPeriods, JackMeasurement, ::testing::Values(256, 512),
