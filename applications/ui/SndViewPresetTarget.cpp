@@ -6,6 +6,7 @@
 #include "engine/SigGenSettings.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/MessageBoxService.h"
+#include "texts/TextTable.h"
 #include "view/ParamViewManager.h"
 #include "view/SndView.h"
 
@@ -14,6 +15,7 @@ namespace
 
 // The energy-decay plot's flag among the impulse plots.
 constexpr int kEnergyDecayPlot = 4;
+constexpr int kTextError = 1000040;  // "Error"
 
 class CSndViewPresetTarget : public CPresetTarget
 {
@@ -61,7 +63,7 @@ public:
     int EnsureGeneratorProgram() override { return m_view.EnsureGeneratorProgram(1); }
     void TellError(const char* text) override
     {
-        platform::ui::ShowMessageBox(text, "Error", wxOK | wxICON_ERROR);
+        platform::ui::ShowMessageBox(text, GetText(kTextError), wxOK | wxICON_ERROR);
     }
     void ApplyGenerator(const HostGeneratorRecord& fields) override
     {
