@@ -22,6 +22,9 @@ constexpr int kSquareHalf = 4;
 constexpr int kLabelTop = 40;
 constexpr int kLabelBottom = 30;
 constexpr int kTickHeight = 20;
+constexpr int kMarkerCrossHalf = 3;
+// How far the readout font's text rises above the top of the box it is centred on.
+constexpr int kLabelTextRise = 5;
 // The note tick stands this far above the value tick, so that the two labels do not overlap.
 constexpr int kNoteTickRaise = 15;
 
@@ -33,6 +36,13 @@ constexpr const char* kNoteNames = "C C#D D#E F F#G G#A B H C ";
 // Colours of the intermodulation order classes 1..6.
 constexpr gfx::Color kOrderColors[6] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFFFF00, 0x008080};
 
+// The box a readout's label is centred on, above the point at (x, y) or below it.
+gfx::Rect LabelBox(int x, int y, bool below)
+{
+    return below ? gfx::Rect{x - 4, y + kLabelBottom, x + 4, y + kLabelTop}
+                 : gfx::Rect{x - 4, y - kLabelTop, x + 4, y - kLabelBottom};
+}
+
 gfx::Pen SolidPen(gfx::Color color, int width)
 {
     return gfx::Pen{color, width, gfx::PenStyle::Solid};
@@ -40,11 +50,16 @@ gfx::Pen SolidPen(gfx::Color color, int width)
 
 }  // namespace
 
-void DrawLabelledTick(gfx::Canvas& canvas, int x, int y, int height, const std::string& text)
+void DrawLabelledTick(gfx::Canvas& canvas, int x, int y, int height, const std::string& text, bool below)
 {
     canvas.MoveTo(x, y);
-    canvas.LineTo(x, y - height);
-    canvas.DrawText(text, {x - 4, y - kLabelTop, x + 4, y - kLabelBottom}, gfx::Align::Centre);
+    canvas.LineTo(x, below ? y + height : y - height);
+    canvas.DrawText(text, LabelBox(x, y, below), gfx::Align::Centre);
+}
+
+bool LabelGoesBelow(int y, int top)
+{
+    return y - kLabelTop - kLabelTextRise < top;
 }
 
 NoteReading ReadNote(double frequency)
@@ -172,8 +187,7 @@ void CPlot::DrawCurveReadouts(gfx::Canvas& canvas, int curve)
             else
                 text = platform::FormatC("%3.1f", line.m_dDisplayLevel);
             canvas.SetTextBackground(m_colorScheme.GetColor(CColorScheme::RoleThdMarkerFill));
-            canvas.DrawText(text, {p.x - 4, p.y - kLabelTop, p.x + 4, p.y - kLabelBottom},
-                            gfx::Align::Centre);
+            canvas.DrawText(text, LabelBox(p.x, p.y, LabelGoesBelow(p.y, m_nPlotTop)), gfx::Align::Centre);
         }
     }
     if (m_bIntermodulation)
@@ -279,13 +293,16 @@ void CPlot::DrawReadouts(gfx::Canvas& canvas)
                 text = FormatAxisNumber(y, std::pow(10.0, std::floor(std::log10(y))) / 10.0);
             else
                 text = platform::FormatC("%3.1f", y);
-            DrawLabelledTick(canvas, p.x, p.y, kTickHeight, text);
+            DrawLabelledTick(canvas, p.x, p.y, kTickHeight, text, LabelGoesBelow(p.y, m_nPlotTop));
         }
     }
     if (m_bNoteNames && x >= view.m_dXMin && mouseInside)
     {
         canvas.SetTextBackground(m_colorScheme.GetColor(CColorScheme::RoleMarkerFill));
-        DrawLabelledTick(canvas, p.x, p.y - kNoteTickRaise, kTickHeight, FormatNoteReading(ReadNote(x)));
+        // Raised beyond the value's label, on the side where the labels have room.
+        const bool below = LabelGoesBelow(p.y - kNoteTickRaise, m_nPlotTop);
+        DrawLabelledTick(canvas, p.x, below ? p.y + kNoteTickRaise : p.y - kNoteTickRaise, kTickHeight,
+                         FormatNoteReading(ReadNote(x)), below);
     }
     if (m_bFrequencyMarkers && m_pFrequencyMarkers != nullptr)
     {
@@ -299,8 +316,12 @@ void CPlot::DrawReadouts(gfx::Canvas& canvas)
             const double v = GetCurveValueAt(curve, f);
             PlotPoint q;
             ValueToPixel(&q, f, v);
-            DrawLabelledTick(canvas, q.x, q.y, kTickHeight, platform::FormatC("%3.1f", v));
-            DrawMarkerSymbol(canvas, q.x, q.y, 3, MARKER_CROSS);
+            // A zoom that leaves the curve's value outside the plot keeps the marker on its edge,
+            // and a label near the top hangs below the point, so that both stay inside the plot.
+            const int y = std::clamp(q.y, m_nPlotTop + kMarkerCrossHalf, m_nPlotBottom - kMarkerCrossHalf);
+            DrawLabelledTick(canvas, q.x, y, kTickHeight, platform::FormatC("%3.1f", v),
+                             LabelGoesBelow(y, m_nPlotTop));
+            DrawMarkerSymbol(canvas, q.x, y, kMarkerCrossHalf, MARKER_CROSS);
         }
     }
     m_dCursorX = x;

@@ -7,8 +7,13 @@
 #include "platform/gfx/Canvas.h"
 
 // A vertical line from (x, y) up to (x, y - height) and the text centred in the box x - 4..x + 4,
-// y - 40..y - 30 (centred on the box, not clipped to it).
-void DrawLabelledTick(gfx::Canvas& canvas, int x, int y, int height, const std::string& text);
+// y - 40..y - 30 (centred on the box, not clipped to it). With `below` the line hangs down to
+// y + height and the box is y + 30..y + 40: the place for a point too near the plot's top edge.
+void DrawLabelledTick(gfx::Canvas& canvas, int x, int y, int height, const std::string& text,
+                      bool below = false);
+
+// True when the text of a labelled tick at y would reach above the edge `top`: it goes below.
+bool LabelGoesBelow(int y, int top);
 
 // The note nearest below a frequency on the equal-tempered scale from middle C (261.626 Hz).
 struct NoteReading

@@ -118,8 +118,14 @@ void CFftWindow::Generate(float* values, int length, int type)
             break;
         }
     }
+    m_name = FftWindowName(type);
+}
+
+std::string FftWindowName(int type)
+{
+    if (type < 0 || type > kFftWindowLastType)
+        return std::string();
     if (type < kFftWindowRifeVincent3)
-        m_name = kNames[type];
-    else
-        m_name = "Rife-Vincent " + std::to_string(type - 6);
+        return kNames[type];
+    return "Rife-Vincent " + std::to_string(type - 6);
 }

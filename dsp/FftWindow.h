@@ -18,6 +18,9 @@ inline constexpr int kFftWindowGauss = 8;
 inline constexpr int kFftWindowRifeVincent3 = 9;  // 9..17: Rife-Vincent of order 3..11
 inline constexpr int kFftWindowLastType = 17;
 
+// The name a window of `type` shows ("Hanning", "Rife-Vincent 5"); empty for a type outside 0..17.
+std::string FftWindowName(int type);
+
 // One window table and the name of the window last generated. A plain value owned by one thread at a
 // time (the engine's analysis thread, a measurement window, a file analysis).
 class CFftWindow

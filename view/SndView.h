@@ -1222,8 +1222,16 @@ private:
     CReadoutRecord m_workingRecord{};
     CReadoutRecord m_publishedRecord{};
     std::array<CReadoutTexts, 2> m_readoutTexts;
-    // The FFT window's mean square, for the in-band level of a windowed spectrum.
+    // The FFT window's mean square, for the in-band level of a windowed spectrum: of the engine's
+    // window type and FFT size, computed again only when either changed.
     double WindowPowerGain() const;
+    struct PowerGainCache
+    {
+        int type = -1;
+        int size = 0;
+        double gain = 1.0;
+    };
+    mutable PowerGainCache m_powerGain;
     void FillResultRecord(CReadoutRecord& record) const;
     // Copies what this refresh measured into the engine's result block for the parameter windows.
     void FillParamResults(const CReadoutRecord& record);

@@ -5,6 +5,7 @@
 #include "common/NumberTexts.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
+#include "dsp/FftWindow.h"
 #include "dsp/FloatMatrix.h"
 #include "dsp/FrequencyWeighting.h"
 #include "dsp/LevelLoggerSink.h"
@@ -711,5 +712,6 @@ void CSndView::UpdateStatusBar()
     setPane(4, GetWeightingName(m_engine.m_nWeightingType));
     frame->SelectWeightingEntry(m_engine.m_nWeightingType);
     // 6.
-    setPane(5, m_engine.m_bWindowEnable ? m_engine.m_strWindowName : std::string("Wind. OFF"));
+    // The window of the engine's settings, known before the input first opens (a reopened workspace).
+    setPane(5, m_engine.m_bWindowEnable ? FftWindowName(m_engine.m_nWindowType) : std::string("Wind. OFF"));
 }

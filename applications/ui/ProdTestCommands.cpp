@@ -26,6 +26,7 @@ namespace
 {
 
 constexpr int kTextNoGenerator = 1000077;
+constexpr int kTextError = 1000040;
 constexpr int kTextAlreadyRunning = 1000379;
 constexpr int kTextSweepMeasurement = 1000381;
 constexpr const char* kCaption = "Production Test";
@@ -38,7 +39,7 @@ public:
 
     void ShowMessage(const std::string& text, bool error) override
     {
-        platform::ui::ShowMessageBox(text, error ? "Error" : kCaption,
+        platform::ui::ShowMessageBox(text, error ? GetText(kTextError) : kCaption,
                                      wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), m_parent);
     }
     std::string AskLogPath() override { return AskSaveFileName("Log files", "log"); }
@@ -116,7 +117,8 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
 {
     if (view.EnsureGeneratorProgram(1) == 0)
     {
-        platform::ui::ShowMessageBox(GetText(kTextNoGenerator), "Error", wxOK | wxICON_ERROR, mainWindow);
+        platform::ui::ShowMessageBox(GetText(kTextNoGenerator), GetText(kTextError), wxOK | wxICON_ERROR,
+                                     mainWindow);
         return;
     }
     if (view.m_pSweepJob && view.m_pSweepJob->IsRunning())

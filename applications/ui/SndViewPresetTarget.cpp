@@ -7,6 +7,7 @@
 #include "engine/SoundIn.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/MessageBoxService.h"
+#include "texts/TextTable.h"
 #include "view/ParamViewManager.h"
 #include "view/SndView.h"
 
@@ -15,6 +16,7 @@ namespace
 
 // The energy-decay plot's flag among the impulse plots.
 constexpr int kEnergyDecayPlot = 4;
+constexpr int kTextError = 1000040;  // "Error"
 
 class CSndViewPresetTarget : public CPresetTarget
 {
@@ -63,7 +65,7 @@ public:
     int EnsureGeneratorProgram() override { return m_view.EnsureGeneratorProgram(1); }
     void TellError(const char* text) override
     {
-        platform::ui::ShowMessageBox(text, "Error", wxOK | wxICON_ERROR);
+        platform::ui::ShowMessageBox(text, GetText(kTextError), wxOK | wxICON_ERROR);
     }
     void ApplyGenerator(const HostGeneratorRecord& fields) override
     {

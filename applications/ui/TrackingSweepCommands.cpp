@@ -28,7 +28,7 @@ constexpr int kTextSweepMeasurement = 1000381;
 constexpr int kTextDatalogger = 1000220;
 constexpr int kTextFrequencySweep = 1000157;
 constexpr int kTextLevelSweep = 1000158;
-constexpr const char* kNoGenerator = "Failed Finding Signal Generator Application";
+constexpr int kTextNoGenerator = 1000077;
 constexpr const char* k2DTitle = "2D Frequency Level sweep";
 constexpr const char* kLoggerTitle = "Data logger";
 
@@ -42,7 +42,7 @@ bool MayStartSweep(CSndView& view, CMeasurementHost& host)
 {
     if (host.EnsureGeneratorProgram(1) == 0)
     {
-        host.Tell(kNoGenerator, PromptIcon::Error);
+        host.Tell(GetText(kTextNoGenerator), PromptIcon::Error);
         return false;
     }
     if (Running(view.m_pSweepJob))

@@ -22,6 +22,12 @@ using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 using testsupport::DesktopWindow;
 
+// The window functions of the settings dialog's list, in every language.
+const std::vector<std::string> kWindowListEntries = {
+    "Hanning",        "Flat-Top",       "Blackman-Harris", "Bartlett",        "Kaiser-Bessel",
+    "Gauss",          "Rife-Vincent 3", "Rife-Vincent 4",  "Rife-Vincent 5",  "Rife-Vincent 6",
+    "Rife-Vincent 7", "Rife-Vincent 8", "Rife-Vincent 9",  "Rife-Vincent 10", "Rife-Vincent 11"};
+
 class MeasuringDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
@@ -48,6 +54,31 @@ protected:
                 const std::vector<std::string> panes = StatusPanes();
                 return panes.size() >= 3 && panes[0] == input && panes[1] == rate &&
                        panes[2].find(block) != std::string::npos;
+            });
+    }
+    // The entries of the list that is open, once its entry `last` shows, in their order.
+    std::vector<std::string> OpenListEntries(const std::string& last)
+    {
+        std::vector<DesktopControl> items;
+        if (!m_desktop.WaitControl(last))
+            return {};
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window.empty() && control.type.find("MenuItem") != std::string::npos)
+                items.push_back(control);
+        std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+        std::vector<std::string> names;
+        for (const DesktopControl& item : items)
+            names.push_back(item.name);
+        return names;
+    }
+    // Waits until the status bar's last pane names the FFT window.
+    bool WaitWindowPane(const std::string& window)
+    {
+        return DesktopSession::WaitUntil(
+            [&]
+            {
+                const std::vector<std::string> panes = StatusPanes();
+                return panes.size() >= 6 && panes[5] == window;
             });
     }
     std::string Panes()
@@ -120,7 +151,9 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
     // A busy machine may take the click before the box can: a user clicks again.
     if (!TextGone("notes.wav\" cannot be read", 5s))
+    {
         ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
+    }
     ASSERT_TRUE(TextGone("notes.wav\" cannot be read"));
     m_desktop.Settle(500ms);
 
@@ -179,9 +212,20 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
     m_desktop.Click(rateLabel->x + rateLabel->width + 40, rateLabel->CenterY());
     m_desktop.Key("ctrl+a");
     m_desktop.Type("48000");
+    // The window function from the list beside the fourth (unlabelled) radio button: the open list
+    // names every window it offers.
+    const auto list = m_desktop.WaitControl("Hanning", dialog->title);
+    ASSERT_TRUE(list);
+    m_desktop.Click(list->x - 12, list->CenterY());
+    m_desktop.Click(list->CenterX(), list->CenterY());
+    EXPECT_EQ(OpenListEntries("Rife-Vincent 11"), kWindowListEntries);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-window-list.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("Blackman-Harris"));
+    m_desktop.Settle(300ms);
     ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
     ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
     EXPECT_TRUE(WaitStatus("Input: ALSA \"bench\"", "48000", "4096")) << Panes();
+    EXPECT_TRUE(WaitWindowPane("Blackm.-Harris")) << Panes();
 
     // A marker set through the plot's right-click menu.
     const auto plot = testsupport::WaitPlot(m_desktop);
@@ -208,6 +252,8 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
     EXPECT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "512")) << Panes();
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "1 " + workspace.string()}, kMainTitle));
     EXPECT_TRUE(WaitStatus("Input: ALSA \"bench\"", "48000", "4096")) << Panes();
+    // The window function shows at once, like the device, the rate and the FFT size.
+    EXPECT_TRUE(WaitWindowPane("Blackm.-Harris")) << Panes();
     m_desktop.Settle(1500ms);
     const auto reopened = testsupport::WaitPlot(m_desktop);
     ASSERT_TRUE(reopened);
@@ -308,6 +354,20 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
             return !panes.empty() && panes[0].rfind("Eingang: ", 0) == 0;
         }))
         << "the status bar names the input in English: " << Panes();
+    // The settings dialog's window functions keep their names in German.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Settings..."}, kMainTitle));
+    const auto settings =
+        m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Einstellungen"; });
+    ASSERT_TRUE(settings);
+    m_desktop.Settle(500ms);
+    const auto list = m_desktop.WaitControl("Hanning", settings->title);
+    ASSERT_TRUE(list);
+    m_desktop.Click(list->CenterX(), list->CenterY());
+    EXPECT_EQ(OpenListEntries("Rife-Vincent 11"), kWindowListEntries);
+    m_desktop.Key("Escape");
+    m_desktop.Settle(300ms);
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.WaitWindowGone(settings->title));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -12,6 +12,8 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
+#include "texts/LanguageChoice.h"
+#include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
@@ -169,6 +171,42 @@ TEST_F(TrackingSweepMenuTest, YesToTheRunningQuestionStopsOnlyThatSweepAndWrites
     EXPECT_EQ(view->m_bSweepBusy.load(), 0);
     // The shared settings are not used as the stop request.
     EXPECT_GT(settings.m_dStartFrequency, 0.0);
+}
+
+// Without the generator program the sweep says so in the language the user chose, as the text
+// table has it, and starts nothing.
+TEST_F(TrackingSweepMenuTest, WithoutTheGeneratorProgramTheSweepSaysSoInTheChosenLanguage)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    // A program folder without the generator program.
+    const fs::path empty = m_dir / "no_programs";
+    fs::create_directories(empty);
+    m_engine.m_generatorLink.m_programFolder = empty.string();
+    std::vector<platform::ui::MessageBoxRequest> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        boxes.push_back(request);
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    struct Case
+    {
+        int language;
+        const char* text;
+    };
+    const int before = GetLanguage();
+    for (const Case& c : {Case{LANGUAGE_GERMAN, "Signalgenerator-Anwendung nicht gefunden"},
+                          Case{LANGUAGE_ENGLISH, "Failed Finding Signal Generator Application"}})
+    {
+        SetLanguage(c.language);
+        boxes.clear();
+        RunCommand(kFrequencySweepCommand);
+        Pump(300);
+        ASSERT_FALSE(boxes.empty()) << c.text;
+        EXPECT_EQ(boxes.front().text, c.text);
+        EXPECT_FALSE(IsSweepRunning(*view)) << c.text;
+    }
+    SetLanguage(before);
 }
 
 TEST_F(TrackingSweepMenuTest, TheRemoteStarterRunsTheLevelSweepIntoDefaultLog)

@@ -312,4 +312,53 @@ TEST_F(PlotReadoutsTest, NoteNameAndFrequencyMarkers)
                                         gfx::PenStyle::Solid}));
 }
 
+// A zoom that brings the curve near the plot's top edge, or leaves it above the plot, keeps each
+// marker and its label inside the plot area (10..510): the label hangs below the point instead of
+// running over the edge, where the window cut it off.
+TEST_F(PlotReadoutsTest, MarkerLabelsStayInsideTheZoomedPlot)
+{
+    constexpr int kTop = 10;
+    constexpr int kBottom = 510;
+    // Half the height of the readout font's text about the centre of its box.
+    constexpr int kTextHalf = 9;
+    const double markers[] = {250.0, 700.0};
+    m_plot.m_bFrequencyMarkers = 1;
+    m_plot.m_pFrequencyMarkers = markers;
+    m_plot.m_nFrequencyMarkers = 2;
+    struct Case
+    {
+        const char* what;
+        double yMax;
+        bool labelBelow;
+    };
+    for (const Case& c : {Case{"curve in the middle", 10.0, false}, Case{"curve near the top", 5.2, true},
+                          Case{"curve above the zoomed range", 4.0, true}})
+    {
+        m_plot.m_viewRange.m_dYMin = 0.0;
+        m_plot.m_viewRange.m_dYMax = c.yMax;
+        m_plot.ApplySettings();
+        RecordingCanvas layout(1090, 570);
+        m_plot.DrawCurves(layout, 0, 0, 1090, 570);
+        RecordingCanvas canvas(1090, 570);
+        m_plot.DrawReadouts(canvas);
+        const auto labels = canvas.FindTexts("5.0");
+        ASSERT_EQ(labels.size(), 2u) << c.what;
+        for (const Op* label : labels)
+        {
+            EXPECT_GE(CentreY(*label) - kTextHalf, kTop) << c.what;
+            EXPECT_LE(CentreY(*label) + kTextHalf, kBottom) << c.what;
+        }
+        // The marker's tick starts at the curve's value or, above the range, at the top edge.
+        const int markerY = std::max(510 - static_cast<int>(std::lround(5.0 * 500.0 / c.yMax)), kTop);
+        EXPECT_EQ(CentreY(*labels[0]) > markerY, c.labelBelow)
+            << c.what << ": label at " << CentreY(*labels[0]);
+        for (const Op* line : OpsOf(canvas, Kind::Line))
+            for (const gfx::Point& point : line->points)
+            {
+                EXPECT_GE(point.y, kTop) << c.what;
+                EXPECT_LE(point.y, kBottom) << c.what;
+            }
+    }
+}
+
 }  // namespace

@@ -325,8 +325,10 @@ TEST_F(SndViewAxes, StatusBarOfAFftBlock)
     EXPECT_EQ(m_frame.m_nWeightingEntry, 0);
     EXPECT_EQ(view.GetStatusTexts()[2], "     4096");
 
+    // The window's name shows before the input ever opened.
     m_engine.m_bWindowEnable = 1;
-    m_engine.m_strWindowName = "Hanning";
+    m_engine.m_nWindowType = 3;
+    ASSERT_TRUE(m_engine.m_strWindowName.empty());
     m_engine.m_nWeightingType = 1;
     view.OnActivateView(true);
     EXPECT_EQ(m_frame.m_panes[5], "Hanning");

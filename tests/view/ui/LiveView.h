@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,13 +53,17 @@ public:
 };
 
 // A steady tone of the test's own: `frequency` at `amplitude` of full scale with a second and a
-// third harmonic of the given fractions of it, float blocks of 1024 frames every 2 ms on a thread
-// of its own.
+// third harmonic of the given fractions of it, and white Gaussian noise of the RMS value `noise`
+// (from a fixed seed), float blocks of 1024 frames every 2 ms on a thread of its own.
 class ToneInput : public CInputDevice
 {
 public:
-    ToneInput(double frequency, double amplitude, double second = 0.0, double third = 0.0)
-        : m_dFrequency(frequency), m_dAmplitude(amplitude), m_dSecond(second), m_dThird(third)
+    ToneInput(double frequency, double amplitude, double second = 0.0, double third = 0.0, double noise = 0.0)
+        : m_dFrequency(frequency),
+          m_dAmplitude(amplitude),
+          m_dSecond(second),
+          m_dThird(third),
+          m_dNoise(noise)
     {
     }
     ~ToneInput() override { Close(); }
@@ -96,7 +101,8 @@ private:
                 {
                     const double phase = step * static_cast<double>(m_nSample);
                     const double value = m_dAmplitude * (std::sin(phase) + m_dSecond * std::sin(2.0 * phase) +
-                                                         m_dThird * std::sin(3.0 * phase));
+                                                         m_dThird * std::sin(3.0 * phase)) +
+                                         (m_dNoise > 0.0 ? m_dNoise * m_gauss(m_random) : 0.0);
                     std::fill_n(block.begin() + f * channels, channels, static_cast<float>(value));
                 }
                 m_pSink->OnFloatBlock(block, kFrames);
@@ -109,6 +115,9 @@ private:
     double m_dAmplitude;
     double m_dSecond;
     double m_dThird;
+    double m_dNoise;
+    std::mt19937 m_random{63};
+    std::normal_distribution<double> m_gauss;
     InputDeviceConfig m_config;
     CInputBlockSink* m_pSink = nullptr;
     std::atomic<bool> m_bRun{false};

@@ -203,4 +203,81 @@ TEST_F(SndViewMouseWindowTest, ZoomMarkersLabelsLegendAndMeasureRectangleByMouse
     EXPECT_TRUE(m_frameServices.messages.empty());
 }
 
+// A plot zoomed by a mouse drag so that the sine's peak lies just below the plot's top edge, and a
+// marker set on the peak by the right-click menu: the marker's value label stays inside the plot
+// (nothing is drawn above the plot's top edge, where the window cut the label off), and it is
+// drawn below the peak. The pictures are saved.
+TEST_F(SndViewMouseWindowTest, AMarkerLabelOnAPeakNearTheTopStaysInsideTheZoomedPlot)
+{
+    CPlot& plot = View().GetPlot();
+    m_frame->Raise();
+    Pump(200);
+    const auto peakPoint = [&]
+    {
+        PlotPoint p;
+        plot.ValueToPixel(&p, 1000.0, plot.GetCurveValueAt(plot.m_nActiveCurve, 1000.0));
+        return p;
+    };
+    const PlotPoint peak = peakPoint();
+    ASSERT_GT(peak.y, plot.m_nPlotTop + 20) << "the sine's peak is not inside the plot";
+    // The band from a little above the peak down to the plot's lower part, 1 kHz in its middle.
+    wxUIActionSimulator simulator;
+    const wxPoint start = m_window->ClientToScreen(wxPoint(peak.x - 80, peak.y - 6));
+    const wxPoint end = m_window->ClientToScreen(wxPoint(peak.x + 80, plot.m_nPlotBottom - 40));
+    simulator.MouseMove(start);
+    Pump(100);
+    simulator.MouseDown();
+    Pump(100);
+    for (int step = 1; step <= 10; ++step)
+    {
+        simulator.MouseMove(start + (end - start) * step / 10);
+        Pump(20);
+    }
+    PlotRect band;
+    const auto bandDrawn = [&] { return View().GetRubberBand(band) && band.bottom - band.top > 100; };
+    for (int waited = 0; waited < 5000 && !bandDrawn(); waited += 20)
+        Pump(20);
+    simulator.MouseUp();
+    Pump(300);
+    ASSERT_TRUE(WaitForRefreshes(3));
+    const PlotPoint zoomed = peakPoint();
+    ASSERT_GE(zoomed.y, plot.m_nPlotTop) << "the zoom left the peak above the plot";
+    ASSERT_LT(zoomed.y, plot.m_nPlotTop + 40) << "the zoom did not bring the peak near the top";
+    const wxImage before = ScreenPicture("zoomed-to-peak");
+
+    // The marker on the peak from the right-click menu, clicked through the X server.
+    CSndViewWindow::s_fnPopupAnswer = [](const std::vector<PopupMenuItem>&) { return cmd::kSetMarker; };
+    simulator.MouseMove(m_window->ClientToScreen(wxPoint(zoomed.x, zoomed.y)));
+    Pump(100);
+    simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+    for (int waited = 0; waited < 5000 && m_engine.m_nMarkerCount < 1; waited += 20)
+        Pump(20);
+    ASSERT_EQ(m_engine.m_nMarkerCount, 1);
+    // The pointer away from the plot, so that the crosshair draws nothing.
+    simulator.MouseMove(m_window->ClientToScreen(wxPoint(2, 2)));
+    Pump(100);
+    ASSERT_TRUE(WaitForRefreshes(3));
+    const wxImage after = ScreenPicture("marker-on-peak-near-top");
+    ASSERT_TRUE(before.IsOk());
+    ASSERT_TRUE(after.IsOk());
+    ASSERT_EQ(before.GetSize(), after.GetSize());
+    // Pixels that changed about the marker's place: none above the plot's top edge, some below the
+    // peak (the label).
+    int changedAbove = 0;
+    int changedBelowPeak = 0;
+    for (int y = 0; y < after.GetHeight(); ++y)
+        for (int x = std::max(0, zoomed.x - 60); x < std::min(zoomed.x + 60, after.GetWidth()); ++x)
+        {
+            const bool changed = before.GetRed(x, y) != after.GetRed(x, y) ||
+                                 before.GetGreen(x, y) != after.GetGreen(x, y) ||
+                                 before.GetBlue(x, y) != after.GetBlue(x, y);
+            if (changed && y < plot.m_nPlotTop)
+                ++changedAbove;
+            else if (changed && y > zoomed.y + 20)
+                ++changedBelowPeak;
+        }
+    EXPECT_EQ(changedAbove, 0) << "the marker draws above the plot";
+    EXPECT_GT(changedBelowPeak, 20) << "no label below the peak";
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The "Measurements" readout windows of a live measurement window on the simulated 1 kHz sine,
 // checked against the figures of the same 16-bit samples computed here by a plain DFT of one period.
 #include "display/settings/ViewSettings.h"
+#include "dsp/FftWindow.h"
 #include "engine/AudioInSim.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/ScreenCapture.h"
@@ -250,6 +251,79 @@ TEST_F(SndViewReadoutsTest, LevelAndFrequencyHoldAtEveryFftSizeAndRate)
                 EXPECT_NEAR(frequency, tone, 0.1 * bin + 0.05) << where;
                 EXPECT_NEAR(peakLevel, kLevelDb, 0.1) << where;
                 EXPECT_NEAR(inbandLevel, kLevelDb, 0.1) << where;
+            }
+}
+
+// The in-band level is the power of the spectrum's lines in the shown band: a part of the signal's
+// total power, never more. Tones,
+// white noise and both, with every window the program offers, at a short and a long FFT, while
+// the measurement runs and after Stop with the input closed (the engine has let its window table
+// go; the readouts are computed again for the spectrum still shown), over the whole band and zoomed
+// to an octave about the tone.
+TEST_F(SndViewReadoutsTest, InbandLevelIsAPartOfTheTotalPower)
+{
+    struct Signal
+    {
+        const char* name;
+        double frequency;
+        double amplitude;
+        double noise;
+    };
+    const Signal signals[] = {{"1 kHz tone", 1000.0, 0.3, 0.0},
+                              {"white noise", 1000.0, 0.0, 0.1},
+                              {"tone in noise", 3150.0, 0.3, 0.05}};
+    CViewSettings& settings = *View().GetSettings();
+    for (const Signal& signal : signals)
+        for (const int size : {512, 8192})
+            for (int window = 0; window <= kFftWindowLastType; ++window)
+            {
+                const std::string where = std::string(signal.name) + ", FFT " + std::to_string(size) +
+                                          ", window " + std::to_string(window);
+                View().OnStop();
+                m_engine.StopInput();
+                m_engine.SetInputDevice(CSoundIn::kInputSimulated,
+                                        std::make_unique<viewtest::ToneInput>(
+                                            signal.frequency, signal.amplitude, 0.0, 0.0, signal.noise));
+                ASSERT_TRUE(m_engine.SetFftSize(size));
+                m_engine.m_nWindowType = window;
+                m_engine.m_nBitsPerSample = 32;
+                View().OnCommand(view_command::kStart);
+                ASSERT_TRUE(WaitForRefreshes(2)) << where;
+                const auto inband = [&] { return View().GetPublishedRecord().m_adInbandLevel[0]; };
+                const double running = inband();
+                // The band shown holds the tone and at least the noise's share of the shown band of
+                // the band to half the rate, at most all of it (the window's lobe reaches past the
+                // band's edges): a tone's power within what the phase of a short block changes in
+                // its mean square, the noise's within the spread of one block's estimate.
+                const CPlotRange& shown = View().GetPlot().m_viewRange;
+                const double share =
+                    (std::min(shown.m_dXMax, kRate / 2.0) - std::max(shown.m_dXMin, 0.0)) / (kRate / 2.0);
+                const double tone = 0.5 * signal.amplitude * signal.amplitude;
+                const double noise = signal.noise * signal.noise;
+                const double spread = signal.noise > 0.0 ? (size < 4096 ? 0.8 : 0.2) : 0.12;
+                EXPECT_LE(running, 10.0 * std::log10(tone + noise) + spread) << where;
+                EXPECT_GE(running, 10.0 * std::log10(tone + share * noise) - spread) << where;
+                // Stopped, and the input closed as a change of the settings or of the device closes
+                // it: the spectrum still shown reads as it did.
+                View().OnCommand(view_command::kStop);
+                m_engine.StopInput();
+                View().UpdateReadouts();
+                EXPECT_NEAR(inband(), running, 0.01) << where << ", stopped";
+                // Zoomed to an octave about the tone: no more than the whole band.
+                const double xMin = settings.m_Axes.m_dXMin;
+                const double xMax = settings.m_Axes.m_dXMax;
+                settings.m_Axes.m_dXMin = signal.frequency / std::sqrt(2.0);
+                settings.m_Axes.m_dXMax = signal.frequency * std::sqrt(2.0);
+                View().RestartDisplay();
+                View().UpdateReadouts();
+                const double zoomed = inband();
+                EXPECT_LE(zoomed, running + 0.01) << where << ", zoomed";
+                if (signal.noise == 0.0)
+                {
+                    EXPECT_NEAR(zoomed, running, 0.1) << where << ", zoomed";
+                }
+                settings.m_Axes.m_dXMin = xMin;
+                settings.m_Axes.m_dXMax = xMax;
             }
 }
 
