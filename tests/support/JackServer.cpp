@@ -1,5 +1,7 @@
 #include "tests/support/JackServer.h"
 
+#include "tests/support/JackRegistry.h"
+
 #include <jack/jack.h>
 
 #include <chrono>
@@ -24,6 +26,8 @@ JackServer::~JackServer()
 
 bool JackServer::Start(int sampleRate, int period, int ports)
 {
+    // Servers that died before (killed tests, killed servers) must not fill the registry's places.
+    (void)testsupport::ClearDeadJackServers();
     static int serial = 0;
     m_name = "tessarin_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
     const std::string rate = std::to_string(sampleRate);
