@@ -521,10 +521,13 @@ TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnc
     const auto ended = std::chrono::steady_clock::now();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(Position(run.trace, "framework ended"), -1);
-    EXPECT_EQ(SavedWindowCount(), 1);
+    // Taken before the saved workspace is read here, which asks the peer too.
     const auto arrivals = peer.Arrivals();
-    ASSERT_EQ(arrivals.size(), 2u) << "one wait while starting, one while closing";
+    EXPECT_EQ(SavedWindowCount(), 1);
     const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
+    for (const auto& arrival : arrivals)
+        std::printf("a wait began %.2f s after the start\n", seconds(arrival - start));
+    ASSERT_EQ(arrivals.size(), 2u) << "one wait while starting, one while closing";
     std::printf("start to the first wait %.2f s, second wait to the end %.2f s, whole run %.2f s\n",
                 seconds(arrivals[0] - start), seconds(ended - arrivals[1]), seconds(ended - start));
 }

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)home;
     const std::filesystem::path& folder = fuzzfiles::Folder("tessarin-pulvera-fuzz");
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    CGeneratorWnd window;
+    // Made once (a window prepares its generator's tables); a load replaces the whole record.
+    static CGeneratorWnd window;
 #ifdef PULVERA_CONFIG
     const std::filesystem::path input = folder / "input.ini";
     const std::filesystem::path saved = folder / "saved.ini";
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (!window.SaveSettingsFile(first))
         std::abort();
-    CGeneratorWnd reloaded;
+    static CGeneratorWnd reloaded;
     if (!reloaded.LoadSettingsFile(first) || !reloaded.SaveSettingsFile(second))
         std::abort();
     if (Bytes(first) != Bytes(second))
