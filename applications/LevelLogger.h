@@ -150,6 +150,8 @@ public:
     // cannot be written (a full disk) leaves the journal for the next attempt and says so in
     // `failure`.
     static std::string RecoverJournal(const std::string& folder, int channel, std::string* failure = nullptr);
+    // The checksum that closes each journal block (FNV-1a over the block's sample count and records).
+    static std::uint64_t JournalChecksum(const unsigned char* bytes, std::size_t length);
     // The journal's file name for a channel (in the auto-save folder).
     static std::string JournalName(int channel);
     // Whether the logger holds a run that no saved data set is known to hold: a running run, or a

@@ -33,7 +33,8 @@ std::string GetLoggerQuantityLabel(int quantity, int weighting)
 
 std::int64_t CLevelLogger::ClampRange(std::int64_t& first, std::int64_t& last) const
 {
-    return ClampLoggedRange(std::min(m_blocksCounted.load(std::memory_order_acquire), m_ringSize), first, last);
+    return ClampLoggedRange(std::min(m_blocksCounted.load(std::memory_order_acquire), m_ringSize), first,
+                            last);
 }
 
 CLevelRecord CLevelLogger::GetRecord(std::int64_t block, int wideband, int band) const
@@ -188,6 +189,10 @@ int CLevelLogger::ExportCsv(const std::string& folder) const
     std::int64_t row = 0;
     for (const std::string& file : files)
     {
+        // A list that announces more names than it holds is padded with empty ones: they name
+        // nothing, and reading the folder in their place up to a million times would hold the window.
+        if (StripPath(file).empty())
+            continue;
         if (!reader.ReadDataFile(folder + "/" + StripPath(file), ""))
             continue;  // a set that cannot be read adds nothing
         const std::int64_t stored = std::min(reader.m_storedBlocks, reader.m_ringSize);

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "applications/LevelLogger.h"
 #include "common/IniFile.h"
@@ -70,18 +72,31 @@ std::string DinBase(const std::string& section)
     return section.empty() ? std::string() : section + ".";
 }
 
-std::uint64_t Checksum(const unsigned char* bytes, std::size_t length)
-{
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (std::size_t i = 0; i < length; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ULL;
-    return hash;
-}
-
 void PutInt64(unsigned char* bytes, std::uint64_t value)
 {
     for (int i = 0; i < 8; ++i, value >>= 8)
         bytes[i] = static_cast<unsigned char>(value & 0xFF);
+}
+
+// The most samples one block can hold; a count beyond it comes from a damaged file.
+constexpr std::int64_t kMaxBlockSamples = std::int64_t{1} << 40;
+
+// The sample rates and intervals a data set or a journal can have been written with.
+bool UsableRate(double sampleRate)
+{
+    return sampleRate > 0.0 && sampleRate <= 10e6;
+}
+bool UsableInterval(double interval)
+{
+    return interval > 0.0 && interval <= 86400.0;
+}
+
+// The stop time of a run that began at `start` and holds `samples` (not negative); a start time
+// from a damaged file saturates instead of overflowing.
+std::time_t StopTimeOf(std::time_t start, std::int64_t samples, double sampleRate)
+{
+    const auto span = static_cast<std::time_t>(std::min(static_cast<double>(samples) / sampleRate, 1e12));
+    return start > std::numeric_limits<std::time_t>::max() - span ? start : start + span;
 }
 
 std::uint64_t GetInt64(const unsigned char* bytes)
@@ -266,9 +281,9 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
     };
     if (!ReadProfile(ini, section + " info", reason))
         return false;
-    if (!(m_sampleRate > 0.0 && m_sampleRate <= 10e6))
+    if (!UsableRate(m_sampleRate))
         return refuse(platform::FormatC("its sample rate %g Hz is not usable", m_sampleRate));
-    if (!(m_fastInterval > 0.0 && m_fastInterval <= 86400.0))
+    if (!UsableInterval(m_fastInterval))
         return refuse(platform::FormatC("its interval %g s is not usable", m_fastInterval));
     if (m_rawRecordSize < 0 || m_rawRecordSize > (1 << 20))
         return refuse(platform::FormatC("its record size %d is not usable", m_rawRecordSize));
@@ -337,7 +352,7 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
                                                 static_cast<long long>(stored), static_cast<long long>(i)));
             blockSamples = 0;
         }
-        if (blockSamples < 0 || blockSamples > (std::int64_t{1} << 40))
+        if (blockSamples < 0 || blockSamples > kMaxBlockSamples)
             return refuse(platform::FormatC("block %lld has %lld samples", static_cast<long long>(i),
                                             static_cast<long long>(blockSamples)));
         m_blockSamplesRing[static_cast<std::size_t>(i)] = blockSamples;
@@ -445,6 +460,14 @@ void CLevelLogger::DiscardRun()
 
 // --- the journal --------------------------------------------------------------------------------------
 
+std::uint64_t CLevelLogger::JournalChecksum(const unsigned char* bytes, std::size_t length)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ULL;
+    return hash;
+}
+
 std::string CLevelLogger::JournalName(int channel)
 {
     return platform::FormatC("Journal_ch%i", channel);
@@ -509,7 +532,7 @@ void CLevelLogger::WriteJournal()
         const CLevelRecord* records = BlockRecords(index);
         for (std::size_t r = 0; r < perBlock; ++r)
             records[r].ToRaw(out + 8 + r * CLevelRecord::kRawSize);
-        PutInt64(out + blockBytes - 8, Checksum(out, blockBytes - 8));
+        PutInt64(out + blockBytes - 8, JournalChecksum(out, blockBytes - 8));
     }
     if (buffer.empty())
         return;
@@ -571,16 +594,20 @@ std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel,
     CIniFile header;
     header.AttachBatch(headerBytes);
     std::string name;
-    if (logger.ReadProfile(header, " info") && logger.m_sampleRate > 0.0 && logger.m_fastInterval > 0.0)
+    if (logger.ReadProfile(header, " info") && UsableRate(logger.m_sampleRate) &&
+        UsableInterval(logger.m_fastInterval))
     {
         const std::size_t perBlock =
             static_cast<std::size_t>(logger.m_widebandCount + logger.GetLoggedBandCount());
         const std::size_t blockBytes = 8 + perBlock * CLevelRecord::kRawSize + 8;
         const auto* in = reinterpret_cast<const unsigned char*>(raw.data());
+        // The whole blocks up to the first that is torn, fails its checksum or names a sample count
+        // no block can hold.
         std::int64_t blocks = 0;
         while (static_cast<std::size_t>(blocks + 1) * blockBytes <= raw.size() &&
-               Checksum(in + blocks * blockBytes, blockBytes - 8) ==
-                   GetInt64(in + (blocks + 1) * blockBytes - 8))
+               JournalChecksum(in + blocks * blockBytes, blockBytes - 8) ==
+                   GetInt64(in + (blocks + 1) * blockBytes - 8) &&
+               GetInt64(in + blocks * blockBytes) <= static_cast<std::uint64_t>(kMaxBlockSamples))
             ++blocks;
         if (blocks > 0 && logger.BuildRing(blocks))
         {
@@ -597,8 +624,7 @@ std::string CLevelLogger::RecoverJournal(const std::string& folder, int channel,
             }
             logger.m_blocksCounted.store(blocks);
             logger.m_runSamples = samples;
-            logger.m_stopTime = logger.m_startTime +
-                                static_cast<std::time_t>(static_cast<double>(samples) / logger.m_sampleRate);
+            logger.m_stopTime = StopTimeOf(logger.m_startTime, samples, logger.m_sampleRate);
             name = platform::FormatC("Recovered_ch%i_%s.ini", channel,
                                      MakeTimeStamp(logger.m_startTime).c_str());
             if (!logger.WriteDataFile(folder + "/" + name, ""))

@@ -15,7 +15,10 @@ targets=(profile_fuzzer archive_fuzzer view_settings_fuzzer wave_reader_fuzzer m
     engine_block_fuzzer phonetogram_fuzzer pulvera_wave_reader_fuzzer generator_link_fuzzer
     overlay_text_fuzzer settings_file_fuzzer registry_fuzzer default_cal_fuzzer remote_command_fuzzer
     calibration_curve_fuzzer reference_file_fuzzer level_logger_set_fuzzer impulse_text_fuzzer
-    user_dirs_fuzzer measurement_archive_fuzzer polar_results_fuzzer)
+    user_dirs_fuzzer measurement_archive_fuzzer polar_results_fuzzer workspace_fuzzer logger_journal_fuzzer
+    logger_companion_fuzzer csv_export_fuzzer din_info_fuzzer impact_sound_fuzzer sti_snr_fuzzer
+    pulvera_settings_fuzzer pulvera_config_fuzzer level_calibration_fuzzer measurement_series_fuzzer
+    ipc_framing_fuzzer)
 [ $# -gt 0 ] && targets=("$@")
 
 "$root/scripts/install-deps.sh" clang libclang-rt-14-dev

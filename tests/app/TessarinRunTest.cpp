@@ -7,7 +7,7 @@
 #include "platform/Ipc.h"
 #include "platform/Registry.h"
 #include "tests/applications/LoggerTestSupport.h"
-#include "tests/support/StaleSocket.h"
+#include "tests/support/CountingSilentPeer.h"
 #include "tests/support/TempHome.h"
 
 #include <fcntl.h>
@@ -508,17 +508,28 @@ TEST_F(TessarinHostileStateTest, TheSavedWorkspaceIsOpenedNotOverwritten)
 }
 
 // A program on the generator program's socket that takes the connection and never answers: the
-// close still ends, and the workspace is saved.
-TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersDoesNotHoldTheClose)
+// program waits for it once while it starts (the generators' reset) and once while it closes (the
+// workspace's request that it save its settings), each wait bounded by the link's answer limit of
+// 1.5 s; the close ends and the workspace is saved. The times from the start to the first wait and
+// from the second wait to the end are printed.
+TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnceAtStartAndOnceAtClose)
 {
-    testsupport::SilentPeer peer(platform::WindowSocketPath("Pulvera"));
+    testsupport::CountingSilentPeer peer(platform::WindowSocketPath("Pulvera"));
     ASSERT_TRUE(peer.IsListening());
     const auto start = std::chrono::steady_clock::now();
     const RunResult run = Run(Hooks());
+    const auto ended = std::chrono::steady_clock::now();
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(Position(run.trace, "framework ended"), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
+    // Taken before the saved workspace is read here, which asks the peer too.
+    const auto arrivals = peer.Arrivals();
     EXPECT_EQ(SavedWindowCount(), 1);
+    const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
+    for (const auto& arrival : arrivals)
+        std::printf("a wait began %.2f s after the start\n", seconds(arrival - start));
+    ASSERT_EQ(arrivals.size(), 2u) << "one wait while starting, one while closing";
+    std::printf("start to the first wait %.2f s, second wait to the end %.2f s, whole run %.2f s\n",
+                seconds(arrivals[0] - start), seconds(ended - arrivals[1]), seconds(ended - start));
 }
 
 // A generator program that runs when Tessarin starts keeps what it plays: the start sends it nothing

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "LoggerTestSupport.h"
@@ -448,6 +449,52 @@ TEST_F(LoggerFiles, ANewStartReplacesTheJournalAndAnUnsavedEndKeepsIt)
     CLevelLogger reader;
     ASSERT_TRUE(reader.ReadDataFile((longterm / name).string(), ""));
     EXPECT_EQ(reader.GetStoredBlocks(), 1);
+}
+
+// A journal block that names a sample count no block can hold (negative, or beyond 2^40), even with
+// a checksum that fits, ends the recovery there: the blocks before it become the data set, and its
+// stop time follows from their samples.
+TEST_F(LoggerFiles, AJournalBlockWithAnImpossibleSampleCountEndsTheRecovery)
+{
+    const fs::path longterm = m_home.Root() / "counts";
+    constexpr std::size_t kBlockBytes = 8 + 3 * 56 + 8;
+    for (const std::int64_t count :
+         {std::int64_t{-1}, std::int64_t{1} << 41, std::numeric_limits<std::int64_t>::max()})
+    {
+        {
+            CLevelLogger logger(longterm.string(), "");
+            SetUpSynthetic(logger, m_clock);
+            logger.m_channel = 2;
+            ASSERT_TRUE(logger.AllocateBlocks());
+            ASSERT_TRUE(logger.Start());
+            for (std::int64_t b = 0; b < 4; ++b)
+                FeedSyntheticBlock(logger, b, m_scratch);
+            logger.RunWriterPass();
+        }
+        const fs::path journal = longterm / "Journal_ch2.jnl";
+        std::string bytes = ReadBytes(journal);
+        ASSERT_EQ(bytes.size(), 4 * kBlockBytes);
+        auto* block = reinterpret_cast<unsigned char*>(bytes.data()) + 2 * kBlockBytes;
+        auto put = [](unsigned char* at, std::uint64_t value)
+        {
+            for (int i = 0; i < 8; ++i, value >>= 8)
+                at[i] = static_cast<unsigned char>(value & 0xFF);
+        };
+        put(block, static_cast<std::uint64_t>(count));
+        put(block + kBlockBytes - 8, CLevelLogger::JournalChecksum(block, kBlockBytes - 8));
+        WriteBytes(journal, bytes);
+
+        const std::string name = CLevelLogger::RecoverJournal(longterm.string(), 2);
+        ASSERT_FALSE(name.empty()) << count;
+        CLevelLogger reader;
+        std::string reason;
+        ASSERT_TRUE(reader.ReadDataFile((longterm / name).string(), "", &reason)) << reason;
+        EXPECT_EQ(reader.GetStoredBlocks(), 2) << count;
+        EXPECT_EQ(reader.m_stopTime - reader.m_startTime,
+                  static_cast<std::time_t>(2.0 * reader.GetSampleCount(0) / reader.m_sampleRate))
+            << count;
+        fs::remove_all(longterm);
+    }
 }
 
 // The journal goes only once the saved data set reads back as the run: not while the run goes on,

@@ -24,20 +24,23 @@ bool LeaveStaleSocket(const std::filesystem::path& path)
     return bound && std::filesystem::is_socket(path);
 }
 
-SilentPeer::SilentPeer(std::filesystem::path path) : m_path(std::move(path))
+int ListenAt(const std::filesystem::path& path)
 {
-    m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (m_fd < 0)
-        return;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, m_path.c_str(), sizeof address.sun_path - 1);
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 64) != 0)
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0)
     {
-        ::close(m_fd);
-        m_fd = -1;
+        ::close(fd);
+        return -1;
     }
+    return fd;
 }
+
+SilentPeer::SilentPeer(std::filesystem::path path) : m_path(std::move(path)), m_fd(ListenAt(m_path)) {}
 
 SilentPeer::~SilentPeer()
 {

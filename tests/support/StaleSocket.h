@@ -10,6 +10,9 @@ namespace testsupport
 // True when the stale socket file now exists at the path.
 bool LeaveStaleSocket(const std::filesystem::path& path);
 
+// A socket bound to the path and listening (a backlog of 64); -1 when it cannot be made.
+int ListenAt(const std::filesystem::path& path);
+
 // Listens at the path for its lifetime: connections queue and what is sent is never read or
 // answered. The socket file is removed when it ends.
 class SilentPeer
