@@ -331,13 +331,19 @@ const std::vector<MenuWindowRow> kPlugIns = {
 // The wizards that start measuring at once, with the generator program beside them: each gets a
 // program start of its own.
 const std::vector<MenuWindowRow> kMeasuringWizards = {
+    // The delay preset opens the help at its topic first: with no help file installed a box says
+    // so; then the preset's own box.
     {{"Presets", "Delay"},
-     "Tessarin",
+     "Halvek",
      "",
-     [](MenuWindowsDesktopTest& test, const DesktopWindow& box)
+     [](MenuWindowsDesktopTest& test, const DesktopWindow& noHelp)
      {
-         ASSERT_TRUE(test.Desktop().ClickControl("OK", box.title));
-         EXPECT_TRUE(test.Desktop().WaitWindow("Pulvera", 30s)) << "the delay wizard starts no generator";
+         DesktopSession& desktop = test.Desktop();
+         ASSERT_TRUE(desktop.ClickControl("OK", noHelp.title));
+         const auto box = desktop.WaitWindow("Tessarin", 20s);
+         ASSERT_TRUE(box) << "no preset box after the help";
+         ASSERT_TRUE(desktop.ClickControl("OK", box->title));
+         EXPECT_TRUE(desktop.WaitWindow("Pulvera", 30s)) << "the delay wizard starts no generator";
      }},
     {{"Easy Measurements", "Reverberation assistant"},
      "Reverb Assistant",

@@ -508,11 +508,10 @@ TEST_F(TessarinHostileStateTest, TheSavedWorkspaceIsOpenedNotOverwritten)
 }
 
 // A program on the generator program's socket that takes the connection and never answers: the
-// program waits for it once while it starts (the generators' reset) and once while it closes (the
-// workspace's request that it save its settings), each wait bounded by the link's answer limit of
-// 1.5 s; the close ends and the workspace is saved. The times from the start to the first wait and
-// from the second wait to the end are printed.
-TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnceAtStartAndOnceAtClose)
+// start leaves it alone, and the close waits for it once (the workspace's request that it save its
+// settings), bounded by the link's answer limit of 1.5 s; the close ends and the workspace is saved.
+// The times from the start to the wait and from the wait to the end are printed.
+TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnceAtClose)
 {
     testsupport::CountingSilentPeer peer(platform::WindowSocketPath("Pulvera"));
     ASSERT_TRUE(peer.IsListening());
@@ -527,9 +526,9 @@ TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnc
     const auto seconds = [](auto span) { return std::chrono::duration<double>(span).count(); };
     for (const auto& arrival : arrivals)
         std::printf("a wait began %.2f s after the start\n", seconds(arrival - start));
-    ASSERT_EQ(arrivals.size(), 2u) << "one wait while starting, one while closing";
-    std::printf("start to the first wait %.2f s, second wait to the end %.2f s, whole run %.2f s\n",
-                seconds(arrivals[0] - start), seconds(ended - arrivals[1]), seconds(ended - start));
+    ASSERT_EQ(arrivals.size(), 1u) << "no wait while starting, one while closing";
+    std::printf("start to the wait %.2f s, wait to the end %.2f s, whole run %.2f s\n",
+                seconds(arrivals[0] - start), seconds(ended - arrivals[0]), seconds(ended - start));
 }
 
 // A generator program that runs when Tessarin starts keeps what it plays: the start sends it nothing
