@@ -359,6 +359,10 @@ Operate AsksForItsFolder()
     return [](MenuWindowsDesktopTest& test, const DesktopWindow& welcome)
     {
         DesktopSession& desktop = test.Desktop();
+        // The generator program the wizard started may put its own box over the welcome box (it
+        // finds no sound device here): the user brings the welcome box to the front first.
+        desktop.Activate(welcome.id);
+        desktop.Settle(300ms);
         ASSERT_TRUE(desktop.ClickControl("OK", welcome.title));
         const auto folder = desktop.WaitWindow("Ergebnisse", 20s);
         ASSERT_TRUE(folder) << "the wizard asks for no folder";
