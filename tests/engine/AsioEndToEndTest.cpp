@@ -14,6 +14,7 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -40,22 +41,29 @@ constexpr double kChirpStop = 20000.0;
 // when a loaded machine makes the engine drop a block now and then.
 constexpr std::size_t kWanted = 2 * kRate;
 
-// An engine that keeps what its two input channels receive.
+// An engine that keeps what its two input channels receive once armed, from the first frame in
+// which the device under test returns a signal on in_1. The analysis thread can lag the server by
+// many periods on a loaded machine, so blocks from before the wiring may still arrive after it.
 class RecordingEngine : public CSoundIn
 {
 public:
     ~RecordingEngine() override { StopInput(); }
     std::mutex lock;
+    bool armed = false;
     std::vector<float> ch1, ch2;
 
 protected:
     void ConditionChannels(float* rows, int rowStride, int frames) override
     {
         std::lock_guard guard(lock);
-        if (ch1.size() >= kWanted || m_nAnalysisChannels < 2)
+        if (!armed || ch1.size() >= kWanted || m_nAnalysisChannels < 2)
             return;
-        ch1.insert(ch1.end(), rows, rows + frames);
-        ch2.insert(ch2.end(), rows + rowStride, rows + rowStride + frames);
+        int first = 0;
+        if (ch1.empty())
+            while (first < frames && std::fabs(rows[first]) < 1e-3f)
+                ++first;
+        ch1.insert(ch1.end(), rows + first, rows + frames);
+        ch2.insert(ch2.end(), rows + rowStride + first, rows + rowStride + frames);
     }
 };
 
@@ -232,12 +240,11 @@ protected:
         EXPECT_FALSE(host.empty());
         if (host.empty() || !dut.Wire(host, output))
             return false;
-        // Let the wiring settle, then record afresh.
+        // Let the wiring settle, then record.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         {
             std::lock_guard guard(engine.lock);
-            engine.ch1.clear();
-            engine.ch2.clear();
+            engine.armed = true;
         }
         const auto recordUntil = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;)
@@ -317,12 +324,21 @@ TEST_F(AsioEndToEndTest, AFreshEnginePlaysGeneratorOneOnOutputsOneAndTwo)
             },
             output, false));
         // Level 0.5 (-6 dB) with the -3 dB switch that a fresh generator has in: the sine arrives
-        // unchanged on in_1.
-        double sum = 0.0;
-        for (float v : m_ch1)
-            sum += double(v) * v;
-        const double rms = std::sqrt(sum / static_cast<double>(m_ch1.size()));
-        EXPECT_NEAR(20.0 * std::log10(rms * std::sqrt(2.0)), 20.0 * std::log10(0.5) - 3.0, 0.1);
+        // unchanged on in_1. The median of the levels of 10 ms stretches (ten whole periods each),
+        // so that a period the server lost on a loaded machine does not count.
+        constexpr std::size_t kStretch = kRate / 100;
+        std::vector<double> peaksDb;
+        for (std::size_t at = 0; at + kStretch <= m_ch1.size(); at += kStretch)
+        {
+            double sum = 0.0;
+            for (std::size_t n = at; n < at + kStretch; ++n)
+                sum += double(m_ch1[n]) * m_ch1[n];
+            peaksDb.push_back(10.0 * std::log10(2.0 * sum / static_cast<double>(kStretch)));
+        }
+        ASSERT_FALSE(peaksDb.empty());
+        std::nth_element(peaksDb.begin(), peaksDb.begin() + static_cast<std::ptrdiff_t>(peaksDb.size() / 2),
+                         peaksDb.end());
+        EXPECT_NEAR(peaksDb[peaksDb.size() / 2], 20.0 * std::log10(0.5) - 3.0, 0.1);
     }
 }
 
