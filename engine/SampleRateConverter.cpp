@@ -113,7 +113,7 @@ double CSampleRateConverter::KernelScale() const
 {
     if (m_dRatio >= 1.0)
         return 1.0;
-    return std::max(m_dRatio, (kCentre + 1.0) / kMaxReach);
+    return std::max(m_dRatio * (1.0 - kAliasFreeBand) / kKernelStopBand, (kCentre + 1.0) / kMaxReach);
 }
 
 int CSampleRateConverter::KernelReach() const

@@ -15,9 +15,9 @@
 int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, int nx, int phases,
                          double factor, double time);
 
-// The kernel for a factor below one: the same table read at phases scaled by `scale` (the factor,
-// or a little more where the kept history cannot hold the stretched kernel), so that its cut-off
-// falls with the output's Nyquist frequency and what lies above it does not fold into the band.
+// The kernel for a factor below one: the same table read at phases scaled by `scale` (see
+// KernelScale), so that its stop band begins where a tone would fold into the output's band and
+// what lies above the output's Nyquist frequency does not reach it.
 // x holds `reach` samples before the first output's position and after the last; the weights of
 // each output are normalised to unit gain. Returns the number of outputs written.
 int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int nx, int phases,
@@ -35,6 +35,12 @@ public:
     // The most input samples a stretched kernel reaches to either side: the kept history holds
     // the samples before the next output's position and as many after it.
     static constexpr int kMaxReach = kKeptHistory / 2 - 2;
+    // The kernel holds everything from this fraction of its input rate at least 104 dB down.
+    static constexpr double kKernelStopBand = 0.61;
+    // Converting down, nothing folds below this fraction of the output rate: the stretched
+    // kernel's stop band starts at 1 - kAliasFreeBand of the output rate. The 31 taps then leave
+    // the passband flat within 0.001 dB up to 0.36 of the output rate (0.25 dB down at 0.4).
+    static constexpr double kAliasFreeBand = 0.45;
 
     CSampleRateConverter();
     virtual ~CSampleRateConverter();
@@ -48,8 +54,9 @@ public:
     int MaxOutput(int n) const;
     // The largest n whose call fits the stores at the current ratio.
     int MaxInput() const;
-    // How far the kernel's argument is compressed (1 up to a ratio of one, the ratio below it,
-    // limited by kMaxReach) and how many input samples it reaches to either side.
+    // How far the kernel's argument is compressed (1 from a ratio of one up; below it the ratio
+    // times (1 - kAliasFreeBand) / kKernelStopBand, limited by kMaxReach) and how many input
+    // samples it reaches to either side.
     double KernelScale() const;
     int KernelReach() const;
 

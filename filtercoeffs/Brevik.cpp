@@ -71,13 +71,16 @@ double BesselI0(double x)
 // Kaiser-windowed sinc interpolator: row p interpolates at the fraction p/1280 of an input sample
 // past the centre tap 15, so row 0 is the unit impulse at tap 15 and row 1280 the one at tap 16. The
 // cutoff sits at the input's Nyquist frequency, so the sinc's zeros fall on the other taps and the
-// rows at whole samples pass the input unchanged; the window keeps the passband flat to 0.4 of the
-// rate within 70 dB. Each row is scaled to sum to 1 so that a constant signal passes at unit gain
-// at every phase.
+// rows at whole samples pass the input unchanged. The window (beta 10.5) keeps the passband flat to
+// 0.4 of the rate within 0.001 dB and holds everything from 0.605 of the rate at least 104 dB down
+// (beta 7 would give a narrower transition but only 75 dB): the converter relies on that depth when
+// it stretches the kernel to convert down. The rows are left as the window makes them: they sum to
+// 1 within 2e-5. Scaling each row to an exact unit sum would give every phase its own gain, a
+// ripple along the kernel that lifts its stop band to about -95 dB.
 void FillKernel(double* kernel)
 {
     constexpr double kCutoff = 1.0;
-    constexpr double kBeta = 7.0;
+    constexpr double kBeta = 10.5;
     constexpr int kCentre = kBrevikKernelTaps / 2;
     constexpr double kHalfWidth = kCentre + 1.0;
     const double windowNorm = BesselI0(kBeta);
@@ -85,7 +88,6 @@ void FillKernel(double* kernel)
     {
         const double fraction = static_cast<double>(row) / kBrevikKernelPhases;
         double* taps = kernel + row * kBrevikKernelTaps;
-        double sum = 0.0;
         for (int j = 0; j < kBrevikKernelTaps; ++j)
         {
             const double x = j - kCentre - fraction;
@@ -94,10 +96,7 @@ void FillKernel(double* kernel)
             const double r = x / kHalfWidth;
             const double window = BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / windowNorm;
             taps[j] = kCutoff * sinc * window;
-            sum += taps[j];
         }
-        for (int j = 0; j < kBrevikKernelTaps; ++j)
-            taps[j] /= sum;
     }
     std::fill(kernel + kBrevikKernelTaps * kBrevikKernelRows, kernel + kBrevikKernelSize, 0.0);
 }

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+    # The resampler benchmark's yardstick (linked into that benchmark only)
+    libsoxr-dev
     libwxgtk3.2-dev libx11-dev libasound2-dev libmp3lame-dev
     sox lame alsa-utils poppler-utils librsvg2-bin
     xvfb xauth fonts-liberation2 fontconfig locales

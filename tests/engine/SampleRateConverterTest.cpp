@@ -45,23 +45,6 @@ double ResidualDb(const std::vector<float>& out, double f, double ratio, int ski
     return 10.0 * std::log10(error / power);
 }
 
-TEST(SampleRateConverter, SinesMatchTheIdealResampledSineUpToFourTenthsOfTheLowerRate)
-{
-    for (const double ratio : {0.5, 1.0001, 48000.0 / 44100.0, 2.0})
-    {
-        const double lower = std::min(1.0, ratio);  // the lower rate in input samples
-        for (const double fraction : {0.02, 0.1, 0.25, 0.4})
-        {
-            CSampleRateConverter converter;
-            converter.m_dRatio = ratio;
-            const double f = fraction * lower;
-            const std::vector<float> out = Convert(converter, f, 1024, 40);
-            ASSERT_GT(out.size(), 1000u);
-            EXPECT_LT(ResidualDb(out, f, ratio, 64), -70.0) << "ratio " << ratio << " at " << fraction;
-        }
-    }
-}
-
 // Level in dB of what a full-scale sine leaves in the output, after the start-up.
 double LevelDb(const std::vector<float>& out, int skip)
 {
@@ -72,30 +55,69 @@ double LevelDb(const std::vector<float>& out, int skip)
     return 10.0 * std::log10(std::max(power / static_cast<double>(count) / 0.5, 1e-30));
 }
 
-TEST(SampleRateConverter, ConvertingDownLetsNothingAboveTheNewNyquistFrequencyFoldIntoTheBand)
+// The passband against the input: a sine comes out as the sine at the new rate. Converting up (and
+// at 1.0001) that holds to 0.4 of the input rate. Converting down the kernel is stretched so far that
+// nothing folds below 0.45 of the output rate (next test); its 31 taps then leave the band flat
+// within 0.001 dB to 0.36 of the output rate and 0.32 dB down at 0.4.
+TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
 {
-    // A full-scale tone above half the output rate has no place at the new rate; unfiltered it
-    // would come out at 0 dB as an alias inside the band. The kernel's 31 taps give it a transition
-    // from half the output rate to about 0.6 of it; beyond that what folds back stays below
-    // -74 dB (the kernel's stop band). Down to a third of the rate the kernel follows the ratio
-    // fully; below that it reaches no further than the kept history allows.
     struct Case
     {
         double ratio;
-        double fraction;  // of the output rate
+        double flat;  // the highest tone, as a fraction of the lower rate, that matches within -70 dB
+    };
+    for (const Case c : {Case{0.5, 0.36}, Case{44100.0 / 48000.0, 0.36}, Case{1.0001, 0.4},
+                         Case{48000.0 / 44100.0, 0.4}, Case{2.0, 0.4}})
+    {
+        const double lower = std::min(1.0, c.ratio);  // the lower rate in input samples
+        for (const double fraction : {0.02, 0.1, 0.25, c.flat})
+        {
+            CSampleRateConverter converter;
+            converter.m_dRatio = c.ratio;
+            const double f = fraction * lower;
+            const std::vector<float> out = Convert(converter, f, 1024, 40);
+            ASSERT_GT(out.size(), 1000u);
+            EXPECT_LT(ResidualDb(out, f, c.ratio, 100), -70.0) << "ratio " << c.ratio << " at " << fraction;
+        }
+        if (c.ratio < 1.0)
+        {
+            CSampleRateConverter converter;
+            converter.m_dRatio = c.ratio;
+            const double level = LevelDb(Convert(converter, 0.4 * c.ratio, 1024, 40), 100);
+            EXPECT_GT(level, -0.4) << c.ratio;
+            EXPECT_LT(level, -0.2) << c.ratio;
+        }
+    }
+}
+
+TEST(SampleRateConverter, ConvertingDownLetsNothingFoldBelowFortyFiveHundredthsOfTheNewRate)
+{
+    // A full-scale tone above half the output rate has no place at the new rate: what is left of it
+    // folds back into the band. Tones from 0.55 of the output rate up to the input's Nyquist
+    // frequency (whose aliases land at or below 0.45 of the output rate) come out at least 100 dB
+    // down. Down to about a third of the rate the kernel follows the ratio fully; below that it
+    // reaches no further than the kept history allows, and only tones from 0.9 of the output rate
+    // are held back that far. Between 0.5 and 0.55 of the output rate lies the 31-tap kernel's
+    // transition; at 44.1/48 that is all there is above the new Nyquist frequency.
+    struct Case
+    {
+        double ratio;
+        double from, to;  // tones, as fractions of the output rate
         double most;      // dB
     };
-    for (const Case c : {Case{0.5, 0.6, -74.0}, Case{0.5, 0.75, -78.0}, Case{0.5, 0.95, -78.0},
-                         Case{44100.0 / 48000.0, 0.53, -15.0}, Case{32000.0 / 48000.0, 0.6, -74.0},
-                         Case{32000.0 / 48000.0, 0.7, -76.0}, Case{0.25, 0.9, -78.0}})
+    for (const Case c : {Case{0.5, 0.55, 1.0, -100.0}, Case{32000.0 / 48000.0, 0.55, 0.75, -100.0},
+                         Case{0.25, 0.9, 2.0, -100.0}, Case{44100.0 / 48000.0, 0.52, 0.52, -40.0},
+                         Case{44100.0 / 48000.0, 0.54, 0.545, -75.0}})
     {
-        const double f = c.fraction * c.ratio;  // cycles per input sample
-        ASSERT_LT(f, 0.5);
-        CSampleRateConverter converter;
-        converter.m_dRatio = c.ratio;
-        const std::vector<float> out = Convert(converter, f, 1024, 40);
-        ASSERT_GT(out.size(), 1000u);
-        EXPECT_LT(LevelDb(out, 200), c.most) << "ratio " << c.ratio << ", tone at " << c.fraction;
+        for (double fraction = c.from; fraction <= c.to && fraction * c.ratio < 0.4995; fraction += 0.0125)
+        {
+            const double f = fraction * c.ratio;  // cycles per input sample
+            CSampleRateConverter converter;
+            converter.m_dRatio = c.ratio;
+            const std::vector<float> out = Convert(converter, f, 1024, 40);
+            ASSERT_GT(out.size(), 1000u);
+            EXPECT_LT(LevelDb(out, 200), c.most) << "ratio " << c.ratio << ", tone at " << fraction;
+        }
     }
 }
 

@@ -169,7 +169,9 @@ TEST(BrevikKernel, RowsAreUnitSumInterpolatorsFromTapFifteenToSixteen)
         double sum = 0.0;
         for (int j = 0; j < 31; ++j)
             sum += kernel[31 * p + j];
-        ASSERT_NEAR(sum, 1.0, 1e-12) << p;
+        // About 1: the rows are the window's, not rescaled one by one (which would ripple the
+        // kernel's gain from phase to phase and lift its stop band).
+        ASSERT_NEAR(sum, 1.0, 2e-5) << p;
     }
     // Row 0 is centred on tap 15 and row 1280 on tap 16 (symmetric about them).
     for (int j = 0; j < 31; ++j)
