@@ -3,9 +3,12 @@
 //  - Speed/...: output samples per second on one core (items processed = output samples), fed a
 //    noise-plus-tones signal in blocks of 1024 inputs, at the ratios the engine meets. Below a ratio
 //    of one our kernel is stretched to the lower rate and reaches over more inputs per output.
-//  - Alias/...: converting down, full-scale tones from 0.55 of the output rate (whose alias would
-//    land at 0.45 of it) up to the input's Nyquist frequency; the counter alias_dB is the loudest
-//    output among them in dB re the tone, after the start-up (the alias rejection is its negative).
+//  - Alias/...: converting down, full-scale tones above the output's Nyquist frequency up to the
+//    input's, in steps of 1/80 of the output rate; each comes out only as an alias folded into the
+//    band. Counters, in dB re the tone after the start-up (the alias rejection is their negative):
+//    fold_below_0.45 the loudest output of the tones from 0.55 of the output rate, whose aliases land
+//    at or below 0.45 of it (at 44.1/48 there is no such tone below the input's Nyquist frequency);
+//    fold_0.45_to_0.5 the loudest of the tones from 0.5125 to 0.55, the kernel's transition.
 //    The time of these runs means nothing.
 #include "engine/SampleRateConverter.h"
 
@@ -130,15 +133,29 @@ double ToneLevelDb(double ratio, double fraction)
 template <class Converter>
 void Alias(benchmark::State& state, double ratio)
 {
-    double loudest = -300.0;
+    double low = -300.0, high = -300.0;
+    bool any = false;
     for (auto _ : state)
     {
-        loudest = -300.0;
         // Up to just below the input's Nyquist frequency, 0.5 / ratio of the output rate.
-        for (double fraction = 0.55; fraction * ratio < 0.499; fraction += 0.0125)
-            loudest = std::max(loudest, ToneLevelDb<Converter>(ratio, fraction));
+        for (int step = 41; step * ratio / 80.0 < 0.499; ++step)
+        {
+            const double fraction = step / 80.0;
+            const double level = ToneLevelDb<Converter>(ratio, fraction);
+            if (step >= 44)
+            {
+                low = std::max(low, level);
+                any = true;
+            }
+            else
+            {
+                high = std::max(high, level);
+            }
+        }
     }
-    state.counters["alias_dB"] = loudest;
+    if (any)
+        state.counters["fold_below_0.45"] = low;
+    state.counters["fold_0.45_to_0.5"] = high;
 }
 
 template <class Converter>
