@@ -5,9 +5,52 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+using BlendedDotFunction = double (*)(const double*, const double*, double, const double*, int);
+
+// Σ (row[j] + fraction·(next[j] − row[j]))·x[j]: the two rows blended first, a vector of taps at
+// once. Written once and compiled twice, for AVX2 with FMA (four taps) and for the baseline (two);
+// the processor chooses at run time.
+#define SRC_BLENDED_DOT(NAME, WIDTH)                                                               \
+    double NAME(const double* row, const double* next, double fraction, const double* x, int taps) \
+    {                                                                                              \
+        typedef double Vec __attribute__((vector_size(WIDTH * sizeof(double))));                   \
+        Vec sum = {};                                                                              \
+        int j = 0;                                                                                 \
+        for (; j + WIDTH <= taps; j += WIDTH)                                                      \
+        {                                                                                          \
+            Vec r, n, v;                                                                           \
+            __builtin_memcpy(&r, row + j, sizeof r);                                               \
+            __builtin_memcpy(&n, next + j, sizeof n);                                              \
+            __builtin_memcpy(&v, x + j, sizeof v);                                                 \
+            sum += (r + fraction * (n - r)) * v;                                                   \
+        }                                                                                          \
+        double total = 0.0;                                                                        \
+        for (int lane = 0; lane < WIDTH; ++lane)                                                   \
+            total += sum[lane];                                                                    \
+        for (; j < taps; ++j)                                                                      \
+            total += (row[j] + fraction * (next[j] - row[j])) * x[j];                              \
+        return total;                                                                              \
+    }
+
+// clang-format off
+__attribute__((target("avx2,fma"))) SRC_BLENDED_DOT(BlendedDotAvx2, 4)
+SRC_BLENDED_DOT(BlendedDotBaseline, 2)
+#undef SRC_BLENDED_DOT
+
+BlendedDotFunction ChooseBlendedDot()
+{
+    return (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) ? &BlendedDotAvx2
+                                                                             : &BlendedDotBaseline;
+}
+// clang-format on
+}  // namespace
+
 int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, int nx, int phases,
                          double factor, double time)
 {
+    static const BlendedDotFunction blendedDot = ChooseBlendedDot();
     const double dt = 1.0 / factor;
     double t = time;
     int m = 0;
@@ -24,14 +67,7 @@ int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, 
             const double fraction = position - p;
             const double* row = h + p * taps;
             const double* next = row + taps;
-            double a = 0.0;
-            double b = 0.0;
-            for (int j = 0; j < taps; ++j)
-            {
-                a += row[j] * xk[j];
-                b += next[j] * xk[j];
-            }
-            y[m++] = a + fraction * (b - a);
+            y[m++] = blendedDot(row, next, fraction, xk, taps);
             t += dt;
         }
     }
