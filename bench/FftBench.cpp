@@ -4,9 +4,11 @@
 // its own growing output (which reaches inf and NaN after a few dozen runs). FFTW runs its favourite
 // layouts (real: out-of-place r2c; complex: in-place interleaved); ours run in place as the library
 // offers them (packed real, split complex), once on 64-byte aligned buffers and once on buffers one
-// float off that alignment, as a plain std::vector may give. After the runs a table lists the time
-// per transform including the copy (the median when --benchmark_repetitions is given) and the ratios
-// ours / FFTW_MEASURE.
+// float off that alignment, as a plain std::vector may give. After the runs a table lists the CPU
+// time per transform including the copy (the median when --benchmark_repetitions is given; CPU time
+// because the machine is shared and the clock also counts the time other processes hold the core)
+// and the ratios ours / FFTW_MEASURE. Run with --benchmark_enable_random_interleaving=true so that
+// a change of load hits every contender alike.
 #include "dsp/Fft.h"
 
 #include <benchmark/benchmark.h>
@@ -118,7 +120,7 @@ void FftwComplex(benchmark::State& state, int n, unsigned flags)
     fftwf_destroy_plan(plan);
 }
 
-// Keeps the time per transform of every run (the median aggregate when there is one).
+// Keeps the CPU time per transform of every run (the median aggregate when there is one).
 class TableReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -127,7 +129,7 @@ public:
         for (const Run& run : runs)
         {
             const double ns =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             if (run.run_type == Run::RT_Aggregate)
             {
                 if (run.aggregate_name == "median")
@@ -186,7 +188,7 @@ int main(int argc, char** argv)
 
     for (const char* kind : {"real", "complex"})
     {
-        std::printf("\n%s forward transform, time per transform in microseconds\n", kind);
+        std::printf("\n%s forward transform, CPU time per transform in microseconds\n", kind);
         std::printf("%10s %12s %12s %14s %14s %10s %10s\n", "N", "ours", "unaligned", "FFTW_ESTIMATE",
                     "FFTW_MEASURE", "ours/MEAS", "unal/MEAS");
         for (int order = kMinOrder; order <= kMaxOrder; ++order)

@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include "dsp/AlignedAllocator.h"
 #include "dsp/FftTables.h"
 
 // ---- Kernels, once per instruction set -------------------------------------------------------------
@@ -228,7 +229,7 @@ void BitReverse(T* x, int order)
     if (order < kMinTiledOrder)
         BitReverseSmall(x, order);
     else if constexpr (std::is_same_v<T, float>)
-        Kernels().bitReverse(x, order);
+        Kernels().bitReverse(x, x, order);
     else
         BitReverseTiled(x, order);
 }
@@ -385,6 +386,27 @@ void ComplexFftCached(float* re, float* im, int order)
     Kernels().complexStages(re, im, order, twiddles.data());
 }
 
+bool IsVectorAligned(const float* x)
+{
+    return reinterpret_cast<std::uintptr_t>(x) % 32 == 0;
+}
+
+// The calling thread's scratch buffer for transforms of buffers that are not aligned, grown to the
+// largest N the thread has met (the only allocation of such a transform, made once). It lives as long
+// as the thread; FreeFftTables releases the calling thread's one.
+thread_local AlignedVector<float> t_scratch;
+
+float* AlignedScratch(int count)
+{
+    if (t_scratch.size() < static_cast<std::size_t>(count))
+    {
+        t_scratch.clear();
+        t_scratch.shrink_to_fit();
+        t_scratch.resize(static_cast<std::size_t>(count));
+    }
+    return t_scratch.data();
+}
+
 void Scale(float* x, int count, float factor)
 {
     for (int i = 0; i < count; ++i)
@@ -475,11 +497,14 @@ void RealFft(float* x, int N)
         ScalarRealFft(x, order);
         return;
     }
-    BitReverse(x, order);
     const TwiddleSet twiddles = CachedTwiddles(order - 1, order);
     const FftKernelSet& kernels = Kernels();
-    kernels.complexStages(x, x + N / 2, order - 1, twiddles.data());
-    kernels.realPass(x, order, *twiddles[order]);
+    // The kernels' vectors are 32 bytes wide; on a buffer off that boundary every other one would
+    // straddle two cache lines. The transform then runs in an aligned scratch buffer instead: the bit
+    // reversal reads x into it and the final pass writes back, so the copy costs no extra pass.
+    float* const work = IsVectorAligned(x) ? x : AlignedScratch(N);
+    kernels.bitReverse(x, work, order);
+    kernels.realStages(work, x, order, twiddles.data());
 }
 
 // Scalar and table-free: twiddle factors in double precision from TwiddleWalk.
@@ -730,4 +755,6 @@ void ClearFftTables()
 void FreeFftTables()
 {
     Cache().Empty();
+    t_scratch.clear();
+    t_scratch.shrink_to_fit();
 }

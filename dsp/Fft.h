@@ -15,7 +15,10 @@
 // analysis thread, the user-interface thread, workers). They share one process-wide cache of twiddle
 // tables, one per stage length (bit reversal needs no table). A table is built under a lock on first
 // use and published complete through an atomic pointer; once the tables of an order exist, the
-// transforms of that order neither lock nor allocate. ClearFftTables and FreeFftTables belong to a
+// transforms of that order neither lock nor allocate. RealFft of a buffer that does not start on a
+// 32-byte boundary (AlignedVector's always do) runs in a scratch buffer of the calling thread, which
+// it allocates the first time the thread meets that N or a larger one and keeps until the thread
+// ends or calls FreeFftTables. ClearFftTables and FreeFftTables belong to a
 // moment when no transform runs (the engine calls them while its input is stopped); should a transform
 // still run, the tables it may be using are retired, not freed, and released by a later call made when
 // no transform is in flight (or at exit).
@@ -65,6 +68,7 @@ void UnwrapPhase(float* p, int n);
 // Empties every cache entry; the next transform of each order builds its tables again. Any thread; not
 // while a transform runs (see above).
 void ClearFftTables();
-// Empties every cache entry and releases the tables (deferred while a transform is in flight). Called by
-// the engine while its input is stopped and when it is destroyed.
+// Empties every cache entry and releases the tables (deferred while a transform is in flight) and the
+// calling thread's scratch buffer. Called by the engine while its input is stopped and when it is
+// destroyed.
 void FreeFftTables();

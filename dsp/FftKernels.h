@@ -339,7 +339,7 @@ static void Stages(float* re, float* im, int log2N, const FftTwiddles* const* tw
 // X(k) = E(k) + w^k·O(k) and X(M-k) = conj(E(k) - w^k·O(k)), where E and O are the transforms of the even
 // and odd samples, read from Z(k) and Z(M-k) of the half-length complex transform.
 template <bool TwoLevel>
-static void RealPassPairs(float* x, int count, const FftTwiddles& t)
+static void RealPassPairs(const float* x, float* y, int count, const FftTwiddles& t)
 {
     const int half = count / 2;
     const V8 h = Splat(0.5f);
@@ -353,38 +353,51 @@ static void RealPassPairs(float* x, int count, const FftTwiddles& t)
         const V8 orr = h * (ai + bi), oi = h * (br - ar);
         V8 tr, ti;
         CMul(orr, oi, w[0], w[1], tr, ti);
-        Store(x + k, er + tr);
-        Store(x + count - k - 7, Reverse(ei + ti));
-        Store(x + half - k - 7, Reverse(er - tr));
-        Store(x + half + k, ti - ei);
+        Store(y + k, er + tr);
+        Store(y + count - k - 7, Reverse(ei + ti));
+        Store(y + half - k - 7, Reverse(er - tr));
+        Store(y + half + k, ti - ei);
     }
 }
 
-static void RealPass(float* x, int log2N, const FftTwiddles& t)
+// The pair (k, M-k) of the final pass, 0 < k < M/2, from x into y; `t` is the table of length N.
+static FFT_INLINE void RealPassPair(const float* x, float* y, int count, int k, const FftTwiddles& t)
 {
-    const int count = 1 << log2N;
+    const int half = count / 2;
+    const float ar = x[k], ai = x[half + k], br = x[half - k], bi = x[count - k];
+    float wr, wi;
+    t.Get(1, k, wr, wi);
+    const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
+    const float orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
+    const float tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
+    y[k] = er + tr;
+    y[count - k] = ei + ti;
+    y[half - k] = er - tr;
+    y[half + k] = ti - ei;
+}
+
+// The bins 0 and M (from Z(0)) and M/2 (Z(M/2) conjugated) of the final pass.
+static FFT_INLINE void RealPassEnds(const float* x, float* y, int count)
+{
     const int half = count / 2;
     const float a0 = x[0], b0 = x[half];
-    x[0] = a0 + b0;
-    x[half] = a0 - b0;
-    x[half + half / 2] = -x[half + half / 2];
+    y[0] = a0 + b0;
+    y[half] = a0 - b0;
+    y[half / 2] = x[half / 2];
+    y[half + half / 2] = -x[half + half / 2];
+}
+
+// Reads x and writes y (x itself, or another array of the same length).
+static void RealPass(const float* x, float* y, int log2N, const FftTwiddles& t)
+{
+    const int count = 1 << log2N;
+    RealPassEnds(x, y, count);
     for (int k = 1; k < 8; ++k)
-    {
-        const float ar = x[k], ai = x[half + k], br = x[half - k], bi = x[count - k];
-        float wr, wi;
-        t.Get(1, k, wr, wi);
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi);
-        const float orr = 0.5f * (ai + bi), oi = 0.5f * (br - ar);
-        const float tr = orr * wr - oi * wi, ti = orr * wi + oi * wr;
-        x[k] = er + tr;
-        x[count - k] = ei + ti;
-        x[half - k] = er - tr;
-        x[half + k] = ti - ei;
-    }
+        RealPassPair(x, y, count, k, t);
     if (t.fineBits != 0)
-        RealPassPairs<true>(x, count, t);
+        RealPassPairs<true>(x, y, count, t);
     else
-        RealPassPairs<false>(x, count, t);
+        RealPassPairs<false>(x, y, count, t);
 }
 
 // Bit reversal by 8x8 tiles: index = (high 3 bits h, middle bits a, low 3 bits l); its reversal is
@@ -414,7 +427,8 @@ static FFT_INLINE std::uint32_t Reverse32(std::uint32_t v)
     return ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
 }
 
-static void BitReverseTiles(float* x, int order)
+// Reads x and writes y (x itself, or another array of the same length).
+static void BitReverseTiles(const float* x, float* y, int order)
 {
     constexpr std::uint32_t kAhead = 4;  // tiles whose partner rows are fetched in advance
     const int highShift = order - 3;
@@ -433,23 +447,159 @@ static void BitReverseTiles(float* x, int order)
         const std::uint32_t ra = reverse(a);
         if (ra < a)
             continue;
-        float* const pa = x + (static_cast<std::size_t>(a) << 3);
-        float* const pr = x + (static_cast<std::size_t>(ra) << 3);
+        const std::size_t oa = static_cast<std::size_t>(a) << 3;
+        const std::size_t orv = static_cast<std::size_t>(ra) << 3;
         V8 ta[8];
-        LoadTile(pa, highShift, ta);
+        LoadTile(x + oa, highShift, ta);
         if (ra == a)
         {
-            StoreTile(pa, highShift, ta);
+            StoreTile(y + oa, highShift, ta);
             continue;
         }
         V8 tr[8];
-        LoadTile(pr, highShift, tr);
-        StoreTile(pr, highShift, ta);
-        StoreTile(pa, highShift, tr);
+        LoadTile(x + orv, highShift, tr);
+        StoreTile(y + orv, highShift, ta);
+        StoreTile(y + oa, highShift, tr);
     }
 }
 
-static constexpr FftKernelSet kKernels = {&Stages, &RealPass, &BitReverseTiles};
+// One radix-4 butterfly of the stage of length 4q at k, in scalar code, from x into y (split arrays
+// of M = 4q points: real parts at 0, imaginary parts at M).
+static void Radix4Scalar(const float* x, float* y, int q, int k, const FftTwiddles& t)
+{
+    const int m = 4 * q;
+    float r[4], i[4];
+    for (int p = 0; p < 4; ++p)
+    {
+        r[p] = x[k + p * q];
+        i[p] = x[m + k + p * q];
+    }
+    float w[6];
+    for (int p = 1; p <= 3; ++p)
+        t.Get(p, k, w[2 * p - 2], w[2 * p - 1]);
+    const float cr = r[1] * w[2] - i[1] * w[3], ci = r[1] * w[3] + i[1] * w[2];
+    const float br = r[2] * w[0] - i[2] * w[1], bi = r[2] * w[1] + i[2] * w[0];
+    const float dr = r[3] * w[4] - i[3] * w[5], di = r[3] * w[5] + i[3] * w[4];
+    const float s1r = r[0] + cr, s1i = i[0] + ci, s2r = r[0] - cr, s2i = i[0] - ci;
+    const float s3r = br + dr, s3i = bi + di, s4r = br - dr, s4i = bi - di;
+    const float outR[4] = {s1r + s3r, s2r + s4i, s1r - s3r, s2r - s4i};
+    const float outI[4] = {s1i + s3i, s2i - s4r, s1i - s3i, s2i + s4r};
+    for (int p = 0; p < 4; ++p)
+    {
+        y[k + p * q] = outR[p];
+        y[m + k + p * q] = outI[p];
+    }
+}
+
+// The pairs (a, b) = (Z(j), Z(M-j)) of the final pass, eight j at once: a's slots receive
+// Re X(j) and Im X(M-j), b's slots Re X(M-j) and Im X(j); (wr, wi) = w^j of length N.
+static FFT_INLINE void RealPassVectors(V8& ar, V8& ai, V8& br, V8& bi, const V8& wr, const V8& wi)
+{
+    const V8 h = Splat(0.5f);
+    const V8 er = h * (ar + br), ei = h * (ai - bi);
+    const V8 orr = h * (ai + bi), oi = h * (br - ar);
+    V8 tr, ti;
+    CMul(orr, oi, wr, wi, tr, ti);
+    ar = er + tr;
+    ai = ti - ei;
+    br = er - tr;
+    bi = ei + ti;
+}
+
+// The last radix-4 stage of the half-length complex transform (length M = 4q) joined with the final
+// pass of the real transform, so that the largest transforms stream through memory once less. The
+// butterflies at k and at q - k together give Z at k, q ± k, 2q ± k, 3q ± k and 4q - k, which are
+// exactly the four pairs (j, M - j) that the final pass combines. The butterfly at q - k uses the
+// factors of k: w^(q-k) = -j·conj(w^k), w^(2(q-k)) = -conj(w^2k), w^(3(q-k)) = j·conj(w^3k); and the
+// final pass's factors at 2q - k and q - k follow from those at k and q + k the same way.
+// Reads x (the four transformed quarters) and writes y, which may be x.
+template <bool TwoLevelM, bool TwoLevelN>
+static void LastStageAndRealPass(const float* x, float* y, int q, const FftTwiddles& tM,
+                                 const FftTwiddles& tN)
+{
+    const std::size_t m = 4 * static_cast<std::size_t>(q);
+    const std::size_t count = 2 * m;
+    for (int k = 8; k < q / 2; k += 8)
+    {
+        const std::size_t a = k, b = q - k - 7;  // first points of the blocks at k and at q - k
+        V8 ar[4], ai[4], br[4], bi[4];
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p)
+        {
+            ar[p] = Load(x + a + p * q);
+            ai[p] = Load(x + m + a + p * q);
+            br[p] = Reverse(Load(x + b + p * q));
+            bi[p] = Reverse(Load(x + m + b + p * q));
+        }
+        V8 w[6];
+        Twiddles8<TwoLevelM>(tM, k, 6, w);
+        const V8 v[6] = {-w[1], -w[0], -w[2], w[3], w[5], w[4]};
+        Radix4(ar[0], ai[0], ar[1], ai[1], ar[2], ai[2], ar[3], ai[3], w);
+        Radix4(br[0], bi[0], br[1], bi[1], br[2], bi[2], br[3], bi[3], v);
+        // Lane l: a holds Z(k + l + p·q), b holds Z(q - k - l + p·q).
+        V8 wk[2], wq[2];
+        Twiddles8<TwoLevelN>(tN, k, 2, wk);
+        Twiddles8<TwoLevelN>(tN, q + k, 2, wq);
+        RealPassVectors(ar[0], ai[0], br[3], bi[3], wk[0], wk[1]);    // k and 4q - k
+        RealPassVectors(ar[1], ai[1], br[2], bi[2], wq[0], wq[1]);    // q + k and 3q - k
+        RealPassVectors(br[1], bi[1], ar[2], ai[2], -wk[1], -wk[0]);  // 2q - k and 2q + k
+        RealPassVectors(br[0], bi[0], ar[3], ai[3], -wq[1], -wq[0]);  // q - k and 3q + k
+#pragma GCC unroll 4
+        for (int p = 0; p < 4; ++p)
+        {
+            Store(y + a + p * q, ar[p]);
+            Store(y + m + a + p * q, ai[p]);
+            Store(y + b + p * q, Reverse(br[p]));
+            Store(y + m + b + p * q, Reverse(bi[p]));
+        }
+    }
+    // The butterflies the blocks left out (k < 8, q - 8 < k < q, k = q/2) and their pairs.
+    const auto butterfly = [&](int k) { Radix4Scalar(x, y, q, k, tM); };
+    const auto pair = [&](int j) { RealPassPair(y, y, static_cast<int>(count), j, tN); };
+    for (int k = 0; k < 8; ++k)
+        butterfly(k);
+    for (int k = q - 7; k < q; ++k)
+        butterfly(k);
+    butterfly(q / 2);
+    RealPassEnds(y, y, static_cast<int>(count));
+    for (int k = 1; k < 8; ++k)
+    {
+        pair(k);
+        pair(q - k);
+        pair(2 * q - k);
+    }
+    for (int k = 0; k < 8; ++k)
+        pair(q + k);
+    pair(q / 2);
+    pair(3 * q / 2);
+}
+
+// The whole real transform after the bit reversal: the half-length complex transform of x in place,
+// then the final pass into y (x itself or another array); N = 2^log2N >= 128.
+static void RealStages(float* x, float* y, int log2N, const FftTwiddles* const* twiddles)
+{
+    const int log2M = log2N - 1;
+    const std::size_t m = std::size_t{1} << log2M;
+    const FftTwiddles& tN = *twiddles[log2N];
+    if (log2M <= kLeafLog2)
+    {
+        Stages(x, x + m, log2M, twiddles);
+        RealPass(x, y, log2N, tN);
+        return;
+    }
+    const int q = 1 << (log2M - 2);
+    for (int part = 0; part < 4; ++part)
+        Stages(x + part * q, x + m + part * q, log2M - 2, twiddles);
+    const FftTwiddles& tM = *twiddles[log2M];
+    if (tM.fineBits != 0)
+        LastStageAndRealPass<true, true>(x, y, q, tM, tN);
+    else if (tN.fineBits != 0)
+        LastStageAndRealPass<false, true>(x, y, q, tM, tN);
+    else
+        LastStageAndRealPass<false, false>(x, y, q, tM, tN);
+}
+
+static constexpr FftKernelSet kKernels = {&Stages, &RealStages, &BitReverseTiles};
 
 #undef FFT_INLINE
 

@@ -63,11 +63,13 @@ struct FftKernelSet
 {
     // In-place transform of 2^log2N (>= 64) points whose input is in bit-reversed order.
     void (*complexStages)(float* re, float* im, int log2N, const FftTwiddles* const* twiddles);
-    // Turns the N/2-point complex transform of the even (re = x[0..N/2)) and odd (im = x[N/2..N)) samples
-    // into the packed real spectrum; N = 2^log2N >= 128; `twN` is the table of length N.
-    void (*realPass)(float* x, int log2N, const FftTwiddles& twN);
-    // Bit-reversal permutation of 2^order (>= 64) points.
-    void (*bitReverse)(float* x, int order);
+    // The real transform after the bit reversal: the N/2-point complex transform of the even
+    // (re = x[0..N/2)) and odd (im = x[N/2..N)) samples in place, turned into the packed real spectrum
+    // in y (x itself or another array); N = 2^log2N >= 128; `twiddles` holds the stage tables of the
+    // complex transform and the one of length N.
+    void (*realStages)(float* x, float* y, int log2N, const FftTwiddles* const* twiddles);
+    // Bit-reversal permutation of 2^order (>= 64) points from x into y (x itself or another array).
+    void (*bitReverse)(const float* x, float* y, int order);
 };
 
 // The log2 of the stage lengths that complexStages uses for 2^log2N points (first, step 2, up to log2N).

@@ -8,6 +8,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -629,15 +630,19 @@ TEST(FftTest, AlignedBuffersKeepEveryRowAlignedAndTransformAlike)
         AlignedVector<double> doubles(rows * 1000 + 3);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(doubles.data()) % 64, 0u);
     }
-    constexpr int kN = 4096;
-    std::mt19937 generator(3);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> plain(kN + 1);
-    for (float& x : plain)
-        x = uniform(generator);
-    AlignedVector<float> aligned(plain.begin() + 1, plain.end());
-    RealFft(aligned.data(), kN);
-    RealFft(plain.data() + 1, kN);  // one float off the vector's own start
-    for (int i = 0; i < kN; ++i)
-        ASSERT_EQ(aligned[static_cast<std::size_t>(i)], plain[static_cast<std::size_t>(i) + 1]) << i;
+    // A buffer off the vectors' boundary runs in the thread's scratch buffer, which grows with N.
+    for (const int n : {128, 4096, 1 << 16, 256, 1 << 20})
+    {
+        const std::vector<float> signal = RandomSignal(n, 7);
+        AlignedVector<float> aligned(signal.begin(), signal.end());
+        RealFft(aligned.data(), n);
+        for (const int offset : {1, 3, 4, 8})
+        {
+            AlignedVector<float> shifted(static_cast<std::size_t>(n + offset));
+            std::copy(signal.begin(), signal.end(), shifted.begin() + offset);
+            RealFft(shifted.data() + offset, n);
+            EXPECT_TRUE(std::equal(aligned.begin(), aligned.end(), shifted.begin() + offset))
+                << n << " " << offset;
+        }
+    }
 }
