@@ -87,7 +87,9 @@ double KernelAt(const double* h, int taps, int phases, double distance)
         return 0.0;
     // Row p, tap j holds the kernel at j - centre - p / phases.
     const double v = centre - a;
-    const int j = std::max(0, static_cast<int>(std::ceil(v)));
+    // ceil(v) for v in (-1, centre], kept at 0 or above, without a call to ceil.
+    const int whole = static_cast<int>(v);
+    const int j = whole + (v > whole ? 1 : 0);
     const double position = (j - v) * phases;
     const int p = std::min(static_cast<int>(position), phases - 1);
     const double fraction = position - p;
