@@ -151,6 +151,11 @@ double CSampleRateConverter::KernelScale() const
 {
     if (m_dRatio >= 1.0)
         return 1.0;
+    // Close to one (a clock's drift, 44.1 from 48 kHz) the input holds nothing that could fold
+    // below kAliasFreeBand: its Nyquist frequency lies within 1 - kAliasFreeBand of the output
+    // rate. The kernel then follows the ratio and keeps the passband flat to 0.4.
+    if (m_dRatio >= 0.5 / (1.0 - kAliasFreeBand))
+        return m_dRatio;
     return std::max(m_dRatio * (1.0 - kAliasFreeBand) / kKernelStopBand, (kCentre + 1.0) / kMaxReach);
 }
 

@@ -37,9 +37,10 @@ public:
     static constexpr int kMaxReach = kKeptHistory / 2 - 2;
     // The kernel holds everything from this fraction of its input rate at least 104 dB down.
     static constexpr double kKernelStopBand = 0.61;
-    // Converting down, nothing folds below this fraction of the output rate: the stretched
-    // kernel's stop band starts at 1 - kAliasFreeBand of the output rate. The 31 taps then leave
-    // the passband flat within 0.001 dB up to 0.36 of the output rate (0.25 dB down at 0.4).
+    // Converting down, nothing folds below this fraction of the output rate: where the input
+    // reaches past 1 - kAliasFreeBand of the output rate, the stretched kernel's stop band starts
+    // there, and the 31 taps then leave the passband flat within 0.001 dB up to 0.36 of the output
+    // rate (0.25 dB down at 0.4). Closer to one the kernel follows the ratio, flat to 0.4.
     static constexpr double kAliasFreeBand = 0.45;
 
     CSampleRateConverter();
@@ -54,9 +55,9 @@ public:
     int MaxOutput(int n) const;
     // The largest n whose call fits the stores at the current ratio.
     int MaxInput() const;
-    // How far the kernel's argument is compressed (1 from a ratio of one up; below it the ratio
-    // times (1 - kAliasFreeBand) / kKernelStopBand, limited by kMaxReach) and how many input
-    // samples it reaches to either side.
+    // How far the kernel's argument is compressed (1 from a ratio of one up; the ratio down to
+    // 0.5 / (1 - kAliasFreeBand); below that the ratio times (1 - kAliasFreeBand) /
+    // kKernelStopBand, limited by kMaxReach) and how many input samples it reaches to either side.
     double KernelScale() const;
     int KernelReach() const;
 

@@ -55,10 +55,11 @@ double LevelDb(const std::vector<float>& out, int skip)
     return 10.0 * std::log10(std::max(power / static_cast<double>(count) / 0.5, 1e-30));
 }
 
-// The passband against the input: a sine comes out as the sine at the new rate. Converting up (and
-// at 1.0001) that holds to 0.4 of the input rate. Converting down the kernel is stretched so far that
-// nothing folds below 0.45 of the output rate (next test); its 31 taps then leave the band flat
-// within 0.001 dB to 0.36 of the output rate and 0.32 dB down at 0.4.
+// The passband against the input: a sine comes out as the sine at the new rate. Converting up, and
+// down to 44.1 from 48 kHz or a clock's drift either way, that holds to 0.4 of the lower rate.
+// Converting further down the kernel is stretched so far that nothing folds below 0.45 of the output
+// rate (next test); its 31 taps then leave the band flat within 0.001 dB to 0.36 of the output rate
+// and 0.32 dB down at 0.4.
 TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
 {
     struct Case
@@ -66,8 +67,8 @@ TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
         double ratio;
         double flat;  // the highest tone, as a fraction of the lower rate, that matches within -70 dB
     };
-    for (const Case c : {Case{0.5, 0.36}, Case{44100.0 / 48000.0, 0.36}, Case{1.0001, 0.4},
-                         Case{48000.0 / 44100.0, 0.4}, Case{2.0, 0.4}})
+    for (const Case c : {Case{0.5, 0.36}, Case{32000.0 / 48000.0, 0.36}, Case{44100.0 / 48000.0, 0.4},
+                         Case{0.9999, 0.4}, Case{1.0001, 0.4}, Case{48000.0 / 44100.0, 0.4}, Case{2.0, 0.4}})
     {
         const double lower = std::min(1.0, c.ratio);  // the lower rate in input samples
         for (const double fraction : {0.02, 0.1, 0.25, c.flat})
@@ -79,7 +80,7 @@ TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
             ASSERT_GT(out.size(), 1000u);
             EXPECT_LT(ResidualDb(out, f, c.ratio, 100), -70.0) << "ratio " << c.ratio << " at " << fraction;
         }
-        if (c.ratio < 1.0)
+        if (c.flat < 0.4)
         {
             CSampleRateConverter converter;
             converter.m_dRatio = c.ratio;
@@ -98,7 +99,8 @@ TEST(SampleRateConverter, ConvertingDownLetsNothingFoldBelowFortyFiveHundredthsO
     // down. Down to about a third of the rate the kernel follows the ratio fully; below that it
     // reaches no further than the kept history allows, and only tones from 0.9 of the output rate
     // are held back that far. Between 0.5 and 0.55 of the output rate lies the 31-tap kernel's
-    // transition; at 44.1/48 that is all there is above the new Nyquist frequency.
+    // transition. At 44.1/48 the input reaches only 0.544 of the output rate: nothing it holds can
+    // fold below 0.456, and the kernel keeps the full passband instead.
     struct Case
     {
         double ratio;
@@ -106,8 +108,7 @@ TEST(SampleRateConverter, ConvertingDownLetsNothingFoldBelowFortyFiveHundredthsO
         double most;      // dB
     };
     for (const Case c : {Case{0.5, 0.55, 1.0, -100.0}, Case{32000.0 / 48000.0, 0.55, 0.75, -100.0},
-                         Case{0.25, 0.9, 2.0, -100.0}, Case{44100.0 / 48000.0, 0.52, 0.52, -40.0},
-                         Case{44100.0 / 48000.0, 0.54, 0.545, -75.0}})
+                         Case{0.25, 0.9, 2.0, -100.0}})
     {
         for (double fraction = c.from; fraction <= c.to && fraction * c.ratio < 0.4995; fraction += 0.0125)
         {
