@@ -24,6 +24,7 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -360,6 +361,7 @@ protected:
     }
 
     void MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder);
+    void MeasureRoomWithInterruptedNoise(double t60, const std::string& folder);
 
     std::vector<double> m_room;
     std::mutex m_lock;
@@ -464,58 +466,85 @@ TEST_F(ReverbWizardEndToEndTest, TheImpulsiveSourceWizardFindsABangAndMeasuresTh
     EXPECT_GT(LevelDb(impulse, kLiveRate, 0.02, 0.09) - LevelDb(impulse, kLiveRate, 0.0, 0.015), 40.0);
 }
 
-// The interrupted-noise wizard on the 0.5 s room: the generator's pink noise fills the room, the
-// wizard switches it off, and the trigger captures the falling edge with the steady noise before
-// it (the decay curve is scaled to the first 0.2 s of the block).
-TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresTheRoomsDecay)
+// ISO 3382-2's standard deviation of T20 from n decays of interrupted noise at one position, relative
+// to T: 0.88 sqrt((1 + 1.90 / n) / (B T)) with B the bandwidth. The 1 is the room's own part (its
+// modes, here the random room response), 1.90 / n that of the noise decays.
+double DecayTimeSpread(double bandwidth, double t60, double roomShare, int decays)
 {
-    BuildRoom(0.5);
+    return 0.88 * std::sqrt((roomShare + 1.90 / decays) / (bandwidth * t60));
+}
+
+// The interrupted-noise wizard in the room of `t60`: the generator's pink noise fills the room, the
+// wizard switches it off, and the trigger captures the falling edge with the steady noise before it
+// (the cut comes 0.3 to 0.4 s into the block in both rooms).
+//
+// The wizard measures one decay, as its users do. Its figure scatters by the standard's spread of
+// one decay (n = 1), which below 1 kHz at 0.5 s and at 125 Hz at 1.5 s exceeds 10 % by itself: the
+// standard deviation is 22, 16, 11, 8.0, 5.6 and 4.0 % from 125 Hz to 4 kHz at 0.5 s, 13, 9.2, 6.5,
+// 4.6, 3.3 and 2.3 % at 1.5 s, and 5.4 % (0.5 s) and 3.1 % (1.5 s) over the wizard's band of
+// 91 Hz to 5.5 kHz (pink noise: an effective bandwidth of 1.56 kHz). The evaluation itself adds
+// nothing: over 100 simulated decays its mean in every octave lay within 2 % of T and its spread was
+// the standard's (dsp tests). Each figure is therefore held to 10 % of the room's T where three such
+// standard deviations are less, else to three standard deviations; and, tighter, to the decay of
+// the noise in this very room, the mean of its noise decays, with three deviations of the decay's
+// own part (1.90 / n).
+void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(double t60, const std::string& folder)
+{
+    BuildRoom(t60);
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
     m_engine.m_reverbWizard.chirpSize = 65536;
-    ASSERT_TRUE(RunWizard(*view, kNoiseDecayWizardCommand, "Rauschen", 120000));
-    const fs::path report = Folder("Rauschen");
+    ASSERT_TRUE(RunWizard(*view, kNoiseDecayWizardCommand, folder, 120000));
+    const fs::path report = Folder(folder);
+    KeepReport(report, TESSARIN_TEST_OUTPUT_DIR, "reverb-noise-decay-" + folder.substr(9));
     const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
     EXPECT_EQ(summary.find(GetText(1000076)), std::string::npos)
         << testsupport::ReadBytes(report / "Room_Report.log");
-    // The room is one random response: in the band the wizard filters (91 Hz to 5.5 kHz) and under
-    // pink noise, whose octaves weigh alike, its energy decays with a time of its own near 0.5 s
-    // (518 ms for this room; ISO 3382-2 puts the spread of such rooms at 0.88 T sqrt(1 / (B T)),
-    // about 3 % with the effective bandwidth B of 1.5 kHz). That time, the mean of the room's noise
-    // decays, is what the wizard measures. One decay scatters about it: ISO 3382-2 puts that at
-    // 0.88 T sqrt(1.9 / (B T)), about 4.4 %; the time is held to three times that.
+    const auto check =
+        [&](const std::string& what, double measured, double low, double high, double bandwidth)
+    {
+        SCOPED_TRACE(what);
+        const double room = InterruptedNoiseTime(m_room, kLiveRate, low, high);
+        const double tolerance = std::max(0.1, 3.0 * DecayTimeSpread(bandwidth, t60, 1.0, 1));
+        std::printf(
+            "interrupted noise, %.1f s room, %s: room's own %.1f ms, wizard %.1f ms (%+.1f %%, allowed "
+            "%.1f %%)\n",
+            t60, what.c_str(), 1000.0 * room, 1000.0 * measured, 100.0 * (measured / t60 - 1.0),
+            100.0 * tolerance);
+        EXPECT_NEAR(measured, t60, tolerance * t60);
+        EXPECT_NEAR(measured, room, 3.0 * DecayTimeSpread(bandwidth, room, 0.0, 1) * room);
+    };
     const double low = m_engine.m_reverbWizard.minFrequency / 1.1;
     const double high = 1.1 * m_engine.m_reverbWizard.maxFrequency;
-    const double room = InterruptedNoiseTime(m_room, kLiveRate, low, high);
-    EXPECT_NEAR(room, 0.5, 0.05 * 0.5);
-    const double bandwidth = std::pow(std::log(high / low), 2.0) / (1.0 / low - 1.0 / high);
-    const double uncertainty = 0.88 * std::sqrt(1.9 / (bandwidth * room));
-    const double measured = Figure(summary, "RT60=") / 1000.0;
-    std::printf("interrupted noise: room %.1f ms, wizard %.1f ms\n", 1000.0 * room, 1000.0 * measured);
-    EXPECT_NEAR(measured, room, 3.0 * uncertainty * room);
-    // Each octave from 125 Hz to 4 kHz against the room's own decay in that octave under pink noise,
-    // held to three uncertainties of one decay: 54 % of T at 125 Hz, 27 % at 500 Hz, 9.6 % at 4 kHz.
-    // One decay cannot hold 10 % below 4 kHz: a simulation of 60 decays in this room gave standard
-    // deviations of 18, 11, 7.9, 5.0, 4.3 and 3.1 % from 125 Hz to 4 kHz.
+    // The room under pink noise over the wizard's band decays with its T (518 and 1536 ms).
+    EXPECT_NEAR(InterruptedNoiseTime(m_room, kLiveRate, low, high), t60, 0.05 * t60);
+    check("broadband", Figure(summary, "RT60=") / 1000.0, low, high,
+          std::pow(std::log(high / low), 2.0) / (1.0 / low - 1.0 / high));
     const std::map<double, double> octaves = OctaveTimes(summary);
     for (const double band : {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0})
     {
-        SCOPED_TRACE(band);
-        ASSERT_EQ(octaves.count(band), 1u);
-        const double own =
-            InterruptedNoiseTime(m_room, kLiveRate, band / std::sqrt(2.0), band * std::sqrt(2.0));
-        const double spread = 0.88 * std::sqrt(1.9 / (band / std::sqrt(2.0) * own));
-        std::printf("interrupted noise %.0f Hz: room %.1f ms, wizard %.1f ms\n", band, 1000.0 * own,
-                    octaves.at(band));
-        EXPECT_NEAR(octaves.at(band) / 1000.0, own, 3.0 * spread * own);
+        ASSERT_EQ(octaves.count(band), 1u) << band;
+        check(std::to_string(static_cast<int>(band)) + " Hz", octaves.at(band) / 1000.0,
+              band / std::sqrt(2.0), band * std::sqrt(2.0), band / std::sqrt(2.0));
     }
     ExpectWave(report / "NoiseDecay.wav", kLiveRate);
     const std::vector<float> decay = ReadMono(report / "NoiseDecay.wav");
     ASSERT_GE(decay.size(), static_cast<std::size_t>(kLiveRate));
-    // The block opens on the steady noise and ends in the background noise far below it.
+    // The block opens on the steady noise and ends far below it: 0.7 s after the cut at the latest,
+    // in the background noise or 28 dB down the 1.5 s decay.
     EXPECT_NEAR(LevelDb(decay, kLiveRate, 0.0, 0.1), LevelDb(decay, kLiveRate, 0.1, 0.2), 1.5);
-    EXPECT_GT(LevelDb(decay, kLiveRate, 0.0, 0.2) - LevelDb(decay, kLiveRate, 1.0, 1.2), 40.0);
-    KeepReport(report, TESSARIN_TEST_OUTPUT_DIR, "reverb-noise-decay");
+    EXPECT_GT(LevelDb(decay, kLiveRate, 0.0, 0.2) - LevelDb(decay, kLiveRate, 1.1, 1.3),
+              std::min(40.0, 60.0 * 0.7 / t60));
+}
+
+TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresTheRoomsDecay)
+{
+    MeasureRoomWithInterruptedNoise(0.5, "Rauschen 05");
+}
+
+TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresALongReverberation)
+{
+    MeasureRoomWithInterruptedNoise(1.5, "Rauschen 15");
 }
 
 // Closing the window while a wizard measures ends the wizard within 2 s on its failure path: the

@@ -514,22 +514,29 @@ std::vector<float> InterruptedNoise(double reverberation, double rate, double st
 // noise and early in the decay; the range is that of the decay's trend (a fit from the first dip
 // read 1.3 to 3.3 s in the octaves below 1 kHz at T = 0.5 s). One decay scatters by ISO 3382-2's
 // 0.88 T sqrt(1.9 / (B T)) (B the bandwidth; 18 % at 125 Hz and 0.5 s, 3 % at 4 kHz): each decay
-// is held to three times that, the mean of the decays to three times that of their mean.
+// is held to three times that, the mean of the decays to three times that of their mean. Over 100
+// decays at T = 0.5 s and 60 at 1.5 s (the block opening at the cut) the mean of every octave and
+// of the broadband lay within 2 % of T, within its standard error, and the spreads were the
+// standard's: 20, 11, 8.7, 5.9, 4.6 and 2.8 % at 0.5 s (18, 13, 9.1, 6.5, 4.6, 3.2 % expected).
 TEST(RoomAcousticsIso3382, InterruptedNoiseGivesTheReverberationTimeInEveryOctave)
 {
     struct Case
     {
         double rate;
         double t;
-        double seconds;  // the block: 0.5 s of steady noise and the decay
+        double steady;   // the steady noise before the cut
+        double seconds;  // the block: the steady noise and the decay
     };
     constexpr int kDecays = 8;
-    for (const Case& c : {Case{48000.0, 0.5, 65536 / 48000.0}, Case{44100.0, 1.0, 3.0}})
+    // A block that opens at the cut (a late trigger) takes its 0 dB from the decay's first 0.2 s: the
+    // fit is still the decay's.
+    for (const Case& c : {Case{48000.0, 0.5, 0.5, 65536 / 48000.0}, Case{44100.0, 1.0, 0.5, 3.0},
+                          Case{48000.0, 1.5, 0.0, 65536 / 48000.0}})
     {
         std::vector<std::vector<float>> decays;
         for (unsigned seed = 1; seed <= kDecays; ++seed)
-            decays.push_back(
-                InterruptedNoise(c.t, c.rate, 0.5, c.seconds, seed * 31 + static_cast<unsigned>(c.rate)));
+            decays.push_back(InterruptedNoise(c.t, c.rate, c.steady, c.seconds,
+                                              seed * 31 + static_cast<unsigned>(c.rate)));
         std::vector<double> sums(8, 0.0);
         std::vector<float> centres(8);
         for (const std::vector<float>& decay : decays)

@@ -640,6 +640,69 @@ struct StipaNoiseCase
     int readings;
 };
 
+// The STIPA analyser as the engine runs it, at `rate`.
+void StartStipa(CStipaAnalyzer& analyzer, double rate)
+{
+    analyzer.m_sampleRate = rate;
+    analyzer.m_mode = 2;
+    analyzer.m_running = 1;
+    analyzer.Reset();
+}
+
+// Gaussian white noise of this RMS value stands for the room's noise.
+constexpr double kRoomNoiseRms = 0.01;
+
+// The room noise's power in each band, as the analyser's bands pass it.
+std::array<double, 7> RoomNoisePower(double rate)
+{
+    CStipaAnalyzer analyzer;
+    StartStipa(analyzer, rate);
+    std::mt19937 random(1);
+    std::normal_distribution<double> gauss(0.0, kRoomNoiseRms);
+    std::vector<float> block(4096);
+    for (long first = 0; first < std::lround(kStipaMeasuringSeconds * rate); first += 4096)
+    {
+        for (float& v : block)
+            v = static_cast<float>(gauss(random));
+        analyzer.ProcessBlock(block.data(), 4096);
+    }
+    std::array<double, 7> power{};
+    for (std::size_t k = 0; k < 7; ++k)
+        power[k] = analyzer.m_bandPower[k];
+    return power;
+}
+
+// One reading of `seconds` (the settling time included) of the half-octave carriers of `rotation`
+// at `snrDb` against the room noise (drawn from `seed`), fed block by block as the engine feeds
+// its input; the transfer of each band goes to `transfer`.
+std::array<std::array<double, 7>, 2> ReadStipaInNoise(double rate, int rotation, double snrDb, double seconds,
+                                                      unsigned seed, const std::array<double, 7>& noisePower,
+                                                      std::array<double, 7>& transfer)
+{
+    CStipaAnalyzer analyzer;
+    StartStipa(analyzer, rate);
+    std::vector<Band> bands = HalfOctaveStipaBands(analyzer, rotation, transfer);
+    for (std::size_t k = 0; k < 7; ++k)
+        bands[k].amplitude = std::sqrt(2.0 * noisePower[k] * std::pow(10.0, snrDb / 10.0));
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, kRoomNoiseRms);
+    const long total = std::lround(seconds * rate);
+    std::vector<float> block(4096);
+    for (long first = 0; first < total; first += 4096)
+    {
+        const int count = static_cast<int>(std::min<long>(4096, total - first));
+        SynthesiseStipa(bands, rate, first, std::span<float>(block.data(), count), true, false);
+        for (int n = 0; n < count; ++n)
+            block[static_cast<std::size_t>(n)] += static_cast<float>(gauss(random));
+        analyzer.ProcessBlock(block.data(), count);
+    }
+    std::array<std::array<double, 7>, 2> depths{};
+    for (std::size_t k = 0; k < 7; ++k)
+        for (std::size_t j = 0; j < 2; ++j)
+            depths[j][k] = analyzer.m_depth[j][k];
+    return depths;
+}
+
 class StipaInRealNoise : public testing::TestWithParam<StipaNoiseCase>
 {
 };
@@ -647,7 +710,6 @@ class StipaInRealNoise : public testing::TestWithParam<StipaNoiseCase>
 TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
 {
     const StipaNoiseCase c = GetParam();
-    constexpr double kNoiseRms = 0.01;
     constexpr double kTolerance = 0.03;
     constexpr double kSmallDepth = 0.1;
     constexpr double kSmallDepthAbove = 0.06;
@@ -658,30 +720,7 @@ TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
     constexpr std::array<double, 7> kSpreadAt0Db = {0.085, 0.056, 0.049, 0.022, 0.017, 0.012, 0.010};
     constexpr std::array<double, 7> kSpreadAt10Db = {0.041, 0.021, 0.017, 0.012, 0.0083, 0.0057, 0.0036};
     const std::array<double, 7>& measuredSpread = c.snrDb < 5.0 ? kSpreadAt0Db : kSpreadAt10Db;
-    const auto start = [&](CStipaAnalyzer& analyzer)
-    {
-        analyzer.m_sampleRate = c.rate;
-        analyzer.m_mode = 2;
-        analyzer.m_running = 1;
-        analyzer.Reset();
-    };
-    // The noise's power in each band, as the analyser's bands pass it.
-    std::array<double, 7> noisePower{};
-    {
-        CStipaAnalyzer analyzer;
-        start(analyzer);
-        std::mt19937 random(1);
-        std::normal_distribution<double> gauss(0.0, kNoiseRms);
-        std::vector<float> block(4096);
-        for (long first = 0; first < std::lround(kStipaMeasuringSeconds * c.rate); first += 4096)
-        {
-            for (float& v : block)
-                v = static_cast<float>(gauss(random));
-            analyzer.ProcessBlock(block.data(), 4096);
-        }
-        for (std::size_t k = 0; k < 7; ++k)
-            noisePower[k] = analyzer.m_bandPower[k];
-    }
+    const std::array<double, 7> noisePower = RoomNoisePower(c.rate);
     CStipaAnalyzer frequencies;
     frequencies.m_mode = 2;
     std::array<std::array<double, 7>, 2> sum{};
@@ -689,28 +728,15 @@ TEST_P(StipaInRealNoise, DepthsReadTheTransferLessTheNoiseShare)
     std::array<double, 7> transfer{};
     for (int reading = 0; reading < c.readings; ++reading)
     {
-        CStipaAnalyzer analyzer;
-        start(analyzer);
-        std::vector<Band> bands = HalfOctaveStipaBands(analyzer, c.rotation, transfer);
-        for (std::size_t k = 0; k < 7; ++k)
-            bands[k].amplitude = std::sqrt(2.0 * noisePower[k] * std::pow(10.0, c.snrDb / 10.0));
-        std::mt19937 random(100 + static_cast<unsigned>(reading) + 1000u * static_cast<unsigned>(c.rotation));
-        std::normal_distribution<double> gauss(0.0, kNoiseRms);
-        const long total = std::lround(kStipaMeasuringSeconds * c.rate);
-        std::vector<float> block(4096);
-        for (long first = 0; first < total; first += 4096)
-        {
-            const int count = static_cast<int>(std::min<long>(4096, total - first));
-            SynthesiseStipa(bands, c.rate, first, std::span<float>(block.data(), count), true, false);
-            for (int n = 0; n < count; ++n)
-                block[static_cast<std::size_t>(n)] += static_cast<float>(gauss(random));
-            analyzer.ProcessBlock(block.data(), count);
-        }
+        const auto depths =
+            ReadStipaInNoise(c.rate, c.rotation, c.snrDb, kStipaMeasuringSeconds,
+                             100 + static_cast<unsigned>(reading) + 1000u * static_cast<unsigned>(c.rotation),
+                             noisePower, transfer);
         for (std::size_t k = 0; k < 7; ++k)
             for (std::size_t j = 0; j < 2; ++j)
             {
-                sum[j][k] += analyzer.m_depth[j][k];
-                sumOfSquares[j][k] += analyzer.m_depth[j][k] * analyzer.m_depth[j][k];
+                sum[j][k] += depths[j][k];
+                sumOfSquares[j][k] += depths[j][k] * depths[j][k];
             }
     }
     for (std::size_t k = 0; k < 7; ++k)
@@ -755,6 +781,61 @@ INSTANTIATE_TEST_SUITE_P(Iec60268, StipaInRealNoise,
                          {
                              return "At" + std::to_string(static_cast<int>(info.param.rate)) + "HzSnr" +
                                     std::to_string(static_cast<int>(info.param.snrDb)) + "dBRotation" +
+                                    std::to_string(info.param.rotation);
+                         });
+
+// The analyser averages over the whole run, so that a longer run narrows the scatter of a single
+// reading in noise as 1 / sqrt(run): at 0 dB the 125 Hz band's spread of 0.085 in 15 s was 0.017
+// to 0.022 in 240 s. A run of 16 minutes at 0 dB brings every band's single reading within ±0.03
+// of the transfer less the noise share, at 44.1 and 48 kHz, for transfers 0 to 1 (the transfer 0
+// in the 8 kHz and 1 kHz bands). A transfer of 0 in the 125 and 250 Hz bands stays out of this
+// run: a depth never reads below 0, and the noise's intensity fluctuation, taken off as a power,
+// leaves a remainder whose root falls far more slowly than the run grows. At 8 Hz in the 125 Hz
+// band the mean read +0.047, +0.027, +0.022 and +0.004 in 15 s, 1, 4 and 16 minutes; at 1.6 Hz
+// +0.037, +0.032, +0.037 and +0.034, and single readings of 16 minutes reached 0.059. The remainder
+// itself is no offset: the modulation power less the probes' noise power averaged to −0.036 and
+// +0.022 (±0.028) of the noise power there over 150 readings of a minute, with the carriers, and
+// within ±0.06 in every band with the noise alone.
+struct StipaLongRunCase
+{
+    double rate;
+    int rotation;
+};
+
+class StipaInRealNoiseOverALongRun : public testing::TestWithParam<StipaLongRunCase>
+{
+};
+
+TEST_P(StipaInRealNoiseOverALongRun, EveryDepthReadsTheTransferLessTheNoiseShareInOneReading)
+{
+    constexpr double kSeconds = 2.0 + 16.0 * 60.0;
+    constexpr double kSnrDb = 0.0;
+    const StipaLongRunCase c = GetParam();
+    std::array<double, 7> transfer{};
+    const auto depths =
+        ReadStipaInNoise(c.rate, c.rotation, kSnrDb, kSeconds, 5000u + static_cast<unsigned>(c.rotation),
+                         RoomNoisePower(c.rate), transfer);
+    CStipaAnalyzer frequencies;
+    frequencies.m_mode = 2;
+    for (std::size_t k = 0; k < 7; ++k)
+        for (std::size_t j = 0; j < 2; ++j)
+        {
+            const double expected = NoiseReducedDepth(transfer[k], kSnrDb);
+            EXPECT_NEAR(depths[j][k], expected, 0.03) << c.rate << " Hz, band " << k << ", j " << j;
+            std::printf(
+                "STIPA over 16 min at 0 dB, %.0f Hz, band %zu, F %.2f Hz: depth %.3f reads %.3f (%+.3f)\n",
+                c.rate, k, frequencies.GetModulationFrequency(static_cast<int>(k), static_cast<int>(j)),
+                expected, depths[j][k], depths[j][k] - expected);
+        }
+}
+
+// Rotation 1 gives the bands from 125 Hz up the transfers 1/6 ... 1 and 0 at 8 kHz; rotation 4
+// gives 4/6, 5/6, 1, 0 at 1 kHz, then 1/6 ... 3/6.
+INSTANTIATE_TEST_SUITE_P(Iec60268, StipaInRealNoiseOverALongRun,
+                         testing::Values(StipaLongRunCase{48000.0, 1}, StipaLongRunCase{44100.0, 4}),
+                         [](const testing::TestParamInfo<StipaLongRunCase>& info)
+                         {
+                             return "At" + std::to_string(static_cast<int>(info.param.rate)) + "HzRotation" +
                                     std::to_string(info.param.rotation);
                          });
 
