@@ -177,8 +177,9 @@ __attribute__((always_inline)) inline void RunOne(float* buffer, int n, SectionL
 // Samples of an unused lane.
 alignas(64) constexpr float kZeros[kPiece] = {};
 
-// The samples of four rows into the interleaved buffer (sample k of row l at 4 k + l), four by four
-// through transposes instead of one strided store per sample.
+// The samples of four rows into four lanes of the interleaved buffer (sample k of row l at
+// W k + l), four by four through transposes instead of one strided store per sample.
+template <int W>
 __attribute__((always_inline)) inline void Interleave4(const float* const in[4], float* buffer, int n)
 {
     int k = 0;
@@ -189,26 +190,27 @@ __attribute__((always_inline)) inline void Interleave4(const float* const in[4],
         __m128 c = _mm_loadu_ps(in[2] + k);
         __m128 d = _mm_loadu_ps(in[3] + k);
         _MM_TRANSPOSE4_PS(a, b, c, d);
-        _mm_store_ps(buffer + 4 * k, a);
-        _mm_store_ps(buffer + 4 * k + 4, b);
-        _mm_store_ps(buffer + 4 * k + 8, c);
-        _mm_store_ps(buffer + 4 * k + 12, d);
+        _mm_storeu_ps(buffer + W * k, a);
+        _mm_storeu_ps(buffer + W * k + W, b);
+        _mm_storeu_ps(buffer + W * k + 2 * W, c);
+        _mm_storeu_ps(buffer + W * k + 3 * W, d);
     }
     for (; k < n; ++k)
         for (int l = 0; l < 4; ++l)
-            buffer[4 * k + l] = in[l][k];
+            buffer[W * k + l] = in[l][k];
 }
 
-// The interleaved buffer back into the rows whose pointer is set.
+// Four lanes of the interleaved buffer back into the rows whose pointer is set.
+template <int W>
 __attribute__((always_inline)) inline void Deinterleave4(const float* buffer, float* const out[4], int n)
 {
     int k = 0;
     for (; k + 4 <= n; k += 4)
     {
-        __m128 a = _mm_load_ps(buffer + 4 * k);
-        __m128 b = _mm_load_ps(buffer + 4 * k + 4);
-        __m128 c = _mm_load_ps(buffer + 4 * k + 8);
-        __m128 d = _mm_load_ps(buffer + 4 * k + 12);
+        __m128 a = _mm_loadu_ps(buffer + W * k);
+        __m128 b = _mm_loadu_ps(buffer + W * k + W);
+        __m128 c = _mm_loadu_ps(buffer + W * k + 2 * W);
+        __m128 d = _mm_loadu_ps(buffer + W * k + 3 * W);
         _MM_TRANSPOSE4_PS(a, b, c, d);
         const __m128 rows[4] = {a, b, c, d};
         for (int l = 0; l < 4; ++l)
@@ -218,7 +220,7 @@ __attribute__((always_inline)) inline void Deinterleave4(const float* buffer, fl
     for (; k < n; ++k)
         for (int l = 0; l < 4; ++l)
             if (out[l])
-                out[l][k] = buffer[4 * k + l];
+                out[l][k] = buffer[W * k + l];
 }
 
 // W lanes of one chain (see Chain). No fused multiply-add is allowed in here (neither target
@@ -231,21 +233,13 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
     for (int done = 0; done < count; done += kPiece)
     {
         const int n = std::min(kPiece, count - done);
-        if constexpr (W == 4)
+        static_assert(W % 4 == 0);
+        for (int from = 0; from < W; from += 4)
         {
             const float* in[4];
             for (int l = 0; l < 4; ++l)
-                in[l] = l < used ? inputs[l] + done : kZeros;
-            Interleave4(in, buffer, n);
-        }
-        else
-        {
-            for (int l = 0; l < W; ++l)
-            {
-                const float* in = l < used ? inputs[l] + done : nullptr;
-                for (int k = 0; k < n; ++k)
-                    buffer[k * W + l] = in ? in[k] : 0.0f;
-            }
+                in[l] = from + l < used ? inputs[from + l] + done : kZeros;
+            Interleave4<W>(in, buffer + from, n);
         }
         int s = 0;
         for (; s + 1 < chain.length; s += 2)
@@ -276,15 +270,17 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
                 RunOne<W, false>(buffer, n, q);
             StoreSection(chain, s, used, q);
         }
-        if constexpr (W == 4)
-            if (!chain.scaled)
+        if (!chain.scaled)
+        {
+            for (int from = 0; from < used; from += 4)
             {
                 float* out[4];
                 for (int l = 0; l < 4; ++l)
-                    out[l] = l < used ? outputs[l] + done : nullptr;
-                Deinterleave4(buffer, out, n);
-                continue;
+                    out[l] = from + l < used ? outputs[from + l] + done : nullptr;
+                Deinterleave4<W>(buffer + from, out, n);
             }
+            continue;
+        }
         for (int l = 0; l < used; ++l)
         {
             float* out = outputs[l] + done;
@@ -317,7 +313,21 @@ void RunGroupSse2(const float* const* inputs, float* const* outputs, int used, i
     RunGroupT<4>(inputs, outputs, used, count, chain);
 }
 
-void RunGroup4(const float* const* inputs, float* const* outputs, int used, int count, const Chain<4>& chain)
+// Eight lanes in one AVX-512 register: the machines that have it have the registers for the
+// histories of two sections of eight lanes. The file is built without contraction into fused
+// multiply-adds, which this target would otherwise bring.
+__attribute__((target("avx512f"))) void RunGroupAvx512(const float* const* inputs, float* const* outputs,
+                                                       int used, int count, const Chain<8>& chain)
+{
+    RunGroupT<8>(inputs, outputs, used, count, chain);
+}
+
+void RunGroup(const float* const* inputs, float* const* outputs, int used, int count, const Chain<8>& chain)
+{
+    RunGroupAvx512(inputs, outputs, used, count, chain);
+}
+
+void RunGroup(const float* const* inputs, float* const* outputs, int used, int count, const Chain<4>& chain)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
@@ -327,8 +337,13 @@ void RunGroup4(const float* const* inputs, float* const* outputs, int used, int 
 }
 
 // Four lanes per group: with eight (two AVX2 registers per vector) the histories of a section no
-// longer fit the register file, and the recursion waits on memory.
-constexpr int kLanes = 4;
+// longer fit the register file, and the recursion waits on memory. With AVX-512, eight.
+constexpr int kLanes = 8;
+int GroupWidth()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512 ? 8 : 4;
+}
 
 // One lane's chain before it joins a group: its sections, the gain after each, which sections are
 // of first order (bit s), and its input, output and final scale.
@@ -407,13 +422,14 @@ bool PlanWeighting(LanePlan& plan, CBankWeightingFilter& stage)
     return true;
 }
 
-// Runs up to kLanes plans side by side, the shorter chains padded with identity sections and the
+// Runs up to W plans side by side, the shorter chains padded with identity sections and the
 // first-order sections run as second-order ones where another lane's section is of second order.
-void RunPlans(const LanePlan* plans, int used, int count, bool scaled)
+template <int W>
+void RunPlansT(const LanePlan* plans, int used, int count, bool scaled)
 {
-    Chain<kLanes> chain{};
-    std::array<const float*, kLanes> inputs{};
-    std::array<float*, kLanes> outputs{};
+    Chain<W> chain{};
+    std::array<const float*, W> inputs{};
+    std::array<float*, W> outputs{};
     chain.length = 0;
     for (int l = 0; l < used; ++l)
         chain.length = std::max(chain.length, plans[l].length);
@@ -440,7 +456,16 @@ void RunPlans(const LanePlan* plans, int used, int count, bool scaled)
         inputs[static_cast<std::size_t>(l)] = plans[l].input;
         outputs[static_cast<std::size_t>(l)] = plans[l].output;
     }
-    RunGroup4(inputs.data(), outputs.data(), used, count, chain);
+    RunGroup(inputs.data(), outputs.data(), used, count, chain);
+}
+
+void RunPlans(const LanePlan* plans, int used, int count, bool scaled)
+{
+    // Four lanes or fewer go in the narrower registers: the wide ones would take as long for them.
+    if (used > 4)
+        RunPlansT<8>(plans, used, count, scaled);
+    else
+        RunPlansT<4>(plans, used, count, scaled);
 }
 
 // Collects plans and runs them in groups of kLanes, whatever their shapes (a lane left empty costs
@@ -464,7 +489,7 @@ public:
     }
     void Add()
     {
-        if (++m_used == kLanes)
+        if (++m_used == m_width)
             Flush();
     }
     void Flush()
@@ -477,6 +502,7 @@ public:
 private:
     std::array<LanePlan, kLanes> m_plans{};
     int m_used = 0;
+    int m_width = GroupWidth();
     int m_count;
     bool m_scaled;
 };
