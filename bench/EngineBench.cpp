@@ -1,11 +1,12 @@
 // Block intake of the measurement engine: frames per second that ProcessPcm16Block and
 // ProcessFloatBlock convert, split per channel and collect into the ring while the analysis thread
 // takes the blocks, for 2 and 64 channels. And the whole path from intake to a published, averaged
-// spectrum, as a real-time factor (seconds of input analysed per second).
+// spectrum, as a real-time factor (seconds of input analysed per second of CPU time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -100,7 +101,10 @@ void BM_FloatIntake(benchmark::State& state)
 // 2 channels at 48 kHz, FFT 16384, recursive average of 4: one iteration delivers one analysis
 // block in pieces of the device buffer and waits until its spectrum is published. The argument is
 // the band analysers' mode: 0 while no band display is open (they do not run), 3 with a
-// third-octave band display (20 Hz .. 20 kHz and the wideband meters, on both channels).
+// third-octave band display (20 Hz .. 20 kHz and the wideband meters, on both channels). The CPU
+// time is the whole process's (the intake and the analysis thread), and "realtime_factor" is the
+// seconds of input analysed per second of it: on a loaded machine the clock counts other programs'
+// turns too.
 void BM_IntakeToPublishedSpectrum(benchmark::State& state)
 {
     constexpr int kChannels = 2;
@@ -123,8 +127,9 @@ void BM_IntakeToPublishedSpectrum(benchmark::State& state)
                 std::span<const float>(signal.data() + static_cast<std::size_t>(at) * kChannels,
                                        static_cast<std::size_t>(kFrames) * kChannels),
                 kFrames);
+        // Sleeping, not spinning, so that the process's CPU time is the engine's work.
         while (engine->m_nAnalysisCounter.load() == published)
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     state.counters["realtime_factor"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kFft / 48000.0, benchmark::Counter::kIsRate);
@@ -182,6 +187,6 @@ void BM_CPeaks64(benchmark::State& state)
 BENCHMARK(BM_CPeaks64)->ArgName("sideBySide")->Arg(0)->Arg(1);
 BENCHMARK(BM_Pcm16Intake)->Arg(2)->Arg(64);
 BENCHMARK(BM_FloatIntake)->Arg(2)->Arg(64);
-BENCHMARK(BM_IntakeToPublishedSpectrum)->ArgName("bands")->Arg(0)->Arg(3)->UseRealTime();
+BENCHMARK(BM_IntakeToPublishedSpectrum)->ArgName("bands")->Arg(0)->Arg(3)->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

@@ -88,7 +88,9 @@ CBandAnalyzer::ExclusiveUse::~ExclusiveUse()
 }
 
 CBandAnalyzer::CBandAnalyzer()
-    : m_inputCopy(kBandBatch, 0.0f), m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kBandBatch, 0.0f)
+    : m_inputCopy(kBandBatch, 0.0f),
+      m_halvingOutput(kBandBatch, 0.0f),
+      m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kBandBatch, 0.0f)
 {
     m_bandDecimation.fill(1);
 }
@@ -499,11 +501,11 @@ void ForEachLength(const std::array<Item, N>& items, const std::array<int, N>& l
 void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
                                  int n, int piece)
 {
-    // The bands between two halvings of the rate filter the same signal, and the analysers of the
-    // group share their band layout: the cascades of a stage, and the halving filters of the
-    // channels, run side by side. The filters run over all n samples at once; the meters take them
-    // in pieces of the given length (at each stage's rate), as n / piece calls of n = piece would
-    // feed them.
+    // The bands between two halvings of the rate filter the same signal, as does the halving filter
+    // below them, and the analysers of the group share their band layout: the cascades of a stage
+    // and its halving filter, on every channel, run side by side. The filters run over all n samples at once;
+    // the meters take them in pieces of the given length (at each stage's rate), as n / piece calls of n =
+    // piece would feed them.
     constexpr std::size_t kLanes = static_cast<std::size_t>(kChannelGroup) * kLaneBands;
     constexpr int kMaxPieces = kBandBatch / kMaxChunk;
     const int channels = static_cast<int>(std::min<std::size_t>(group.size(), kChannelGroup));
@@ -535,54 +537,72 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         for (int j = 0; j <= pieces; ++j)
             bounds[k][static_cast<std::size_t>(j)] = std::min(j * piece, n);
     }
+    // A halving filter reads the signal of the bands above its halving and runs beside their filters
+    // (its output goes to m_halvingOutput); the running signal then becomes every second sample of
+    // that output, piece by piece, so that each piece keeps its own share of the halved signal.
     const CBandAnalyzer& lead = *group[0];
+    const auto keepHalf = [&](int band)
+    {
+        for (int a = 0; a < channels; ++a)
+        {
+            const std::size_t k = static_cast<std::size_t>(a);
+            CBandAnalyzer& analyzer = *group[k];
+            float* running = analyzer.m_inputCopy.data();
+            float* halved = analyzer.m_halvingOutput.data();
+            int kept = 0;
+            for (int j = 0; j < pieces; ++j)
+            {
+                const int from = bounds[k][static_cast<std::size_t>(j)];
+                const int length = bounds[k][static_cast<std::size_t>(j) + 1] - from;
+                const int taken = analyzer.m_bandDecimators[band].Process(halved + from, length);
+                std::copy(halved + from, halved + from + taken, running + kept);
+                bounds[k][static_cast<std::size_t>(j)] = kept;
+                kept += taken;
+            }
+            bounds[k][static_cast<std::size_t>(pieces)] = kept;
+            lengths[k] = kept;
+        }
+    };
+    constexpr std::size_t kAllLanes = kLanes + kChannelGroup;
+    std::array<CBiquadLanes::Lane, kAllLanes> lanes{};
+    std::array<int, kAllLanes> laneLengths{};
+    const auto addHalving = [&](int band, int& used)
+    {
+        for (int a = 0; a < channels; ++a)
+        {
+            CBandAnalyzer& analyzer = *group[static_cast<std::size_t>(a)];
+            const std::size_t k = static_cast<std::size_t>(used++);
+            lanes[k] = {analyzer.m_bandDecimationFilters[band].get(), analyzer.m_inputCopy.data(),
+                        analyzer.m_halvingOutput.data()};
+            laneLengths[k] = lengths[static_cast<std::size_t>(a)];
+        }
+    };
+    const auto runLanes = [&](int used)
+    {
+        ForEachLength(lanes, laneLengths, used,
+                      [](std::span<const CBiquadLanes::Lane> run, int length)
+                      { CBiquadLanes::Run(run, length); });
+    };
     int i = lead.m_bandCount - 1;
+    if (i >= 0 && lead.m_bandDecimators[i].m_nFactor == 2)
+    {
+        // The highest band already lies below a halving: nothing runs beside this one.
+        int used = 0;
+        addHalving(i, used);
+        runLanes(used);
+        keepHalf(i);
+    }
     while (i >= 0)
     {
-        if (lead.m_bandDecimators[i].m_nFactor == 2)
-        {
-            std::array<CBiquadLanes::Lane, kChannelGroup> halving{};
-            for (int a = 0; a < channels; ++a)
-            {
-                CBandAnalyzer& analyzer = *group[static_cast<std::size_t>(a)];
-                float* running = analyzer.m_inputCopy.data();
-                halving[static_cast<std::size_t>(a)] = {analyzer.m_bandDecimationFilters[i].get(), running,
-                                                        running};
-            }
-            ForEachLength(halving, lengths, channels,
-                          [](std::span<const CBiquadLanes::Lane> lanes, int length)
-                          { CBiquadLanes::Run(lanes, length); });
-            // Piece by piece, so that each piece keeps its own share of the halved signal.
-            for (int a = 0; a < channels; ++a)
-            {
-                const std::size_t k = static_cast<std::size_t>(a);
-                CBandAnalyzer& analyzer = *group[k];
-                float* running = analyzer.m_inputCopy.data();
-                int kept = 0;
-                for (int j = 0; j < pieces; ++j)
-                {
-                    const int from = bounds[k][static_cast<std::size_t>(j)];
-                    const int length = bounds[k][static_cast<std::size_t>(j) + 1] - from;
-                    const int taken = analyzer.m_bandDecimators[i].Process(running + from, length);
-                    if (kept != from)
-                        std::copy(running + from, running + from + taken, running + kept);
-                    bounds[k][static_cast<std::size_t>(j)] = kept;
-                    kept += taken;
-                }
-                bounds[k][static_cast<std::size_t>(pieces)] = kept;
-                lengths[k] = kept;
-            }
-        }
         int stageBands = 0;
         do
         {
             ++stageBands;
             --i;
         } while (i >= 0 && lead.m_bandDecimators[i].m_nFactor != 2 && stageBands < kLaneBands);
+        const bool halve = i >= 0 && lead.m_bandDecimators[i].m_nFactor == 2;
 
-        std::array<CBiquadLanes::Lane, kLanes> lanes{};
         std::array<CLevelMeter*, kLanes> meters{};
-        std::array<int, kLanes> laneLengths{};
         std::array<int, kLanes> laneChannels{};
         int used = 0;
         for (int l = 0; l < stageBands; ++l)
@@ -599,9 +619,10 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
                 laneChannels[k] = a;
             }
         }
-        ForEachLength(lanes, laneLengths, used,
-                      [](std::span<const CBiquadLanes::Lane> run, int length)
-                      { CBiquadLanes::Run(run, length); });
+        const int bandLanes = used;
+        if (halve)
+            addHalving(i, used);
+        runLanes(used);
         struct Feed
         {
             CLevelMeter* meter;
@@ -611,7 +632,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         {
             std::array<Feed, kLanes> feeds{};
             std::array<int, kLanes> feedLengths{};
-            for (int k = 0; k < used; ++k)
+            for (int k = 0; k < bandLanes; ++k)
             {
                 const std::size_t u = static_cast<std::size_t>(k);
                 const auto& b = bounds[static_cast<std::size_t>(laneChannels[u])];
@@ -619,7 +640,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
                 feeds[u] = {meters[u], lanes[u].output + from};
                 feedLengths[u] = b[static_cast<std::size_t>(j) + 1] - from;
             }
-            ForEachLength(feeds, feedLengths, used,
+            ForEachLength(feeds, feedLengths, bandLanes,
                           [](std::span<const Feed> run, int length)
                           {
                               std::array<CLevelMeter*, kLanes> m{};
@@ -634,6 +655,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
                                                         length);
                           });
         }
+        if (halve)
+            keepHalf(i);
     }
 }
 

@@ -128,6 +128,8 @@ public:
     std::int32_t m_workCapacity = 0;
     std::vector<float> m_workBuffer;
     std::vector<float> m_inputCopy;
+    // The output of the halving filter that runs beside the band filters of the rate above it.
+    std::vector<float> m_halvingOutput;
     // The outputs of one group of filters: kLaneBands rows of kBandBatch samples for the bands, of
     // kMaxChunk samples for the wideband weightings.
     std::vector<float> m_laneBuffer;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "dsp/DesignedFilter.h"
 #include "dsp/SectionStep.h"
 #include "dsp/WeightingFilters.h"
@@ -23,20 +25,26 @@ struct Vectors
     typedef float Floats __attribute__((vector_size(W * sizeof(float))));
 };
 
-// The chain of sections of one group: section[s][l] is section s of lane l (null in unused lanes);
-// firstOrder[s] says that section s has 2 and 2 coefficients in every lane. Every section's output,
+// The chain of sections of one group: section[s][l] is section s of lane l. Lanes of different
+// shapes share a group: a lane whose chain is shorter than the group's passes its samples through
+// identity sections (null, in a used lane) at the end, and a first-order section (laneFirst[s][l])
+// in a slot that another lane fills with a second-order one runs as a second-order section with
+// zero b2 and a2 (the same sums, but for the sign of an exactly zero partial sum). firstOrder[s]
+// says that every used lane's section s is of first order (or an identity). Every section's output,
 // rounded to single precision, is multiplied by gain[s][l] (1 where the lane's filter applies no
 // gain there: the product is then the sample itself). With scaled, the chain's output x becomes
-// float(x * scale[l]) in double precision at the end.
+// float(x * scale[l]) in double precision at the end. Lanes from used on are unused (output zero).
 template <int W>
 struct Chain
 {
     CIirFilter* section[kMaxChain][W];
     bool firstOrder[kMaxChain];
+    bool laneFirst[kMaxChain][W];
     float gain[kMaxChain][W];
     double scale[W];
     bool scaled;
     int length;
+    int used;
 };
 
 // One section of a group while it runs: its coefficients, histories and gain in every lane.
@@ -62,11 +70,13 @@ __attribute__((always_inline)) inline void LoadSection(const Chain<W>& chain, in
         double state[4] = {0.0, 0.0, 0.0, 0.0};
         if (f)
             f->GetSectionState(state);
-        q.b0[l] = b ? b[0] : 0.0;
+        const bool identity = !f && l < chain.used;
+        const bool first = chain.laneFirst[s][l];
+        q.b0[l] = b ? b[0] : (identity ? 1.0 : 0.0);
         q.b1[l] = b ? b[1] : 0.0;
-        q.b2[l] = b && !chain.firstOrder[s] ? b[2] : 0.0;
+        q.b2[l] = b && !first ? b[2] : 0.0;
         q.a1[l] = a ? a[1] : 0.0;
-        q.a2[l] = a && !chain.firstOrder[s] ? a[2] : 0.0;
+        q.a2[l] = a && !first ? a[2] : 0.0;
         q.second.x1[l] = q.first.x1[l] = state[0];
         q.second.x2[l] = state[1];
         q.second.y1[l] = q.first.y1[l] = state[2];
@@ -82,6 +92,9 @@ __attribute__((always_inline)) inline void StoreSection(const Chain<W>& chain, i
     const bool first = chain.firstOrder[s];
     for (int l = 0; l < used; ++l)
     {
+        if (!chain.section[s][l])
+            continue;
+        // A first-order section run as a second-order one takes x1 and y1 and ignores the rest.
         const double state[4] = {first ? q.first.x1[l] : q.second.x1[l], first ? 0.0 : q.second.x2[l],
                                  first ? q.first.y1[l] : q.second.y1[l], first ? 0.0 : q.second.y2[l]};
         chain.section[s][l]->SetSectionState(state);
@@ -161,7 +174,56 @@ __attribute__((always_inline)) inline void RunOne(float* buffer, int n, SectionL
         StepSection<W, First>(p, q);
 }
 
-// W lanes with the same chain shape. No fused multiply-add is allowed in here (neither target
+// Samples of an unused lane.
+alignas(64) constexpr float kZeros[kPiece] = {};
+
+// The samples of four rows into four lanes of the interleaved buffer (sample k of row l at
+// W k + l), four by four through transposes instead of one strided store per sample.
+template <int W>
+__attribute__((always_inline)) inline void Interleave4(const float* const in[4], float* buffer, int n)
+{
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        __m128 a = _mm_loadu_ps(in[0] + k);
+        __m128 b = _mm_loadu_ps(in[1] + k);
+        __m128 c = _mm_loadu_ps(in[2] + k);
+        __m128 d = _mm_loadu_ps(in[3] + k);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(buffer + W * k, a);
+        _mm_storeu_ps(buffer + W * k + W, b);
+        _mm_storeu_ps(buffer + W * k + 2 * W, c);
+        _mm_storeu_ps(buffer + W * k + 3 * W, d);
+    }
+    for (; k < n; ++k)
+        for (int l = 0; l < 4; ++l)
+            buffer[W * k + l] = in[l][k];
+}
+
+// Four lanes of the interleaved buffer back into the rows whose pointer is set.
+template <int W>
+__attribute__((always_inline)) inline void Deinterleave4(const float* buffer, float* const out[4], int n)
+{
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+    {
+        __m128 a = _mm_loadu_ps(buffer + W * k);
+        __m128 b = _mm_loadu_ps(buffer + W * k + W);
+        __m128 c = _mm_loadu_ps(buffer + W * k + 2 * W);
+        __m128 d = _mm_loadu_ps(buffer + W * k + 3 * W);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 rows[4] = {a, b, c, d};
+        for (int l = 0; l < 4; ++l)
+            if (out[l])
+                _mm_storeu_ps(out[l] + k, rows[l]);
+    }
+    for (; k < n; ++k)
+        for (int l = 0; l < 4; ++l)
+            if (out[l])
+                out[l][k] = buffer[W * k + l];
+}
+
+// W lanes of one chain (see Chain). No fused multiply-add is allowed in here (neither target
 // enables it): the sums must round as the one-lane code rounds them.
 template <int W>
 __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs, float* const* outputs,
@@ -171,11 +233,13 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
     for (int done = 0; done < count; done += kPiece)
     {
         const int n = std::min(kPiece, count - done);
-        for (int l = 0; l < W; ++l)
+        static_assert(W % 4 == 0);
+        for (int from = 0; from < W; from += 4)
         {
-            const float* in = l < used ? inputs[l] + done : nullptr;
-            for (int k = 0; k < n; ++k)
-                buffer[k * W + l] = in ? in[k] : 0.0f;
+            const float* in[4];
+            for (int l = 0; l < 4; ++l)
+                in[l] = from + l < used ? inputs[from + l] + done : kZeros;
+            Interleave4<W>(in, buffer + from, n);
         }
         int s = 0;
         for (; s + 1 < chain.length; s += 2)
@@ -205,6 +269,17 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
             else
                 RunOne<W, false>(buffer, n, q);
             StoreSection(chain, s, used, q);
+        }
+        if (!chain.scaled)
+        {
+            for (int from = 0; from < used; from += 4)
+            {
+                float* out[4];
+                for (int l = 0; l < 4; ++l)
+                    out[l] = from + l < used ? outputs[from + l] + done : nullptr;
+                Deinterleave4<W>(buffer + from, out, n);
+            }
+            continue;
         }
         for (int l = 0; l < used; ++l)
         {
@@ -238,7 +313,21 @@ void RunGroupSse2(const float* const* inputs, float* const* outputs, int used, i
     RunGroupT<4>(inputs, outputs, used, count, chain);
 }
 
-void RunGroup4(const float* const* inputs, float* const* outputs, int used, int count, const Chain<4>& chain)
+// Eight lanes in one AVX-512 register: the machines that have it have the registers for the
+// histories of two sections of eight lanes. The file is built without contraction into fused
+// multiply-adds, which this target would otherwise bring.
+__attribute__((target("avx512f"))) void RunGroupAvx512(const float* const* inputs, float* const* outputs,
+                                                       int used, int count, const Chain<8>& chain)
+{
+    RunGroupT<8>(inputs, outputs, used, count, chain);
+}
+
+void RunGroup(const float* const* inputs, float* const* outputs, int used, int count, const Chain<8>& chain)
+{
+    RunGroupAvx512(inputs, outputs, used, count, chain);
+}
+
+void RunGroup(const float* const* inputs, float* const* outputs, int used, int count, const Chain<4>& chain)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
@@ -248,8 +337,13 @@ void RunGroup4(const float* const* inputs, float* const* outputs, int used, int 
 }
 
 // Four lanes per group: with eight (two AVX2 registers per vector) the histories of a section no
-// longer fit the register file, and the recursion waits on memory.
-constexpr int kLanes = 4;
+// longer fit the register file, and the recursion waits on memory. With AVX-512, eight.
+constexpr int kLanes = 8;
+int GroupWidth()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    return avx512 ? 8 : 4;
+}
 
 // One lane's chain before it joins a group: its sections, the gain after each, which sections are
 // of first order (bit s), and its input, output and final scale.
@@ -328,36 +422,54 @@ bool PlanWeighting(LanePlan& plan, CBankWeightingFilter& stage)
     return true;
 }
 
-bool SameShape(const LanePlan& a, const LanePlan& b)
+// Runs up to W plans side by side, the shorter chains padded with identity sections and the
+// first-order sections run as second-order ones where another lane's section is of second order.
+template <int W>
+void RunPlansT(const LanePlan* plans, int used, int count, bool scaled)
 {
-    return a.length == b.length && a.firstOrder == b.firstOrder;
-}
-
-// Runs up to kLanes plans of one shape side by side.
-void RunPlans(const LanePlan* plans, int used, int count, bool scaled)
-{
-    Chain<kLanes> chain{};
-    std::array<const float*, kLanes> inputs{};
-    std::array<float*, kLanes> outputs{};
-    chain.length = plans[0].length;
+    Chain<W> chain{};
+    std::array<const float*, W> inputs{};
+    std::array<float*, W> outputs{};
+    chain.length = 0;
+    for (int l = 0; l < used; ++l)
+        chain.length = std::max(chain.length, plans[l].length);
     chain.scaled = scaled;
+    chain.used = used;
     for (int s = 0; s < chain.length; ++s)
-        chain.firstOrder[s] = (plans[0].firstOrder >> s) & 1;
+    {
+        chain.firstOrder[s] = true;
+        for (int l = 0; l < used; ++l)
+        {
+            chain.laneFirst[s][l] = s < plans[l].length && ((plans[l].firstOrder >> s) & 1);
+            chain.firstOrder[s] = chain.firstOrder[s] && (s >= plans[l].length || chain.laneFirst[s][l]);
+        }
+    }
     for (int l = 0; l < used; ++l)
     {
         for (int s = 0; s < chain.length; ++s)
         {
-            chain.section[s][l] = plans[l].section[s];
-            chain.gain[s][l] = plans[l].gain[s];
+            const bool own = s < plans[l].length;
+            chain.section[s][l] = own ? plans[l].section[s] : nullptr;
+            chain.gain[s][l] = own ? plans[l].gain[s] : 1.0f;
         }
         chain.scale[l] = plans[l].scale;
         inputs[static_cast<std::size_t>(l)] = plans[l].input;
         outputs[static_cast<std::size_t>(l)] = plans[l].output;
     }
-    RunGroup4(inputs.data(), outputs.data(), used, count, chain);
+    RunGroup(inputs.data(), outputs.data(), used, count, chain);
 }
 
-// Collects plans and runs them in groups of kLanes while their shapes agree.
+void RunPlans(const LanePlan* plans, int used, int count, bool scaled)
+{
+    // Four lanes or fewer go in the narrower registers: the wide ones would take as long for them.
+    if (used > 4)
+        RunPlansT<8>(plans, used, count, scaled);
+    else
+        RunPlansT<4>(plans, used, count, scaled);
+}
+
+// Collects plans and runs them in groups of kLanes, whatever their shapes (a lane left empty costs
+// as much as a padded one).
 class PlanGroups
 {
 public:
@@ -377,13 +489,7 @@ public:
     }
     void Add()
     {
-        if (m_used > 0 && !SameShape(m_plans[static_cast<std::size_t>(m_used)], m_plans[0]))
-        {
-            const LanePlan plan = m_plans[static_cast<std::size_t>(m_used)];
-            Flush();
-            m_plans[0] = plan;
-        }
-        if (++m_used == kLanes)
+        if (++m_used == m_width)
             Flush();
     }
     void Flush()
@@ -396,12 +502,14 @@ public:
 private:
     std::array<LanePlan, kLanes> m_plans{};
     int m_used = 0;
+    int m_width = GroupWidth();
     int m_count;
     bool m_scaled;
 };
 
-// Plans every lane whose object is set and runs the plans in groups of one shape; a lane that
-// cannot be planned runs alone through its object's Process.
+// Plans every lane whose object is set and runs the plans in groups of kLanes; a lane that cannot
+// be planned runs alone through its object's Process, at once (before the groups that were planned
+// ahead of it).
 template <typename LaneT, typename Object, typename Planner>
 void RunLanes(std::span<const LaneT> lanes, Object* LaneT::*object, int count, bool scaled, Planner planLane)
 {
@@ -445,8 +553,8 @@ bool CBiquadLanes::Fits(const CDesignedFilter& filter)
 
 void CBiquadLanes::Run(std::span<const Lane> lanes, int count)
 {
-    // Lanes that fit, grouped while their chains have the same shape (the band filters of one set
-    // share it, as do the halving filters of several channels).
+    // Lanes that fit, in groups in their order (the band filters of one set have one shape; a halving
+    // filter, with its first-order sections, joins the band filters of the same rate).
     RunLanes(lanes, &Lane::filter, count, false,
              [](LanePlan& plan, CDesignedFilter& filter)
              {

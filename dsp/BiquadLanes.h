@@ -1,10 +1,13 @@
 // Runs the cascades of first- and second-order sections of several designed filters (or of several
 // channels' bank weighting stages) side by side, one filter
 // per lane of a vector register: the cascades of different bands or channels are independent, so where one
-// filter's recursion leaves the arithmetic units waiting, four run in the same time. Built for AVX2 and for
-// SSE2, chosen at run time. Each filter keeps its own histories in its own sections; the results are bit for
-// bit those of CDesignedFilter::Process (the same operations in the same order, the samples rounded to single
-// precision between sections as there).
+// filter's recursion leaves the arithmetic units waiting, four (or eight) run in the same time. Filters of
+// different shapes share a group (a shorter cascade is padded with identity sections, a first-order section
+// runs as a second-order one with zero b2 and a2), so that a single channel's band and halving filters fill
+// the lanes. Built for AVX-512 (eight lanes in a group of more than four), AVX2 and SSE2 (four), chosen at
+// run time. Each filter keeps its own histories in its own sections; the results are bit for bit those of
+// CDesignedFilter::Process (the same operations in the same order, the samples rounded to single precision
+// between sections as there), but for the sign of an exact zero.
 //
 // Threads: Run is called on the thread that owns the filters (the analysis thread); it allocates
 // nothing and takes no lock.

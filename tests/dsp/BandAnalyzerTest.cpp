@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -737,3 +738,124 @@ TEST(BandAnalyzerThreads, ReconfigureWhileBlocksAreProcessed)
     EXPECT_GE(analyzer.m_skippedBlocks.load(), 0);
 }
 }  // namespace
+
+namespace
+{
+// Each band's mean square over the second part of x (from `from` on) through the band's own design
+// made at the full rate and run on the full-rate signal, without any halving of the rate.
+std::vector<double> UndecimatedBandPowers(const CBandAnalyzer& analyzer, const std::vector<float>& x,
+                                          int from)
+{
+    const double h = HalfBandFactor(analyzer.m_bandsPerOctave);
+    std::vector<double> powers;
+    for (int i = 0; i < analyzer.m_bandCount; ++i)
+    {
+        CDesignedFilter band;
+        band.m_full.m_bEnabled = 1;
+        band.m_dLowCorner = analyzer.m_bandMidFrequencies[i] / h;
+        band.m_dHighCorner = analyzer.m_bandMidFrequencies[i] * h;
+        band.m_nOrder = analyzer.m_bandFilters[i]->m_nOrder;
+        band.m_nDesignKind = kDesignButterworth;
+        band.m_dSampleRate = analyzer.m_sampleRate;
+        band.m_dDesignedRate = -1.0;
+        std::vector<float> y = x;
+        band.Process(y.data(), static_cast<int>(y.size()));
+        double sum = 0.0;
+        for (std::size_t k = static_cast<std::size_t>(from); k < y.size(); ++k)
+            sum += static_cast<double>(y[k]) * y[k];
+        powers.push_back(sum / static_cast<double>(y.size() - static_cast<std::size_t>(from)));
+    }
+    return powers;
+}
+
+// A sum of sines of amplitude 0.05 at the given frequencies with random phases, faded in over the
+// first half second.
+std::vector<float> Tones(const std::vector<double>& frequencies, double fs, int n)
+{
+    std::mt19937 random(77);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
+    std::vector<double> sum(static_cast<std::size_t>(n), 0.0);
+    for (const double f : frequencies)
+    {
+        const double p = phase(random);
+        for (int k = 0; k < n; ++k)
+            sum[static_cast<std::size_t>(k)] += 0.05 * std::sin(2.0 * std::numbers::pi * f * k / fs + p);
+    }
+    const int onset = static_cast<int>(0.5 * fs);
+    std::vector<float> x(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+    {
+        const double ramp = k < onset ? 0.5 - 0.5 * std::cos(std::numbers::pi * k / onset) : 1.0;
+        x[static_cast<std::size_t>(k)] = static_cast<float>(ramp * sum[static_cast<std::size_t>(k)]);
+    }
+    return x;
+}
+}  // namespace
+
+// The analyser filters its lower bands at halved rates; every band reads what its own design at the
+// full rate, without halving, reads from the same signal: tones at every band's centre (within
+// 0.05 dB), tones at every band edge (each band sees its two edges at -3 dB, within 0.2 dB: the
+// halving filters take up to 0.15 dB at the top of their passband) and periodic pink noise (within
+// 0.05 dB), at 44.1, 48 and 96 kHz, thirds and octaves. The largest difference per signal is printed.
+TEST(BandAnalyzerDecimation, BandLevelsEqualTheUndecimatedFilters)
+{
+    constexpr int kBlock = 512;
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const int bandsPerOctave : {3, 1})
+        {
+            SCOPED_TRACE(rate);
+            SCOPED_TRACE(bandsPerOctave);
+            CBandAnalyzer analyzer;
+            analyzer.m_sampleRate = rate;
+            analyzer.m_minFrequency = 20.0;
+            analyzer.m_maxFrequency = 20000.0;
+            analyzer.m_bandsPerOctave = bandsPerOctave;
+            analyzer.Configure();
+            ASSERT_GT(analyzer.m_bandDecimation[0], 8);
+            const double h = HalfBandFactor(bandsPerOctave);
+            std::vector<double> centres, edges;
+            for (int i = 0; i < analyzer.m_bandCount; ++i)
+            {
+                centres.push_back(analyzer.m_bandMidFrequencies[i]);
+                edges.push_back(analyzer.m_bandMidFrequencies[i] / h);
+                // A band's lower edge is the upper edge of the band below it.
+                if (i + 1 == analyzer.m_bandCount)
+                    edges.push_back(analyzer.m_bandMidFrequencies[i] * h);
+            }
+            // Whole blocks: the meters are reset at a block boundary, where the reference starts.
+            const int half = static_cast<int>(2.0 * rate) / kBlock * kBlock;
+            const int period = 1 << 19;
+            struct Signal
+            {
+                const char* name;
+                std::vector<float> x;
+                int from;
+                double tolerance;
+            };
+            std::vector<Signal> signals;
+            signals.push_back({"centres", Tones(centres, rate, 2 * half), half, 0.05});
+            signals.push_back({"edges", Tones(edges, rate, 2 * half), half, 0.2});
+            std::vector<float> pink = PeriodicPinkNoise(period, rate);
+            pink.insert(pink.end(), pink.begin(), pink.end());
+            signals.push_back({"pink noise", std::move(pink), period, 0.05});
+            for (const Signal& signal : signals)
+            {
+                SCOPED_TRACE(signal.name);
+                Feed(analyzer, std::vector<float>(signal.x.begin(), signal.x.begin() + signal.from), kBlock);
+                analyzer.ResetLevels();
+                Feed(analyzer, std::vector<float>(signal.x.begin() + signal.from, signal.x.end()), kBlock);
+                const std::vector<double> reference = UndecimatedBandPowers(analyzer, signal.x, signal.from);
+                double worst = 0.0;
+                for (int i = 0; i < analyzer.m_bandCount; ++i)
+                {
+                    const double rms = analyzer.m_bandMeters[i]->GetLevel(kLevelEquivalent);
+                    const double difference = 20.0 * std::log10(rms) - 10.0 * std::log10(reference[i]);
+                    worst = std::max(worst, std::abs(difference));
+                    EXPECT_NEAR(difference, 0.0, signal.tolerance)
+                        << analyzer.m_bandCenters[i] << " Hz, decimation " << analyzer.m_bandDecimation[i];
+                }
+                std::printf("%.0f Hz, %d bands per octave, %s: largest difference %.3f dB\n", rate,
+                            bandsPerOctave, signal.name, worst);
+            }
+        }
+}
