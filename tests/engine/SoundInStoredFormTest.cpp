@@ -100,6 +100,14 @@ void ChangeStoredSettings(CSoundIn& e)
     e.GetGenerator(2)->SetLevel(0.375);
 }
 
+template <class Record>
+bool Same(const CSoundIn& a, const CSoundIn& b)
+{
+    const Record first = a;
+    const Record second = b;
+    return first == second;
+}
+
 struct StoredCase
 {
     const char* file;
@@ -127,24 +135,17 @@ TEST_F(SoundInStoredForm, ABlockWrittenByAnEarlierBuildLoadsToItsSettingsAndSave
         CSoundIn loaded;
         ASSERT_NO_THROW(Load(loaded, stored));
         EXPECT_TRUE(Save(loaded) == stored);
-        EXPECT_EQ(loaded.m_nSampleRate, written.m_nSampleRate);
-        EXPECT_EQ(loaded.m_nInputMode, written.m_nInputMode);
+        // Every settings record, taken out as a value, matches the engine the block was written from.
+        EXPECT_TRUE(Same<CSoundInInputSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInFftSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInBandSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInTriggerSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInGeneratorSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInImpulseSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInCalibrationSettings>(loaded, written));
+        EXPECT_TRUE(Same<CSoundInDisplaySettings>(loaded, written));
         EXPECT_EQ(loaded.m_strRecorderFile, written.m_strRecorderFile);
-        EXPECT_DOUBLE_EQ(loaded.m_dResampleRatio, written.m_dResampleRatio);
-        EXPECT_EQ(loaded.m_nFftSize, written.m_nFftSize);
-        EXPECT_EQ(loaded.m_nWindowType, written.m_nWindowType);
-        EXPECT_EQ(loaded.m_nSmoothingOctaves, written.m_nSmoothingOctaves);
-        EXPECT_EQ(loaded.m_nWeightingType, written.m_nWeightingType);
-        EXPECT_EQ(loaded.m_nTriggerMode, written.m_nTriggerMode);
-        EXPECT_EQ(loaded.m_nTriggerChannel, written.m_nTriggerChannel);
-        EXPECT_DOUBLE_EQ(loaded.m_dTriggerLevel, written.m_dTriggerLevel);
-        EXPECT_EQ(loaded.m_nMlsLength, written.m_nMlsLength);
-        EXPECT_EQ(loaded.m_bChirpExcitation, written.m_bChirpExcitation);
-        EXPECT_DOUBLE_EQ(loaded.m_dImpulseLead, written.m_dImpulseLead);
-        EXPECT_EQ(loaded.m_bCalibration, written.m_bCalibration);
-        EXPECT_FLOAT_EQ(loaded.m_fCalibrationOffset, written.m_fCalibrationOffset);
-        EXPECT_EQ(loaded.m_nMarkerCount, written.m_nMarkerCount);
-        EXPECT_EQ(loaded.m_adMarkers, written.m_adMarkers);
+        EXPECT_EQ(loaded.m_bMlsMode, written.m_bMlsMode);
         EXPECT_TRUE(loaded.m_histograms[0].m_settings == written.m_histograms[0].m_settings);
         EXPECT_DOUBLE_EQ(loaded.GetGenerator(2)->m_settings.m_level,
                          written.GetGenerator(2)->m_settings.m_level);
