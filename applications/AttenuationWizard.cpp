@@ -10,6 +10,7 @@
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
+#include "view/ViewModes.h"
 
 using platform::FormatC;
 
@@ -18,7 +19,7 @@ namespace
 
 constexpr std::uint32_t kRed = 255;
 constexpr std::uint32_t kGreen = 65280;
-constexpr int kCustomPlotMode = 281;
+constexpr int kCustomPlotMode = viewmode::kCustomPlot;
 constexpr int kTextAmbientNoise = 5;
 constexpr int kTextVolume = 31;
 constexpr int kTextAmbientHeading = 1000126;
@@ -194,7 +195,7 @@ bool CAttenuationScript::MeasureWhiteNoise()
     m_run.Log(total);
     m_run.m_details.Heading3(total);
     m_run.m_details.Heading3(kBandsHeading);
-    return PlotBands("Attanuation_wnoise.png", 500) && Send(HostCommand::SetViewMode, 0) &&
+    return PlotBands("Attanuation_wnoise.png", 500) && Send(HostCommand::SetViewMode, viewmode::kSpectrum) &&
            (m_run.m_details.HorizontalRule(), Wait(200));
 }
 
@@ -280,7 +281,7 @@ bool CAttenuationScript::MeasureImpulses()
                     m_attenuation);
     m_run.m_details.LineBreak();
     m_run.m_details.Heading3(kBandsHeading);
-    return PlotBands("Attanuation_chirp.png", 800) && Send(HostCommand::SetViewMode, 0);
+    return PlotBands("Attanuation_chirp.png", 800) && Send(HostCommand::SetViewMode, viewmode::kSpectrum);
 }
 
 void CAttenuationScript::WriteSummary()

@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,7 @@ int WriteImpulseReport(CSndView& view)
     report.LineBreak();
 
     // The impulse, and the file it is kept in.
-    view.RemoteSetViewMode(256);
+    view.RemoteSetViewMode(viewmode::kImpulseResponse);
     Recompute(view, &report);
     if (!view.JobSleep(kPauseMs))
         return StopReport(report);
@@ -182,7 +183,7 @@ int WriteImpulseReport(CSndView& view)
 
     // Frequency response.
     report.Heading2(GetText(1000036) + "\n");
-    view.RemoteSetViewMode(257);
+    view.RemoteSetViewMode(viewmode::kImpulseFrequencyResponse);
     view.JobSleep(kPauseMs);
     view.RemoteYAutoScale();
     view.RemoteSetXRange(0.9 * band.low, 1.1 * band.high);
@@ -197,7 +198,7 @@ int WriteImpulseReport(CSndView& view)
 
     // Schroeder plot.
     report.Heading2(GetText(1000072) + "\n");
-    view.RemoteSetViewMode(260);
+    view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
     view.JobSleep(kPauseMs);
     view.RemoteSetYRange(kDecayYMin, kDecayYMax);
     view.JobSleep(kLongPauseMs);
@@ -211,7 +212,7 @@ int WriteImpulseReport(CSndView& view)
 
     // Reverberation time over frequency.
     report.Heading2(GetText(1000035) + " vs. " + GetText(1000030) + "\n");
-    view.RemoteSetViewMode(262);
+    view.RemoteSetViewMode(viewmode::kImpulseReverberationTime);
     view.JobSleep(kPauseMs);
     Recompute(view, &report);
     CRoomAcousticResults results;
@@ -284,7 +285,7 @@ int WriteImpulseReport(CSndView& view)
         return -1;
     OpenWithShell(report.m_strPath.string());
 
-    view.RemoteSetViewMode(256);
+    view.RemoteSetViewMode(viewmode::kImpulseResponse);
     Recompute(view, nullptr);
     view.JobSleep(kPauseMs);
     view.RemoteYAutoScale();
@@ -324,7 +325,7 @@ int WriteEnergyDecayReport(CSndView& view)
                                        inputs.decayEnd));
     report.LineBreak();
 
-    view.RemoteSetViewMode(260);
+    view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
     view.JobSleep(kShortPauseMs);
     int result = 0;
     for (std::size_t j = 0; j < std::size(kThirdOctaveCentres); ++j)
@@ -369,7 +370,7 @@ int WriteOctaveReverbList(CSndView& view)
     if (!BeginBandAnalysis(view, inputs, 1, 0))
         return -1;
     const ReportBandRange band = inputs.band;
-    view.RemoteSetViewMode(260);
+    view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
     view.JobSleep(kShortPauseMs);
     int slot = 0;
     int result = 0;

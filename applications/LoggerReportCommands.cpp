@@ -18,6 +18,7 @@
 #include "view/RemoteCommand.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 int g_nReportWaitMs = 5000;
 
@@ -25,7 +26,7 @@ namespace
 {
 
 constexpr int kTextAlreadyRunning = 3;
-constexpr int kLevelCourseMode = 271;
+constexpr int kLevelCourseMode = viewmode::kLoggerLevels;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
 // The window's side of a report: remote records posted to the window (never sent: a window that

@@ -16,6 +16,7 @@
 #include "dsp/LoggerRangeStatistics.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/ViewModes.h"
 
 namespace
 {
@@ -234,8 +235,10 @@ LoggerReportResult WriteSplLoggerReport(CLevelLogger& logger, const LoggerReport
     {
         const bool octaves = bandsPerOctave == 1;
         report.Heading1(octaves ? "Mittleres Oktav-Spektrum Z LEQ" : "Mittleres Terz-Spektrum Z LEQ");
-        CapturePicture(report, *plots, plots->ShowMeanSpectrum(octaves ? 10001 : 10002), target,
-                       "spectrum3_LEQ.png", result);
+        CapturePicture(
+            report, *plots,
+            plots->ShowMeanSpectrum(octaves ? viewmode::kOctaveBarGraph : viewmode::kThirdOctaveBarGraph),
+            target, "spectrum3_LEQ.png", result);
         if (StopRequested(target))
             return Stopped(report, &table, result);
     }

@@ -9,6 +9,7 @@
 #include "engine/WaveRecorder.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/ViewModes.h"
 
 using platform::FormatC;
 
@@ -473,19 +474,19 @@ bool CReverbScript::EvaluationPlots()
     if (!Send(HostCommand::SetFftSize, 1024))
         return false;
     m_run.m_details.Heading2(T(1000072) + "\n");
-    if (!Send(HostCommand::SetViewMode, 260) || !Wait(200) || !Send(HostCommand::SetYRange, -62.0, 5.0) ||
-        !Wait(SettleMs()) || !m_run.Image("Schroeder.png"))
+    if (!Send(HostCommand::SetViewMode, viewmode::kImpulseEnergyDecay) || !Wait(200) ||
+        !Send(HostCommand::SetYRange, -62.0, 5.0) || !Wait(SettleMs()) || !m_run.Image("Schroeder.png"))
         return false;
     m_run.m_details.Heading2(T(1000036) + "\n");
     // The y range is scaled to the curve in the band the picture shows: over the whole axis it
     // took in the bins below the band filter's low cut, some 200 dB down.
     const double low = 0.9 * m_v.fmin, high = 1.1 * m_v.fmax;
-    if (!Send(HostCommand::SetViewMode, 257) || !Wait(200) || !Send(HostCommand::SetXRange, low, high) ||
-        !Send(HostCommand::YAutoScale) || !Send(HostCommand::SetXRange, low, high) || !Wait(SettleMs()) ||
-        !m_run.Image("FreqResponse.png"))
+    if (!Send(HostCommand::SetViewMode, viewmode::kImpulseFrequencyResponse) || !Wait(200) ||
+        !Send(HostCommand::SetXRange, low, high) || !Send(HostCommand::YAutoScale) ||
+        !Send(HostCommand::SetXRange, low, high) || !Wait(SettleMs()) || !m_run.Image("FreqResponse.png"))
         return false;
     m_run.m_details.Heading2(T(1000035) + " vs. " + T(1000030) + "\n");
-    if (!Send(HostCommand::SetViewMode, 262) || !Wait(200) ||
+    if (!Send(HostCommand::SetViewMode, viewmode::kImpulseReverberationTime) || !Wait(200) ||
         !Send(HostCommand::SetXRange, 0.9 * m_v.fmin, 1.1 * m_v.fmax))
         return false;
     // The evaluation of the held impulse fills record 0.

@@ -24,6 +24,11 @@ std::atomic<CSoundIn*> g_engine{nullptr};
 
 constexpr std::size_t kWorkBufferFloats = 65536;
 
+static_assert(soundin::kSettingsChannels == CSoundIn::kMaxChannels,
+              "the settings records hold every channel");
+static_assert(CSoundInTriggerSettings{}.m_nTriggerMode == CSoundIn::kTriggerLevel);
+static_assert(CSoundIn::kInputWave == 0, "a new engine's input is the wave input");
+
 }  // namespace
 
 using soundin::Zero;
@@ -103,99 +108,16 @@ bool CSoundIn::InitDefaults()
     // The threads of an open input read these settings without a lock.
     if (m_bOpened.load())
         return false;
-    m_nSampleRate = 44100;
-    m_nBitsPerSample = 16;
-    m_nCaptureDevice = 0;
-    m_strCaptureDeviceName.clear();
-    m_nInputMode = kInputWave;
-    m_nChannelMode = 1;
-    m_bSwapChannels = 0;
-    m_nAnalysisChannels = 1;
-    m_nDeviceChannels = 1;
-    m_nFftSize = 512;
-    m_nAverageCount = 1;
-    m_nWindowType = 2;
-    m_nWeightingType = 0;
-    m_bCalibration = 0;
-    m_fCalibrationOffset = 0.0f;
-    m_nFftSubmode = 0;
-    m_bFft64Bit = 0;
-    m_bEqualizerFilters = 0;
-    m_bDcBlock = 0;
-    m_bSmoothing = 0;
-    m_nSmoothingOctaves = 3;
-    m_bSmoothSweepResults = 0;
-    m_bPeakInterpolate = 1;
-    m_nMlsLength = 1023;
-    m_bChirpExcitation = 0;
-    m_dChirpStart = 0.0;
-    m_dChirpStop = 20000.0;
-    m_nTimeAverageCount = 0;
-    m_nMinDeviceBuffer = 1024;
-    m_nDeviceBufferCount = 20;
-    m_bResampler = 0;
-    m_dResampleRatio = 1.0;
-    m_dResampleStartPhase = 0.0;
-    m_nResampleApplyPhase = 1;
-    m_bRecorder = 0;
-    m_dRecorderInterval = 1800.0;
-    m_bRecorderMp3 = 0;
-    m_strRecorderFile = "recorder.wav";
-    m_bPlayFileWhileAnalysing = 1;
-    m_bDebugDumps = 0;
-    m_bReplayFromFile = 0;
-    m_nAnalysisPriority = 1;
-    m_strInputLibrary = "dll_input.dll";
-    m_bHumSuppression = 0;
-    m_dHumFundamental = 50.0;
-    m_dHumUpperLimit = 800.0;
-    m_irDecayStartLevel = -3.0;
-    m_irDecayEndLevel = -18.0;
-    m_irRegressionPoints = 100;
-    m_irMaxLengthMs = 0.0;
-    m_irBandLowerLimit = 0.0;
-    m_irBandUpperLimit = 0.0;
-    m_dDecayTarget = -60.0;
-    m_nLevelMonitorMode = 0;
-    m_nLevelHistoryLength = 1000;
-    m_dLevelShortTime = 5.0;
-    m_dLevelLongTime = 1800.0;
-    m_bInputDither = 0;
-    m_dChannelGainDb.fill(0.0);
-    m_dChannelSensitivity.fill(1.0);
-    m_bChannelEnabled.fill(1);
-    m_nTimeOperation = 0;
-    m_bTimeGainStage = 0;
-    m_dTimeGain0 = 1.0;
-    m_dTimeGain1 = 1.0;
-    m_nSpectrumOperation = 0;
-    m_nIntegrationMode = 0;
-    m_dMode5Factor = 22.0;
+    static_cast<CSoundInInputSettings&>(*this) = {};
+    static_cast<CSoundInFftSettings&>(*this) = {};
+    static_cast<CSoundInBandSettings&>(*this) = {};
+    static_cast<CSoundInGeneratorSettings&>(*this) = {};
+    static_cast<CSoundInImpulseSettings&>(*this) = {};
+    static_cast<CSoundInCalibrationSettings&>(*this) = {};
+    static_cast<CSoundInDisplaySettings&>(*this) = {};
     m_bDisplayAveraging.store(0);
-    m_bThirdOctaveDisplay = 0;
-    m_bAutomation = 0;
-    m_bHideMenu = 0;
-    m_dMinLevelDb = -100.0;
-    m_dMaxLevelDb = 10.0;
-    m_dMinFrequency = 20.0;
-    m_dMaxFrequency = 20000.0;
-    m_anAveragingSettings.fill(0);
-    m_bAveragingType = 0;
-    m_nBandAnalyzerMode = 0;
-    m_abChannelActive.fill(0);
-    m_abChannelActive[0] = 1;
-    m_bMarkers = 0;
-    m_nMarkerCount = 0;
-    m_adMarkers.fill(0.0);
-    m_nColorModeBackground = 0;
     for (CHistogram& histogram : m_histograms)
         histogram.m_settings = {};
-    m_bAutoAlign = 1;
-    m_nImpulseOffset = 0;
-    m_dImpulseLead = -0.005;
-    m_dImpulseLength = 0.0;
-    for (int c = 0; c < kMaxChannels; ++c)
-        m_nSourceChannel[static_cast<std::size_t>(c)] = c;
     SetAnalyzerMode(0);
     SetTriggerDefaults();
 

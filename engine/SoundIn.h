@@ -51,6 +51,7 @@
 #include "engine/LevelMonitor.h"
 #include "engine/ParamResults.h"
 #include "engine/SigGenSettings.h"
+#include "engine/SoundInSettingsRecords.h"
 #include "engine/StipaNoiseFile.h"
 #include "engine/VstChain.h"
 #include "engine/WaveRecorder.h"
@@ -79,7 +80,16 @@ class CPluginBlockQueue;
 class CRecordingQueue;
 class CTurntable;
 
-class CSoundIn : public CInputBlockSink
+// The settings live in the records CSoundIn derives from (SoundInSettingsRecords.h), one per concern.
+class CSoundIn : public CInputBlockSink,
+                 public CSoundInInputSettings,
+                 public CSoundInFftSettings,
+                 public CSoundInBandSettings,
+                 public CSoundInTriggerSettings,
+                 public CSoundInGeneratorSettings,
+                 public CSoundInImpulseSettings,
+                 public CSoundInCalibrationSettings,
+                 public CSoundInDisplaySettings
 {
 public:
     // Engine states (m_nState).
@@ -271,50 +281,11 @@ public:
     // The band analyser of an analysis channel; null before the first open or outside the channels.
     CBandAnalyzer* GetBandAnalyzer(int channel) const;
 
-    // ===== acquisition settings (control side; defaults of InitDefaults) =====
-    int m_nSampleRate{};
-    int m_nBitsPerSample{};
-    int m_nCaptureDevice{};
-    std::string m_strCaptureDeviceName;
-    int m_nInputMode{};
-    int m_nChannelMode{};  // 0 mono; 1 stereo left; 2 stereo right; 3 stereo both
-    int m_bSwapChannels{};
-    int m_nAnalysisChannels{};
-    int m_nDeviceChannels{};
-    int m_nFftSize{};
-    int m_nAverageCount{};
+    // ===== acquisition settings outside the records: InitDefaults leaves them as they are =====
     int m_bRecursiveAverage = 1;
-    int m_nWindowType{};
-    int m_nWeightingType{};
-    int m_bCalibration{};
-    float m_fCalibrationOffset{};     // dB
     double m_dCalibrationGain = 1.0;  // 10^(offset/20), derived at open
     // The reference level of the last quick calibration (dB), offered by the next one.
     double m_dQuickCalibrationReference = 94.0;
-    int m_nFftSubmode{};
-    int m_bFft64Bit{};
-    int m_bEqualizerFilters{};
-    int m_bDcBlock{};
-    int m_bSmoothing{};
-    int m_nSmoothingOctaves{};
-    int m_bSmoothSweepResults{};
-    int m_bPeakInterpolate{};
-    int m_nMlsLength{};
-    int m_bChirpExcitation{};
-    double m_dChirpStart{};
-    double m_dChirpStop{};
-    int m_nTimeAverageCount{};
-    int m_nMinDeviceBuffer{};
-    int m_nDeviceBufferCount{};
-    int m_bResampler{};
-    double m_dResampleRatio{};
-    double m_dResampleStartPhase{};
-    int m_nResampleApplyPhase{};
-    int m_bRecorder{};
-    // The recorder's file length (seconds) and the conversion of finished files to MP3.
-    double m_dRecorderInterval{};
-    int m_bRecorderMp3{};
-    std::string m_strRecorderFile;
     // The audio recorder: the analysis channels whose flag is set go to a WAVE file at the device's
     // rate, as the intake takes them in (before calibration and conditioning).
     enum RecorderStart
@@ -338,62 +309,17 @@ public:
     CWaveRecorder m_recorder;
     // Counts the recordings started since construction.
     std::atomic<long> m_nRecordingNumber{0};
-    int m_bPlayFileWhileAnalysing{};
-    int m_bDebugDumps{};
-    int m_bReplayFromFile{};
-    int m_nAnalysisPriority{};
-    std::string m_strInputLibrary;
-    int m_bHumSuppression{};
-    double m_dHumFundamental{};
-    double m_dHumUpperLimit{};
-    // Reverberation properties: the decay range of the regression (dB), its points, the longest part
-    // of a response evaluated (ms, 0 or less = all), the band range of the per-band evaluation (Hz,
-    // 0 or less = default) and the level the decay time is extrapolated to.
-    double m_irDecayStartLevel{};
-    double m_irDecayEndLevel{};
-    std::int32_t m_irRegressionPoints{};
-    double m_irMaxLengthMs{};
-    double m_irBandLowerLimit{};
-    double m_irBandUpperLimit{};
-    double m_dDecayTarget{};
     // Signal-to-noise ratios per octave band for the speech-intelligibility evaluation of responses.
     CStiBandValues m_stiSnrValues;
     // Bits per sample of recordings the engine writes from evaluations (series average).
     std::int32_t m_recordBits = 16;
-    int m_nLevelMonitorMode{};
-    std::int64_t m_nLevelHistoryLength{};
-    double m_dLevelShortTime{};
-    double m_dLevelLongTime{};
-    // The +-0.005 dither of 16-bit input. Off unless the user turns it on: it lies near -51 dBFS,
-    // far above the noise floor of a 16-bit input.
-    int m_bInputDither{};
-    // Channel conditioning: per-channel gain (dB), sensitivity (linear) and enable flag.
-    std::array<double, kMaxChannels> m_dChannelGainDb{};
-    std::array<double, kMaxChannels> m_dChannelSensitivity{};
-    std::array<int, kMaxChannels> m_bChannelEnabled{};
-    // Two-channel time-domain arithmetic: 0 none, 1 sum, 2 difference, 3 product, 4 ratio.
-    int m_nTimeOperation{};
-    int m_bTimeGainStage{};
-    double m_dTimeGain0{};
-    double m_dTimeGain1{};
-    // Display post-processing.
-    int m_nSpectrumOperation{};  // 1 sum .. 7 geometric mean of channels 0 and 1
-    int m_nIntegrationMode{};    // 0 off, 1 running sum, 2 first difference
-    double m_dMode5Factor{};
     // Set by the windows while one shows the average curve; read by the analysis thread.
     std::atomic<int> m_bDisplayAveraging{0};
     std::int64_t m_nDisplayAverageCount = 0;
-    int m_bThirdOctaveDisplay{};
     // Impulse alignment of the MLS analysis.
-    int m_bAutoAlign{};
-    int m_nImpulseOffset{};
-    double m_dImpulseLead{};    // seconds before the peak
-    double m_dImpulseLength{};  // seconds, 0 = no limit
     int m_nImpulsePosition = -1;
-    // Source channel of each analysis channel (the channel matrix's routing; identity by default).
-    std::array<int, kMaxChannels> m_nSourceChannel{};
 
-    // ===== what the measurement windows read and set (UI thread; defaults of InitDefaults) =====
+    // ===== what the measurement windows read and set (UI thread) =====
     // The windows draw only while the processing flag is 1; they clear it around every rebuild of
     // their axes or curves. The display-restart request makes the next refresh tick of a window
     // restart its display; the repaint request makes a display restart repaint the window.
@@ -403,28 +329,6 @@ public:
     std::atomic<int> m_bDisableMeter{0};
     std::atomic<int> m_bDisplayRestartRequest{0};
     std::atomic<int> m_bRepaintRequest{0};
-    // Set by the wizards while they run.
-    int m_bAutomation{};
-    // While 1 the refresh tick removes the main window's menu.
-    int m_bHideMenu{};
-    // Default display ranges of a new window's axes.
-    double m_dMinLevelDb{};
-    double m_dMaxLevelDb{};
-    double m_dMinFrequency{};
-    double m_dMaxFrequency{};
-    // The two averaging settings of the windows' average command and the averaging-type flag that
-    // the axis set-up derives from the second.
-    std::array<int, 2> m_anAveragingSettings{};
-    int m_bAveragingType{};
-    // Band mode of the band analysers (0 off, 1 octave, 3 third octave, N 1/N octave).
-    int m_nBandAnalyzerMode{};
-    // Frequency markers of the plots: switch, count and list (Hz).
-    static constexpr int kMaxMarkers = 256;
-    int m_bMarkers{};
-    int m_nMarkerCount{};
-    std::array<double, kMaxMarkers> m_adMarkers{};
-    // "Color mode background": 1 white, 2 black plot background, 3 from the palette, else the scheme.
-    int m_nColorModeBackground{};
     // Settings that the settings files carry and no other block of the engine holds.
     double m_dMinLevel = 0.0;  // default y range of a linear display
     double m_dMaxLevel = 1.0;
@@ -458,8 +362,6 @@ public:
         double timeWindow = 0.0;  // ms of the impulse evaluated; 0 evaluates the whole impulse
     };
     ReverbWizardSettings m_reverbWizard;
-    // Per channel: 1 when some measurement window shows the channel.
-    std::array<int, kMaxChannels> m_abChannelActive{};
 
     // ===== analyser-mode flags =====
     int m_bScopeMode = 0;
@@ -472,19 +374,9 @@ public:
     int m_bMode256 = 0;
     int m_bMode257 = 0;
 
-    // ===== trigger (settings: control side, SetTriggerDefaults; state: under the input lock) =====
-    double m_dTriggerLevel{};
-    int m_nTriggerRepeat{};  // negative: off; 0: one collection then hold; positive: re-arm
-    int m_nTriggerMode{};
-    int m_nTriggerSlope{};
-    int m_bTriggerNegative{};
-    int m_nTriggerChannel{};
-    int m_bTriggerScopeOnly{};
-    int m_nTriggerOffset = 0;  // frames, clamped to +-block length at use
+    // ===== trigger state (under the input lock; the settings are CSoundInTriggerSettings) =====
     double m_dTriggerPower = 0.0;
-    double m_dTriggerPowerFactor{};
     double m_dTriggerLastLevel = 0.0;
-    int m_nTriggerConfirm{};
     int m_nTriggerState = kTriggerSearching;
     int m_nTriggeredBlocks = 0;
 

@@ -66,15 +66,10 @@ void CSoundIn::SetTriggerDefaults()
 {
     {
         std::lock_guard lock(m_inputLock);
-        m_dTriggerLevel = 0.01;
-        m_dTriggerPowerFactor = 0.125;
-        m_nTriggerSlope = 1;
-        m_bTriggerNegative = 0;
-        m_nTriggerRepeat = 1;
-        m_nTriggerMode = kTriggerLevel;
-        m_bTriggerScopeOnly = 1;
-        m_nTriggerChannel = 0;
-        m_nTriggerConfirm = 0;
+        // The offset stays: the trigger dialog sets it with the placement of the display.
+        const int offset = m_nTriggerOffset;
+        static_cast<CSoundInTriggerSettings&>(*this) = {};
+        m_nTriggerOffset = offset;
     }
     ResetTrigger();
 }

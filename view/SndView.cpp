@@ -14,6 +14,7 @@
 #include "view/ViewFrame.h"
 
 #include "texts/TextTable.h"
+#include "view/ViewModes.h"
 #include "view/ViewTexts.h"
 
 #include <chrono>
@@ -144,7 +145,8 @@ void CSndView::CopyChannelSettings()
 {
     CViewSettings& settings = *m_pSettings;
     // A slot never set up takes the program's default axis records.
-    if (settings.m_ModeAxes[0].m_dYMin == 0.0 && settings.m_ModeAxes[0].m_dYMax == 0.0)
+    if (settings.m_ModeAxes[viewmode::kSpectrum].m_dYMin == 0.0 &&
+        settings.m_ModeAxes[viewmode::kSpectrum].m_dYMax == 0.0)
         GetDefaultAxisRecords().FillModeRecords(settings);
     const int mode = GetViewMode();
     settings.m_Axes.CopyFrom(settings.m_ModeAxes[static_cast<std::size_t>(mode)]);
@@ -584,13 +586,13 @@ bool CSndView::IsCommandChecked(int id) const
         case kMls:
             return m_engine.m_bMlsMode != 0;
         case kOscilloscope:
-            return mode == 1 || mode == 320;
+            return mode == viewmode::kScope || mode == viewmode::kWindowScope;
         case kFftAnalyzer:
             return IsFrequencyAxis();
         case kBarGraph:
             return settings.m_bBarGraph != 0;
         case kImpedance:
-            return mode == 5;
+            return mode == viewmode::kImpedance;
         case kSpectrogram:
             return settings.m_bSpectrogram != 0;
         case kLinLogX:
@@ -624,7 +626,7 @@ bool CSndView::IsCommandChecked(int id) const
         case kAudioRecorder:
             return m_engine.IsRecording();
         case kLevelMonitor:
-            return mode == 64;
+            return mode == viewmode::kLevelMonitor;
         case kPhonetogram:
             return settings.m_bPhonetogram != 0;
         case kPhonetogramFast:
@@ -637,7 +639,7 @@ bool CSndView::IsCommandChecked(int id) const
         default:
         {
             if (const int code = ImpulsePlotCode(id); code != 0)
-                return m_abImpulsePlot[static_cast<std::size_t>(code - 256)] != 0;
+                return m_abImpulsePlot[static_cast<std::size_t>(code - viewmode::kImpulseResponse)] != 0;
             bool checked = false;
             return (IsMouseCommandChecked(id, checked) || IsCommandCheckedOverlay(id, checked) ||
                     IsDspCommandChecked(id, checked)) &&

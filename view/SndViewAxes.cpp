@@ -15,6 +15,7 @@
 #include "view/EngineDisplayObjects.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 #include "view/ViewTexts.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ int CSndView::SetupAxes()
     m_pPlot->m_waterfall.m_dBlockTime = m_engine.m_nFftSize / rate;
     m_pPlot->m_waterfall.m_nWindowLength = m_engine.m_nFftSize;
     const int mode = GetViewMode();
-    if (mode == 64)
+    if (mode == viewmode::kLevelMonitor)
         m_engine.m_nLevelMonitorMode = std::max(m_engine.m_nLevelMonitorMode, 1);
     if (!m_pSettings->m_strWindowTitle.empty() && m_pWindow)
         m_pWindow->SetFrameTitle(m_pSettings->m_strWindowTitle);
@@ -129,7 +130,8 @@ int CSndView::SetupAxes()
     double timeUnit = 1.0;
 
     // 6.
-    const bool engineBuffers = mode < 256 && !IsSweepResultMode() && mode != 281;
+    const bool engineBuffers =
+        mode < viewmode::kImpulseResponse && !IsSweepResultMode() && mode != viewmode::kCustomPlot;
     const int fftSize = std::max(1, m_engine.m_nFftSize);
     if (engineBuffers)
         plot.m_dBinWidth = rate / fftSize;
@@ -154,42 +156,42 @@ int CSndView::SetupAxes()
     std::string yUnit = "dB";
     switch (mode)
     {
-        case 1:
-        case 4:
-        case 320:
+        case viewmode::kScope:
+        case viewmode::kMlsImpulseResponse:
+        case viewmode::kWindowScope:
             plot.m_dBinWidth = 1000.0 / rate;
             full.m_dYMin = -1.1;
             full.m_dYMax = 1.1;
             full.m_dXMin = 0.0;
-            full.m_dXMax = (mode == 320 ? fftSize : displayLength) * 1000.0 / rate;
+            full.m_dXMax = (mode == viewmode::kWindowScope ? fftSize : displayLength) * 1000.0 / rate;
             record.m_bLogX = 0;
             yUnit = " ";
             break;
-        case 3:
-        case 8:
-        case 258:
+        case viewmode::kMlsPhase:
+        case viewmode::kFftPhase:
+        case viewmode::kImpulsePhase:
             full.m_dYMin = -180.0;
             full.m_dYMax = 180.0;
             yUnit = view_text::kDegreeSign;
             record.m_bLogY = 0;
             break;
-        case 5:
+        case viewmode::kImpedance:
             full.m_dYMin = 0.0;
             full.m_dYMax = 1000.0;
             yUnit = "Ohm";
             break;
-        case 9:
+        case viewmode::kPolar:
             full.m_dLogFactor = 20.0;
             yUnit.clear();
             plot.m_bPolar = 1;
             break;
-        case 36:
+        case viewmode::kMlsImpulseDecay:
             plot.m_dBinWidth = 1000.0 / rate;
             full.m_dXMin = 0.0;
             full.m_dXMax = displayLength * 1000.0 / rate;
             full.m_dYMin = -60.0;
             break;
-        case 7:
+        case viewmode::kTimeCorrelation:
             plot.m_dBinWidth = 1000.0 / rate;
             full.m_dXMin = -0.5 * displayLength * 1000.0 / rate;
             full.m_dXMax = 0.5 * displayLength * 1000.0 / rate;
@@ -198,7 +200,7 @@ int CSndView::SetupAxes()
             full.m_dYMax = 1.1;
             yUnit.clear();
             break;
-        case 32:
+        case viewmode::kBands:
             full.m_dXMax = std::min(rate / 2.0, 12000.0);
             if (rate / 2.0 < 12000.0)
             {
@@ -206,7 +208,7 @@ int CSndView::SetupAxes()
                 record.m_dXMax = 0.0;
             }
             break;
-        case 64:
+        case viewmode::kLevelMonitor:
         {
             const CLevelMonitor& monitor = m_engine.m_levelMonitor;
             const double step = m_engine.m_dLevelShortTime > 0.0 ? m_engine.m_dLevelInterval : 1.0;
@@ -218,7 +220,7 @@ int CSndView::SetupAxes()
             record.m_dPlotFactor = timeUnit;
             break;
         }
-        case 271:
+        case viewmode::kLoggerLevels:
         {
             // The logger's course brings its own times: the axis spans them from 0.
             const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
@@ -234,50 +236,51 @@ int CSndView::SetupAxes()
             record.m_dPlotFactor = timeUnit;
             break;
         }
-        case 281:
+        case viewmode::kCustomPlot:
             // The custom plot brings its own x values and range; its values are plain numbers.
             plot.m_dBinWidth = 0.0;
             full.m_dXMin = m_customPlot.m_range.m_dXMin;
             full.m_dXMax = m_customPlot.m_range.m_dXMax;
             break;
-        case 160:
+        case viewmode::kSpecificLoudness:
             full.m_dXMin = 0.0;
             full.m_dXMax = 26.0;
             full.m_dYMin = 0.0;
             full.m_dYMax = 180.0;
             yUnit = "sone";
             break;
-        case 288:
+        case viewmode::kPhonetogram:
             full.m_dYMin = -100.0;
             full.m_dYMax = 0.0;
             full.m_dXMin = 30.0;
             full.m_dXMax = 2000.0;
             break;
-        case 96:
-        case 128:
+        case viewmode::kFrequencySweepResults:
+        case viewmode::kLevelSweepResults:
             SetupSweepResultRange(full, record);
             break;
         default:
             break;
     }
     // The impulse plots: their x axis follows the held impulse response.
-    if (mode >= 256 && mode <= 263 && m_impulse.IsHeld())
+    if (viewmode::IsImpulsePlot(mode) && m_impulse.IsHeld())
     {
         const double impulseRate = m_impulse.m_dSampleRate > 0.0 ? m_impulse.m_dSampleRate : rate;
-        if (mode == 256 || mode == 259 || mode == 260 || mode == 261)
+        if (mode == viewmode::kImpulseResponse || mode == viewmode::kImpulseEnergyTime ||
+            mode == viewmode::kImpulseEnergyDecay || mode == viewmode::kImpulseStepResponse)
         {
             const int length = m_nImpulsePoints > 0 ? m_nImpulsePoints : m_impulse.m_nFrames;
             plot.m_dBinWidth = 1000.0 / impulseRate;
             full.m_dXMin = 0.0;
             full.m_dXMax = length * 1000.0 / impulseRate;
-            if (mode == 256 || mode == 261)
+            if (mode == viewmode::kImpulseResponse || mode == viewmode::kImpulseStepResponse)
             {
                 full.m_dYMin = -1.1;
                 full.m_dYMax = 1.1;
                 yUnit = " ";
             }
         }
-        else if (mode == 262)
+        else if (mode == viewmode::kImpulseReverberationTime)
         {
             full.m_dXMin = 0.9 * m_engine.m_reverbWizard.minFrequency;
             full.m_dXMax = 1.1 * m_engine.m_reverbWizard.maxFrequency;
@@ -291,15 +294,17 @@ int CSndView::SetupAxes()
             plot.m_dBinWidth = impulseRate / std::max(1, fftLength);
             full.m_dXMin = std::max(plot.m_dBinWidth, m_engine.m_dMinFrequency);
             full.m_dXMax = impulseRate / 2.0;
-            if (mode == 263)
+            if (mode == viewmode::kImpulseGroupDelay)
                 yUnit = "ms";
         }
     }
     // 12.
-    if (yUnit == "dB" && !record.m_bLogY && mode != 96 && mode != 128)
+    if (yUnit == "dB" && !record.m_bLogY && mode != viewmode::kFrequencySweepResults &&
+        mode != viewmode::kLevelSweepResults)
         yUnit.clear();
     // Levels calibrated against a sound level are sound pressure levels, not volts.
-    if (yUnit == "dB" && mode != 96 && mode != 128 && !(mode >= 256 && mode <= 263) &&
+    if (yUnit == "dB" && mode != viewmode::kFrequencySweepResults && mode != viewmode::kLevelSweepResults &&
+        !viewmode::IsImpulsePlot(mode) &&
         (m_engine.m_bCalibration != 0 ||
          GetEngineDisplayObjects().m_channels.GetChannel(0).m_nCalibrationKind ==
              Cchannel_settings::kCalibratedSoundLevel))
@@ -307,11 +312,11 @@ int CSndView::SetupAxes()
     record.m_strYUnit = yUnit;
     record.m_strXUnit = GetXUnit(mode);
     full.m_bDecibel = record.m_bLogY;
-    full.m_dXScale = mode == 64 || mode == 271 ? timeUnit : 1.0;
+    full.m_dXScale = mode == viewmode::kLevelMonitor || mode == viewmode::kLoggerLevels ? timeUnit : 1.0;
 
     // A logger course spans its own times: a window that reaches outside them (another course's,
     // or the view mode's first default) shows the whole course; a zoom inside it stays.
-    if (mode == 271 && record.m_dPlotFactor > 0.0)
+    if (mode == viewmode::kLoggerLevels && record.m_dPlotFactor > 0.0)
     {
         const double tolerance = 1e-6 * std::max(1.0, std::fabs(full.m_dXMax));
         const double start = record.m_dXMin / record.m_dPlotFactor * timeUnit;
@@ -329,7 +334,7 @@ int CSndView::SetupAxes()
     }
     // A spectrum's axis follows the FFT size and the rate: an end of the window that stood at an
     // end of the full range moves with it. A zoom of the user's stays as it was set.
-    if (engineBuffers && mode != 32 && IsFrequencyAxis())
+    if (engineBuffers && mode != viewmode::kBands && IsFrequencyAxis())
     {
         const auto atEnd = [](double value, double end)
         { return end > 0.0 && std::fabs(value - end) <= 1e-9 * end; };
@@ -383,9 +388,10 @@ int CSndView::SetupAxes()
     plot.m_strTriggerName = m_engine.GetTriggerModeName();
     plot.m_bDecibel = record.m_bLogY;
     // 19.
-    plot.m_bHarmonics = mode == 0 ? settings.m_bHarmonicMarkers : 0;
-    plot.m_bIntermodulation = mode == 0 ? (settings.m_bIntermodulation || settings.m_bEnableImd) : 0;
-    plot.m_bDistortionFigures = mode == 0 ? settings.m_bEnableThd : 0;
+    plot.m_bHarmonics = mode == viewmode::kSpectrum ? settings.m_bHarmonicMarkers : 0;
+    plot.m_bIntermodulation =
+        mode == viewmode::kSpectrum ? (settings.m_bIntermodulation || settings.m_bEnableImd) : 0;
+    plot.m_bDistortionFigures = mode == viewmode::kSpectrum ? settings.m_bEnableThd : 0;
     // 20.
     for (int c = 0; c < CPlot::kMaxChannels; ++c)
         plot.m_abDisplayed[static_cast<std::size_t>(c)] = settings.m_Channels.GetChannel(c).m_bActive ? 1 : 0;
@@ -431,55 +437,56 @@ std::string CSndView::GetYTitle(int mode) const
     std::string title = m_pSettings ? m_pSettings->m_Axes.m_strYTitle : std::string();
     switch (mode)
     {
-        case 0:
-        case 2:
-        case 6:
-        case 259:
-        case 36:
-        case 257:
-        case 260:
+        case viewmode::kSpectrum:
+        case viewmode::kMlsFrequencyResponse:
+        case viewmode::kSpectrogram:
+        case viewmode::kImpulseEnergyTime:
+        case viewmode::kMlsImpulseDecay:
+        case viewmode::kImpulseFrequencyResponse:
+        case viewmode::kImpulseEnergyDecay:
             title = "[dB]";
             break;
-        case 1:
-        case 4:
-        case 256:
-        case 261:
-        case 320:
+        case viewmode::kScope:
+        case viewmode::kMlsImpulseResponse:
+        case viewmode::kImpulseResponse:
+        case viewmode::kImpulseStepResponse:
+        case viewmode::kWindowScope:
             title = GetText(view_text::kAmplitude);
             break;
-        case 3:
-        case 8:
-        case 258:
+        case viewmode::kMlsPhase:
+        case viewmode::kFftPhase:
+        case viewmode::kImpulsePhase:
             title = GetText(view_text::kPhase) + " [deg]";
             break;
-        case 5:
+        case viewmode::kImpedance:
             title = GetText(view_text::kImpedance) + " [Ohm]";
             break;
-        case 7:
+        case viewmode::kTimeCorrelation:
             title = GetText(view_text::kCorrelation);
             if (m_engine.m_nAnalysisChannels == 1)
                 title = "auto-" + title;
             break;
-        case 32:
+        case viewmode::kBands:
             title = "Z [dB]";
             break;
-        case 64:
+        case viewmode::kLevelMonitor:
             title = Format("LEQ(%s)[dB]", GetWeightingName(m_engine.m_nWeightingType));
             break;
-        case 160:
+        case viewmode::kSpecificLoudness:
             title = "specific loudness [sone]";
             break;
-        case 262:
-        case 263:
+        case viewmode::kImpulseReverberationTime:
+        case viewmode::kImpulseGroupDelay:
             title = Format("%s [ms]", GetText(view_text::kTime));
             break;
-        case 288:
+        case viewmode::kPhonetogram:
             title = GetText(view_text::kLevel) + " [dB]";
             break;
         default:
             break;
     }
-    if (title == "[dB]" && m_pSettings && !m_pSettings->m_Axes.m_bLogY && mode != 96 && mode != 128)
+    if (title == "[dB]" && m_pSettings && !m_pSettings->m_Axes.m_bLogY &&
+        mode != viewmode::kFrequencySweepResults && mode != viewmode::kLevelSweepResults)
         title.clear();
     return title;
 }
@@ -489,8 +496,8 @@ std::string CSndView::GetXTitle(int mode) const
     const std::string time = GetText(view_text::kTime);
     switch (mode)
     {
-        case 64:
-        case 271:
+        case viewmode::kLevelMonitor:
+        case viewmode::kLoggerLevels:
         {
             const double factor = m_pPlot->m_dataRange.m_dXScale;
             if (Near(factor, 1.0 / 60.0))
@@ -501,7 +508,7 @@ std::string CSndView::GetXTitle(int mode) const
                 return Format("%s [d]", time);
             return Format("%s [s]", time);
         }
-        case 128:
+        case viewmode::kLevelSweepResults:
         {
             const int options = m_pSettings ? m_pSettings->m_nSweepPlotOptions : 0;
             const std::string name =
@@ -518,9 +525,9 @@ std::string CSndView::GetXTitle(int mode) const
                     return kBarkTitle;
             }
         }
-        case 160:
+        case viewmode::kSpecificLoudness:
             return kBarkTitle;
-        case 288:
+        case viewmode::kPhonetogram:
             return Format("%s [Hz]", GetText(view_text::kFrequency));
         default:
             return IsFrequencyAxis() ? Format("%s [Hz]", GetText(view_text::kFrequency))
@@ -532,7 +539,7 @@ std::string CSndView::GetXUnit(int mode) const
 {
     switch (mode)
     {
-        case 128:
+        case viewmode::kLevelSweepResults:
             switch (m_pSettings ? SweepXQuantity(m_pSettings->m_nSweepPlotOptions) : 0)
             {
                 case 0:
@@ -544,9 +551,9 @@ std::string CSndView::GetXUnit(int mode) const
                 default:
                     return "";
             }
-        case 160:
+        case viewmode::kSpecificLoudness:
             return "bark";
-        case 9:
+        case viewmode::kPolar:
             return view_text::kDegreeSign;
         default:
             return "Hz";
@@ -687,9 +694,10 @@ void CSndView::UpdateStatusBar()
     frame->SelectFftSizeEntry(entry);
     // 3.
     int blockLength = m_engine.m_nFftSize;
-    if (mode == 257 || mode == 258)
+    if (mode == viewmode::kImpulseFrequencyResponse || mode == viewmode::kImpulsePhase)
         blockLength = 2 * m_pPlot->GetPointCount();
-    else if (mode == 256 || mode == 259 || mode == 260 || mode == 261)
+    else if (mode == viewmode::kImpulseResponse || mode == viewmode::kImpulseEnergyTime ||
+             mode == viewmode::kImpulseEnergyDecay || mode == viewmode::kImpulseStepResponse)
         blockLength = m_pPlot->GetPointCount();
     setPane(2, platform::FormatC("%9i", blockLength));
     // 4.

@@ -12,6 +12,7 @@
 #include "dsp/FrequencyWeighting.h"
 #include "engine/SoundIn.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 namespace
 {
@@ -91,7 +92,7 @@ void CSndView::WriteSpectrumText(std::FILE* file)
     const float* second = channel(1);
     const int mode = GetViewMode();
     double step = plot.m_dBinWidth;
-    if ((mode == 1 || mode == 4) && step != 0.0)
+    if ((mode == viewmode::kScope || mode == viewmode::kMlsImpulseResponse) && step != 0.0)
         step = 1.0 / step;
     const bool db = plot.m_dataRange.m_bDecibel != 0;
     const auto value = [db](float v) { return db ? 10.0 * std::log10(static_cast<double>(v)) : v; };
@@ -127,7 +128,7 @@ void CSndView::OnExportData()
         std::fputs("\n", file.get());
     }
     const int bands = m_pSettings ? m_pSettings->m_nBandsPerOctave : 0;
-    if (bands <= 0 || GetViewMode() != 32)
+    if (bands <= 0 || GetViewMode() != viewmode::kBands)
         WriteSpectrumText(file.get());
     else
     {

@@ -9,6 +9,7 @@
 #include "engine/SoundIn.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <array>
@@ -267,7 +268,7 @@ void CSndView::SetupCurves()
                                    channels, buffer.size() / static_cast<std::size_t>(rowLength)))
                              : 0;
     };
-    if (mode == 320)
+    if (mode == viewmode::kWindowScope)
     {
         // Every input channel's time signal, straight from the engine's time buffer.
         const int fftSize = std::max(1, m_engine.m_nFftSize);
@@ -281,7 +282,7 @@ void CSndView::SetupCurves()
         plot.m_dataRange.m_nPoints = fitting > 0 ? fftSize : 0;
         plot.m_nChannels = fitting;
     }
-    else if (mode == 64)
+    else if (mode == viewmode::kLevelMonitor)
     {
         plot.m_pData = nullptr;
         plot.m_arrChannelData.fill(nullptr);
@@ -296,7 +297,7 @@ void CSndView::SetupCurves()
             std::min<std::int64_t>(monitor.m_nHistoryLength, monitor.m_channels[0].history.size()));
         plot.m_nChannels = channels;
     }
-    else if (mode == 271)
+    else if (mode == viewmode::kLoggerLevels)
     {
         // The level course of the first channel's logger, as its logger commands filled it.
         plot.m_pData = nullptr;
@@ -309,11 +310,11 @@ void CSndView::SetupCurves()
         plot.m_dataRange.m_nPoints = points;
         plot.m_nChannels = points > 0 ? 1 : 0;
     }
-    else if (mode == 288)
+    else if (mode == viewmode::kPhonetogram)
     {
         SetupPhonetogramCurve();
     }
-    else if (mode == 281)
+    else if (mode == viewmode::kCustomPlot)
     {
         // The custom plot a wizard filled (its x values and one curve).
         plot.m_arrChannelData.fill(nullptr);
@@ -324,7 +325,7 @@ void CSndView::SetupCurves()
         plot.m_dataRange.m_nPoints = std::max(points, 0);
         plot.m_nChannels = points > 0 ? 1 : 0;
     }
-    else if (mode == 160)
+    else if (mode == viewmode::kSpecificLoudness)
     {
         // The specific loudness over critical-band rate, 0.1 bark apart.
         plot.m_pData = m_engine.m_specificLoudness.data();
@@ -350,7 +351,7 @@ void CSndView::SetupCurves()
         plot.m_dataRange.m_nPoints = filled ? points : 0;
         plot.m_nChannels = filled ? curves : 0;
     }
-    else if (mode < 256 && mode != 9)
+    else if (mode < viewmode::kImpulseResponse && mode != viewmode::kPolar)
     {
         // The engine's display buffer.
         const int points = std::max(0, m_engine.m_nDisplayLength);
@@ -378,9 +379,9 @@ void CSndView::SetupCurves()
         plot.m_pData = nullptr;
         plot.m_arrChannelData.fill(nullptr);
         plot.m_dataRange.m_nPoints = 0;
-        if (mode >= 256 && mode <= 263)
+        if (viewmode::IsImpulsePlot(mode))
             ComputeImpulsePlot();
-        if (mode == 9)
+        if (mode == viewmode::kPolar)
             SetupPolarCurves();
     }
 
@@ -392,7 +393,7 @@ void CSndView::SetupCurves()
     plot.m_dSonagramRate = recorded ? m_impulse.m_dSampleRate : -1.0;
     plot.m_sonagram.m_nFftLength = std::max(2, m_engine.m_nFftSize);
     plot.m_bHold = m_engine.GetState() == CSoundIn::kStateRunning ? 0 : 1;
-    plot.m_bPhonetogram = mode == 288 ? 1 : 0;
+    plot.m_bPhonetogram = mode == viewmode::kPhonetogram ? 1 : 0;
     // One live line per refresh.
     plot.m_dSecondsPerPixel = std::max(1, m_pSettings->m_nRefreshMs) * 0.001;
     // The vectorscope follows the window's settings.

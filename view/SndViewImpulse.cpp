@@ -13,6 +13,7 @@
 #include "texts/TextTable.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -58,7 +59,7 @@ int view_command::ImpulsePlotCode(int id)
 {
     for (std::size_t i = 0; i < kPlotCommands.size(); ++i)
         if (kPlotCommands[i] == id)
-            return 256 + static_cast<int>(i);
+            return viewmode::kImpulseResponse + static_cast<int>(i);
     return 0;
 }
 
@@ -93,7 +94,7 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
 {
     // The analyser's own mode: an impulse plot shown in the window does not hide it.
     const int mode = m_engine.GetAnalyzerMode();
-    if (mode != 4 && mode != 1)
+    if (mode != viewmode::kMlsImpulseResponse && mode != viewmode::kScope)
     {
         if (CViewFrame* frame = Frame())
             frame->ShowMessage(kTakeImpulseMessage);
@@ -110,7 +111,8 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
         // The impulse response measurement publishes its response (rotated to the impulse's
         // position) as the curve; the oscilloscope's time signal is the time buffer.
         std::lock_guard lock(m_engine.m_displayLock);
-        const std::vector<float>& source = mode == 4 ? m_engine.m_spectrumDisplay : m_engine.m_timeDisplay;
+        const std::vector<float>& source =
+            mode == viewmode::kMlsImpulseResponse ? m_engine.m_spectrumDisplay : m_engine.m_timeDisplay;
         const std::size_t available = std::min<std::size_t>(source.size(), length);
         std::copy_n(source.begin(), available, m_impulse.Channel(0));
     }
@@ -450,10 +452,10 @@ void CSndView::OnNarrowBandAnalysis()
 
 void CSndView::OnImpulsePlot(int code)
 {
-    if (code < 256 || code > 263)
+    if (!viewmode::IsImpulsePlot(code))
         return;
-    const std::size_t index = static_cast<std::size_t>(code - 256);
-    if (!IsImpulsePlotMode() && code != 263)
+    const std::size_t index = static_cast<std::size_t>(code - viewmode::kImpulseResponse);
+    if (!IsImpulsePlotMode() && code != viewmode::kImpulseGroupDelay)
     {
         ++m_impulse.m_nId;
         ResetImpulseCache();

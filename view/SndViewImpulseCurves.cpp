@@ -14,6 +14,7 @@
 #include "view/DecayRegressionLines.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +62,7 @@ void CSndView::PointPlotAtImpulseCurves(int mode)
     CPlot& plot = *m_pPlot;
     plot.m_arrChannelData.fill(nullptr);
     plot.m_pMathAverageData = nullptr;
-    if (mode == 262)
+    if (mode == viewmode::kImpulseReverberationTime)
     {
         // One curve per channel results record over channel 0's third-octave centres.
         plot.m_pData = nullptr;
@@ -86,12 +87,13 @@ void CSndView::PointPlotAtImpulseCurves(int mode)
 void CSndView::ComputeImpulsePlot()
 {
     const int mode = GetViewMode();
-    if (mode < 256 || mode > 263 || !m_impulse.IsHeld() || m_impulse.m_nAnalysisLength < 1 ||
+    if (!viewmode::IsImpulsePlot(mode) || !m_impulse.IsHeld() || m_impulse.m_nAnalysisLength < 1 ||
         m_impulse.m_samples.empty())
         return;
     const int frames = m_impulse.m_nFrames;
     const double rate = m_impulse.m_dSampleRate > 0.0 ? m_impulse.m_dSampleRate : m_engine.m_nSampleRate;
-    const bool timeAxis = mode == 256 || mode == 259 || mode == 260 || mode == 261;
+    const bool timeAxis = mode == viewmode::kImpulseResponse || mode == viewmode::kImpulseEnergyTime ||
+                          mode == viewmode::kImpulseEnergyDecay || mode == viewmode::kImpulseStepResponse;
     int length = timeAxis ? frames : m_impulse.m_nAnalysisLength;
     int fftLength = m_nImpulseFftLength > 0 ? m_nImpulseFftLength : m_impulse.m_nAnalysisLength;
     int start = 0;
@@ -116,7 +118,7 @@ void CSndView::ComputeImpulsePlot()
         fftLength = 1;
         while (fftLength < length)
             fftLength *= 2;
-        if (mode == 256)
+        if (mode == viewmode::kImpulseResponse)
             fftLength = length;
     }
     if (length <= 0)
@@ -141,7 +143,8 @@ void CSndView::ComputeImpulsePlot()
             slots = std::max(slots, op.m_nTarget + 1);
     }
     slots = std::min(slots, kRoomAcousticRecords);
-    const int frequencyPlot = mode == 257 || mode == 258 || mode == 263;
+    const int frequencyPlot = mode == viewmode::kImpulseFrequencyResponse ||
+                              mode == viewmode::kImpulsePhase || mode == viewmode::kImpulseGroupDelay;
     const int stride = std::max(fftLength, length);
     try
     {
@@ -204,7 +207,7 @@ void CSndView::ComputeImpulsePlot()
                 slot[k] *= m_impulseWindowTable[static_cast<std::size_t>(k)];
         switch (mode)
         {
-            case 257:
+            case viewmode::kImpulseFrequencyResponse:
             {
                 ComputePowerSpectrum(slot, fftLength);
                 const float scale = static_cast<float>(static_cast<double>(fftLength) * fftLength / 4.0);
@@ -214,11 +217,11 @@ void CSndView::ComputeImpulsePlot()
                     SmoothFractionalOctaveBinsInPlace(slot, half, m_engine.m_nSmoothingOctaves);
                 break;
             }
-            case 258:
-            case 263:
+            case viewmode::kImpulsePhase:
+            case viewmode::kImpulseGroupDelay:
                 ComputePhaseSpectrum(slot, fftLength);
                 UnwrapPhase(slot, half);
-                if (mode == 263)
+                if (mode == viewmode::kImpulseGroupDelay)
                 {
                     // Bin 0 keeps its phase; every other bin the delay from the previous bin's phase.
                     const double factor = -1.0 / (rate / fftLength) * 1000.0 / 360.0;
@@ -231,18 +234,18 @@ void CSndView::ComputeImpulsePlot()
                     }
                 }
                 break;
-            case 259:
+            case viewmode::kImpulseEnergyTime:
                 for (int k = 0; k < length; ++k)
                 {
                     const float v = std::fabs(slot[k]) + 1e-6f;
                     slot[k] = v * v;
                 }
                 break;
-            case 261:
+            case viewmode::kImpulseStepResponse:
                 for (int k = 1; k < length; ++k)
                     slot[k] += slot[k - 1];
                 break;
-            case 260:
+            case viewmode::kImpulseEnergyDecay:
                 ComputeDecayCurve(slot, slot, length, m_impulse.m_nSignalType, rate);
                 break;
             default:
@@ -254,7 +257,8 @@ void CSndView::ComputeImpulsePlot()
     m_nImpulseSlots = slots;
     m_nImpulseStride = stride;
     m_dImpulseStep = frequencyPlot ? rate / fftLength : 1000.0 / rate;
-    const int points = mode == 262     ? std::max(0, m_roomAcoustics[0].m_thirdLastBand)
+    const int points = mode == viewmode::kImpulseReverberationTime
+                           ? std::max(0, m_roomAcoustics[0].m_thirdLastBand)
                        : frequencyPlot ? half
                                        : length;
     m_nImpulsePoints = points;
@@ -269,7 +273,7 @@ void CSndView::ComputeImpulsePlot()
     {
         m_nImpulsePlottedPoints = points;
         plot.m_bFrameDirty = 1;
-        if ((timeAxis || mode == 262) && m_pSettings)
+        if ((timeAxis || mode == viewmode::kImpulseReverberationTime) && m_pSettings)
         {
             // A new length shows the whole curve: the axes are set up for it and take its x range.
             m_bResetRangeRequest = 1;
@@ -339,7 +343,8 @@ CSndView::LinkedRange CSndView::FindLinkedTimeRange() const
         if (other == nullptr || other == this || other->m_nViewTag != kViewTag || !other->m_pPlot)
             continue;
         const CMeasureRect& rect = other->m_pPlot->m_measureRect;
-        if (!rect.m_bVisible || !rect.HasValues() || other->IsFrequencyAxis() || other->GetViewMode() == 260)
+        if (!rect.m_bVisible || !rect.HasValues() || other->IsFrequencyAxis() ||
+            other->GetViewMode() == viewmode::kImpulseEnergyDecay)
             continue;
         range.active = true;
         range.x0 = std::min(rect.m_dX1, rect.m_dX2);
@@ -355,7 +360,7 @@ CSndView::LinkedRange CSndView::FindLinkedTimeRange() const
 
 void CSndView::DrawDecayRegressionLines(gfx::Canvas& canvas)
 {
-    if (GetViewMode() != 260 || !m_impulse.IsHeld())
+    if (GetViewMode() != viewmode::kImpulseEnergyDecay || !m_impulse.IsHeld())
         return;
     const int curve = GetSelectedCurve();
     const int channel = curve >= 0 ? GetCurveChannel(curve) : -1;

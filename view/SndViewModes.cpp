@@ -9,12 +9,16 @@
 #include "view/DefaultAxisRecords.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 namespace
 {
 
 // Impulse-plot flags in the order GetViewMode tests them.
-constexpr std::array<int, 8> kImpulseOrder = {257, 258, 256, 259, 260, 261, 262, 263};
+constexpr std::array<int, 8> kImpulseOrder = {
+    viewmode::kImpulseFrequencyResponse, viewmode::kImpulsePhase,       viewmode::kImpulseResponse,
+    viewmode::kImpulseEnergyTime,        viewmode::kImpulseEnergyDecay, viewmode::kImpulseStepResponse,
+    viewmode::kImpulseReverberationTime, viewmode::kImpulseGroupDelay};
 
 }  // namespace
 
@@ -27,39 +31,39 @@ int CSndView::GetViewMode() const
 {
     const CViewSettings* current = CurrentSettings();
     if (!current)
-        return 0;
+        return viewmode::kSpectrum;
     const CViewSettings& settings = *current;
     if (settings.m_nDisplayKind & 2)
-        return 320;
+        return viewmode::kWindowScope;
     if (settings.m_bAttenuationPlot)
-        return 281;
+        return viewmode::kCustomPlot;
     for (int code : kImpulseOrder)
-        if (m_abImpulsePlot[static_cast<std::size_t>(code - 256)])
+        if (m_abImpulsePlot[static_cast<std::size_t>(code - viewmode::kImpulseResponse)])
             return code;
     if (settings.m_bPolar)
-        return 9;
+        return viewmode::kPolar;
     if (const int engineMode = m_engine.GetAnalyzerMode(); engineMode != 0)
         return engineMode;
     if (settings.m_nSweepResultType > 0)
     {
         if (settings.m_bLevelSweepPlot)
-            return 128;
+            return viewmode::kLevelSweepResults;
         if (settings.m_bFreqSweepPlot)
-            return 96;
+            return viewmode::kFrequencySweepResults;
     }
     if (settings.m_nDisplayKind != 0)
-        return 64;
+        return viewmode::kLevelMonitor;
     if (settings.m_bSpectrogram)
-        return 6;
+        return viewmode::kSpectrogram;
     if (settings.m_nBandsPerOctave > 0 && !m_engine.m_bMlsMode)
-        return 32;
+        return viewmode::kBands;
     if (settings.m_bSpecificLoudness)
-        return 160;
+        return viewmode::kSpecificLoudness;
     if (settings.m_bPhonetogram)
-        return 288;
+        return viewmode::kPhonetogram;
     if (settings.m_bLoggerResults)
-        return 271;
-    return 0;
+        return viewmode::kLoggerLevels;
+    return viewmode::kSpectrum;
 }
 
 void CSndView::ClearImpulsePlotFlags()
@@ -91,8 +95,8 @@ int CSndView::ResetViewFlags()
 
     m_nRememberedMode = -1;
     const CAxisProp& spectrum = GetDefaultAxisRecords().Get(CDefaultAxisRecords::kSpectrum);
-    settings.m_ModeAxes[0].m_bLogX = spectrum.m_bLogX;
-    settings.m_ModeAxes[0].m_bLogY = spectrum.m_bLogY;
+    settings.m_ModeAxes[viewmode::kSpectrum].m_bLogX = spectrum.m_bLogX;
+    settings.m_ModeAxes[viewmode::kSpectrum].m_bLogY = spectrum.m_bLogY;
     settings.m_Axes.CopyFrom(settings.m_ModeAxes[static_cast<std::size_t>(GetViewMode())]);
 
     const int result = SetupAxes();
@@ -104,27 +108,27 @@ void CSndView::SetViewMode(int code)
 {
     if (!m_pSettings)
         return;
-    if (code >= 256 && code <= 270)
+    if (code >= viewmode::kImpulseResponse && code <= viewmode::kLastImpulseCode)
     {
         ClearImpulsePlotFlags();
-        if (code <= 263)
-            m_abImpulsePlot[static_cast<std::size_t>(code - 256)] = 1;
+        if (viewmode::IsImpulsePlot(code))
+            m_abImpulsePlot[static_cast<std::size_t>(code - viewmode::kImpulseResponse)] = 1;
         return;
     }
     ResetViewFlags();
     CViewSettings& settings = *m_pSettings;
     switch (code)
     {
-        case 9:
+        case viewmode::kPolar:
             settings.m_bPolar = 1;
             break;
-        case 96:
+        case viewmode::kFrequencySweepResults:
             settings.m_bFreqSweepPlot = 1;
             break;
-        case 128:
+        case viewmode::kLevelSweepResults:
             settings.m_bLevelSweepPlot = 1;
             break;
-        case 271:
+        case viewmode::kLoggerLevels:
         {
             // The course of the slot's logger selection, filled anew from the run.
             settings.m_bLoggerResults = 1;
@@ -137,13 +141,13 @@ void CSndView::SetViewMode(int code)
             SetupCurves();
             break;
         }
-        case 281:
+        case viewmode::kCustomPlot:
             settings.m_bAttenuationPlot = 1;
             break;
-        case 10001:
-        case 10002:
+        case viewmode::kOctaveBarGraph:
+        case viewmode::kThirdOctaveBarGraph:
             settings.m_bBarGraph = 1;
-            settings.m_nBandsPerOctave = code == 10001 ? 1 : 3;
+            settings.m_nBandsPerOctave = code == viewmode::kOctaveBarGraph ? 1 : 3;
             SetupCurves();
             break;
         default:
@@ -154,7 +158,7 @@ void CSndView::SetViewMode(int code)
 bool CSndView::IsSweepResultMode() const
 {
     const int mode = GetViewMode();
-    return mode == 96 || mode == 128;
+    return mode == viewmode::kFrequencySweepResults || mode == viewmode::kLevelSweepResults;
 }
 
 bool CSndView::IsFrequencyAxis() const
@@ -163,17 +167,19 @@ bool CSndView::IsFrequencyAxis() const
         return m_engine.IsFrequencyAxisMode();
     const CViewSettings& settings = *m_pSettings;
     const int mode = GetViewMode();
-    if (mode == 1 || mode == 320 || mode == 128)
+    if (mode == viewmode::kScope || mode == viewmode::kWindowScope || mode == viewmode::kLevelSweepResults)
         return false;
-    if (mode == 96)
+    if (mode == viewmode::kFrequencySweepResults)
         return true;
     if (settings.m_bLevelSweepPlot || settings.m_nDisplayKind != 0)
         return false;
-    for (int code : {257, 258, 262, 263})
-        if (m_abImpulsePlot[static_cast<std::size_t>(code - 256)])
+    for (int code : {viewmode::kImpulseFrequencyResponse, viewmode::kImpulsePhase,
+                     viewmode::kImpulseReverberationTime, viewmode::kImpulseGroupDelay})
+        if (m_abImpulsePlot[static_cast<std::size_t>(code - viewmode::kImpulseResponse)])
             return true;
-    for (int code : {256, 259, 261, 260})
-        if (m_abImpulsePlot[static_cast<std::size_t>(code - 256)])
+    for (int code : {viewmode::kImpulseResponse, viewmode::kImpulseEnergyTime, viewmode::kImpulseStepResponse,
+                     viewmode::kImpulseEnergyDecay})
+        if (m_abImpulsePlot[static_cast<std::size_t>(code - viewmode::kImpulseResponse)])
             return false;
     if (settings.m_bPolar)
         return false;
@@ -189,24 +195,25 @@ bool CSndView::IsTimeAxis() const
     if (IsFrequencyAxis() || IsSweepResultMode())
         return false;
     const int mode = GetViewMode();
-    if (mode == 1 || mode == 320)
+    if (mode == viewmode::kScope || mode == viewmode::kWindowScope)
         return true;
-    for (int code : {256, 259, 260, 261})
-        if (m_abImpulsePlot[static_cast<std::size_t>(code - 256)])
+    for (int code : {viewmode::kImpulseResponse, viewmode::kImpulseEnergyTime, viewmode::kImpulseEnergyDecay,
+                     viewmode::kImpulseStepResponse})
+        if (m_abImpulsePlot[static_cast<std::size_t>(code - viewmode::kImpulseResponse)])
             return true;
     if (m_pSettings && m_pSettings->m_bLoggerResults)
         return true;
     switch (mode)
     {
-        case 1:
-        case 4:
-        case 7:
-        case 36:
-        case 64:
-        case 256:
-        case 259:
-        case 260:
-        case 261:
+        case viewmode::kScope:
+        case viewmode::kMlsImpulseResponse:
+        case viewmode::kTimeCorrelation:
+        case viewmode::kMlsImpulseDecay:
+        case viewmode::kLevelMonitor:
+        case viewmode::kImpulseResponse:
+        case viewmode::kImpulseEnergyTime:
+        case viewmode::kImpulseEnergyDecay:
+        case viewmode::kImpulseStepResponse:
             return true;
         default:
             return false;
@@ -239,7 +246,7 @@ void CSndView::OnOscilloscope()
 {
     if (!m_pSettings)
         return;
-    if (GetViewMode() == 320)
+    if (GetViewMode() == viewmode::kWindowScope)
     {
         m_pSettings->m_nDisplayKind = 0;
         RestartDisplay();
@@ -269,7 +276,7 @@ void CSndView::OnBarGraph()
     const int wasOn = settings.m_bBarGraph;
     const int bands = settings.m_nBandsPerOctave;
     OnStop();
-    SetViewMode(0);
+    SetViewMode(viewmode::kSpectrum);
     settings.m_nDisplayKind = 0;
     m_engine.m_nBandAnalyzerMode = 0;
     settings.m_bBarGraph = 1;
@@ -448,10 +455,10 @@ void CSndView::OnLinLogX()
     if (!m_pSettings)
         return;
     const int mode = GetViewMode();
-    if (mode == 160)
+    if (mode == viewmode::kSpecificLoudness)
         return;
     bool allowed = false;
-    if (mode == 128)
+    if (mode == viewmode::kLevelSweepResults)
     {
         const int quantity = SweepXQuantity(m_pSettings->m_nSweepPlotOptions);
         allowed = quantity == 1 || quantity == 2;

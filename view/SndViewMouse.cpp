@@ -12,6 +12,7 @@
 #include "texts/TextTable.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -403,7 +404,7 @@ int CSndView::ChoosePopupMenu(int x, int y, std::vector<PopupMenuItem>& items) c
         items.push_back({cmd::kSetPeakTo0dB, "set peak to 0dB"});
         return german ? 87 : 35;
     }
-    if (GetViewMode() == 271)
+    if (GetViewMode() == viewmode::kLoggerLevels)
     {
         items.push_back({});
         items.insert(items.end(), markers.begin(), markers.end());

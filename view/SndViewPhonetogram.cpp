@@ -10,6 +10,7 @@
 #include "view/PhonetogramCommands.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ void CSndView::OnPhonetogram()
     m_phonetogramPitch.dScaleMax = 100.0;
     m_phonetogramPitch.dThreshold = 100.0;
     m_phonetogramPitch.bMinMaxEnable = 0;
-    const CAxisProp& axis = settings.m_ModeAxes[288];
+    const CAxisProp& axis = settings.m_ModeAxes[viewmode::kPhonetogram];
     m_phonetogramDisplay = MeterState{};
     m_phonetogramDisplay.strLabel = "Phonetogram";
     m_phonetogramDisplay.bBarEnable = 1;

@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 #include "view/ViewTexts.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
 {
     const CPlot& plot = *m_pPlot;
     const int mode = GetViewMode();
-    const bool plainSpectrum = mode == 0 && IsFrequencyAxis();
+    const bool plainSpectrum = mode == viewmode::kSpectrum && IsFrequencyAxis();
     const double powerGain = plainSpectrum ? WindowPowerGain() : 1.0;
     record.m_nChannels = plot.m_nDisplayedCount;
     for (int c = 0; c < CReadoutRecord::kChannels; ++c)
@@ -240,12 +241,14 @@ void CSndView::UpdateReadouts()
     }
 
     // 7. Level and distortion lines of a spectrum.
-    const bool sweepOrPolar = IsSweepResultMode() || mode == 9;
-    const bool impulsePlot = mode >= 256 && mode <= 263;
+    const bool sweepOrPolar = IsSweepResultMode() || mode == viewmode::kPolar;
+    const bool impulsePlot = viewmode::IsImpulsePlot(mode);
     // The band levels of the RTA (32) and the sonagram's history (6) are no line spectrum: the
     // distortion figures and the in-band sum of a spectrum cannot be read from them.
-    const bool spectrumLines = frequencyAxis && mode != 1 && !m_engine.m_bMlsMode && mode != 5 &&
-                               mode != 160 && mode != 32 && mode != 6 && !sweepOrPolar && !impulsePlot;
+    const bool spectrumLines = frequencyAxis && mode != viewmode::kScope && !m_engine.m_bMlsMode &&
+                               mode != viewmode::kImpedance && mode != viewmode::kSpecificLoudness &&
+                               mode != viewmode::kBands && mode != viewmode::kSpectrogram && !sweepOrPolar &&
+                               !impulsePlot;
     if (spectrumLines)
     {
         for (std::size_t w = 0; w < texts.size(); ++w)
@@ -302,7 +305,7 @@ void CSndView::UpdateReadouts()
     {
         if (frequencyAxis || sweepOrPolar)
             return platform::FormatC("%4.1f%s", x, xUnit.c_str());
-        const double factor = mode == 64 ? plot.m_dataRange.m_dXScale : 1000.0;
+        const double factor = mode == viewmode::kLevelMonitor ? plot.m_dataRange.m_dXScale : 1000.0;
         return FormatTimeSpan(factor != 0.0 ? x / factor : x);
     };
     for (std::size_t w = 0; w < texts.size(); ++w)
@@ -313,7 +316,7 @@ void CSndView::UpdateReadouts()
                                                              ? Unresolved(record.m_anUnresolvedBins[channel])
                                                              : position(record.m_adPeakPosition[channel]);
     }
-    if (!frequencyAxis && !sweepOrPolar && mode != 64 && record.m_nChannels >= 2)
+    if (!frequencyAxis && !sweepOrPolar && mode != viewmode::kLevelMonitor && record.m_nChannels >= 2)
     {
         // The time between the strongest excursions of the two channels.
         const auto strongest = [&](int channel)
@@ -332,7 +335,7 @@ void CSndView::UpdateReadouts()
     }
 
     // 9. The extra line: the engine's reverberation time of an impulse response.
-    if (mode == 36)
+    if (mode == viewmode::kMlsImpulseDecay)
     {
         double time = 0.0;
         {
@@ -348,7 +351,8 @@ void CSndView::UpdateReadouts()
 
     m_readoutTexts = std::move(texts);
     if (m_pWindow)
-        m_pWindow->ShowReverbBars(mode == 36 ? ReverbBarTimes() : std::vector<int>{}, m_reverbBarNames);
+        m_pWindow->ShowReverbBars(mode == viewmode::kMlsImpulseDecay ? ReverbBarTimes() : std::vector<int>{},
+                                  m_reverbBarNames);
     if (m_pWindow && m_engine.IsWowAndFlutterActive())
         m_pWindow->ShowWowAndFlutterResults(m_engine.GetWowAndFlutterResults());
     UpdateWaveFileWindow();

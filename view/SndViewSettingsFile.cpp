@@ -13,6 +13,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Places.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -359,7 +360,7 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             const int enable = ini.ReadInt(kLevelMonitor, "Enable", m_pSettings->m_nDisplayKind);
             if (enable >= 0 && enable <= 1024)
                 m_pSettings->m_nDisplayKind = enable;
-            if (GetViewMode() == 64)
+            if (GetViewMode() == viewmode::kLevelMonitor)
                 m_engine.m_nLevelMonitorMode = 1;
         }
         if (section == kThd && name == "Number of harmonics")

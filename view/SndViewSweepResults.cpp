@@ -16,6 +16,7 @@
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 namespace
 {
@@ -295,7 +296,7 @@ void CSndView::PlotSweepResults(int type)
     {
         if (settings)
             settings->m_nSweepResultType = 0;
-        SetViewMode(0);
+        SetViewMode(viewmode::kSpectrum);
         return;
     }
     settings->m_nSweepResultType = type;
@@ -352,18 +353,18 @@ void CSndView::PlotSweepResults(int type)
     {
         if (kind == 1)
         {
-            if (GetViewMode() != 128)
-                SetViewMode(128);
+            if (GetViewMode() != viewmode::kLevelSweepResults)
+                SetViewMode(viewmode::kLevelSweepResults);
         }
         else
         {
-            if (GetViewMode() != 96)
-                SetViewMode(96);
+            if (GetViewMode() != viewmode::kFrequencySweepResults)
+                SetViewMode(viewmode::kFrequencySweepResults);
             LoadLimitCurvesForResult(type);
         }
     }
     else
-        SetViewMode(0);
+        SetViewMode(viewmode::kSpectrum);
     m_bRedrawRequest = 1;
 }
 

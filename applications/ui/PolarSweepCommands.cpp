@@ -13,6 +13,7 @@
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 #include "view/ui/PolarDlgs.h"
 
 namespace
@@ -127,7 +128,7 @@ void OnPolarSweepSettings(CSndView& view, const MeasurementHostFactory& factory)
     int points = view.GetCurvePointCount(0);
     if (view.GetViewMode() == kPolarViewMode)
     {
-        view.SetViewMode(0);
+        view.SetViewMode(viewmode::kSpectrum);
         view.RestartDisplay();
         points = engine.m_nDisplayLength;
     }
@@ -217,7 +218,7 @@ void OnPolarPlotSettings(CSndView& view)
     }
     else
     {
-        view.SetViewMode(0);
+        view.SetViewMode(viewmode::kSpectrum);
         view.RestartDisplay();
     }
 }

@@ -12,6 +12,7 @@
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 #include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SplViewerSelectDlg.h"
 
@@ -31,7 +32,7 @@ namespace
 
 constexpr int kStopView = 33030;
 constexpr int kYAutoScale = 33044;
-constexpr int kLoggerTimeMode = 271;
+constexpr int kLoggerTimeMode = viewmode::kLoggerLevels;
 constexpr int kDinFolder = 1005;
 constexpr const char* kLogFileWildcard = "Log file (*.ini)|*.ini";
 constexpr const char* kNoAnalyzerForLoad =
@@ -351,7 +352,7 @@ void CRtaLoggerCommands::OnLoggerViewResults(CSndView& view)
                                settings->m_nLoggerWeighting, settings->m_dLoggerCentreFrequency);
     if (dialog.ShowModal() != wxID_OK || logger->GetStoredBlocks() <= 0)
         return;
-    view.SetViewMode(0);
+    view.SetViewMode(viewmode::kSpectrum);
     settings->m_nLoggerResultType = dialog.m_nType;
     settings->m_nLoggerWeighting = dialog.m_nWeighting;
     settings->m_dLoggerCentreFrequency = dialog.m_dCentre;

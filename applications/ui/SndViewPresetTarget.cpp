@@ -10,12 +10,13 @@
 #include "texts/TextTable.h"
 #include "view/ParamViewManager.h"
 #include "view/SndView.h"
+#include "view/ViewModes.h"
 
 namespace
 {
 
 // The energy-decay plot's flag among the impulse plots.
-constexpr int kEnergyDecayPlot = 4;
+constexpr int kEnergyDecayPlot = viewmode::kImpulseEnergyDecay - viewmode::kImpulseResponse;
 constexpr int kTextError = 1000040;  // "Error"
 
 class CSndViewPresetTarget : public CPresetTarget

@@ -322,6 +322,95 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     }
 }
 
+// Settings of every engine concern away from their defaults, each written to its own key.
+void ChangeWrittenSettings(CSoundIn& e)
+{
+    e.m_nChannelMode = 2;
+    e.m_nSampleRate = 96000;
+    e.m_nInputMode = 7;
+    e.m_nBitsPerSample = 32;
+    e.SetFftSize(8192);
+    e.m_nAverageCount = 3;
+    e.m_bSmoothing = 1;
+    e.m_nSmoothingOctaves = 24;
+    e.m_nWindowType = 1;
+    e.m_nWeightingType = 3;
+    e.m_bCalibration = 1;
+    e.m_fCalibrationOffset = 93.75f;
+    e.m_bMlsMode = 1;
+    e.m_nMlsLength = 65535;
+    e.m_dMlsPregap = 0.25;
+    e.m_dTriggerLevel = 0.03125;
+    e.m_nTriggerSlope = -1;
+    e.m_nTriggerRepeat = 2;
+    e.m_nTriggerMode = 3;
+    e.m_dTriggerPowerFactor = 0.5;
+    e.m_nTriggerChannel = 2;
+    e.m_bDcBlock = 1;
+    e.m_bRiaa = 1;
+    e.m_dMinLevelDb = -140.0;
+    e.m_dMaxFrequency = 22000.0;
+    e.m_abAttenuators = {0, 1, 0, 0, 1, 0, 0};
+    e.m_dLevelShortTime = 0.125;
+    e.m_nLevelWeighting = 2;
+    e.m_reverbWizard.chirpSize = 131072;
+}
+
+std::string EarlierFile(const char* name)
+{
+    const fs::path path = fs::path(TESSARIN_SOURCE_DIR) / "tests" / "view" / "data" / name;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// INI files written by an earlier build: today's writer writes the same bytes from the same
+// settings; reading one into fresh settings takes its values, and writing it again keeps every byte.
+TEST_F(SndViewSettingsFile, FilesWrittenByAnEarlierBuildWriteAndReadAlike)
+{
+    CSndView& view = MakeView();
+    const std::string defaults = EarlierFile("settings_default.ini");
+    const std::string changed = EarlierFile("settings_changed.ini");
+    ASSERT_FALSE(defaults.empty());
+    ASSERT_FALSE(changed.empty());
+    ASSERT_TRUE(view.WriteSettingsFile(Path("default.ini")));
+    EXPECT_EQ(Read(Path("default.ini")), defaults);
+    ChangeWrittenSettings(m_engine);
+    ASSERT_TRUE(view.WriteSettingsFile(Path("changed.ini")));
+    EXPECT_EQ(Read(Path("changed.ini")), changed);
+}
+
+TEST_F(SndViewSettingsFile, AFileWrittenByAnEarlierBuildReadsIntoItsSettings)
+{
+    CSndView& view = MakeView();
+    ASSERT_TRUE(view.ReadSettingsFile(Write("earlier.ini", EarlierFile("settings_changed.ini"))));
+    CSoundIn expected;
+    ChangeWrittenSettings(expected);
+    const CSoundIn& e = m_engine;
+    EXPECT_EQ(e.m_nChannelMode, expected.m_nChannelMode);
+    EXPECT_EQ(e.m_nSampleRate, expected.m_nSampleRate);
+    EXPECT_EQ(e.m_nInputMode, expected.m_nInputMode);
+    EXPECT_EQ(e.m_nBitsPerSample, expected.m_nBitsPerSample);
+    EXPECT_EQ(e.m_nFftSize, expected.m_nFftSize);
+    EXPECT_EQ(e.m_nAverageCount, expected.m_nAverageCount);
+    EXPECT_EQ(e.m_nSmoothingOctaves, expected.m_nSmoothingOctaves);
+    EXPECT_EQ(e.m_nWindowType, expected.m_nWindowType);
+    EXPECT_EQ(e.m_nWeightingType, expected.m_nWeightingType);
+    EXPECT_FLOAT_EQ(e.m_fCalibrationOffset, expected.m_fCalibrationOffset);
+    EXPECT_EQ(e.m_nMlsLength, expected.m_nMlsLength);
+    EXPECT_EQ(e.m_dMlsPregap, expected.m_dMlsPregap);
+    EXPECT_EQ(e.m_dTriggerLevel, expected.m_dTriggerLevel);
+    EXPECT_EQ(e.m_nTriggerMode, expected.m_nTriggerMode);
+    EXPECT_EQ(e.m_dTriggerPowerFactor, expected.m_dTriggerPowerFactor);
+    EXPECT_EQ(e.m_nTriggerChannel, expected.m_nTriggerChannel);
+    EXPECT_EQ(e.m_bRiaa, expected.m_bRiaa);
+    EXPECT_EQ(e.m_dMinLevelDb, expected.m_dMinLevelDb);
+    EXPECT_EQ(e.m_abAttenuators, expected.m_abAttenuators);
+    EXPECT_EQ(e.m_nLevelWeighting, expected.m_nLevelWeighting);
+    EXPECT_EQ(e.m_reverbWizard.chirpSize, expected.m_reverbWizard.chirpSize);
+    ASSERT_TRUE(view.WriteSettingsFile(Path("again.ini")));
+    EXPECT_EQ(Read(Path("again.ini")), EarlierFile("settings_changed.ini"));
+}
+
 TEST_F(SndViewSettingsFile, AFileChangesOnlyWhatItNames)
 {
     CSndView& view = MakeView();
