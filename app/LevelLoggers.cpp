@@ -48,9 +48,22 @@ CLevelLoggers::CLevelLoggers(const std::string& longtermFolder, const std::strin
         };
         m_loggers[static_cast<std::size_t>(c)] = std::move(logger);
     }
+    Install(this);
 }
 
-CLevelLoggers::~CLevelLoggers() = default;
+CLevelLoggers::~CLevelLoggers()
+{
+    if (Installed() == this)
+        Install(nullptr);
+}
+
+CLevelLogger* CLevelLoggers::FindOwned(const CLevelLoggerPort* port) const
+{
+    for (const std::unique_ptr<CLevelLogger>& logger : m_loggers)
+        if (static_cast<const CLevelLoggerPort*>(logger.get()) == port)
+            return logger.get();
+    return nullptr;
+}
 
 void CLevelLoggers::Attach(CSoundIn* engine)
 {

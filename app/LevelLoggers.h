@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "applications/LevelLoggerDirectory.h"
+
 class CLevelLogger;
 class CSoundIn;
 
-class CLevelLoggers
+class CLevelLoggers : public CLevelLoggerDirectory
 {
 public:
     static constexpr int kChannels = 64;
@@ -24,13 +26,15 @@ public:
     static constexpr int kStopCommand = 33076;
 
     CLevelLoggers(const std::string& longtermFolder, const std::string& dinFolder);
-    ~CLevelLoggers();
+    ~CLevelLoggers() override;
     CLevelLoggers(const CLevelLoggers&) = delete;
     CLevelLoggers& operator=(const CLevelLoggers&) = delete;
 
     // Gives each channel of the engine its logger.
     void Attach(CSoundIn* engine);
     CLevelLogger* Get(int channel) const;
+    // The commands find the loggers here (installed while this owner lives).
+    CLevelLogger* FindOwned(const CLevelLoggerPort* port) const override;
     // Turns the journals of runs that did not end (the program was killed, or the power failed)
     // into ordinary data sets; returns their file names. What could not be saved (a full disk) is
     // kept for the next start and told in `failures`.

@@ -64,6 +64,12 @@ void CLevelLogger::BeginInterval()
 
 void CLevelLogger::Stop()
 {
+    StopRun();
+    DrainHandOver();
+}
+
+void CLevelLogger::StopRun()
+{
     if (m_state.load(std::memory_order_acquire) == kStopped)
         return;
     {
@@ -91,9 +97,9 @@ std::int64_t CLevelLogger::BeginStore() const
     return m_writeIndex;
 }
 
-void CLevelLogger::PublishStore(std::int64_t index)
+void CLevelLogger::PublishStore(std::int64_t index, std::int64_t samples)
 {
-    m_blockSamplesRing[static_cast<std::size_t>(index)] = m_blockSamples;
+    m_blockSamplesRing[static_cast<std::size_t>(index)] = samples;
     m_blocksSinceSave.fetch_add(1, std::memory_order_relaxed);
     const std::int64_t counted = m_blocksCounted.fetch_add(1, std::memory_order_release) + 1;
     // The block at which the run stopped by itself is still stored, and belongs to the run.
@@ -106,29 +112,81 @@ void CLevelLogger::PublishStore(std::int64_t index)
         m_writeIndex = 0;
 }
 
-void CLevelLogger::StoreBlock(std::span<CLevelMeter* const> widebandMeters,
-                              std::span<CLevelMeter* const> bandMeters)
+void CLevelLogger::HandOverBlock(std::span<CLevelMeter* const> widebandMeters,
+                                 std::span<CLevelMeter* const> bandMeters)
 {
-    const std::int64_t index = BeginStore();
-    if (index < 0)
-        return;
-    CLevelRecord* records = BlockRecords(index);
-    for (std::size_t k = 0; k < widebandMeters.size() && k < static_cast<std::size_t>(m_ringWideband); ++k)
-        if (widebandMeters[k])
-            records[k].TakeFromMeter(*widebandMeters[k]);
-    for (std::size_t i = 0; i < bandMeters.size() && i < static_cast<std::size_t>(m_ringBands); ++i)
-        if (bandMeters[i])
-            records[static_cast<std::size_t>(m_ringWideband) + i].TakeFromMeter(*bandMeters[i]);
-    PublishStore(index);
+    // The run stops by itself with its planned last block (never in DIN 15905 mode).
+    const bool last =
+        !m_dinActive.load(std::memory_order_acquire) && m_blocksHandedOver >= m_plannedBlocks - 1;
+    std::span<CLevelRecord> records = m_handOver.BeginPush();
+    const bool dropped = records.empty();
+    if (dropped)
+    {
+        m_handOver.CountDrop();
+        records = m_dropScratch;
+    }
+    const std::size_t wideband = static_cast<std::size_t>(m_ringWideband);
+    for (std::size_t k = 0; k < records.size(); ++k)
+    {
+        CLevelMeter* meter = k < wideband
+                                 ? (k < widebandMeters.size() ? widebandMeters[k] : nullptr)
+                                 : (k - wideband < bandMeters.size() ? bandMeters[k - wideband] : nullptr);
+        if (meter)
+            records[k].TakeFromMeter(*meter);
+        else
+            records[k] = CLevelRecord();
+    }
+    if (!dropped)
+        m_handOver.CommitPush(m_blockSamples, last);
+    else if (last)
+        m_lastBlockDropped.store(true, std::memory_order_release);
+    ++m_blocksHandedOver;
+    if (last)
+        m_handOverEnded.store(true, std::memory_order_relaxed);
+    BeginInterval();
+    if (!m_threadedHandOver.load(std::memory_order_relaxed))
+        DrainHandOver();
 }
 
-void CLevelLogger::StoreRecords(std::span<const CLevelRecord> records)
+void CLevelLogger::DrainHandOver()
+{
+    std::lock_guard<std::mutex> drain(m_drainLock);
+    CLevelBlockRing::Block block;
+    while (m_handOver.Front(block))
+    {
+        // The planned last block is stored before the run stops: whoever sees the run stopped sees
+        // all of its blocks.
+        StoreBlockRecords(block.records, block.samples);
+        m_handOver.PopFront();
+        if (block.last)
+        {
+            StopRun();
+            RequestStopCommand();
+        }
+    }
+    if (m_lastBlockDropped.exchange(false, std::memory_order_acquire))
+    {
+        StopRun();
+        RequestStopCommand();
+    }
+    if (const std::int64_t dropped = m_handOver.GetDropped();
+        dropped > 0 && !m_dropReported.exchange(true) && m_onMessage)
+        m_onMessage(platform::FormatC("The level logger lost %lld blocks: it could not store them in time.",
+                                      static_cast<long long>(dropped)));
+}
+
+void CLevelLogger::StoreBlockRecords(std::span<const CLevelRecord> records, std::int64_t samples)
 {
     const std::int64_t index = BeginStore();
     if (index < 0)
         return;
     std::copy_n(records.begin(), std::min(records.size(), RecordsPerBlock()), BlockRecords(index));
-    PublishStore(index);
+    PublishStore(index, samples);
+}
+
+void CLevelLogger::StoreRecords(std::span<const CLevelRecord> records)
+{
+    StoreBlockRecords(records, m_blockSamples);
 }
 
 void CLevelLogger::SetWidebandWeightings(std::span<const int> weightings)
@@ -217,8 +275,46 @@ bool CLevelLogger::AllocateBlocks()
                                           static_cast<long long>(count),
                                           m_widebandCount + GetLoggedBandCount()));
     }
+    if (ok && !AllocateHandOver())
+    {
+        ok = false;
+        if (m_onMessage)
+            m_onMessage("The level logger cannot hold its hand-over blocks in memory.");
+    }
     ResetAutoSave();
     return ok;
+}
+
+bool CLevelLogger::AllocateHandOver()
+{
+    // Ten seconds of blocks, at least 64, within 4 MB: the writer stores them every pass (at most
+    // 100 ms apart), so the ring fills only when a pass is held up for seconds.
+    constexpr double kSeconds = 10.0;
+    constexpr int kMinBlocks = 64;
+    constexpr std::size_t kMaxBytes = 4u << 20;
+    const int records = static_cast<int>(RecordsPerBlock());
+    int capacity = m_fastInterval > 0.0
+                       ? static_cast<int>(std::min(std::ceil(kSeconds / m_fastInterval), 4096.0))
+                       : kMinBlocks;
+    capacity = std::max(capacity, kMinBlocks);
+    if (records > 0)
+        capacity = std::min<int>(
+            capacity, std::max<int>(16, static_cast<int>(kMaxBytes / (sizeof(CLevelRecord) * records))));
+    std::lock_guard<std::mutex> drain(m_drainLock);
+    if (m_handOver.GetCapacity() == capacity && m_handOver.GetRecordsPerBlock() == records)
+    {
+        m_handOver.Discard();
+        return true;
+    }
+    try
+    {
+        m_dropScratch.assign(static_cast<std::size_t>(records), CLevelRecord());
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return m_handOver.Allocate(capacity, records);
 }
 
 void CLevelLogger::FreeBlocks()
@@ -339,6 +435,17 @@ bool CLevelLogger::StartRun(bool newRecording)
             BeginDinRun(now);
         m_runSamples = m_samplesLeft = m_writeIndex = 0;
         m_blockSamples = 0;
+        {
+            // What an earlier run handed over and nobody stored belongs to no run.
+            std::lock_guard<std::mutex> drain(m_drainLock);
+            m_handOver.Discard();
+            m_handOver.ResetDropped();
+            m_blocksHandedOver = 0;
+            m_handOverEnded.store(false);
+            m_lastBlockDropped.store(false);
+            m_dropReported.store(false);
+            m_threadedHandOver.store(m_startWriterThread);
+        }
         m_carry = 0.0;
         m_blocksCounted.store(0);
         ResetAutoSave();
@@ -470,6 +577,8 @@ void CLevelLogger::WriterLoop()
 void CLevelLogger::RunWriterPass()
 {
     std::lock_guard<std::mutex> lock(m_writerLock);
+    // Blocks handed over before a stop still belong to the run.
+    DrainHandOver();
     if (m_state.load(std::memory_order_acquire) != kRunning)
         return;
     WriteJournal();

@@ -13,11 +13,14 @@
 // period files and the period list are written to a temporary file and renamed into place, the companion
 // first. A failed write is reported once per run; the run goes on in memory.
 //
-// Threads: the sink operations run on the engine's input thread and allocate nothing; a block is
-// published by a release store of the block count after its records. The writer pass runs on the
-// writer thread (or, for tests, wherever RunWriterPass is called) under the writer lock, which the
-// control operations (user-interface thread) also take. Evaluations and file operations run with
-// the logger stopped.
+// Threads: the sink's delivery-thread operations (the interval clock, HandOverBlock, RecordSamples)
+// run on the engine's input thread and allocate nothing; HandOverBlock copies a block's records into
+// the hand-over ring, and the logger's own thread (the writer) stores them in the run's ring at the
+// start of each writer pass (a logger without a writer thread stores each block at once, on the
+// thread that hands it over). A stored block is published by a release store of the block count
+// after its records. The writer pass runs on the writer thread (or, for tests, wherever RunWriterPass
+// is called) under the writer lock, which the control operations (user-interface thread) also take.
+// Evaluations and file operations run with the logger stopped.
 #pragma once
 
 #include <algorithm>
@@ -33,11 +36,12 @@
 
 #include "applications/LevelLoggerSettings.h"
 #include "dsp/FloatMatrix.h"
-#include "dsp/LevelLoggerSink.h"
+#include "dsp/LevelBlockRing.h"
+#include "dsp/LevelLoggerControl.h"
 #include "dsp/LevelRecord.h"
 #include "engine/WaveRecorder.h"
 
-class CLevelLogger : public CLevelLogger_settings, public CLevelLoggerSink
+class CLevelLogger : public CLevelLogger_settings, public CLevelLoggerPort
 {
 public:
     enum State
@@ -83,19 +87,32 @@ public:
     // False: no journal is kept (runs whose loss would not matter, such as benchmarks of the ring).
     bool m_journalOn = true;
 
-    // --- CLevelLoggerSink ------------------------------------------------------------------------
-    bool IsRunning() const override { return m_state.load(std::memory_order_acquire) == kRunning; }
+    // --- CLevelLoggerPort: the delivery thread's sink, then the user-interface thread's side ------
+    bool TakesBlocks() const override
+    {
+        return IsRunning() && !m_handOverEnded.load(std::memory_order_relaxed);
+    }
     std::int64_t GetSamplesToIntervalEnd() const override { return m_samplesLeft; }
     void ConsumeSamples(int n) override;
-    std::int64_t GetBlockSampleCount() const override { return m_blockSamples; }
-    void BeginInterval() override;
-    std::int64_t GetBlocksCounted() const override { return m_blocksCounted.load(std::memory_order_acquire); }
-    std::int64_t GetPlannedBlocks() const override { return m_plannedBlocks; }
+    void HandOverBlock(std::span<CLevelMeter* const> widebandMeters,
+                       std::span<CLevelMeter* const> bandMeters) override;
+    bool IsRunning() const override { return m_state.load(std::memory_order_acquire) == kRunning; }
     bool IsDinModeActive() const override { return m_dinActive.load(std::memory_order_acquire); }
-    void Stop() override;
-    void RequestStopCommand() override;
-    void StoreBlock(std::span<CLevelMeter* const> widebandMeters,
-                    std::span<CLevelMeter* const> bandMeters) override;
+    // Samples counted in the current block, and the next interval end (the remainder of the
+    // finished interval carries over). Input thread while a run goes on.
+    std::int64_t GetBlockSampleCount() const { return m_blockSamples; }
+    void BeginInterval();
+    std::int64_t GetBlocksCounted() const { return m_blocksCounted.load(std::memory_order_acquire); }
+    std::int64_t GetPlannedBlocks() const { return m_plannedBlocks; }
+    // Ends the run (state stopped; the stored block count becomes the blocks counted), then stores
+    // the blocks handed over until then.
+    void Stop();
+    // Asks the user-interface thread to carry out the logger "Stop" command.
+    void RequestStopCommand();
+    // Blocks of the run that found the hand-over ring full and were lost (any thread).
+    std::int64_t GetDroppedBlocks() const { return m_handOver.GetDropped(); }
+    // Blocks the hand-over ring holds (its capacity, set when the block ring is built).
+    int GetHandOverCapacity() const { return m_handOver.GetCapacity(); }
     bool IsWaveRecorderOn() const override { return m_waveRecorderOn != 0; }
     double GetCalibrationOffset() const override { return m_calibrationOffset; }
     // The run's wave recording: the samples scaled by `scale` (the calibration taken off).
@@ -105,8 +122,8 @@ public:
                               std::span<const double> bandCenters) override;
     int GetLoggedBandCount() const override { return static_cast<int>(m_bands.m_centers.size()); }
 
-    // Stores one block of given records (wideband first, then bands) as StoreBlock would: for
-    // synthetic runs and file analysis. Allocates nothing.
+    // Stores one block of given records (wideband first, then bands) as a handed-over block is
+    // stored, with the current block's sample count: for synthetic runs. Allocates nothing.
     void StoreRecords(std::span<const CLevelRecord> records);
 
     // --- control ---------------------------------------------------------------------------------
@@ -128,7 +145,7 @@ public:
     // next period. True when a period was closed.
     bool CheckDinPeriod(const std::function<void()>& resetLevels = {}) override;
     bool WriteDinPeriod();
-    // One pass of the writer: the journal, then a due auto-save file.
+    // One pass of the writer: the blocks handed over, the journal, then a due auto-save file.
     void RunWriterPass();
     int GetState() const { return m_state.load(std::memory_order_acquire); }
 
@@ -213,7 +230,15 @@ private:
     }
     // Ring index of the slot the next block goes into, or -1 when it is not stored.
     std::int64_t BeginStore() const;
-    void PublishStore(std::int64_t index);
+    void PublishStore(std::int64_t index, std::int64_t samples);
+    void StoreBlockRecords(std::span<const CLevelRecord> records, std::int64_t samples);
+    // Stores the blocks waiting in the hand-over ring (the logger's thread, or a control operation).
+    void DrainHandOver();
+    // The state change of Stop, without storing what waits in the hand-over ring.
+    void StopRun();
+    // (Re)allocates the hand-over ring for the records per block and the interval (user-interface
+    // thread, no run going on); false without memory.
+    bool AllocateHandOver();
     bool BuildRing(std::int64_t count);
     void BeginDinRun(std::time_t now);
     // Starts a run; a new recording (when the switch is on) only when `newRecording`.
@@ -258,6 +283,21 @@ private:
     std::int64_t m_blockSamples = 0;
     std::int64_t m_samplesLeft = 0;
     double m_carry = 0.0;
+
+    // The hand-over from the input thread to the logger's thread, and what the input thread keeps of
+    // it: the blocks handed over in the run, whether the planned last one was handed over (the run
+    // takes no more), a record block for a block that finds the ring full (its meters' intervals still
+    // end), and whether the planned last block was lost so.
+    CLevelBlockRing m_handOver;
+    std::int64_t m_blocksHandedOver = 0;
+    std::atomic<bool> m_handOverEnded{false};
+    std::atomic<bool> m_lastBlockDropped{false};
+    std::vector<CLevelRecord> m_dropScratch;
+    // True while the writer thread stores the handed-over blocks; false: each is stored at once.
+    std::atomic<bool> m_threadedHandOver{false};
+    std::atomic<bool> m_dropReported{false};
+    // Serialises the readers of the hand-over ring.
+    std::mutex m_drainLock;
 
     std::atomic<std::int64_t> m_blocksCounted{0};
     std::atomic<std::int64_t> m_blocksSinceSave{0};

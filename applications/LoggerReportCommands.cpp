@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "applications/LevelLogger.h"
+#include "applications/LevelLoggerDirectory.h"
 #include "common/BackgroundJob.h"
 #include "common/ShellHelpers.h"
 #include "display/Plot.h"
@@ -345,7 +346,7 @@ CBandAnalyzer* GetReportAnalyzer(CSndView& view)
 CLevelLogger* GetReportLogger(CSndView& view)
 {
     CBandAnalyzer* analyzer = GetReportAnalyzer(view);
-    return analyzer ? dynamic_cast<CLevelLogger*>(analyzer->m_logger) : nullptr;
+    return analyzer ? CLevelLoggerDirectory::Find(analyzer->m_logger) : nullptr;
 }
 
 bool IsReportRunning(const CSndView& view)

@@ -3,8 +3,10 @@
 // BM_LoggingChannels: 64 band analysers with third-octave bands from 20 Hz to 20 kHz and the Z, A and
 // C wideband meters at 48 kHz, fed in blocks of 512 samples through ProcessChannels as the engine
 // feeds them, without (logging 0) and with (logging 1) a logging run at 0.1 s per block on every
-// channel. The counter "channels" is how many channels one core runs in real time; the difference of
-// the two is what logging costs.
+// channel. Each logger runs as in the program, with its own thread storing the blocks the analyser
+// hands over (its journal off). The counter "channels" is how many channels the delivery thread (the
+// benchmark's thread, by its CPU time) runs in real time; the difference of the two is what logging
+// costs that thread.
 //
 // BM_SyncedJournals: 64 loggers on synthetic intervals of 0.1 s (34 records each, as the analysers
 // above store them), each writer pass appending the new blocks to its logger's journal and flushing
@@ -54,7 +56,6 @@ void BM_LoggingChannels(benchmark::State& state)
     for (int c = 0; c < kChannels; ++c)
     {
         auto logger = std::make_unique<CLevelLogger>(folder.string(), folder.string());
-        logger->m_startWriterThread = false;
         logger->m_journalOn = false;
         logger->m_channel = c;
         logger->m_fastInterval = 0.1;
@@ -90,7 +91,7 @@ void BM_LoggingChannels(benchmark::State& state)
         CBandAnalyzer::ProcessChannels(pointers, samples, kBlock);
         position = (position + kBlock) % (signal.size() - kBlock);
         // A run that reached its planned length starts again, outside the timing.
-        if (logging && !loggers[0]->IsRunning())
+        if (logging && !loggers[0]->TakesBlocks())
         {
             state.PauseTiming();
             for (CBandAnalyzer* analyzer : pointers)

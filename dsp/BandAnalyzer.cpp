@@ -717,10 +717,11 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                              batch, kMaxChunk);
                 at += batch;
             }
-            // A logging member cuts the group's chunks at its interval ends, as its ProcessBlock would.
+            // A logging member cuts the group's batches at its interval ends; within a batch the meters
+            // take the chunks of kMaxChunk samples from its start, as its ProcessBlock would.
             for (int at = 0; at < count && anyLogging;)
             {
-                int n = std::min(kMaxChunk, count - at);
+                int n = std::min(kBandBatch, count - at);
                 std::array<bool, kChannelGroup> logging{};
                 for (int g = 0; g < size; ++g)
                 {
@@ -733,12 +734,12 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                 std::array<const float*, kChannelGroup> chunk{};
                 for (int g = 0; g < size; ++g)
                     chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
-                ProcessWideband(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
+                ProcessWideband(members,
                                 std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                                n, n);
-                ProcessBands(std::span<CBandAnalyzer* const>(group.data(), static_cast<std::size_t>(size)),
+                                n, kMaxChunk);
+                ProcessBands(members,
                              std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n,
-                             n);
+                             kMaxChunk);
                 for (int g = 0; g < size; ++g)
                 {
                     if (!logging[static_cast<std::size_t>(g)])
@@ -787,18 +788,12 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
 
 void CBandAnalyzer::CompleteLoggerInterval()
 {
-    if (m_logger->GetBlocksCounted() >= m_logger->GetPlannedBlocks() - 1 && !m_logger->IsDinModeActive())
-    {
-        m_logger->Stop();
-        m_logger->RequestStopCommand();
-    }
-    const int bands = std::clamp(m_logger->GetLoggedBandCount(), 0, static_cast<int>(m_bandCount));
+    // The logger takes the records of the bands it logs (a prefix of these) and of its wideband slots.
     std::array<CLevelMeter*, kMaxBands> bandMeters{};
-    for (int i = 0; i < bands; ++i)
-        bandMeters[i] = m_bandMeters[i].get();
-    m_logger->StoreBlock(std::span<CLevelMeter* const>(m_widebandMeters.data(), m_widebandCount),
-                         std::span<CLevelMeter* const>(bandMeters.data(), bands));
-    m_logger->BeginInterval();
+    for (int i = 0; i < m_bandCount; ++i)
+        bandMeters[static_cast<std::size_t>(i)] = m_bandMeters[static_cast<std::size_t>(i)].get();
+    m_logger->HandOverBlock(std::span<CLevelMeter* const>(m_widebandMeters.data(), m_widebandCount),
+                            std::span<CLevelMeter* const>(bandMeters.data(), m_bandCount));
 }
 
 bool CBandAnalyzer::StartLogging()

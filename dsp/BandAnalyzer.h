@@ -23,7 +23,7 @@
 
 #include "dsp/Decimator.h"
 #include "dsp/DesignedFilter.h"
-#include "dsp/LevelLoggerSink.h"
+#include "dsp/LevelLoggerControl.h"
 #include "dsp/LevelMeter.h"
 #include "dsp/WeightedEnergyTrace.h"
 #include "dsp/WeightingFilters.h"
@@ -93,7 +93,10 @@ public:
     bool CheckDinPeriod();
     void FeedMeter(CLevelMeter* meter, float* samples, int count);
     // The logger this analyser feeds (not owned; null: no logging). Set while the analyser is not fed.
-    void SetLogger(CLevelLoggerSink* logger) { m_logger = logger; }
+    // ProcessBlock and ProcessChannels use only its sink; the other operations its control side.
+    void SetLogger(CLevelLoggerPort* logger) { m_logger = logger; }
+    // The reader of the logger's data (null: no logger). User-interface thread.
+    CLevelLoggerReader* GetLoggerReader() const { return m_logger; }
     int GetWidebandCount() const { return m_widebandCount; }
 
     std::int32_t m_enabled = 1;
@@ -106,7 +109,7 @@ public:
     std::int32_t m_displayWeighting = 0;
     std::int32_t m_widebandSet = 0;
     CWeightedEnergyTrace m_energyTrace;
-    CLevelLoggerSink* m_logger = nullptr;
+    CLevelLoggerPort* m_logger = nullptr;
     std::array<CLevelMeter*, kMaxBands> m_widebandMeters{};
     std::array<CFilterStage*, kMaxBands> m_widebandFilters{};
     std::array<int, kMaxBands> m_widebandWeightings{};
@@ -170,10 +173,10 @@ private:
     static void ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
                              int n, int piece);
     bool SharesBandLayout(const CBandAnalyzer& other) const;
-    // True while a logging run is active and the logger runs (input thread).
+    // True while a logging run is active and the logger takes blocks (input thread).
     bool IsLogging() const
     {
-        return m_loggingActive.load(std::memory_order_relaxed) && m_logger && m_logger->IsRunning();
+        return m_loggingActive.load(std::memory_order_relaxed) && m_logger && m_logger->TakesBlocks();
     }
     void CompleteLoggerInterval();
 

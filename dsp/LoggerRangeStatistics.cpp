@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/LevelLoggerSink.h"
+#include "dsp/LevelLoggerReader.h"
 
 std::int64_t ClampLoggedRange(std::int64_t stored, std::int64_t& first, std::int64_t& last)
 {
@@ -20,7 +20,7 @@ std::int64_t ClampLoggedRange(std::int64_t stored, std::int64_t& first, std::int
     return stored > 0 ? last - first + 1 : 0;
 }
 
-void ComputeLoggerRangeStatistics(const CLevelLoggerSink& logger, std::vector<CLoggerRangeEntry>& entries,
+void ComputeLoggerRangeStatistics(const CLevelLoggerReader& logger, std::vector<CLoggerRangeEntry>& entries,
                                   std::int64_t first, std::int64_t last)
 {
     entries.clear();

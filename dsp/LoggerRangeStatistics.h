@@ -1,6 +1,6 @@
 // The statistics of a range of logged blocks: per wideband record and band the energy of the range,
 // the mean, smallest and largest Fast and Slow RMS, the largest block energy and the peak, and the
-// samples of the range. Read through the logger's sink with the logger stopped.
+// samples of the range. Read through the logger's reader with the logger stopped.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "dsp/LevelRecord.h"
 
-class CLevelLoggerSink;
+class CLevelLoggerReader;
 
 struct CLoggerRangeEntry
 {
@@ -25,5 +25,5 @@ std::int64_t ClampLoggedRange(std::int64_t stored, std::int64_t& first, std::int
 // One entry per wideband record, then per band. Blocks first..last are clamped to the stored blocks
 // (first < 0: all of them; last < 0: to the last; first past last: the single block last). With no
 // stored block the entries stay empty. A block's energy is the difference of the cumulative energies.
-void ComputeLoggerRangeStatistics(const CLevelLoggerSink& logger, std::vector<CLoggerRangeEntry>& entries,
+void ComputeLoggerRangeStatistics(const CLevelLoggerReader& logger, std::vector<CLoggerRangeEntry>& entries,
                                   std::int64_t first, std::int64_t last);

@@ -50,7 +50,7 @@ int CFileAnalysis::Prepare()
         auto analyzer = std::make_unique<CBandAnalyzer>();
         analyzer->m_sampleRate = m_dSampleRate;
         // One logger logs one channel: the first. Shared, every channel would count its blocks.
-        CLevelLoggerSink* logger = c == 0 ? m_pLevelLogger : nullptr;
+        CLevelLoggerPort* logger = c == 0 ? m_pLevelLogger : nullptr;
         analyzer->SetLogger(logger);
         analyzer->Configure();
         analyzer->m_loggingActive.store(logger != nullptr ? 1 : 0);

@@ -20,7 +20,7 @@
 
 class CAudioFileReader;
 class CBandAnalyzer;
-class CLevelLoggerSink;
+class CLevelLoggerPort;
 
 class CFileAnalysis
 {
@@ -48,7 +48,7 @@ public:
     CBandAnalyzer* GetBandAnalyzer(int channel) const;
     // The logger the first channel's band analyser logs into (not owned; null: none). Set before
     // Prepare.
-    CLevelLoggerSink* m_pLevelLogger = nullptr;
+    CLevelLoggerPort* m_pLevelLogger = nullptr;
 
     std::string m_strFileName;
     double m_dSampleRate = -1.0;

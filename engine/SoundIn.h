@@ -276,8 +276,8 @@ public:
     // The sound level logger of an analysis channel (not owned: it must outlive the engine; null:
     // none), attached to the channel's band analyser at the next open and at once to an analyser
     // that exists. Control side, while the channel's analyser is not logging.
-    void SetLevelLogger(int channel, CLevelLoggerSink* logger);
-    CLevelLoggerSink* GetLevelLogger(int channel) const;
+    void SetLevelLogger(int channel, CLevelLoggerPort* logger);
+    CLevelLoggerPort* GetLevelLogger(int channel) const;
     // The band analyser of an analysis channel; null before the first open or outside the channels.
     CBandAnalyzer* GetBandAnalyzer(int channel) const;
 
@@ -546,7 +546,7 @@ public:
     double m_dBandTimeConstant = 0.125;
     bool BandAnalyzersShown() const { return m_nBandAnalyzerMode != 0 || m_nLevelMonitorMode != 0; }
     bool BandAnalyzersInUse() const;
-    std::array<CLevelLoggerSink*, kMaxChannels> m_levelLoggers{};
+    std::array<CLevelLoggerPort*, kMaxChannels> m_levelLoggers{};
     // The level monitor and, per analysis channel, the level output of that channel's band analyser
     // (null: no levels) with the interval of its values. The outputs are written on the delivering
     // thread and read under the input lock into m_levelValues (sized at open).

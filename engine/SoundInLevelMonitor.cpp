@@ -98,7 +98,7 @@ bool CSoundIn::SetupBandAnalyzers()
     return true;
 }
 
-void CSoundIn::SetLevelLogger(int channel, CLevelLoggerSink* logger)
+void CSoundIn::SetLevelLogger(int channel, CLevelLoggerPort* logger)
 {
     if (channel < 0 || channel >= kMaxChannels)
         return;
@@ -108,7 +108,7 @@ void CSoundIn::SetLevelLogger(int channel, CLevelLoggerSink* logger)
         m_bandAnalyzers[c]->SetLogger(logger);
 }
 
-CLevelLoggerSink* CSoundIn::GetLevelLogger(int channel) const
+CLevelLoggerPort* CSoundIn::GetLevelLogger(int channel) const
 {
     return channel >= 0 && channel < kMaxChannels ? m_levelLoggers[static_cast<std::size_t>(channel)]
                                                   : nullptr;

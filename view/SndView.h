@@ -54,7 +54,7 @@ class CViewWindow;
 struct OverlayDataBlock;
 class CFileAnalysisJob;
 class CFileAnalysis;
-class CLevelLoggerSink;
+class CLevelLoggerPort;
 class CJobMessageTarget;
 class CStatisticsJob;
 
@@ -285,7 +285,7 @@ class CWaveLevelLog
 public:
     virtual ~CWaveLevelLog() = default;
     // The logger the analysis is prepared with.
-    virtual CLevelLoggerSink* GetLogger() = 0;
+    virtual CLevelLoggerPort* GetLogger() = 0;
     // Starts logging for the prepared analysis; false when the logger cannot log it.
     virtual bool Start(CFileAnalysis& analysis) = 0;
     // Ends the log: the data set to dataPath and, with blocks logged, the picture to picturePath.

@@ -8,7 +8,7 @@
 #include "dsp/FftWindow.h"
 #include "dsp/FloatMatrix.h"
 #include "dsp/FrequencyWeighting.h"
-#include "dsp/LevelLoggerSink.h"
+#include "dsp/LevelLoggerReader.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -225,7 +225,7 @@ int CSndView::SetupAxes()
             // The logger's course brings its own times: the axis spans them from 0.
             const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
             const CFloatMatrix* series =
-                first && first->m_logger ? first->m_logger->GetOwnTimeSeries() : nullptr;
+                first && first->GetLoggerReader() ? first->GetLoggerReader()->GetOwnTimeSeries() : nullptr;
             const int points = series && series->GetRows() > 0 ? series->GetColumns() : 0;
             plot.m_dBinWidth = 0.0;
             full.m_dXMin = 0.0;

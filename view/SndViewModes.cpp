@@ -4,7 +4,7 @@
 
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
-#include "dsp/LevelLoggerSink.h"
+#include "dsp/LevelLoggerReader.h"
 #include "engine/SoundIn.h"
 #include "view/DefaultAxisRecords.h"
 #include "view/ViewDocument.h"
@@ -133,7 +133,7 @@ void CSndView::SetViewMode(int code)
             // The course of the slot's logger selection, filled anew from the run.
             settings.m_bLoggerResults = 1;
             const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
-            if (CLevelLoggerSink* logger = first ? first->m_logger : nullptr)
+            if (CLevelLoggerReader* logger = first ? first->GetLoggerReader() : nullptr)
                 logger->FillOwnTimeSeries(settings.m_nLoggerResultType, settings.m_nLoggerWeighting,
                                           logger->FindNearestBand(settings.m_dLoggerCentreFrequency));
             // A course filled anew is shown whole.

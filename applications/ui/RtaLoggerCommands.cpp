@@ -1,6 +1,7 @@
 #include "applications/ui/RtaLoggerCommands.h"
 
 #include "applications/LevelLogger.h"
+#include "applications/LevelLoggerDirectory.h"
 #include "applications/LevelLoggerSplData.h"
 #include "applications/RtaLoggerRules.h"
 #include "display/settings/ViewSettings.h"
@@ -93,7 +94,7 @@ std::string WithIniExtension(std::string path)
 
 CLevelLogger* CRtaLoggerCommands::GetFirstLogger(const CSndView& view)
 {
-    return dynamic_cast<CLevelLogger*>(view.GetEngine().GetLevelLogger(0));
+    return CLevelLoggerDirectory::Find(view.GetEngine().GetLevelLogger(0));
 }
 
 bool CRtaLoggerCommands::OnCommand(CSndView& view, int id)

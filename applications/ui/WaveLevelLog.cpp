@@ -36,7 +36,7 @@ public:
         m_logger.m_journalOn = false;
     }
 
-    CLevelLoggerSink* GetLogger() override { return &m_logger; }
+    CLevelLoggerPort* GetLogger() override { return &m_logger; }
 
     bool Start(CFileAnalysis& analysis) override
     {

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -684,4 +686,154 @@ TEST_F(LoggerWithAnalyzer, RangeStatisticsFillTheMetersAndPercentiles)
     // A range with first past last evaluates the single block last.
     m_analyzer.EvaluateRange(50, 10);
     EXPECT_EQ(a.m_percentiles[0], static_cast<double>((10 * 37) % 100 + 1));
+}
+
+// --- the hand-over from the input thread to the logger's thread --------------------------------------
+
+namespace
+{
+// A sink that takes each block's records straight from the meters: the values the logger must store.
+class DirectSink : public CLevelLoggerPort
+{
+public:
+    explicit DirectSink(std::int64_t interval) : m_interval(interval), m_left(interval) {}
+    bool TakesBlocks() const override { return true; }
+    std::int64_t GetSamplesToIntervalEnd() const override { return m_left; }
+    void ConsumeSamples(int n) override { m_left -= n; }
+    void HandOverBlock(std::span<CLevelMeter* const> wideband, std::span<CLevelMeter* const> bands) override
+    {
+        std::vector<CLevelRecord>& block = m_blocks.emplace_back();
+        for (CLevelMeter* meter : wideband)
+            block.emplace_back().TakeFromMeter(*meter);
+        for (std::size_t i = 0; i < bands.size() && i < m_bands; ++i)
+            block.emplace_back().TakeFromMeter(*bands[i]);
+        m_left += m_interval;
+    }
+    bool IsRunning() const override { return true; }
+    bool IsDinModeActive() const override { return false; }
+    bool IsWaveRecorderOn() const override { return false; }
+    double GetCalibrationOffset() const override { return 0.0; }
+    void RecordSamples(const float*, int, double) override {}
+    void SetWidebandWeightings(std::span<const int>) override {}
+    void SetBandConfiguration(double, double, double, int, std::span<const double> centers) override
+    {
+        m_bands = centers.size();
+    }
+    int GetLoggedBandCount() const override { return static_cast<int>(m_bands); }
+
+    std::int64_t m_interval;
+    std::int64_t m_left;
+    std::size_t m_bands = 0;
+    std::vector<std::vector<CLevelRecord>> m_blocks;
+};
+
+void ExpectSameRecord(const CLevelRecord& stored, const CLevelRecord& direct, std::int64_t block, int record)
+{
+    EXPECT_EQ(stored.m_energyTotal, direct.m_energyTotal) << "block " << block << ", record " << record;
+    EXPECT_EQ(stored.m_rmsFast, direct.m_rmsFast) << "block " << block << ", record " << record;
+    EXPECT_EQ(stored.m_rmsSlow, direct.m_rmsSlow) << "block " << block << ", record " << record;
+    EXPECT_EQ(stored.m_splMin, direct.m_splMin) << "block " << block << ", record " << record;
+    EXPECT_EQ(stored.m_splMax, direct.m_splMax) << "block " << block << ", record " << record;
+}
+}  // namespace
+
+TEST_F(LoggerWithAnalyzer, HandedOverBlocksAreStoredAsMeasuredAndAFullRingDropsWithoutWaiting)
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kInterval = 0.125;  // 6000 samples
+    constexpr std::int64_t kIntervalSamples = 6000;
+    // The logger's own thread stores the blocks. Its journal cannot be written (its folder lies below
+    // a file): the failure message holds the writer thread until the test lets it go on, so that the
+    // hand-over ring fills.
+    std::ofstream(m_home.Root() / "file") << "x";
+    CLevelLogger logger((m_home.Root() / "file" / "longterm").string(), "");
+    std::mutex lock;
+    std::condition_variable changed;
+    bool writerHeld = false;
+    bool release = false;
+    std::vector<std::string> lost;
+    logger.m_onMessage = [&](const std::string& text)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        if (text.find("lost") != std::string::npos)
+        {
+            lost.push_back(text);
+            return;
+        }
+        writerHeld = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return release; });
+    };
+    logger.m_fastInterval = kInterval;
+    logger.m_plannedBlocks = 100000;
+    CBandAnalyzer analyzer;
+    DirectSink direct(kIntervalSamples);
+    CBandAnalyzer reference;
+    for (auto [a, sink] :
+         {std::pair<CBandAnalyzer*, CLevelLoggerPort*>{&analyzer, &logger}, {&reference, &direct}})
+    {
+        a->m_sampleRate = kRate;
+        a->m_minFrequency = 20.0;
+        a->m_maxFrequency = 20000.0;
+        a->m_bandsPerOctave = 3;
+        a->SetLogger(sink);
+        a->Configure();
+    }
+    reference.CopySettingsToLogger();
+    reference.ResetLevels();
+    reference.m_loggingActive.store(1);
+    ASSERT_TRUE(analyzer.StartLogging());
+    ASSERT_GT(logger.GetHandOverCapacity(), 0);
+
+    std::int64_t phase = 0;
+    const auto feed = [&](std::int64_t samples)
+    {
+        std::vector<float> block(1000);
+        for (std::int64_t done = 0; done < samples; done += static_cast<std::int64_t>(block.size()))
+        {
+            for (float& x : block)
+            {
+                const double t = static_cast<double>(phase++) / kRate;
+                x = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 440.0 * t) +
+                                       0.05 * std::sin(2.0 * std::numbers::pi * 3150.0 * t * (1.0 + t)));
+            }
+            analyzer.ProcessBlock(block.data(), static_cast<int>(block.size()));
+            reference.ProcessBlock(block.data(), static_cast<int>(block.size()));
+        }
+    };
+    feed(8 * kIntervalSamples);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(30), [&] { return writerHeld; }));
+    }
+    // With the writer held, more blocks than the ring holds: the surplus is counted, the input goes on.
+    const std::int64_t blocks = 8 + logger.GetHandOverCapacity() + 40;
+    feed((blocks - 8) * kIntervalSamples);
+    EXPECT_GE(logger.GetDroppedBlocks(), 40);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    changed.notify_all();
+    analyzer.StopLogging();
+
+    ASSERT_EQ(static_cast<std::int64_t>(direct.m_blocks.size()), blocks);
+    const std::int64_t stored = logger.GetStoredBlocks();
+    EXPECT_EQ(stored + logger.GetDroppedBlocks(), blocks);
+    EXPECT_EQ(logger.GetBlocksCounted(), stored);
+    EXPECT_EQ(lost.size(), 1u);
+    // The ring drops the newest blocks: the stored ones are the first, each as the meters gave it.
+    const int wideband = logger.GetRecordWidebandCount();
+    const int bands = logger.GetLoggedBandCount();
+    ASSERT_EQ(static_cast<std::size_t>(wideband + bands), direct.m_blocks[0].size());
+    for (std::int64_t j = 0; j < stored; ++j)
+    {
+        EXPECT_EQ(logger.GetSampleCount(j), kIntervalSamples) << j;
+        const std::vector<CLevelRecord>& expected = direct.m_blocks[static_cast<std::size_t>(j)];
+        for (int k = 0; k < wideband; ++k)
+            ExpectSameRecord(logger.GetRecord(j, k, -1), expected[static_cast<std::size_t>(k)], j, k);
+        for (int i = 0; i < bands; ++i)
+            ExpectSameRecord(logger.GetRecord(j, -1, i), expected[static_cast<std::size_t>(wideband + i)], j,
+                             wideband + i);
+    }
 }

@@ -19,10 +19,11 @@
 namespace
 {
 // The level logger as far as the band analyser sees it: an interval clock of a fixed length, a run
-// that stops after the planned blocks, and a record of every call.
-class FakeLogger : public CLevelLoggerSink
+// that stops after the planned blocks (as the logger's thread stops it), and a record of every call.
+class FakeLogger : public CLevelLoggerPort
 {
 public:
+    bool TakesBlocks() const override { return m_running; }
     bool IsRunning() const override { return m_running; }
     std::int64_t GetSamplesToIntervalEnd() const override { return m_toEnd; }
     void ConsumeSamples(int n) override
@@ -31,19 +32,15 @@ public:
         m_toEnd -= n;
         m_blockSamples += n;
     }
-    std::int64_t GetBlockSampleCount() const override { return m_blockSamples; }
-    void BeginInterval() override
-    {
-        m_toEnd += m_interval;
-        m_blockSamples = 0;
-    }
-    std::int64_t GetBlocksCounted() const override { return m_counted; }
-    std::int64_t GetPlannedBlocks() const override { return m_planned; }
     bool IsDinModeActive() const override { return false; }
-    void Stop() override { m_running = false; }
-    void RequestStopCommand() override { ++m_stopCommands; }
-    void StoreBlock(std::span<CLevelMeter* const> wideband, std::span<CLevelMeter* const> bands) override
+    void HandOverBlock(std::span<CLevelMeter* const> wideband, std::span<CLevelMeter* const> bands) override
     {
+        if (m_counted >= m_planned - 1)
+        {
+            m_running = false;
+            ++m_stopCommands;
+        }
+        bands = bands.first(std::min(bands.size(), m_centers.size()));
         Stored s;
         s.samples = m_blockSamples;
         s.chunkCount = static_cast<int>(m_chunks.size());
@@ -59,6 +56,8 @@ public:
             meter->EndLoggerInterval();
         m_stored.push_back(s);
         ++m_counted;
+        m_toEnd += m_interval;
+        m_blockSamples = 0;
     }
     bool IsWaveRecorderOn() const override { return m_recorderOn; }
     double GetCalibrationOffset() const override { return 20.0; }
