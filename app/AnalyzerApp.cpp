@@ -7,6 +7,7 @@
 #include "app/ChildFrame.h"
 #include "app/GeneratorPanels.h"
 #include "app/LevelLoggers.h"
+#include "app/LongLoadProgress.h"
 #include "app/MainFrame.h"
 #include "app/ProgressDlg.h"
 #include "app/ReportCommands.h"
@@ -260,6 +261,8 @@ bool CAnalyzerApp::InitInstance()
     platform::ui::SetHelpHandler([this](unsigned long context) { WinHelp(context, kHelpContext); });
     // Background jobs show their progress in the application's progress window.
     CBackgroundJob::SetProgressWindowFactory(&CProgressDlg::CreateForJob);
+    // Long file loads of the windows show their progress with a Cancel button.
+    InstallLongLoadProgress(kAppName);
     // The first measurement window owns the sound-level statistics window.
     InstallSoundLevelStatistics(*this);
     // The remote commands start the tracking sweeps of a window.

@@ -106,9 +106,10 @@ void OnSeriesAverage(CSndView& view, const ImpulseAnalysisPrompts& prompts)
     }
     view.m_strReportName = "Impulse analysis report";
     view.m_strReportFolder = (std::filesystem::path(folder) / kSeriesAverageName).string();
-    view.LoadImpulseFromAudioFile(
+    // The report is of the averaged response only: a read that failed or was cancelled starts none.
+    const int loaded = view.LoadImpulseFromAudioFile(
         (std::filesystem::path(view.m_strReportFolder) / kSeriesResponseName).string(), false);
-    if (view.GetImpulse().IsHeld())
+    if (loaded > 0 && view.GetImpulse().IsHeld())
     {
         view.ClearImpulsePlotFlags();
         StartImpulseReport(view);

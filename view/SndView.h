@@ -449,7 +449,8 @@ public:
     // Reads a WAVE or MP3 file (at most CImpulseResponse::kMaxFrames frames; the rest is not read)
     // as the window's impulse response, which the engine's decay analysis then takes. Returns the
     // frames read, or -1 with the held response unchanged when the file cannot be read or holds no
-    // samples (told to the user unless quiet).
+    // samples (told to the user unless quiet), or 0 with the held response unchanged when the user
+    // cancelled the read (a long read shows its progress with a Cancel button, see LongLoad.h).
     int LoadImpulseFromAudioFile(const std::string& path, bool quiet);
     // Reads the text form (one channel at the analyser's rate). Returns the values read, or the
     // non-positive count of the file (-1: no file) with the held response unchanged, silently.
@@ -460,7 +461,8 @@ public:
     bool LoadImpulseFile(const std::string& path);
     // A ".wave" file: its whole-file analysis, with the level log the application makes, writes the
     // log's data set beside the file (extension "stat") and its level picture kWaveLevelPicture in
-    // the configuration folder. False when the file could not be read.
+    // the configuration folder. False when the file could not be read or the user cancelled the
+    // analysis (then nothing is written).
     bool AnalyseWaveLevels(const std::string& path);
     static constexpr const char* kWaveLevelPicture = "wave_levels.png";
     static void SetWaveLevelLogFactory(WaveLevelLogFactory factory);

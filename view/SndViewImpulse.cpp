@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/Places.h"
 #include "texts/TextTable.h"
+#include "view/LongLoad.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
@@ -36,6 +37,12 @@ constexpr std::array<int, CSndView::kImpulsePlotFlags> kPlotCommands = {
     view_command::kPlotImpulse,           view_command::kPlotFreqResponse, view_command::kPlotPhaseResponse,
     view_command::kPlotEnergyTime,        view_command::kPlotEnergyDecay,  view_command::kPlotStepResponse,
     view_command::kPlotReverbVsFrequency, view_command::kPlotGroupDelay};
+
+// The text above a long read's progress.
+std::string ReadingText(const std::string& path)
+{
+    return "Reading \"" + std::filesystem::path(path).filename().string() + "\" ...";
+}
 
 WaveLevelLogFactory& WaveLevelLogs()
 {
@@ -148,32 +155,43 @@ int CSndView::LoadImpulseFromAudioFile(const std::string& path, bool quiet)
     const int wanted = static_cast<int>(std::clamp(known, 0.0, static_cast<double>(kMaxFrames)));
     if (wanted <= 0)
         return fail();
+    // The samples are read into planes of their own on the load's worker; the held response
+    // changes only once the whole read has ended, so a cancel leaves it as it was.
     std::vector<float> planes;
-    std::vector<float> chunk;
     int got = 0;
-    try
+    bool allocated = true;
+    const auto read = [&](LongLoadControl& control)
     {
-        planes.assign(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(count), 0.0f);
-        constexpr int kChunkFrames = 65536;
-        chunk.resize(static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(count));
-        while (got < wanted)
+        try
         {
-            const int n = reader.Read(chunk.data(), std::min(kChunkFrames, wanted - got), 0);
-            if (n <= 0)
-                break;
-            for (int i = 0; i < n; ++i)
-                for (int c = 0; c < count; ++c)
-                    planes[static_cast<std::size_t>(c) * static_cast<std::size_t>(wanted) +
-                           static_cast<std::size_t>(got + i)] =
-                        chunk[static_cast<std::size_t>(i) * static_cast<std::size_t>(count) +
-                              static_cast<std::size_t>(c)];
-            got += n;
+            planes.assign(static_cast<std::size_t>(wanted) * static_cast<std::size_t>(count), 0.0f);
+            constexpr int kChunkFrames = 65536;
+            std::vector<float> chunk(static_cast<std::size_t>(kChunkFrames) *
+                                     static_cast<std::size_t>(count));
+            while (got < wanted && control.cancel.load() <= 0)
+            {
+                const int n = reader.Read(chunk.data(), std::min(kChunkFrames, wanted - got), 0);
+                if (n <= 0)
+                    break;
+                for (int i = 0; i < n; ++i)
+                    for (int c = 0; c < count; ++c)
+                        planes[static_cast<std::size_t>(c) * static_cast<std::size_t>(wanted) +
+                               static_cast<std::size_t>(got + i)] =
+                            chunk[static_cast<std::size_t>(i) * static_cast<std::size_t>(count) +
+                                  static_cast<std::size_t>(c)];
+                got += n;
+                control.progress.store(static_cast<double>(got) / static_cast<double>(wanted));
+            }
         }
-    }
-    catch (const std::bad_alloc&)
-    {
+        catch (const std::bad_alloc&)
+        {
+            allocated = false;
+        }
+    };
+    if (!RunLongLoad(ReadingText(path), read))
+        return 0;
+    if (!allocated)
         return fail();
-    }
     reader.Close();
     if (got <= 0)
         return fail();
@@ -241,8 +259,13 @@ bool CSndView::AnalyseWaveLevels(const std::string& path)
         return false;
     }
     const bool logging = log && log->Start(analysis);
-    analysis.Run(nullptr, nullptr);
+    // The analysis and its log are this call's own: a cancelled analysis writes neither the data
+    // set nor the picture.
+    const bool whole = RunLongLoad(ReadingText(path), [&analysis](LongLoadControl& control)
+                                   { analysis.Run(&control.cancel, &control.progress); });
     analysis.Cleanup();
+    if (!whole)
+        return false;
     if (logging)
         log->Finish(std::filesystem::path(path).replace_extension("stat").string(),
                     (platform::ConfigFolder() / kWaveLevelPicture).string());

@@ -251,6 +251,9 @@ public:
         OnWindow(
             [&]
             {
+                // A curve's points may lie in the engine's display buffers, which its analysis
+                // thread writes under the display lock.
+                const std::lock_guard lock(m_engine.m_displayLock);
                 const float* data = m_view.GetCurveData(curve);
                 const int points = std::min(count, m_view.GetCurvePointCount(curve));
                 if (data && points > 0)

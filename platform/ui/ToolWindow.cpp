@@ -36,6 +36,11 @@ protected:
 
 }  // namespace
 
+void KeepWindowOnTop(wxWindow& window)
+{
+    KeepAbove(window.GetHandle());
+}
+
 void KeepModalDialogsOnTop()
 {
     // Lives as long as the program.

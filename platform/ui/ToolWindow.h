@@ -5,10 +5,15 @@
 // Threads: user-interface thread only.
 #pragma once
 
+class wxWindow;
+
 namespace platform::ui
 {
 
 // Installs this for every modal dialog and message box the program shows from now on.
 void KeepModalDialogsOnTop();
+// Keeps a shown window that is not modal (a progress window that stands for a question) above the
+// others in the same way.
+void KeepWindowOnTop(wxWindow& window);
 
 }  // namespace platform::ui

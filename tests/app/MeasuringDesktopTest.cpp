@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,6 +163,92 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
     ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
+    m_desktop.Key("Escape");
+    m_desktop.Settle(500ms);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// A PCM WAVE file of 16-bit samples and about `bytes` of data: the same second of pseudo-random
+// samples over and over, written in large pieces.
+bool WriteLongWave(const std::filesystem::path& path, int channels, int rate, std::uint64_t bytes)
+{
+    const std::uint32_t second = static_cast<std::uint32_t>(channels) * static_cast<std::uint32_t>(rate) * 2u;
+    const std::uint64_t seconds = bytes / second;
+    const std::uint32_t data = static_cast<std::uint32_t>(seconds * second);
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&out](std::uint32_t v)
+    {
+        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        out.write(b, 4);
+    };
+    const auto u16 = [&out](std::uint16_t v)
+    {
+        const char b[2] = {char(v), char(v >> 8)};
+        out.write(b, 2);
+    };
+    out.write("RIFF", 4);
+    u32(36 + data);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
+    u32(static_cast<std::uint32_t>(rate));
+    u32(second);
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out.write("data", 4);
+    u32(data);
+    std::vector<char> block(second);
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i + 1 < block.size(); i += 2)
+    {
+        state = state * 1664525u + 1013904223u;
+        const auto sample = static_cast<std::int16_t>(static_cast<std::int32_t>(state >> 16) / 8 - 2048);
+        block[i] = static_cast<char>(sample & 0xff);
+        block[i + 1] = static_cast<char>((sample >> 8) & 0xff);
+    }
+    for (std::uint64_t i = 0; i < seconds && out; ++i)
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    return static_cast<bool>(out);
+}
+
+// A long ".wave" analysis chosen through Plug-Ins > Impulse response > load file shows its progress
+// with a Cancel button over a window that goes on drawing; a click on Cancel ends the analysis
+// within 2 s, the menus answer again and nothing of the analysis is written (no level log beside
+// the file, no level picture).
+TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNothingWritten)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const std::filesystem::path take = m_home.File("long take.wave");
+    // 300 MB, 6.5 minutes of eight channels: far longer to analyse than the test takes to cancel.
+    ASSERT_TRUE(WriteLongWave(take, 8, 48000, 300u * 1024u * 1024u));
+    const std::string text = "Reading \"long take.wave\" ...";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
+    m_desktop.Settle(500ms);
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(take.string());
+    m_desktop.Key("Return");
+    const auto shown = FindText(text);
+    ASSERT_TRUE(shown.has_value()) << m_desktop.ProgramOutput();
+    const auto cancel = m_desktop.WaitControl("Cancel", shown->window);
+    ASSERT_TRUE(cancel.has_value());
+    // The windows draw meanwhile.
+    m_desktop.Settle(1500ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-long-load.png")));
+    const auto clicked = std::chrono::steady_clock::now();
+    m_desktop.Click(cancel->CenterX(), cancel->CenterY());
+    ASSERT_TRUE(TextGone(text, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
+    EXPECT_FALSE(std::filesystem::exists(m_home.File("long take.stat")));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.Root()))
+        EXPECT_NE(entry.path().filename(), "wave_levels.png") << entry.path();
+    // The window answers: the same command opens its file dialog again.
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
+    m_desktop.Settle(500ms);
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
     EXPECT_TRUE(m_desktop.Running());

@@ -10,6 +10,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/TestWaveFile.h"
 #include "texts/TextTable.h"
+#include "view/LongLoad.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,89 @@ TEST_F(SndViewImpulseTest, LoadsByExtensionIgnoringCase)
     EXPECT_EQ(view.GetImpulse().m_nId, id);
     EXPECT_EQ(m_frame.m_information.size(), 1u);
     EXPECT_EQ(m_frame.m_messages.size(), 1u);
+}
+
+// A long load runs through the program's runner (its progress and a Cancel button); a cancelled
+// read leaves the held response, the engine's analysis and the window's channels as they were and
+// says nothing; a cancelled ".wave" analysis writes neither its data set nor its picture.
+TEST_F(SndViewImpulseTest, ACancelledLoadLeavesEverythingAsItWas)
+{
+    // The runner: records the texts; while `cancel` is set, the user cancels each load on its
+    // worker once it has come part of the way.
+    std::vector<std::string> texts;
+    bool cancel = false;
+    SetLongLoadRunner(
+        [&](const std::string& text, const LongLoadWork& work)
+        {
+            texts.push_back(text);
+            return RunOnLoadWorker(
+                work, [&cancel](double progress) { return !(cancel && progress > 0.0); }, 1);
+        });
+    struct RunnerReset
+    {
+        ~RunnerReset() { SetLongLoadRunner({}); }
+    } reset;
+
+    CSndView& view = MakeView();
+    const std::string small = Wave("small.wav", 1, 48000, 300, [](int, long) { return 0.125; });
+    ASSERT_EQ(view.LoadImpulseFromAudioFile(small, true), 300);
+    EXPECT_EQ(texts, std::vector<std::string>{"Reading \"small.wav\" ..."});
+    const int id = view.GetImpulse().m_nId;
+    const float* held = view.GetImpulse().Channel(0);
+    const auto activeChannels = [&view]
+    {
+        std::vector<int> active;
+        for (int c = 0; c < CInputChannelMatrix::kChannelCount; ++c)
+            active.push_back(view.GetSettings()->m_Channels.GetChannel(c).m_bActive);
+        return active;
+    };
+    const std::vector<int> channels = activeChannels();
+
+    // Long enough that the cancel comes while the read goes on.
+    const std::string big = Wave("big.wav", 1, 48000, CImpulseResponse::kMaxFrames + 1000,
+                                 [](int, long i) { return (i % 11) / 20.0; });
+    cancel = true;
+    m_frame.m_messages.clear();
+    for (const bool quiet : {true, false})
+        EXPECT_EQ(view.LoadImpulseFromAudioFile(big, quiet), 0);
+    EXPECT_FALSE(view.LoadImpulseFile(big));
+    EXPECT_EQ(view.GetImpulse().m_nId, id);
+    EXPECT_EQ(view.GetImpulse().m_nFrames, 300);
+    EXPECT_EQ(view.GetImpulse().Channel(0), held);
+    EXPECT_EQ(view.GetImpulse().Channel(0)[299], 0.125f);
+    EXPECT_EQ(m_engine.m_pHeldImpulse, held);
+    EXPECT_EQ(m_engine.m_nHeldImpulseLength, 300);
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    EXPECT_EQ(activeChannels(), channels);
+
+    // The ".wave" analysis: its log is started and, cancelled, never finished.
+    struct Log : CWaveLevelLog
+    {
+        CLevelLoggerSink* GetLogger() override { return nullptr; }
+        bool Start(CFileAnalysis&) override { return true; }
+        void Finish(const std::string&, const std::string&) override { ++*finished; }
+        int* finished = nullptr;
+    };
+    int finished = 0;
+    CSndView::SetWaveLevelLogFactory(
+        [&finished]
+        {
+            auto log = std::make_unique<Log>();
+            log->finished = &finished;
+            return log;
+        });
+    const auto wave = m_home.File("long.wave");
+    std::filesystem::copy_file(big, wave);
+    EXPECT_FALSE(view.AnalyseWaveLevels(wave.string()));
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(texts.back(), "Reading \"long.wave\" ...");
+    cancel = false;
+    const std::string whole = Wave("short.wave", 1, 48000, 48000, [](int, long i) { return (i % 9) / 20.0; });
+    EXPECT_TRUE(view.AnalyseWaveLevels(whole));
+    EXPECT_EQ(finished, 1);
+    CSndView::SetWaveLevelLogFactory({});
+    EXPECT_EQ(view.GetImpulse().m_nId, id);
+    EXPECT_TRUE(m_frame.m_messages.empty());
 }
 
 TEST_F(SndViewImpulseTest, LoadsMp3)
