@@ -1097,8 +1097,8 @@ void CGeneratorDlg::UpdateStatistics()
 {
     if (m_pStatistics == nullptr || !m_pStatistics->IsShown())
         return;
-    const double gain1 = std::fabs(m_generator.m_balanceGain1);
-    const double gain2 = std::fabs(m_generator.m_balanceGain2);
+    const double gain1 = std::fabs(m_generator.BalanceGain(0));
+    const double gain2 = std::fabs(m_generator.BalanceGain(1));
     m_pStatistics->m_dRms1 = m_generator.m_windowRms * gain1;
     m_pStatistics->m_dPeak1 = m_generator.m_windowPeak * gain1;
     m_pStatistics->m_dRms2 = m_generator.m_windowRms * gain2;
@@ -1135,7 +1135,7 @@ void CGeneratorDlg::PaintMeter()
     gfx::WxCanvas canvas(dc);
     const wxSize size = m_pMeterArea->GetClientSize();
     canvas.FillRect({0, 0, size.x, size.y}, 0xF0F0F0);
-    const double gains[2] = {m_generator.m_balanceGain1, m_generator.m_balanceGain2};
+    const double gains[2] = {m_generator.BalanceGain(0), m_generator.BalanceGain(1)};
     m_meter.m_nBars = 2;
     for (int channel = 0; channel < 2; ++channel)
     {
