@@ -167,6 +167,10 @@ bool CMainFrame::OnCreate()
     }
     if (!m_commandRows.empty())
     {
+        // Only the toolbars ask for their commands' state when the program wakes (each marks
+        // itself in MakeToolbar); a menu asks when it opens. The other windows' controls would
+        // otherwise each send a request up to this frame whenever any event has been handled.
+        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
         Bind(wxEVT_MENU, &CMainFrame::OnTableCommand, this, firstId, lastId);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnTableUpdate, this, firstId, lastId);
     }
@@ -415,6 +419,8 @@ wxToolBar* CMainFrame::MakeToolbar(std::uint32_t bit, int size, wxToolBar* bar)
     if (!bar)
         bar = new wxToolBar(m_pDockTop, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle);
     bar->SetToolBitmapSize(wxSize(size, size));
+    // The toolbars are the windows whose state follows the commands between two menu openings.
+    bar->SetExtraStyle(bar->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
     // The large main toolbar keeps every button; a button without its handler shows disabled.
     const bool keepsLayout = bit == toolbar_bit::kMainLarge;
     const bool german = GetLanguage() == LANGUAGE_GERMAN;

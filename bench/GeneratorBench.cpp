@@ -101,8 +101,8 @@ void BM_TenGeneratorsTwoChannels192k(benchmark::State& state)
         for (auto& gen : gens)
         {
             gen->Synthesize(mono.data(), kFrames);
-            const double g1 = gen->m_balanceGain1;
-            const double g2 = gen->m_balanceGain2;
+            const double g1 = gen->BalanceGain(0);
+            const double g2 = gen->BalanceGain(1);
             for (int i = 0; i < kFrames; ++i)
             {
                 mix[2 * i] += static_cast<std::int64_t>(mono[i] * g1);

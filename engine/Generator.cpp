@@ -72,16 +72,14 @@ int NextPinkNoiseRandom()
 }
 
 CGenerator::CGenerator()
-    : m_segChangeCos(kMaxLogSweepSegments, 0.0),
-      m_segChangeSin(kMaxLogSweepSegments, 0.0),
-      m_segStartCos(kMaxLogSweepSegments, 0.0),
-      m_segStartSin(kMaxLogSweepSegments, 0.0),
-      m_linearChirp(std::make_shared<CLinearChirp>(0, 0.0, 0.0)),
-      m_logSweep(std::make_shared<CLogSweep>(0, 0.0, 0.0)),
-      m_pPlayingFreeFilter(std::make_unique<CDesignedFilter>()),
+    : m_pPlayingFreeFilter(std::make_unique<CDesignedFilter>()),
       m_pPlayingRiaa(std::make_unique<CRiaaFilter>())
 {
     CGaussRandom::Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    auto prepared = std::make_shared<CGeneratorPrepared>();
+    prepared->linearChirp = std::make_shared<CLinearChirp>(0, 0.0, 0.0);
+    prepared->logSweep = std::make_shared<CLogSweep>(0, 0.0, 0.0);
+    m_prepared = std::move(prepared);
     ClearEffects();
 }
 
@@ -118,16 +116,16 @@ void CGenerator::Init()
     m_significantBits = 16;
     m_channels = 2;
     m_byteOrder = 0;
-    m_balanceGain1 = 1.0;
-    m_balanceGain2 = 1.0;
+    auto next = std::make_shared<CGeneratorPrepared>(*m_prepared);
     const double w = kTwoPi * m_settings.m_frequency / m_settings.m_sample_rate;
-    m_stepCos = std::cos(w);
-    m_stepSin = std::sin(w);
-    if (!m_mls)
+    next->stepCos = std::cos(w);
+    next->stepSin = std::sin(w);
+    if (!next->mls)
     {
-        m_mls = std::make_shared<CMlsSequence>(1023, 16, 0);
-        m_mlsBuiltLength = 1023;
+        next->mls = std::make_shared<CMlsSequence>(1023, 16, 0);
+        next->mlsLength = 1023;
     }
+    m_prepared = std::move(next);
     InitOutputStage();
     PrepareVstChain();
     // The rendering thread's state starts again with the next block; the commands given before
@@ -184,22 +182,23 @@ double CGenerator::GetOutputGain() const
 
 void CGenerator::ComputeBalanceGains()
 {
-    ComputeBalanceGainsOnly();
+    HoldBalanceToMiddle();
     PublishSettings();
 }
 
-void CGenerator::ComputeBalanceGainsOnly()
+void CGenerator::HoldBalanceToMiddle()
 {
-    double b = m_settings.m_balance;
-    if (std::fabs(b) < 0.05)
-    {
-        b = 0.0;
+    if (std::fabs(m_settings.m_balance) < 0.05)
         m_settings.m_balance = 0.0;
-    }
-    m_balanceGain1 = b > 0.0 ? 1.0 - b : 1.0;
-    m_balanceGain2 = b > 0.0 ? 1.0 : 1.0 + b;
-    if (m_settings.m_invert != 0)
-        m_balanceGain2 = -m_balanceGain2;
+}
+
+double CGenerator::BalanceGain(const CSigGen_settings& settings, int channel)
+{
+    const double b = std::fabs(settings.m_balance) < 0.05 ? 0.0 : settings.m_balance;
+    if (channel == 0)
+        return b > 0.0 ? 1.0 - b : 1.0;
+    const double gain = b > 0.0 ? 1.0 : 1.0 + b;
+    return settings.m_invert != 0 ? -gain : gain;
 }
 
 void CGenerator::InitChannelFactors()
@@ -243,7 +242,7 @@ void CGenerator::RampLevel(double target, double seconds)
     }
     m_rampFrom = m_settings.m_level;
     m_settings.SetLevel(target);
-    ComputeBalanceGainsOnly();
+    HoldBalanceToMiddle();
     m_rampSamples = counter;
     m_rampStart = m_serial + 1;
     PublishSettings();
@@ -251,43 +250,53 @@ void CGenerator::RampLevel(double target, double seconds)
 
 void CGenerator::ApplySettings()
 {
+    PrepareAndPublish(nullptr);
+}
+
+void CGenerator::PrepareAndPublish(std::shared_ptr<CAudioFileReader> opened)
+{
     CSigGen_settings& s = m_settings;
     s.ClampToValidRanges();
-    ComputeBalanceGainsOnly();
-    PrepareFilePlayback();
+    HoldBalanceToMiddle();
+    // Made afresh beside the one the snapshots in play share, and handed over whole.
+    auto next = std::make_shared<CGeneratorPrepared>(*m_prepared);
+    PrepareFilePlayback(*next, std::move(opened));
     CheckFreeFilterRate();
     PrepareVstChain();
     const double fs = s.m_sample_rate;
 
     const double f = (s.m_mode == kGenModeSweep) ? s.m_sweep_start : s.m_frequency;
     const double w = kTwoPi * f / fs;
-    m_stepCos = std::cos(w);
-    m_stepSin = std::sin(w);
-    m_dutyThreshold = std::sin(std::numbers::pi / 2.0 - s.m_pulse_width * std::numbers::pi);
+    next->stepCos = std::cos(w);
+    next->stepSin = std::sin(w);
+    next->dutyThreshold = std::sin(std::numbers::pi / 2.0 - s.m_pulse_width * std::numbers::pi);
 
     if (s.m_mode == kGenModeSweep)
-        PrepareSweep(fs);
+        PrepareSweep(*next, fs);
 
     m_triangleRestart = m_serial + 1;
-    m_triIncrement = 4.0 * s.m_frequency / fs;
+    next->triIncrement = 4.0 * s.m_frequency / fs;
 
-    PrepareBurst(fs);
-    RebuildMlsIfNeeded();
+    PrepareBurst(*next, fs);
+    RebuildMlsIfNeeded(*next);
     if (s.m_chirp_on != 0)
-        RebuildChirps();
+        RebuildChirps(*next);
+    m_prepared = std::move(next);
     PublishSettings();
 }
 
-void CGenerator::PrepareFilePlayback()
+void CGenerator::PrepareFilePlayback(CGeneratorPrepared& next, std::shared_ptr<CAudioFileReader> opened)
 {
     CSigGen_settings& s = m_settings;
     // The file is closed when the last snapshot that plays it is freed, on this thread.
     if (s.m_mode != kGenModeWaveFile)
     {
-        m_reader.reset();
+        next.reader.reset();
         return;
     }
-    if (m_reader)
+    if (opened)
+        next.reader = std::move(opened);
+    if (next.reader)
         return;
     const std::string name = s.GetWavefileName();
     auto reader = std::make_shared<CAudioFileReader>();
@@ -300,7 +309,7 @@ void CGenerator::PrepareFilePlayback()
         s.m_mode = kGenModeSine;
         return;
     }
-    m_reader = std::move(reader);
+    next.reader = std::move(reader);
 }
 
 bool CGenerator::PlayWaveFile(const std::string& path)
@@ -311,74 +320,80 @@ bool CGenerator::PlayWaveFile(const std::string& path)
     reader->Open(path);
     if (!reader->IsOpen())
         return false;
-    m_reader = std::move(reader);
     m_settings.SetWavefileName(path);
     m_settings.m_mode = kGenModeWaveFile;
-    ApplySettings();
+    PrepareAndPublish(std::move(reader));
     return true;
 }
 
-void CGenerator::PrepareSweep(double fs)
+void CGenerator::PrepareSweep(CGeneratorPrepared& next, double fs)
 {
     const CSigGen_settings& s = m_settings;
     m_sweepRestart = m_serial + 1;
     const double n =
         s.m_chirp_on != 0 ? static_cast<double>(s.m_chirp_length) : std::floor(fs * s.m_sweep_time);
-    m_sweepLength = std::max<std::int64_t>(1, static_cast<std::int64_t>(n));
+    next.sweepLength = std::max<std::int64_t>(1, static_cast<std::int64_t>(n));
     const double fStart = s.m_sweep_start;
     const double fStop = s.m_sweep_stop;
-    m_sweepStartCos = std::cos(kTwoPi * fStart / fs);
-    m_sweepStartSin = std::sin(kTwoPi * fStart / fs);
-    const double d = kTwoPi * (fStop - fStart) / fs / static_cast<double>(m_sweepLength);
-    m_sweepChangeCos = std::cos(d);
-    m_sweepChangeSin = std::sin(d);
+    next.sweepStartCos = std::cos(kTwoPi * fStart / fs);
+    next.sweepStartSin = std::sin(kTwoPi * fStart / fs);
+    const double d = kTwoPi * (fStop - fStart) / fs / static_cast<double>(next.sweepLength);
+    next.sweepChangeCos = std::cos(d);
+    next.sweepChangeSin = std::sin(d);
     if (s.m_sweep_log == 0)
         return;
-    const std::int64_t segments = std::min<std::int64_t>(m_sweepLength, kMaxLogSweepSegments);
-    const std::int64_t length = m_sweepLength / segments;
-    m_segmentCount = static_cast<int>(segments);
-    m_segmentLength = length;
-    const double k = std::pow(fStop / fStart, 1.0 / static_cast<double>(m_sweepLength));
+    const std::int64_t segments = std::min<std::int64_t>(next.sweepLength, kMaxLogSweepSegments);
+    const std::int64_t length = next.sweepLength / segments;
+    next.segmentCount = static_cast<int>(segments);
+    next.segmentLength = length;
+    const auto count = static_cast<std::size_t>(segments);
+    next.segChangeCos.resize(count);
+    next.segChangeSin.resize(count);
+    next.segStartCos.resize(count);
+    next.segStartSin.resize(count);
+    const double k = std::pow(fStop / fStart, 1.0 / static_cast<double>(next.sweepLength));
     double fPrev = fStart;
     // Segment j glides linearly from the sweep's frequency at j L to that at (j + 1) L.
-    for (int j = 0; j < m_segmentCount; ++j)
+    for (std::size_t j = 0; j < count; ++j)
     {
-        const double fi = fStart * std::pow(k, static_cast<double>((j + 1) * length));
+        const double fi =
+            fStart * std::pow(k, static_cast<double>((static_cast<std::int64_t>(j) + 1) * length));
         const double change = kTwoPi * (fi - fPrev) / fs / static_cast<double>(length);
-        m_segChangeCos[j] = std::cos(change);
-        m_segChangeSin[j] = std::sin(change);
-        m_segStartCos[j] = std::cos(kTwoPi * fPrev / fs);
-        m_segStartSin[j] = std::sin(kTwoPi * fPrev / fs);
+        next.segChangeCos[j] = std::cos(change);
+        next.segChangeSin[j] = std::sin(change);
+        next.segStartCos[j] = std::cos(kTwoPi * fPrev / fs);
+        next.segStartSin[j] = std::sin(kTwoPi * fPrev / fs);
         fPrev = fi;
     }
 }
 
-void CGenerator::PrepareBurst(double fs)
+void CGenerator::PrepareBurst(CGeneratorPrepared& next, double fs)
 {
     const CSigGen_settings& s = m_settings;
-    if (s.m_burst_on_time == m_burstOnTimeUsed && s.m_burst_off_time == m_burstOffTimeUsed)
+    if (s.m_burst_on_time == next.burstOnTime && s.m_burst_off_time == next.burstOffTime)
         return;
     // A phase never lasts less than one sample, so the burst always makes progress.
-    m_burstOnLength = LengthInSamples(std::trunc(TimeToSamples(s.m_burst_on_time, s.m_burst_on_unit, fs)));
-    m_burstOffLength = LengthInSamples(std::trunc(TimeToSamples(s.m_burst_off_time, s.m_burst_off_unit, fs)));
-    m_burstOnTimeUsed = s.m_burst_on_time;
-    m_burstOffTimeUsed = s.m_burst_off_time;
+    next.burstOnLength = LengthInSamples(std::trunc(TimeToSamples(s.m_burst_on_time, s.m_burst_on_unit, fs)));
+    next.burstOffLength =
+        LengthInSamples(std::trunc(TimeToSamples(s.m_burst_off_time, s.m_burst_off_unit, fs)));
+    next.burstOnTime = s.m_burst_on_time;
+    next.burstOffTime = s.m_burst_off_time;
     m_burstRestart = m_serial + 1;
 }
 
-void CGenerator::RebuildMlsIfNeeded()
+void CGenerator::RebuildMlsIfNeeded(CGeneratorPrepared& next)
 {
     const int length = m_settings.m_mls_length;
-    if (m_mls && length == m_mlsBuiltLength)
+    if (next.mls && length == next.mlsLength)
         return;
     // The sequence in play stays with the snapshots that hold it until the rendering thread has
     // left them.
-    m_mls = std::make_shared<CMlsSequence>(length, 16, 0);
+    next.mls = std::make_shared<CMlsSequence>(length, 16, 0);
+    next.mlsLength = length;
     m_mlsRestart = m_serial + 1;
-    m_mlsBuiltLength = length;
 }
 
-void CGenerator::RebuildChirps()
+void CGenerator::RebuildChirps(CGeneratorPrepared& next)
 {
     const CSigGen_settings& s = m_settings;
     const int length = s.m_chirp_length;
@@ -388,10 +403,10 @@ void CGenerator::RebuildChirps()
     // thread has left them.
     auto same = [&](const auto& table)
     { return table->m_length == length && table->m_startFreq == f1 && table->m_stopFreq == f2; };
-    if (!same(m_linearChirp))
-        m_linearChirp = std::make_shared<CLinearChirp>(length, f1, f2);
-    if (!same(m_logSweep))
-        m_logSweep = std::make_shared<CLogSweep>(length, f1, f2);
+    if (!same(next.linearChirp))
+        next.linearChirp = std::make_shared<CLinearChirp>(length, f1, f2);
+    if (!same(next.logSweep))
+        next.logSweep = std::make_shared<CLogSweep>(length, f1, f2);
 }
 
 void CGenerator::Synthesize(std::int32_t* target, int count)
@@ -405,12 +420,13 @@ void CGenerator::SynthesizeBlock(std::int32_t* target, int count)
 {
     const CGeneratorSnapshot& p = *m_pPlaying;
     const CSigGen_settings& s = p.settings;
+    const CGeneratorPrepared& prepared = *p.prepared;
     const int mode = s.m_mode & 0x1FFF;
     if (mode == kGenModeSweep && s.m_chirp_on != 0)
     {
         // A chirp switched on in a record that ApplySettings has not yet prepared: silence until it has.
-        const CLinearChirp* linear = p.linearChirp.get();
-        const CLogSweep* log = p.logSweep.get();
+        const CLinearChirp* linear = prepared.linearChirp.get();
+        const CLogSweep* log = prepared.logSweep.get();
         const int have = s.m_chirp_type == 1 ? (linear != nullptr ? linear->m_length : 0)
                                              : (log != nullptr ? log->m_length : 0);
         if (have < s.m_chirp_length)
@@ -452,7 +468,7 @@ void CGenerator::SynthesizeBlock(std::int32_t* target, int count)
             {
                 if (m_burstPhase == 0)
                 {
-                    m_burstRemaining = std::max<std::int64_t>(1, p.burstOnLength);
+                    m_burstRemaining = std::max<std::int64_t>(1, prepared.burstOnLength);
                     if (s.m_burst_restart != 0)
                     {
                         m_rotCos = 0.0;
@@ -461,7 +477,7 @@ void CGenerator::SynthesizeBlock(std::int32_t* target, int count)
                 }
                 else
                 {
-                    m_burstRemaining = std::max<std::int64_t>(1, p.burstOffLength);
+                    m_burstRemaining = std::max<std::int64_t>(1, prepared.burstOffLength);
                 }
                 m_burstPhase ^= 1;
             }
@@ -485,14 +501,15 @@ void CGenerator::RenderWaveform(std::int32_t* out, int count, double amplitude, 
 {
     const CGeneratorSnapshot& p = *m_pPlaying;
     const CSigGen_settings& s = p.settings;
+    const CGeneratorPrepared& prepared = *p.prepared;
     switch (mode)
     {
         case kGenModeSine:
         {
             double c = m_rotCos;
             double sn = m_rotSin;
-            const double sc = p.stepCos;
-            const double ss = p.stepSin;
+            const double sc = prepared.stepCos;
+            const double ss = prepared.stepSin;
             for (int i = 0; i < count; ++i)
             {
                 const double nc = c * sc - sn * ss;
@@ -508,8 +525,8 @@ void CGenerator::RenderWaveform(std::int32_t* out, int count, double amplitude, 
         {
             double c = m_rotCos;
             double sn = m_rotSin;
-            const double sc = p.stepCos;
-            const double ss = p.stepSin;
+            const double sc = prepared.stepCos;
+            const double ss = prepared.stepSin;
             const std::int32_t high = ToSample(amplitude * m_rectangularFactor);
             const std::int32_t low = ToSample(-amplitude * m_rectangularFactor);
             for (int i = 0; i < count; ++i)
@@ -517,7 +534,7 @@ void CGenerator::RenderWaveform(std::int32_t* out, int count, double amplitude, 
                 const double nc = c * sc - sn * ss;
                 sn = sn * sc + c * ss;
                 c = nc;
-                out[i] = c > p.dutyThreshold ? high : low;
+                out[i] = c > prepared.dutyThreshold ? high : low;
             }
             m_rotCos = c;
             m_rotSin = sn;
@@ -527,8 +544,8 @@ void CGenerator::RenderWaveform(std::int32_t* out, int count, double amplitude, 
         {
             // Both edges keep a finite slope: the duty cycle is held off 0 and 1 here only.
             const double duty = std::clamp(s.m_pulse_width, 1.0e-6, 1.0 - 1.0e-6);
-            const double fall = (0.5 / duty) * p.triIncrement;
-            const double rise = (0.5 / (1.0 - duty)) * p.triIncrement;
+            const double fall = (0.5 / duty) * prepared.triIncrement;
+            const double rise = (0.5 / (1.0 - duty)) * prepared.triIncrement;
             double v = m_triValue;
             double slope = m_triSlope;
             for (int i = 0; i < count; ++i)
@@ -558,7 +575,7 @@ void CGenerator::RenderWaveform(std::int32_t* out, int count, double amplitude, 
             break;
         case kGenModeMls:
         {
-            const CMlsSequence* seq = p.mls.get();
+            const CMlsSequence* seq = prepared.mls.get();
             if (seq == nullptr || seq->m_length <= 0)
             {
                 std::fill_n(out, count, 0);
@@ -619,12 +636,14 @@ void CGenerator::RenderSweep(std::int32_t* out, int count, double amplitude)
 {
     const CGeneratorSnapshot& p = *m_pPlaying;
     const CSigGen_settings& s = p.settings;
+    const CGeneratorPrepared& prepared = *p.prepared;
     if (s.m_chirp_on != 0)
     {
         // SynthesizeBlock has checked that the table in hand is there and long enough.
         const bool linear = s.m_chirp_type == 1;
-        const float* table = linear ? p.linearChirp->m_samples.data() : p.logSweep->m_samples.data();
-        const int have = linear ? p.linearChirp->m_length : p.logSweep->m_length;
+        const float* table =
+            linear ? prepared.linearChirp->m_samples.data() : prepared.logSweep->m_samples.data();
+        const int have = linear ? prepared.linearChirp->m_length : prepared.logSweep->m_length;
         const int length = std::min(s.m_chirp_length, have);
         if (length <= 0)
         {
@@ -646,9 +665,9 @@ void CGenerator::RenderSweep(std::int32_t* out, int count, double amplitude)
     double sn = m_rotSin;
     double sc = m_sweepStepCos;
     double ss = m_sweepStepSin;
-    double dc = p.sweepChangeCos;
-    double ds = p.sweepChangeSin;
-    const int segments = std::max(1, p.segmentCount);
+    double dc = prepared.sweepChangeCos;
+    double ds = prepared.sweepChangeSin;
+    const int segments = std::max(1, prepared.segmentCount);
     if (logarithmic && m_segmentIndex >= segments)
         m_segmentIndex = segments - 1;
     for (int i = 0; i < count; ++i)
@@ -657,27 +676,27 @@ void CGenerator::RenderSweep(std::int32_t* out, int count, double amplitude)
         sn = sn * sc + c * ss;
         c = nc;
         out[i] = ToSample(c * amplitude);
-        if (logarithmic && !p.segChangeCos.empty())
+        if (logarithmic && !prepared.segChangeCos.empty())
         {
-            dc = p.segChangeCos[m_segmentIndex];
-            ds = p.segChangeSin[m_segmentIndex];
+            dc = prepared.segChangeCos[m_segmentIndex];
+            ds = prepared.segChangeSin[m_segmentIndex];
             // Past the last segment (a length that is no multiple of the segment count) the sweep
             // goes on with the last segment's glide until it restarts.
-            if (++m_segmentCounter >= p.segmentLength && m_segmentIndex + 1 < segments)
+            if (++m_segmentCounter >= prepared.segmentLength && m_segmentIndex + 1 < segments)
             {
                 m_segmentCounter = 0;
                 ++m_segmentIndex;
-                sc = p.segStartCos[m_segmentIndex];
-                ss = p.segStartSin[m_segmentIndex];
+                sc = prepared.segStartCos[m_segmentIndex];
+                ss = prepared.segStartSin[m_segmentIndex];
             }
         }
         const double nsc = sc * dc - ss * ds;
         ss = ss * dc + sc * ds;
         sc = nsc;
-        if (++m_sweepCounter >= p.sweepLength)
+        if (++m_sweepCounter >= prepared.sweepLength)
         {
-            sc = p.sweepStartCos;
-            ss = p.sweepStartSin;
+            sc = prepared.sweepStartCos;
+            ss = prepared.sweepStartSin;
             m_segmentIndex = 0;
             m_segmentCounter = 0;
             c = 0.0;

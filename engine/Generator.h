@@ -103,8 +103,14 @@ public:
     // Changes the level smoothly to `target` over `seconds` while the output is on; the record takes
     // the target at once.
     void RampLevel(double target, double seconds);
-    // Channel gains from the balance and the polarity switch; they reach the rendering thread.
+    // Holds a balance close to the middle at the middle and hands the record over: the channel
+    // gains (BalanceGain) reach the rendering thread with it.
     void ComputeBalanceGains();
+    // The gain of output channel 0 or 1 from the record's balance and polarity switch.
+    static double BalanceGain(const CSigGen_settings& settings, int channel);
+    double BalanceGain(int channel) const { return BalanceGain(m_settings, channel); }
+    // What ApplySettings prepared last (user-interface thread); the snapshots share it.
+    const CGeneratorPrepared& Prepared() const { return *m_prepared; }
     // The per-channel integer factors (always 1).
     void InitChannelFactors();
 
@@ -201,16 +207,7 @@ public:
     double m_pinkFactor = kPinkNoiseFactor;
     std::array<int, 2> m_channelFactors = {1, 1};
 
-    // Prepared by the user-interface thread from m_settings (ApplySettings, ComputeBalanceGains) and
-    // handed over in the snapshots.
-    double m_balanceGain1 = 1.0;
-    double m_balanceGain2 = 1.0;
-    double m_dutyThreshold = 0.0;
-    double m_stepCos = 1.0;
-    double m_stepSin = 0.0;
-    double m_triIncrement = 0.0;
-
-    // From here to the tables: the rendering thread's state.
+    // The rendering thread's state.
     // Oscillator: rotator state.
     double m_rotCos = 0.0;
     double m_rotSin = 1.0;
@@ -251,35 +248,6 @@ public:
     double m_rampFactor = 1.0;
     double m_rampGain = 1.0;
 
-    // From here on prepared by the user-interface thread and handed over in the snapshots.
-    // Burst lengths.
-    std::int64_t m_burstOnLength = 0;
-    std::int64_t m_burstOffLength = 0;
-    double m_burstOnTimeUsed = -1.0;
-    double m_burstOffTimeUsed = -1.0;
-
-    // Sweep.
-    double m_sweepChangeCos = 1.0;
-    double m_sweepChangeSin = 0.0;
-    double m_sweepStartCos = 1.0;
-    double m_sweepStartSin = 0.0;
-    std::int64_t m_sweepLength = 1;
-    std::int64_t m_segmentLength = 1;
-    int m_segmentCount = 1;
-    std::vector<double> m_segChangeCos;
-    std::vector<double> m_segChangeSin;
-    std::vector<double> m_segStartCos;
-    std::vector<double> m_segStartSin;
-
-    // Tables.
-    std::shared_ptr<const CMlsSequence> m_mls;
-    int m_mlsBuiltLength = 1023;
-    std::shared_ptr<const CLinearChirp> m_linearChirp;
-    std::shared_ptr<const CLogSweep> m_logSweep;
-
-    // The file played in mode 1024 (null when none is open). The rendering thread reads from it.
-    std::shared_ptr<CAudioFileReader> m_reader;
-
     // Work buffers of the output stage (work block, float block, effects copy, delay ring).
     std::vector<std::int32_t> m_workBlock;
     std::vector<float> m_floatBlock;
@@ -288,12 +256,15 @@ public:
     std::vector<std::int32_t> m_render16Block;
 
 private:
-    void PrepareSweep(double sampleRate);
-    void PrepareBurst(double sampleRate);
+    // ApplySettings, with a file already opened for the wave-file mode (or none).
+    void PrepareAndPublish(std::shared_ptr<CAudioFileReader> opened);
+    void PrepareSweep(CGeneratorPrepared& next, double sampleRate);
+    void PrepareBurst(CGeneratorPrepared& next, double sampleRate);
     void SynthesizeBlock(std::int32_t* target, int count);
-    void RebuildMlsIfNeeded();
-    void RebuildChirps();
-    void ComputeBalanceGainsOnly();
+    void RebuildMlsIfNeeded(CGeneratorPrepared& next);
+    void RebuildChirps(CGeneratorPrepared& next);
+    // A balance within 0.05 of the middle is the middle.
+    void HoldBalanceToMiddle();
     // The rendering thread's phases, envelopes, delay line and statistics back to their start.
     void ResetRenderState();
     // The playing snapshot's gain, 0 while its output is off and no fade out sounds.
@@ -311,7 +282,7 @@ private:
     void RenderSweep(std::int32_t* out, int count, double amplitude);
     void ApplyModulationAndEnvelopes(std::int32_t* out, int count);
 
-    void PrepareFilePlayback();
+    void PrepareFilePlayback(CGeneratorPrepared& next, std::shared_ptr<CAudioFileReader> opened);
     // The output stage's part of the constructor and of Init (GeneratorOutput.cpp).
     void ClearEffects();
     void InitOutputStage();
@@ -335,6 +306,9 @@ private:
 
     CEngineNotifications m_noNotifications;
     CEngineNotifications* m_pNotifications = &m_noNotifications;
+
+    // What ApplySettings prepared last; replaced whole by each preparation, never changed in place.
+    std::shared_ptr<const CGeneratorPrepared> m_prepared;
 
     // The hand-over. User-interface thread: the serial of the last snapshot and of each command
     // (see CGeneratorSnapshot), and the fade and ramp lengths last asked.

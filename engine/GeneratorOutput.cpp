@@ -267,7 +267,7 @@ void CGenerator::RenderSource(int n, bool bits32, double amplitude)
         // The reader delivers every channel of the file; read in pieces that fit the float block
         // (planar, so the first channel is the piece's first part) and play the first channel.
         float* f = m_floatBlock.data();
-        CAudioFileReader* reader = m_pPlaying->reader.get();
+        CAudioFileReader* reader = m_pPlaying->prepared->reader.get();
         const int channels =
             reader != nullptr ? std::clamp(reader->m_nChannels, 1, CAudioFileReader::kMaxChannels) : 1;
         const int piece = std::max(1, static_cast<int>(kWorkBufferWords) / channels);

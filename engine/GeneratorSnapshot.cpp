@@ -17,34 +17,9 @@ void CGenerator::PublishSettings()
     p.bits32 = m_32bitOutput;
     p.significantBits = m_significantBits;
     p.byteOrder = m_byteOrder;
-    p.balanceGain1 = m_balanceGain1;
-    p.balanceGain2 = m_balanceGain2;
-    p.stepCos = m_stepCos;
-    p.stepSin = m_stepSin;
-    p.dutyThreshold = m_dutyThreshold;
-    p.triIncrement = m_triIncrement;
-    p.sweepStartCos = m_sweepStartCos;
-    p.sweepStartSin = m_sweepStartSin;
-    p.sweepChangeCos = m_sweepChangeCos;
-    p.sweepChangeSin = m_sweepChangeSin;
-    p.sweepLength = m_sweepLength;
-    p.segmentLength = m_segmentLength;
-    p.segmentCount = m_segmentCount;
-    if (m_settings.m_sweep_log != 0)
-    {
-        const auto count = static_cast<std::size_t>(std::clamp(m_segmentCount, 1, kMaxLogSweepSegments));
-        p.segChangeCos.assign(m_segChangeCos.begin(), m_segChangeCos.begin() + count);
-        p.segChangeSin.assign(m_segChangeSin.begin(), m_segChangeSin.begin() + count);
-        p.segStartCos.assign(m_segStartCos.begin(), m_segStartCos.begin() + count);
-        p.segStartSin.assign(m_segStartSin.begin(), m_segStartSin.begin() + count);
-    }
-    p.segmentCount = std::min(p.segmentCount, static_cast<int>(p.segChangeCos.size()));
-    p.burstOnLength = m_burstOnLength;
-    p.burstOffLength = m_burstOffLength;
-    p.mls = m_mls;
-    p.linearChirp = m_linearChirp;
-    p.logSweep = m_logSweep;
-    p.reader = m_reader;
+    p.balanceGain1 = BalanceGain(m_settings, 0);
+    p.balanceGain2 = BalanceGain(m_settings, 1);
+    p.prepared = m_prepared;
     p.freeFilter = m_playingFilter;
     p.riaaOn = m_riaaFilter.m_filter.m_bEnabled;
     p.riaaInverse = m_riaaFilter.m_filter.m_nOption;
@@ -112,8 +87,8 @@ void CGenerator::CarryOutCommands(const CGeneratorSnapshot* before, const CGener
     {
         m_rotCos = 0.0;
         m_rotSin = 1.0;
-        m_sweepStepCos = now.sweepStartCos;
-        m_sweepStepSin = now.sweepStartSin;
+        m_sweepStepCos = now.prepared->sweepStartCos;
+        m_sweepStepSin = now.prepared->sweepStartSin;
         m_sweepCounter = 0;
         m_segmentIndex = 0;
         m_segmentCounter = 0;
@@ -125,7 +100,7 @@ void CGenerator::CarryOutCommands(const CGeneratorSnapshot* before, const CGener
     }
     if (given(now.burstRestart))
     {
-        m_burstRemaining = now.burstOnLength;
+        m_burstRemaining = now.prepared->burstOnLength;
         m_burstPhase = 0;
     }
     if (given(now.mlsRestart))

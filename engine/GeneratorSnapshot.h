@@ -15,50 +15,63 @@
 #include <memory>
 #include <vector>
 
-struct CGeneratorSnapshot
+// The values CGenerator::ApplySettings prepares from a settings record at the generator's rate.
+// Made whole on the user-interface thread and never changed once a snapshot holds it.
+struct CGeneratorPrepared
 {
-    CSigGen_settings settings;
-
-    // Prepared from the record: the level with its attenuators and calibration (the output switch
-    // left out), the channel gains, the oscillator's step, the rectangle's threshold and the
-    // triangle's increment.
-    double outputGain = 0.0;
-    // The output format: channels, 32-bit words, significant bits and byte order.
-    int channels = 2;
-    int bits32 = 0;
-    int significantBits = 16;
-    int byteOrder = 0;
-    double balanceGain1 = 1.0;
-    double balanceGain2 = 1.0;
+    // The oscillator's step, the rectangle's threshold and the triangle's increment.
     double stepCos = 1.0;
     double stepSin = 0.0;
     double dutyThreshold = 0.0;
     double triIncrement = 0.0;
 
     // The sweep: start and glide per sample, length, and the logarithmic sweep's segments
-    // (segmentCount values each, none for a linear sweep).
+    // (segmentCount values each; none before a logarithmic sweep was prepared).
     double sweepStartCos = 1.0;
     double sweepStartSin = 0.0;
     double sweepChangeCos = 1.0;
     double sweepChangeSin = 0.0;
     std::int64_t sweepLength = 1;
     std::int64_t segmentLength = 1;
-    int segmentCount = 1;
+    int segmentCount = 0;
     std::vector<double> segChangeCos;
     std::vector<double> segChangeSin;
     std::vector<double> segStartCos;
     std::vector<double> segStartSin;
 
-    std::int64_t burstOnLength = 1;
-    std::int64_t burstOffLength = 1;
+    // The burst's phases in samples, and the times they were made from (-1: none yet).
+    std::int64_t burstOnLength = 0;
+    std::int64_t burstOffLength = 0;
+    double burstOnTime = -1.0;
+    double burstOffTime = -1.0;
 
-    // Tables, shared with later snapshots while they stay the same.
+    // Tables, kept while the record asks for the same ones.
     std::shared_ptr<const CMlsSequence> mls;
+    int mlsLength = 0;
     std::shared_ptr<const CLinearChirp> linearChirp;
     std::shared_ptr<const CLogSweep> logSweep;
     // The file played in the wave-file mode. Once handed over only the rendering thread reads from
     // it; the user-interface thread opens a new one rather than touch it.
     std::shared_ptr<CAudioFileReader> reader;
+};
+
+struct CGeneratorSnapshot
+{
+    CSigGen_settings settings;
+
+    // Prepared from the record: the level with its attenuators and calibration (the output switch
+    // left out) and the channel gains from the balance and the polarity switch.
+    double outputGain = 0.0;
+    double balanceGain1 = 1.0;
+    double balanceGain2 = 1.0;
+    // The output format: channels, 32-bit words, significant bits and byte order.
+    int channels = 2;
+    int bits32 = 0;
+    int significantBits = 16;
+    int byteOrder = 0;
+    // What CGenerator::ApplySettings prepared last; never null, shared with the generator and
+    // with later snapshots while it stays the same.
+    std::shared_ptr<const CGeneratorPrepared> prepared;
 
     // The effects' switches: the free filter's settings and the RIAA filter's.
     CDesignedFilterSettings freeFilter;

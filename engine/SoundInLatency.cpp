@@ -10,18 +10,18 @@
 CSoundIn::ExcitationPlace CSoundIn::GetExcitationPlace(const CGenerator& generator)
 {
     const CSigGen_settings& s = generator.m_settings;
+    const CGeneratorPrepared& prepared = generator.Prepared();
     if (s.m_output_on == 0)
         return {};
     // The places wrap as the rendering wraps them.
-    if (s.m_mode == kGenModeMls && generator.m_mls && generator.m_mls->m_length > 0)
+    if (s.m_mode == kGenModeMls && prepared.mls && prepared.mls->m_length > 0)
     {
-        const int length = generator.m_mls->m_length;
+        const int length = prepared.mls->m_length;
         return {generator.m_mlsIndex % length, length};
     }
-    if (s.m_mode == kGenModeSweep && s.m_chirp_on != 0 && generator.m_linearChirp && generator.m_logSweep)
+    if (s.m_mode == kGenModeSweep && s.m_chirp_on != 0 && prepared.linearChirp && prepared.logSweep)
     {
-        const int have =
-            s.m_chirp_type == 1 ? generator.m_linearChirp->m_length : generator.m_logSweep->m_length;
+        const int have = s.m_chirp_type == 1 ? prepared.linearChirp->m_length : prepared.logSweep->m_length;
         const int length = std::min(s.m_chirp_length, have);
         if (length > 0)
             return {generator.m_chirpIndex < length ? generator.m_chirpIndex : 0, length};

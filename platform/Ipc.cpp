@@ -37,8 +37,9 @@ constexpr auto kHeaderTimeout = std::chrono::milliseconds(500);
 constexpr auto kMessageTimeout = std::chrono::seconds(5);
 constexpr std::size_t kMaxPendingConnections = 256;
 // How long a sender waits for a window that took the connection; a command of the generator link
-// waits this at most once, so that a program that never answers costs under two seconds.
-constexpr timeval kSendTimeout{1, 500000};
+// waits this at most once, so that a program that never answers costs a close under two seconds
+// with the rest of the close. A program of the suite answers within milliseconds.
+constexpr timeval kSendTimeout{1, 0};
 
 std::uint64_t HashTitle(std::string_view title)
 {

@@ -19,31 +19,41 @@
 namespace
 {
 
+// What a timer does while the measurement does not run.
+enum class IdlePace
+{
+    kSame,  // runs as it does while the measurement runs
+    kSlow,  // waits at least the idle period
+    kStop,  // stands still: it has nothing to watch
+};
+
 struct TimerSpec
 {
     int id;
     int milliseconds;
     bool everyView;  // false: the first window only
-    bool periodic;   // true: slowed down while the measurement does not run
+    IdlePace idle;
 };
 
 std::array<TimerSpec, 6> WindowTimers(int refreshMs)
 {
+    // The progress (the recorder, the generators' coupled frequencies) and the DIN 15905 period
+    // follow a running measurement only.
     return {{
-        {CSndView::kTimerRefresh, std::max(1, refreshMs), true, true},
-        {CSndView::kTimerStartup, 3000, false, false},
-        {CSndView::kTimerProgress, 200, true, true},
-        {CSndView::kTimerMp3, 500, false, true},
-        {CSndView::kTimerDin, 500, false, true},
-        {CSndView::kTimerRestart, 300, true, false},
+        {CSndView::kTimerRefresh, std::max(1, refreshMs), true, IdlePace::kSlow},
+        {CSndView::kTimerStartup, 3000, false, IdlePace::kSame},
+        {CSndView::kTimerProgress, 200, true, IdlePace::kStop},
+        {CSndView::kTimerMp3, 500, false, IdlePace::kSlow},
+        {CSndView::kTimerDin, 500, false, IdlePace::kStop},
+        {CSndView::kTimerRestart, 300, true, IdlePace::kSame},
     }};
 }
 
-// A timer's period at the pace: a periodic timer waits at least the idle period while the
-// measurement does not run.
-int PacedPeriod(int milliseconds, bool periodic, bool idle)
+// A timer's period at the pace: a slowed timer waits at least the idle period while the measurement
+// does not run.
+int PacedPeriod(int milliseconds, IdlePace pace, bool idle)
 {
-    return periodic && idle ? std::max(milliseconds, CSndView::kIdleTimerMs) : milliseconds;
+    return pace == IdlePace::kSlow && idle ? std::max(milliseconds, CSndView::kIdleTimerMs) : milliseconds;
 }
 
 }  // namespace
@@ -69,9 +79,14 @@ bool CSndView::ArmTimers(bool periodicOnly)
         return true;
     for (const TimerSpec& timer : WindowTimers(m_pSettings->m_nRefreshMs))
     {
-        if ((!timer.everyView && m_nViewIndex != 0) || (periodicOnly && !timer.periodic))
+        if ((!timer.everyView && m_nViewIndex != 0) || (periodicOnly && timer.idle == IdlePace::kSame))
             continue;
-        if (!m_pWindow->SetTimer(timer.id, PacedPeriod(timer.milliseconds, timer.periodic, pace == 0)))
+        if (timer.idle == IdlePace::kStop && pace == 0)
+        {
+            m_pWindow->KillTimer(timer.id);
+            continue;
+        }
+        if (!m_pWindow->SetTimer(timer.id, PacedPeriod(timer.milliseconds, timer.idle, pace == 0)))
         {
             ShowTimerWarning();
             return false;
@@ -101,6 +116,12 @@ void CSndView::OnTimer(int id)
     {
         case kTimerRefresh:
             PaceTimers();
+            // Limited generator output is told once, also for generators whose panel is hidden
+            // (a hidden panel keeps its own timer still).
+            if (m_nViewIndex == 0)
+                for (int i = 0; i < CSoundIn::kGeneratorCount; ++i)
+                    if (CGenerator* generator = m_engine.GetGenerator(i))
+                        generator->ReportClipping();
             break;
         case kTimerStartup:
             if (m_pWindow)
@@ -233,7 +254,7 @@ int CSndView::RestartDisplay()
     {
         m_pWindow->KillTimer(kTimerRefresh);
         const int period = std::max(1, m_pSettings->m_nRefreshMs);
-        if (!m_pWindow->SetTimer(kTimerRefresh, PacedPeriod(period, true, m_nTimerPace == 0)))
+        if (!m_pWindow->SetTimer(kTimerRefresh, PacedPeriod(period, IdlePace::kSlow, m_nTimerPace == 0)))
             ShowTimerWarning();
     }
     UpdateStatusBar();

@@ -171,10 +171,27 @@ CGeneratorDlg::CGeneratorDlg(wxWindow* parent, CGenerator& generator, const Gene
                            }
                            event.Skip();
                        });
-    if (!m_timer.Start(kTimerMs))
+    // The panel's timer runs while the panel shows: a hidden panel wakes nobody.
+    Bind(wxEVT_SHOW, &CGeneratorDlg::OnShowChanged, this);
+    if (options.host != nullptr)
+        m_pPanel->Bind(wxEVT_SHOW, &CGeneratorDlg::OnShowChanged, this);
+    PaceTimer();
+    UpdateControls();
+}
+
+void CGeneratorDlg::OnShowChanged(wxShowEvent& event)
+{
+    event.Skip();
+    PaceTimer();
+}
+
+void CGeneratorDlg::PaceTimer()
+{
+    if (m_pPanel == nullptr || !IsPanelShown())
+        m_timer.Stop();
+    else if (!m_timer.IsRunning() && !m_timer.Start(kTimerMs))
         platform::ui::ShowMessageBox("Not enough timers available for this window.", "Tessarin",
                                      wxOK | wxICON_EXCLAMATION, this);
-    UpdateControls();
 }
 
 CGeneratorDlg::~CGeneratorDlg()
@@ -1097,8 +1114,8 @@ void CGeneratorDlg::UpdateStatistics()
 {
     if (m_pStatistics == nullptr || !m_pStatistics->IsShown())
         return;
-    const double gain1 = std::fabs(m_generator.m_balanceGain1);
-    const double gain2 = std::fabs(m_generator.m_balanceGain2);
+    const double gain1 = std::fabs(m_generator.BalanceGain(0));
+    const double gain2 = std::fabs(m_generator.BalanceGain(1));
     m_pStatistics->m_dRms1 = m_generator.m_windowRms * gain1;
     m_pStatistics->m_dPeak1 = m_generator.m_windowPeak * gain1;
     m_pStatistics->m_dRms2 = m_generator.m_windowRms * gain2;
@@ -1111,11 +1128,14 @@ void CGeneratorDlg::UpdateStatistics()
 
 void CGeneratorDlg::OnTimer(wxTimerEvent&)
 {
-    // Limited output samples are told once, whether the panel shows or not.
+    // Limited output samples are told once (a hidden panel's generator is watched by the
+    // measurement window's refresh).
     m_generator.ReportClipping();
-    // A hidden panel leaves its generator alone.
     if (!IsPanelShown())
+    {
+        PaceTimer();
         return;
+    }
     long length = 0;
     if (m_pMlsLength->GetValue().ToLong(&length) && length != m_generator.m_settings.m_mls_length &&
         length >= kGenMinMlsLength && length <= kGenMaxMlsLength)
@@ -1135,7 +1155,7 @@ void CGeneratorDlg::PaintMeter()
     gfx::WxCanvas canvas(dc);
     const wxSize size = m_pMeterArea->GetClientSize();
     canvas.FillRect({0, 0, size.x, size.y}, 0xF0F0F0);
-    const double gains[2] = {m_generator.m_balanceGain1, m_generator.m_balanceGain2};
+    const double gains[2] = {m_generator.BalanceGain(0), m_generator.BalanceGain(1)};
     m_meter.m_nBars = 2;
     for (int channel = 0; channel < 2; ++channel)
     {

@@ -205,6 +205,9 @@ private:
     void UpdateDelayText();
     void PaintMeter();
     void OnTimer(wxTimerEvent& event);
+    // Runs the timer while the panel shows and stops it while it is hidden.
+    void PaceTimer();
+    void OnShowChanged(wxShowEvent& event);
     void OnClose(wxCloseEvent& event);
 
     CGenerator& m_generator;

@@ -509,7 +509,7 @@ TEST_F(TessarinHostileStateTest, TheSavedWorkspaceIsOpenedNotOverwritten)
 
 // A program on the generator program's socket that takes the connection and never answers: the
 // start leaves it alone, and the close waits for it once (the workspace's request that it save its
-// settings), bounded by the link's answer limit of 1.5 s; the close ends and the workspace is saved.
+// settings), bounded by the link's answer limit of 1 s; the close ends and the workspace is saved.
 // The times from the start to the wait and from the wait to the end are printed.
 TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnceAtClose)
 {
@@ -534,7 +534,7 @@ TEST_F(TessarinHostileStateTest, AGeneratorProgramThatNeverAnswersIsWaitedForOnc
 // A generator program that runs when Tessarin starts keeps what it plays: the start sends it nothing
 // (here a program that takes every connection and never answers, which would hold a sender up). A
 // request to end once the start is complete is carried out as a user's close: the workspace is saved,
-// and the close's one save request to the silent program costs one wait (1.5 s). The times from the
+// and the close's one save request to the silent program costs one wait (1 s). The times from the
 // program's start to the request and from the request to its end are printed.
 TEST_F(TessarinHostileStateTest, TheStartSendsARunningGeneratorProgramNothingAndAnEndIsCarriedOut)
 {

@@ -352,9 +352,9 @@ TEST_F(GeneratorTest, LogSweepInstantaneousFrequencyAndRestart)
     S().m_sweep_stop = 20000.0;
     S().m_sweep_time = 10.0;
     m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.m_segmentCount, 4096);
-    EXPECT_EQ(m_gen.m_segmentLength, 107);
-    EXPECT_EQ(m_gen.m_sweepLength, 441000);
+    EXPECT_EQ(m_gen.Prepared().segmentCount, 4096);
+    EXPECT_EQ(m_gen.Prepared().segmentLength, 107);
+    EXPECT_EQ(m_gen.Prepared().sweepLength, 441000);
     const auto x = RenderDouble(441000 + 20000);
     // Frequency from consecutive rising zero crossings against f(t) = f1 (f2 / f1)^(t / N).
     double last = -1.0;
@@ -484,16 +484,16 @@ TEST_F(GeneratorTest, BurstLengthsFollowTimesNotUnits)
     S().m_burst_off_time = 20.0;
     S().m_burst_off_unit = 1;
     m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.m_burstOnLength, 480);
-    EXPECT_EQ(m_gen.m_burstOffLength, 960);
+    EXPECT_EQ(m_gen.Prepared().burstOnLength, 480);
+    EXPECT_EQ(m_gen.Prepared().burstOffLength, 960);
     // Only a unit changes: the lengths stay until a time changes.
     S().m_burst_on_unit = 0;
     m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.m_burstOnLength, 480);
+    EXPECT_EQ(m_gen.Prepared().burstOnLength, 480);
     S().m_burst_on_time = 11.0;
     m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.m_burstOnLength, 11);
-    EXPECT_EQ(m_gen.m_burstOffLength, 960);
+    EXPECT_EQ(m_gen.Prepared().burstOnLength, 11);
+    EXPECT_EQ(m_gen.Prepared().burstOffLength, 960);
 }
 
 TEST_F(GeneratorTest, UnpreparedChirpAndRebuildingMlsLeaveTheBlockAlone)
@@ -547,7 +547,7 @@ TEST_F(GeneratorTest, UnpreparedChirpAndRebuildingMlsLeaveTheBlockAlone)
         render.join();
         EXPECT_EQ(wrong.load(), 0) << length;
         EXPECT_TRUE(m_gen.IsReady());
-        EXPECT_EQ(m_gen.m_mls->m_length, length);
+        EXPECT_EQ(m_gen.Prepared().mls->m_length, length);
     }
 }
 
@@ -682,8 +682,8 @@ TEST_F(GeneratorTest, BalanceGains)
         S().m_invert = c.invert;
         m_gen.ComputeBalanceGains();
         EXPECT_EQ(S().m_balance, c.written) << c.balance;
-        EXPECT_EQ(m_gen.m_balanceGain1, c.g1) << c.balance;
-        EXPECT_EQ(m_gen.m_balanceGain2, c.g2) << c.balance;
+        EXPECT_EQ(m_gen.BalanceGain(0), c.g1) << c.balance;
+        EXPECT_EQ(m_gen.BalanceGain(1), c.g2) << c.balance;
     }
 }
 
@@ -707,7 +707,7 @@ TEST_F(GeneratorTest, FilePlaybackOpensTheFileOrFallsBackToTheSine)
     ASSERT_EQ(notifications.m_messages.size(), 1u);
     EXPECT_EQ(notifications.m_messages[0], "Failed to open " + missing + " file.");
     EXPECT_EQ(S().m_mode, kGenModeSine);
-    EXPECT_EQ(m_gen.m_reader, nullptr);
+    EXPECT_EQ(m_gen.Prepared().reader, nullptr);
 
     // A mono 16-bit WAVE file of four samples.
     const std::string present = (folder / "generator_test_present.wav").string();
@@ -720,11 +720,11 @@ TEST_F(GeneratorTest, FilePlaybackOpensTheFileOrFallsBackToTheSine)
     m_gen.ApplySettings();
     EXPECT_EQ(notifications.m_messages.size(), 1u);
     EXPECT_EQ(S().m_mode, kGenModeWaveFile);
-    ASSERT_NE(m_gen.m_reader, nullptr);
-    EXPECT_TRUE(m_gen.m_reader->IsOpen());
+    ASSERT_NE(m_gen.Prepared().reader, nullptr);
+    EXPECT_TRUE(m_gen.Prepared().reader->IsOpen());
     S().m_mode = kGenModeSine;
     m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.m_reader, nullptr);
+    EXPECT_EQ(m_gen.Prepared().reader, nullptr);
     std::filesystem::remove(present);
 }
 

@@ -538,10 +538,12 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
         int viewIndex;
         int attempts;  // calls made, the failing one included
     } const cases[] = {
+        // Stopped, a window sets its refresh, the first window's start-up and MP3 timers, and
+        // the restart; the progress and DIN timers wait for a running measurement.
         {"first timer fails", 0, 0, 1},
-        {"progress timer fails in the first window", 2, 0, 3},
-        {"restart timer fails in the first window", 5, 0, 6},
-        {"progress timer fails in a second window", 1, 1, 2},
+        {"MP3 timer fails in the first window", 2, 0, 3},
+        {"restart timer fails in the first window", 3, 0, 4},
+        {"restart timer fails in a second window", 1, 1, 2},
     };
     for (const auto& c : cases)
     {
@@ -562,11 +564,11 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
         EXPECT_EQ(static_cast<int>(window.m_timers.size()), c.succeeding);
         window.m_nTimersLeft = -1;
     }
-    // With timers to spare all of them are set, and nothing is said.
+    // With timers to spare all of them that a stopped window runs are set, and nothing is said.
     m_frame.m_messages.clear();
     Window(0).m_timers.clear();
     EXPECT_TRUE(View(0).SetTimers());
-    EXPECT_EQ(Window(0).m_timers.size(), 6u);
+    EXPECT_EQ(Window(0).m_timers.size(), 4u);
     EXPECT_TRUE(m_frame.m_messages.empty());
 }
 

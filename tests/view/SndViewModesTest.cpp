@@ -614,17 +614,21 @@ TEST_F(SndViewSlots, SecondInitialUpdateKeepsTheSlotAndSetsTheTimersAgain)
         EXPECT_EQ(m_document.m_nInitialisedViews, 2);
         EXPECT_EQ(m_document.m_viewSettings[2], nullptr);
         EXPECT_EQ(window.SetCount(CSndView::kTimerRefresh), refreshSets + 1);
-        EXPECT_EQ(window.SetCount(CSndView::kTimerProgress), progressSets + 1);
+        // The progress and the DIN period stand still until the measurement runs.
+        EXPECT_EQ(window.SetCount(CSndView::kTimerProgress), progressSets);
+        EXPECT_FALSE(window.HasTimer(CSndView::kTimerProgress));
+        EXPECT_FALSE(window.HasTimer(CSndView::kTimerDin));
         // The program-wide timers belong to the first window only.
         EXPECT_EQ(window.HasTimer(CSndView::kTimerStartup), i == 0);
         EXPECT_EQ(window.HasTimer(CSndView::kTimerMp3), i == 0);
-        EXPECT_EQ(window.HasTimer(CSndView::kTimerDin), i == 0);
         EXPECT_TRUE(window.HasTimer(CSndView::kTimerRestart));
         // Nothing runs yet: the window refreshes at the idle pace.
         EXPECT_EQ(window.m_timers[CSndView::kTimerRefresh], CSndView::kIdleTimerMs);
     }
 }
 
+// Stopped, the refresh and the MP3 conversion slow down to the idle pace and the progress and the
+// DIN period stand still (0: not running).
 TEST_F(SndViewSlots, PeriodicTimersSlowDownWhileTheMeasurementDoesNotRun)
 {
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
@@ -637,13 +641,18 @@ TEST_F(SndViewSlots, PeriodicTimersSlowDownWhileTheMeasurementDoesNotRun)
     };
     const auto expectPeriods = [&](const Periods& expected)
     {
-        EXPECT_EQ(window.m_timers[CSndView::kTimerRefresh], expected.refresh);
-        EXPECT_EQ(window.m_timers[CSndView::kTimerProgress], expected.progress);
-        EXPECT_EQ(window.m_timers[CSndView::kTimerMp3], expected.mp3);
-        EXPECT_EQ(window.m_timers[CSndView::kTimerDin], expected.din);
+        const auto period = [&window](int id)
+        {
+            const auto found = window.m_timers.find(id);
+            return found == window.m_timers.end() ? 0 : found->second;
+        };
+        EXPECT_EQ(period(CSndView::kTimerRefresh), expected.refresh);
+        EXPECT_EQ(period(CSndView::kTimerProgress), expected.progress);
+        EXPECT_EQ(period(CSndView::kTimerMp3), expected.mp3);
+        EXPECT_EQ(period(CSndView::kTimerDin), expected.din);
     };
     const int idle = CSndView::kIdleTimerMs;
-    const Periods stopped{idle, idle, idle, idle};
+    const Periods stopped{idle, 0, idle, 0};
     const Periods running{CSndView::kDefaultRefreshMs, 200, 500, 500};
     {
         SCOPED_TRACE("fresh window");

@@ -327,7 +327,7 @@ TEST_F(GeneratorDialogsTest, UnreadableWaveFileKeepsTheMode)
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], "Failed to open .wav file.");
     EXPECT_EQ(s.m_mode, kGenModeTriangular);
-    EXPECT_EQ(m_generator.m_reader, nullptr);
+    EXPECT_EQ(m_generator.Prepared().reader, nullptr);
 }
 
 TEST_F(GeneratorDialogsTest, PictureOfTheSweepDialog)

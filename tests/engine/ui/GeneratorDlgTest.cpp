@@ -181,17 +181,17 @@ TEST_F(GeneratorDlgTest, BalanceLawPolarityAndCentre)
                          Case{-50, 1.0, 1.0 - half}, Case{3, 1.0, 1.0}})
     {
         Fire(CGeneratorDlg::kIdBalanceSlider, wxEVT_SLIDER, c.position);
-        EXPECT_NEAR(m_generator.m_balanceGain1, c.gain1, 1e-12) << c.position;
-        EXPECT_NEAR(m_generator.m_balanceGain2, c.gain2, 1e-12) << c.position;
+        EXPECT_NEAR(m_generator.BalanceGain(0), c.gain1, 1e-12) << c.position;
+        EXPECT_NEAR(m_generator.BalanceGain(1), c.gain2, 1e-12) << c.position;
     }
     Fire(CGeneratorDlg::kIdBalanceSlider, wxEVT_SLIDER, -50);
     Fire(CGeneratorDlg::kIdPolarity, wxEVT_CHECKBOX);
     EXPECT_EQ(m_generator.m_settings.m_invert, 1);
-    EXPECT_NEAR(m_generator.m_balanceGain2, -(1.0 - half), 1e-12);
+    EXPECT_NEAR(m_generator.BalanceGain(1), -(1.0 - half), 1e-12);
     Fire(CGeneratorDlg::kIdBalanceCentre, wxEVT_BUTTON);
     EXPECT_EQ(m_generator.m_settings.m_balance, 0.0);
-    EXPECT_EQ(m_generator.m_balanceGain1, 1.0);
-    EXPECT_EQ(m_generator.m_balanceGain2, -1.0);
+    EXPECT_EQ(m_generator.BalanceGain(0), 1.0);
+    EXPECT_EQ(m_generator.BalanceGain(1), -1.0);
     EXPECT_EQ(Control<wxSlider>(CGeneratorDlg::kIdBalanceSlider)->GetValue(), 0);
 }
 
@@ -206,7 +206,7 @@ TEST_F(GeneratorDlgTest, BalanceAndIgnoredMessages)
     EXPECT_NEAR(m_generator.m_settings.GetBalanceDb(), -6.0, 1e-9);
     EXPECT_EQ(Control<wxSlider>(CGeneratorDlg::kIdBalanceSlider)->GetValue(),
               CGeneratorDlg::PositionFromBalance(m_generator.m_settings.m_balance));
-    EXPECT_LT(m_generator.m_balanceGain2, 1.0);
+    EXPECT_LT(m_generator.BalanceGain(1), 1.0);
 }
 
 // With a fixed step the slider's line steps move the frequency by the step; events closer than
