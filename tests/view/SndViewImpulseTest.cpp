@@ -203,7 +203,7 @@ TEST_F(SndViewImpulseTest, ACancelledLoadLeavesEverythingAsItWas)
     // The ".wave" analysis: its log is started and, cancelled, never finished.
     struct Log : CWaveLevelLog
     {
-        CLevelLoggerSink* GetLogger() override { return nullptr; }
+        CLevelLoggerPort* GetLogger() override { return nullptr; }
         bool Start(CFileAnalysis&) override { return true; }
         void Finish(const std::string&, const std::string&) override { ++*finished; }
         int* finished = nullptr;
