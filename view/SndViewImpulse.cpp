@@ -109,8 +109,8 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
     {
         // The impulse response measurement publishes its response (rotated to the impulse's
         // position) as the curve; the oscilloscope's time signal is the time buffer.
-        std::lock_guard lock(m_engine.m_displayLock);
-        const std::vector<float>& source = mode == 4 ? m_engine.m_spectrumDisplay : m_engine.m_timeDisplay;
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+        const std::vector<float>& source = mode == 4 ? snapshot->spectrum : snapshot->time;
         const std::size_t available = std::min<std::size_t>(source.size(), length);
         std::copy_n(source.begin(), available, m_impulse.Channel(0));
     }
