@@ -5,13 +5,14 @@
 // owner's float arrays in place. It paints itself on a gfx::Canvas (PlotPaint.cpp, PlotAxisPaint.cpp,
 // PlotReadouts.cpp).
 //
-// Threads: every member runs on the user-interface thread. The channel data belong to the owner
-// (the engine's display buffers), which may write them from its analysis thread while holding the
-// display lock that m_pDisplayLock names; the plot takes that lock (when set) only while it reads
-// the channel data in ComputeCurveStats, AutoScaleY and the reduction step of DrawCurves (which
-// also gathers the curve statistics, with a helper thread for long curves that ends before the
-// lock is released) and the markers-at-points mode, never while it draws, and never while the
-// caller holds it.
+// Threads: every member runs on the user-interface thread. The channel data belong to the owner.
+// A live window hands the plot an immutable published result and keeps it alive in m_dataOwner, so
+// the plot reads it without any lock and it stays valid whatever the engine frees meanwhile. An
+// owner that writes its data from another thread instead names its lock in m_pDisplayLock; the
+// plot takes that lock (when set) only while it reads the channel data in ComputeCurveStats,
+// AutoScaleY and the reduction step of DrawCurves (which also gathers the curve statistics, with a
+// helper thread for long curves that ends before the lock is released) and the markers-at-points
+// mode, never while it draws, and never while the caller holds it.
 #pragma once
 
 #include <array>
@@ -244,6 +245,9 @@ public:
     int m_nStride = -1;
     // Used when m_pData is null.
     std::array<const float*, kMaxChannels> m_arrChannelData{};
+    // Keeps what the channel, average and vectorscope data point into alive while the plot
+    // draws it (a published result); null when the owner keeps its data itself.
+    std::shared_ptr<const void> m_dataOwner;
     // The owner's x values, one per index; optional.
     const float* m_pXTable = nullptr;
     double m_dBinWidth = 1.0;
@@ -319,7 +323,8 @@ public:
     int m_nPaintCount = 0;
     void* m_pOwner = nullptr;
     int m_nActiveCurve = 0;
-    // The engine's display lock, or null when the data need none.
+    // The lock of an owner that writes the channel data from another thread, or null when the
+    // data need none.
     std::mutex* m_pDisplayLock = nullptr;
     std::uint32_t m_nGuard = kGuardWord;
     double m_dYGridStep = 0.0;

@@ -123,14 +123,15 @@ bool CSoundIn::InitDefaults()
 
     if (!GrowDisplayBuffers("init"))
         return false;
+    m_nDisplayLength = m_nFftSize / 2;
     {
         std::lock_guard lock(m_displayLock);
         Zero(m_spectrumDisplay);
         Zero(m_secondDisplay);
         Zero(m_timeDisplay);
         Zero(m_fourthDisplay);
+        PublishDisplaySnapshot();
     }
-    m_nDisplayLength = m_nFftSize / 2;
     try
     {
         if (m_workBuffer1.size() < kWorkBufferFloats)

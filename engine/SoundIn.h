@@ -37,6 +37,7 @@
 #include "dsp/SweepSynthesis.h"
 #include "dsp/ThirdOctaveBandFilter.h"
 #include "engine/ChannelConditioning.h"  // Conditioning chain
+#include "engine/DisplaySnapshot.h"
 #include "engine/EngineNotifications.h"
 #include "engine/ExtGeneratorDevice.h"
 #include "engine/Generator.h"
@@ -610,6 +611,14 @@ public:
 
     std::mutex m_inputLock;
     std::mutex m_displayLock;
+
+    // ===== Published results (SoundInDisplay.cpp) =====
+    // The windows draw from the latest snapshot without any engine lock; the engine publishes one
+    // after each analysis and after anything else that changes the display buffers.
+    std::shared_ptr<const DisplaySnapshot> GetDisplaySnapshot() const { return m_displaySnapshots.Latest(); }
+    // Copies the display buffers into a new snapshot and publishes it; the display lock is held.
+    void PublishDisplaySnapshot();
+    CDisplaySnapshotPublisher m_displaySnapshots;
 
     // ===== Settings persistence (SoundInSettings.cpp) =====
     // The engine block of a workspace. Words that only other windows interpret are carried here

@@ -268,6 +268,7 @@ void CSoundIn::Publish(const float* source, std::size_t sourceSize, int sourceSt
         PostProcessDisplay();
         // The windows read the block figures of what they show, under the same lock.
         m_publishedBlockStatistics = m_blockStatistics;
+        PublishDisplaySnapshot();
     }
     if (m_bDebugDumps)
         AppendDump("DisplayOut", m_spectrumDisplay.data(),

@@ -111,6 +111,47 @@ void CSoundIn::PostProcessDisplay()
         }
 }
 
+void CSoundIn::PublishDisplaySnapshot()
+{
+    static_assert(DisplaySnapshot::kMaxDecayBands == kMaxDecayBands);
+    DisplaySnapshot& snapshot = m_displaySnapshots.Begin();
+    const int channels = std::clamp(m_nAnalysisChannels, 1, kMaxChannels);
+    // Whole rows only: a row that would run past a buffer is left out, as the windows drew it.
+    const auto rows = [channels](const std::vector<float>& buffer, int length)
+    {
+        return length > 0
+                   ? static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(channels),
+                                                            buffer.size() / static_cast<std::size_t>(length)))
+                   : 0;
+    };
+    // assign keeps the recycled snapshot's capacity: no allocation once it has held this size.
+    const auto copy = [](std::vector<float>& to, const std::vector<float>& from, std::size_t count)
+    { to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(count, from.size()))); };
+
+    snapshot.rowLength = std::max(m_nDisplayLength, 0);
+    snapshot.channels = rows(m_spectrumDisplay, snapshot.rowLength);
+    const std::size_t spectrumCount =
+        static_cast<std::size_t>(snapshot.channels) * static_cast<std::size_t>(snapshot.rowLength);
+    copy(snapshot.spectrum, m_spectrumDisplay, spectrumCount);
+    if (m_nDisplayAverageCount > 0 && rows(m_secondDisplay, snapshot.rowLength) >= snapshot.channels)
+        copy(snapshot.average, m_secondDisplay, spectrumCount);
+    else
+        snapshot.average.clear();
+    snapshot.fftSize = std::max(m_nFftSize, 0);
+    snapshot.timeChannels = rows(m_timeDisplay, snapshot.fftSize);
+    copy(snapshot.time, m_timeDisplay,
+         static_cast<std::size_t>(snapshot.timeChannels) * static_cast<std::size_t>(snapshot.fftSize));
+    snapshot.meanSquare.resize(m_publishedBlockStatistics.size());
+    for (std::size_t c = 0; c < m_publishedBlockStatistics.size(); ++c)
+        snapshot.meanSquare[c] = m_publishedBlockStatistics[c].meanSquare;
+    snapshot.specificLoudness.assign(m_specificLoudness.begin(), m_specificLoudness.end());
+    snapshot.decayTime = m_dDecayTime;
+    snapshot.decayBandCount = std::clamp(m_nDecayBandCount, 0, kMaxDecayBands);
+    snapshot.decayBandFrequencies = m_afDecayBandFrequencies;
+    snapshot.decayBandTimes = m_afDecayBandTimes;
+    m_displaySnapshots.Publish();
+}
+
 std::string CSoundIn::ApplyDecimalComma(std::string text) const
 {
     if (m_bDecimalComma)

@@ -242,6 +242,15 @@ int CSoundIn::OpenInputLocked()
         Zero(m_secondDisplay);
         Zero(m_fourthDisplay);
         m_nDisplayAverageCount = 0;
+        // Nor have the rows and the time signal of another size: cut at the new row length, they
+        // would show as a spectrum that was never measured.
+        const std::shared_ptr<const DisplaySnapshot> shown = m_displaySnapshots.Latest();
+        if (shown->fftSize != m_nFftSize || shown->rowLength != m_nDisplayLength)
+        {
+            Zero(m_spectrumDisplay);
+            Zero(m_timeDisplay);
+        }
+        PublishDisplaySnapshot();
     }
     try
     {
@@ -567,6 +576,7 @@ void CSoundIn::RestartInput()
     {
         std::lock_guard lock(m_displayLock);
         Zero(m_spectrumDisplay);
+        PublishDisplaySnapshot();
     }
     Zero(m_averageBuffer);
     Zero(m_ringStorage);

@@ -138,6 +138,7 @@ void CSoundIn::ClearAnalysisResults()
     Zero(m_fourthDisplay);
     m_nDisplayAverageCount = 0;
     m_publishedBlockStatistics.fill(BlockStatisticsRecord{});
+    PublishDisplaySnapshot();
 }
 
 void CSoundIn::ResetStatisticsLocked()

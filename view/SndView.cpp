@@ -40,12 +40,9 @@ CSndView::CSndView(CViewDocument& document, CSoundIn& engine)
       m_pTonality(std::make_unique<CTonalityAnalyzer>())
 {
     m_pPlot->m_pOwner = this;
-    m_pPlot->m_pDisplayLock = &m_engine.m_displayLock;
+    // The plots draw the engine's published results, which need no lock.
     for (auto& plot : m_auxiliaryPlots)
-    {
         plot = std::make_unique<CPlot>();
-        plot->m_pDisplayLock = m_pPlot->m_pDisplayLock;
-    }
     ClearImpulsePlotFlags();
     InstallPlotHooks();
     m_document.AddView(this);

@@ -634,12 +634,8 @@ void CSndView::OnYAutoScale()
         return;
     double yMin = 0.0;
     double yMax = 0.0;
-    bool found = false;
-    {
-        // The curves read the engine's display buffers, which the analysis thread writes.
-        const std::lock_guard lock(m_engine.m_displayLock);
-        found = ComputeYAutoRange(&yMin, &yMax);
-    }
+    // The curves are published results the plot holds: no lock.
+    const bool found = ComputeYAutoRange(&yMin, &yMax);
     // Without a result the record keeps its range.
     if (found)
     {

@@ -279,27 +279,22 @@ void CSndView::SetupCurves()
     plot.m_pXTable = nullptr;
     plot.m_nStride = -1;
     plot.m_pMathAverageData = nullptr;
+    // The engine's latest published result: the plot keeps the one it draws, and reads it without
+    // any engine lock.
+    const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+    plot.m_dataOwner = snapshot;
 
     const int channels = std::clamp(m_engine.m_nAnalysisChannels, 1, CPlot::kMaxChannels);
-    // The rows of a display buffer that hold a whole row (channel c at c x row length): a buffer
-    // that cannot hold every channel's row shows the rows it holds.
-    const auto rowsThatFit = [&](const std::vector<float>& buffer, int rowLength)
-    {
-        return rowLength > 0 ? static_cast<int>(std::min<std::size_t>(
-                                   channels, buffer.size() / static_cast<std::size_t>(rowLength)))
-                             : 0;
-    };
     if (mode == viewmode::kWindowScope)
     {
-        // Every input channel's time signal, straight from the engine's time buffer.
-        const int fftSize = std::max(1, m_engine.m_nFftSize);
-        const int fitting = rowsThatFit(m_engine.m_timeDisplay, fftSize);
+        // Every input channel's time signal.
+        const int fftSize = snapshot->fftSize;
+        const int fitting = std::min(snapshot->timeChannels, CPlot::kMaxChannels);
         plot.m_pData = nullptr;
         plot.m_arrChannelData.fill(nullptr);
         for (int c = 0; c < fitting; ++c)
             plot.m_arrChannelData[static_cast<std::size_t>(c)] =
-                m_engine.m_timeDisplay.data() +
-                static_cast<std::size_t>(c) * static_cast<std::size_t>(fftSize);
+                snapshot->time.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(fftSize);
         plot.m_dataRange.m_nPoints = fitting > 0 ? fftSize : 0;
         plot.m_nChannels = fitting;
     }
@@ -350,10 +345,11 @@ void CSndView::SetupCurves()
     else if (mode == viewmode::kSpecificLoudness)
     {
         // The specific loudness over critical-band rate, 0.1 bark apart.
-        plot.m_pData = m_engine.m_specificLoudness.data();
+        const int points = static_cast<int>(snapshot->specificLoudness.size());
+        plot.m_pData = points > 0 ? snapshot->specificLoudness.data() : nullptr;
         plot.m_arrChannelData.fill(nullptr);
-        plot.m_dataRange.m_nPoints = kLoudnessPatternLength;
-        plot.m_nChannels = 1;
+        plot.m_dataRange.m_nPoints = points;
+        plot.m_nChannels = points > 0 ? 1 : 0;
         plot.m_dBinWidth = kLoudnessPatternStep;
     }
     else if (IsSweepResultMode())
@@ -375,24 +371,17 @@ void CSndView::SetupCurves()
     }
     else if (mode < viewmode::kImpulseResponse && mode != viewmode::kPolar)
     {
-        // The engine's display buffer.
-        const int points = std::max(0, m_engine.m_nDisplayLength);
-        const int fitting = rowsThatFit(m_engine.m_spectrumDisplay, points);
-        plot.m_pData = fitting > 0 ? m_engine.m_spectrumDisplay.data() : nullptr;
+        // The published spectrum rows, as many as the window shows channels.
+        const int points = snapshot->rowLength;
+        const int fitting = std::min(snapshot->channels, channels);
+        plot.m_pData = fitting > 0 ? snapshot->spectrum.data() : nullptr;
         plot.m_dataRange.m_nPoints = fitting > 0 ? points : 0;
         plot.m_nChannels = fitting;
-        // The average curve reads the engine's display average, laid out like the display, once a
-        // block went into it: before that it holds no measurement (its zeros would draw a line at
-        // the smallest level, along the plot's bottom).
-        bool averaged = false;
-        {
-            const std::lock_guard lock(m_engine.m_displayLock);
-            averaged = m_engine.m_nDisplayAverageCount > 0;
-        }
+        // The average curve reads the display average, laid out like the rows, once a block went
+        // into it: before that it holds no measurement (its zeros would draw a line at the
+        // smallest level, along the plot's bottom).
         plot.m_pMathAverageData =
-            averaged && fitting > 0 && rowsThatFit(m_engine.m_secondDisplay, points) >= fitting
-                ? m_engine.m_secondDisplay.data()
-                : nullptr;
+            fitting > 0 && !snapshot->average.empty() ? snapshot->average.data() : nullptr;
     }
     else
     {
@@ -426,9 +415,9 @@ void CSndView::SetupCurves()
     // It draws the input's samples in every mode: the engine's newest block, channel c at c x FFT
     // size, also where the curves are spectra.
     {
-        const int fftSize = std::max(1, m_engine.m_nFftSize);
-        const int fitting = scope.m_bActive ? rowsThatFit(m_engine.m_timeDisplay, fftSize) : 0;
-        plot.m_pVectorscopeData = fitting > 0 ? m_engine.m_timeDisplay.data() : nullptr;
+        const int fftSize = snapshot->fftSize;
+        const int fitting = scope.m_bActive ? std::min(snapshot->timeChannels, CPlot::kMaxChannels) : 0;
+        plot.m_pVectorscopeData = fitting > 0 ? snapshot->time.data() : nullptr;
         plot.m_nVectorscopePoints = fitting > 0 ? fftSize : 0;
         plot.m_nVectorscopeChannels = fitting;
     }
@@ -449,9 +438,12 @@ void CSndView::PassLevelData()
     CPlot& plot = *m_pPlot;
     const int channels = std::clamp(m_engine.m_nAnalysisChannels, 1, 2);
     plot.m_nLevelBarCount = channels;
+    const std::shared_ptr<const DisplaySnapshot> published = m_engine.GetDisplaySnapshot();
     for (int c = 0; c < 2; ++c)
     {
-        const double meanSquare = c < channels ? m_engine.GetPublishedBlockStatistics(c).meanSquare : 0.0;
+        const double meanSquare = c < channels && static_cast<std::size_t>(c) < published->meanSquare.size()
+                                      ? published->meanSquare[c]
+                                      : 0.0;
         plot.m_arrLevelBars[static_cast<std::size_t>(c)].level = std::sqrt(std::max(0.0, meanSquare));
     }
     // The sound-level readout of the band display: each channel's wideband levels, unweighted and in

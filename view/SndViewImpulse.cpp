@@ -117,9 +117,9 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
     {
         // The impulse response measurement publishes its response (rotated to the impulse's
         // position) as the curve; the oscilloscope's time signal is the time buffer.
-        std::lock_guard lock(m_engine.m_displayLock);
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
         const std::vector<float>& source =
-            mode == viewmode::kMlsImpulseResponse ? m_engine.m_spectrumDisplay : m_engine.m_timeDisplay;
+            mode == viewmode::kMlsImpulseResponse ? snapshot->spectrum : snapshot->time;
         const std::size_t available = std::min<std::size_t>(source.size(), length);
         std::copy_n(source.begin(), available, m_impulse.Channel(0));
     }

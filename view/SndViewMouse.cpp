@@ -656,18 +656,16 @@ void CSndView::CalibrateTo0dB(double v)
     // (10 log) takes the square of the amplitude factor, so that the point reads 0 dB.
     const double logFactor = plot.m_dataRange.m_dLogFactor > 0.0 ? plot.m_dataRange.m_dLogFactor : 20.0;
     const float factor = static_cast<float>(std::pow(10.0, (offset - previous) / logFactor));
+    // The plot shows the engine's spectrum: the engine scales its rows and publishes them again.
+    const std::shared_ptr<const DisplaySnapshot> shown = m_engine.GetDisplaySnapshot();
+    if (plot.m_pData != nullptr && plot.m_dataOwner == shown && plot.m_pData == shown->spectrum.data())
     {
         const std::lock_guard lock(m_engine.m_displayLock);
-        for (std::vector<float>* buffer : {&m_engine.m_spectrumDisplay, &m_engine.m_secondDisplay,
-                                           &m_engine.m_timeDisplay, &m_engine.m_fourthDisplay})
-        {
-            if (buffer->empty() || plot.m_pData < buffer->data() ||
-                plot.m_pData >= buffer->data() + buffer->size())
-                continue;
-            for (float& value : *buffer)
-                value *= factor;
-        }
+        for (float& value : m_engine.m_spectrumDisplay)
+            value *= factor;
+        m_engine.PublishDisplaySnapshot();
     }
+    SetupCurves();
     plot.ForceRedraw();
     RestartDisplay();
 }
@@ -696,11 +694,7 @@ void CSndView::OnSetPeakTo0dB()
     const int count = GetCurvePointCount(curve);
     if (!data || count <= 0)
         return;
-    double peak = 0.0;
-    {
-        const std::lock_guard lock(m_engine.m_displayLock);
-        peak = *std::max_element(data, data + count);
-    }
+    const double peak = *std::max_element(data, data + count);
     // A curve without a positive peak has no level to calibrate to.
     if (!(peak > 0.0) || !std::isfinite(peak))
         return;

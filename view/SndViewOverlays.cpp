@@ -373,8 +373,7 @@ bool CSndView::SetAsOverlay(int slot, int curveA, int curveB, int operation, boo
     }
     const bool overwrite = choice == kOverlayOverwrite || data.m_nCount <= 0;
 
-    // The live curves are the engine's display buffers.
-    std::unique_lock<std::mutex> lock(m_engine.m_displayLock);
+    // The live curves are published results the plots hold: they need no lock.
     const CPlot& plotA = GetCurvePlot(curveA);
     const int n = GetCurvePointCount(curveA);
     const double xFactor = plotA.m_dataRange.m_dXScale != 0.0 ? plotA.m_dataRange.m_dXScale : 1.0;
@@ -406,7 +405,6 @@ bool CSndView::SetAsOverlay(int slot, int curveA, int curveB, int operation, boo
             r = constantRaw;
         ys[i] = static_cast<float>(r);
     }
-    lock.unlock();
 
     const int m = std::max(1, overlay.m_nAverages);
     if (overwrite)
@@ -887,7 +885,6 @@ void CSndView::OnCopyCurve()
     GetCurvePen(curve, clipboard.m_style);
     if (y == nullptr || count <= 0)
         return;
-    std::lock_guard<std::mutex> lock(m_engine.m_displayLock);
     clipboard.m_curve.m_nCount = count;
     clipboard.m_curve.m_pY.assign(y, y + count);
     if (const float* x = GetCurveXData(curve))

@@ -337,12 +337,8 @@ void CSndView::UpdateReadouts()
     // 9. The extra line: the engine's reverberation time of an impulse response.
     if (mode == viewmode::kMlsImpulseDecay)
     {
-        double time = 0.0;
-        {
-            // Written by the analysis thread with the display.
-            std::lock_guard lock(m_engine.m_displayLock);
-            time = m_engine.m_dDecayTime;
-        }
+        // Published by the analysis thread with the display.
+        const double time = m_engine.GetDisplaySnapshot()->decayTime;
         texts[0].m_texts[CReadoutTexts::kExtraValue] =
             time > 0.0 && time < 20.0 ? platform::FormatC("%2.2fs", time) : "--";
         texts[0].m_texts[CReadoutTexts::kExtraLabel] = platform::FormatC(

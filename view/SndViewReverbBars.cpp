@@ -28,16 +28,16 @@ std::vector<int> CSndView::ReverbBarTimes()
 {
     std::vector<int> times;
     m_reverbBarNames.clear();
-    // Written by the analysis thread with the display.
-    std::lock_guard lock(m_engine.m_displayLock);
-    const int count = std::min(m_engine.m_nDecayBandCount, CSoundIn::kMaxDecayBands);
+    // Published by the analysis thread with the display.
+    const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+    const int count = std::min(snapshot->decayBandCount, DisplaySnapshot::kMaxDecayBands);
     for (int band = 0; band < count; ++band)
     {
         const auto b = static_cast<std::size_t>(band);
         // A band whose decay did not reach the lower level has no time: no bar.
-        const float time = m_engine.m_afDecayBandTimes[b];
+        const float time = snapshot->decayBandTimes[b];
         times.push_back(time > 0.0f ? static_cast<int>(time) : 0);
-        m_reverbBarNames.push_back(BandName(m_engine.m_afDecayBandFrequencies[b]));
+        m_reverbBarNames.push_back(BandName(snapshot->decayBandFrequencies[b]));
     }
     return times;
 }

@@ -140,15 +140,15 @@ void CSndView::FeedTonality()
     analyzer.m_highestFrequency = m_pPlot->m_viewRange.m_dXMax;
     int kept = 0;
     {
-        std::lock_guard lock(m_engine.m_displayLock);
-        const int lines = std::min<int>({m_engine.m_nDisplayLength, CTonalityAnalyzer::kLineCapacity,
-                                         static_cast<int>(m_engine.m_spectrumDisplay.size())});
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+        const int lines = std::min<int>({snapshot->rowLength, CTonalityAnalyzer::kLineCapacity,
+                                         static_cast<int>(snapshot->spectrum.size())});
         for (int i = 0; i < lines && kept < analyzer.m_lineCapacity; ++i)
         {
             const double f = i * spacing;
             if (f > analyzer.m_highestFrequency)
                 break;
-            const float power = m_engine.m_spectrumDisplay[static_cast<std::size_t>(i)];
+            const float power = snapshot->spectrum[static_cast<std::size_t>(i)];
             if (f < analyzer.m_lowestFrequency || !(power > 0.0f))
                 continue;
             analyzer.m_lineFrequencies[static_cast<std::size_t>(kept)] = static_cast<float>(f);

@@ -263,9 +263,10 @@ public:
     }
     std::vector<float> InputBlock(int /*channel*/, int frames) override
     {
-        std::lock_guard lock(m_engine.m_displayLock);
-        const std::size_t count = std::min<std::size_t>(m_engine.m_timeDisplay.size(), std::max(frames, 0));
-        return std::vector<float>(m_engine.m_timeDisplay.begin(), m_engine.m_timeDisplay.begin() + count);
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+        const std::size_t count = std::min<std::size_t>(snapshot->time.size(), std::max(frames, 0));
+        return std::vector<float>(snapshot->time.begin(),
+                                  snapshot->time.begin() + static_cast<std::ptrdiff_t>(count));
     }
     CRoomAcousticResults RoomAcoustics(int record) override
     {
@@ -1069,15 +1070,14 @@ public:
     // --- production test ---
     std::vector<float> InputChannelBlock(int channel) override
     {
-        std::lock_guard lock(m_engine.m_displayLock);
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
         // The newest block of channel c stands at c x FFT size.
-        const std::size_t length = static_cast<std::size_t>(std::max(m_engine.m_nFftSize, 0));
+        const std::size_t length = static_cast<std::size_t>(std::max(snapshot->fftSize, 0));
         const std::size_t from = static_cast<std::size_t>(std::max(channel, 0)) * length;
-        if (length == 0 || channel >= InputChannels() || from + length > m_engine.m_timeDisplay.size())
+        if (length == 0 || channel >= InputChannels() || from + length > snapshot->time.size())
             return {};
-        return std::vector<float>(
-            m_engine.m_timeDisplay.begin() + static_cast<std::ptrdiff_t>(from),
-            m_engine.m_timeDisplay.begin() + static_cast<std::ptrdiff_t>(from + length));
+        return std::vector<float>(snapshot->time.begin() + static_cast<std::ptrdiff_t>(from),
+                                  snapshot->time.begin() + static_cast<std::ptrdiff_t>(from + length));
     }
     int InputChannelCount() override { return InputChannels(); }
 

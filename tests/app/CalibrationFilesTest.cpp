@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/PublishedDisplay.h"
 #include "view/ReferenceFile.h"
 #include "view/ui/MicCalibrationDlg.h"
 #include "view/ui/ReferenceMeasurementDlg.h"
@@ -193,6 +194,8 @@ TEST_F(CalibrationFilesTest, ReferenceLoadsReloadsRefusesDamageResetsAndSaves)
     m_engine.m_nFftSize = 8;
     m_engine.m_nSampleRate = 44100;
     m_engine.m_spectrumDisplay = {0.5f, 0.25f, 0.125f, 1e-7f, 9.0f, 9.0f, 9.0f, 9.0f};
+    m_engine.m_nDisplayLength = 4;
+    testsupport::PublishDisplay(m_engine);
     const std::string saved = (m_dir / "saved").string();
     FillAndConfirm save(
         [&](wxDialog& dialog)

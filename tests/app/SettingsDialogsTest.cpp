@@ -688,10 +688,13 @@ TEST_F(SettingsRealInputTest, DialogsReopenTheEngineOnTheChosenDeviceRateAndFftS
     ASSERT_TRUE(WaitForAnalyses(6));
     const auto peakBin = [&]
     {
-        std::lock_guard lock(m_engine.m_displayLock);
-        const auto begin = m_engine.m_spectrumDisplay.begin() + 1;
-        return static_cast<int>(std::max_element(begin, m_engine.m_spectrumDisplay.begin() + 8192 / 2) -
-                                m_engine.m_spectrumDisplay.begin());
+        // The published spectrum, as the window draws it.
+        const std::shared_ptr<const DisplaySnapshot> published = m_engine.GetDisplaySnapshot();
+        if (published->spectrum.size() < 8192 / 2)
+            return -1;
+        const auto begin = published->spectrum.begin() + 1;
+        return static_cast<int>(std::max_element(begin, published->spectrum.begin() + 8192 / 2) -
+                                published->spectrum.begin());
     };
     const double binWidth = 48000.0 / 8192.0;
     EXPECT_NEAR(peakBin() * binWidth, 1000.0, binWidth) << "the spectrum peaks at 1 kHz";

@@ -86,12 +86,12 @@ protected:
     {
         Reading r;
         const int points = m_engine.m_nFftSize;
-        std::vector<float> row;
-        {
-            std::lock_guard lock(m_engine.m_displayLock);
-            row.assign(m_engine.m_spectrumDisplay.begin(), m_engine.m_spectrumDisplay.begin() + points / 2);
-            r.latency = m_engine.GetLoopLatencyFrames();
-        }
+        // The published response, as the window draws it.
+        const std::shared_ptr<const DisplaySnapshot> published = m_engine.GetDisplaySnapshot();
+        if (published->spectrum.size() < static_cast<std::size_t>(points / 2))
+            return r;
+        const std::vector<float> row(published->spectrum.begin(), published->spectrum.begin() + points / 2);
+        r.latency = m_engine.GetLoopLatencyFrames();
         std::vector<double> f, offset;
         for (int k = 1; k < points / 2; ++k)
         {

@@ -1,11 +1,13 @@
 #include "engine/SoundIn.h"
 
+#include "SnapshotReader.h"
 #include "engine/TestSignalSource.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -1081,6 +1083,76 @@ TEST(SoundInTest, DisplayBuffersReplacedByLargerOnesStayReadable)
     for (std::size_t i = 1; i < plottedSize; ++i)
         sum += plotted[i];
     EXPECT_TRUE(std::isfinite(sum));
+    EXPECT_TRUE(notes.Messages().empty());
+}
+
+// The engine publishes its display after every change. The input reopens with FFT sizes of 512,
+// 65536 and 1024 while another thread reads the published display: every snapshot is whole, and
+// its size and values come from one analysis.
+TEST(SoundInTest, EverySnapshotIsWholeWhileTheInputReopensWithOtherFftSizes)
+{
+    using namespace displaysnapshottest;
+    RecordingNotifications notes;
+    CSoundIn engine;
+    engine.SetNotifications(&notes);
+    engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<TestInput>(TestInput::Options{
+                                                         .silent = true, .formatChannels = 2}));
+    engine.m_nInputMode = CSoundIn::kInputSimulated;
+    std::atomic<bool> done{false};
+    Reader reader;
+    std::thread thread([&] { reader.Run(done, [&] { return engine.GetDisplaySnapshot(); }); });
+    int analysis = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int fftSize : kFftSizes)
+        {
+            engine.StopInput();
+            ASSERT_TRUE(engine.SetFftSize(fftSize));
+            ASSERT_EQ(engine.OpenInput(), 0);
+            for (int block = 0; block < 20; ++block)
+            {
+                std::lock_guard lock(engine.m_displayLock);
+                const float tag = Tag(fftSize, ++analysis);
+                const int channels = engine.m_nAnalysisChannels;
+                std::fill_n(engine.m_spectrumDisplay.begin(), channels * engine.m_nDisplayLength, tag);
+                std::fill_n(engine.m_timeDisplay.begin(), channels * fftSize, tag);
+                engine.PublishDisplaySnapshot();
+            }
+        }
+    engine.StopInput();
+    done.store(true);
+    thread.join();
+    EXPECT_EQ(reader.fault, "");
+    EXPECT_EQ(reader.sizes.size(), 3u) << "the reader saw every size";
+    EXPECT_TRUE(notes.Messages().empty());
+}
+
+// A window keeps the snapshot it draws: the input reopening with a larger FFT (remote codes 20000
+// 65536 and 1) frees nothing it reads, and its values stay those of the analysis it took.
+TEST(SoundInTest, AHeldSnapshotOutlivesAReopenWithALargerFft)
+{
+    RecordingNotifications notes;
+    CSoundIn engine;
+    engine.SetNotifications(&notes);
+    engine.SetInputDevice(CSoundIn::kInputSimulated,
+                          std::make_unique<TestInput>(TestInput::Options{.silent = true}));
+    engine.m_nInputMode = CSoundIn::kInputSimulated;
+    engine.m_nFftSize = 1024;
+    ASSERT_EQ(engine.OpenInput(), 0);
+    {
+        std::lock_guard lock(engine.m_displayLock);
+        std::fill(engine.m_spectrumDisplay.begin(), engine.m_spectrumDisplay.end(), 0.5f);
+        engine.PublishDisplaySnapshot();
+    }
+    const std::shared_ptr<const DisplaySnapshot> held = engine.GetDisplaySnapshot();
+    const float* rows = held->spectrum.data();
+    const std::size_t count = held->spectrum.size();
+    ASSERT_EQ(count, 512u * static_cast<std::size_t>(held->channels));
+    engine.StopInput();
+    ASSERT_TRUE(engine.SetFftSize(65536));
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.StopInput();
+    EXPECT_EQ(engine.GetDisplaySnapshot()->fftSize, 65536);
+    EXPECT_TRUE(std::all_of(rows, rows + count, [](float v) { return v == 0.5f; }));
     EXPECT_TRUE(notes.Messages().empty());
 }
 

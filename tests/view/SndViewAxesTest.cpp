@@ -1,6 +1,9 @@
 // Axes, titles, status bar, y auto scale, timers and the processing flag of the measurement window.
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "ViewFixture.h"
 #include "dsp/FrequencyWeighting.h"
@@ -419,6 +422,7 @@ protected:
             m_engine.m_spectrumDisplay[10] = 1.0f;    // 0 dB at 468.75 Hz
             m_engine.m_spectrumDisplay[300] = 1e-4f;  // -40 dB at 14062.5 Hz
             m_engine.m_spectrumDisplay[500] = 1e-9f;  // -90 dB at 23437.5 Hz, above 20000 Hz
+            m_engine.PublishDisplaySnapshot();
         }
         CSndView& view = MakeView();
         view.SetupCurves();
@@ -441,6 +445,43 @@ TEST_F(SndViewAutoScale, RangeBracketsTheCurveInsideTheXRange)
     EXPECT_EQ(view.m_nAutoScaleEvents.load(), events + 1);
 }
 
+// The window draws the engine's published spectrum without the engine's lock: with another thread
+// holding that lock, the curve set-up, the auto scale and the drawing complete, and read the
+// published levels.
+TEST_F(SndViewAutoScale, TheWindowDrawsWhileAnotherThreadHoldsTheEngineLock)
+{
+    CSndView& view = MakeSpectrumView();
+    Window(0).m_bPaint = true;
+    const int processing = m_engine.m_bProcessingEnabled.exchange(1);
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder(
+        [&]
+        {
+            std::lock_guard lock(m_engine.m_displayLock);
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+    auto draw = std::async(std::launch::async,
+                           [&]
+                           {
+                               view.SetupCurves();
+                               view.OnCommand(cmd::kYAutoScale);
+                               Window(0).DrawNow();
+                           });
+    const bool completed = draw.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    draw.get();
+    m_engine.m_bProcessingEnabled.store(processing);
+    ASSERT_TRUE(completed) << "the drawing waited for the engine's lock";
+    EXPECT_GT(Window(0).m_nPaintedOps, 0u);
+    const CAxisProp& record = view.GetSettings()->m_Axes;
+    EXPECT_NEAR(record.m_dYMax, 4.0, 0.05);
+    EXPECT_NEAR(record.m_dYMin, -44.0, 0.05);
+}
+
 TEST_F(SndViewAutoScale, CurveOutsideTheXRangeUsesAllPoints)
 {
     CSndView& view = MakeSpectrumView();
@@ -461,7 +502,9 @@ TEST_F(SndViewAutoScale, FlatCurveStillGetsAVisibleRange)
     {
         std::lock_guard lock(m_engine.m_displayLock);
         std::fill(m_engine.m_spectrumDisplay.begin(), m_engine.m_spectrumDisplay.end(), 0.1f);
+        m_engine.PublishDisplaySnapshot();
     }
+    view.SetupCurves();
     double yMin = 0.0;
     double yMax = 0.0;
     ASSERT_TRUE(view.ComputeYAutoRange(&yMin, &yMax));
@@ -478,7 +521,9 @@ TEST_F(SndViewAutoScale, SilenceDoesNotStretchTheRange)
         std::lock_guard lock(m_engine.m_displayLock);
         for (std::size_t i = 100; i < 200; ++i)
             m_engine.m_spectrumDisplay[i] = 1e-40f;
+        m_engine.PublishDisplaySnapshot();
     }
+    view.SetupCurves();
     double yMin = 0.0;
     double yMax = 0.0;
     ASSERT_TRUE(view.ComputeYAutoRange(&yMin, &yMax));
@@ -487,7 +532,9 @@ TEST_F(SndViewAutoScale, SilenceDoesNotStretchTheRange)
     {
         std::lock_guard lock(m_engine.m_displayLock);
         std::fill(m_engine.m_spectrumDisplay.begin(), m_engine.m_spectrumDisplay.end(), 0.0f);
+        m_engine.PublishDisplaySnapshot();
     }
+    view.SetupCurves();
     ASSERT_TRUE(view.ComputeYAutoRange(&yMin, &yMax));
     EXPECT_LE(yMin, -200.0);
     EXPECT_GE(yMax, -200.0);

@@ -2,6 +2,7 @@
 // text files, written as WAVE and text, the plot toggles, and what the engine's decay analysis is
 // given.
 #include "ViewFixture.h"
+#include "tests/support/PublishedDisplay.h"
 
 #include "engine/AudioFileReader.h"
 #include "engine/WaveRecorder.h"
@@ -439,6 +440,9 @@ TEST_F(SndViewImpulseTest, TakesTheMeasurementOnlyInModesOneAndFour)
         m_engine.m_timeDisplay[static_cast<std::size_t>(i)] = static_cast<float>(i) / 4096.0f;
         m_engine.m_spectrumDisplay[static_cast<std::size_t>(i)] = -static_cast<float>(i) / 4096.0f;
     }
+    // Published as the impulse measurement does: rows of the FFT size.
+    m_engine.m_nDisplayLength = 4096;
+    testsupport::PublishDisplay(m_engine);
     for (int mode : {0, 2, 3, 5, 6, 36})
     {
         m_engine.SetAnalyzerMode(mode);

@@ -2,6 +2,7 @@
 // pan by keys, markers, labels and lines, the 0 dB calibration, the legend's curve dialog, the
 // reference curve, the measure rectangle and the right-click menus.
 #include "ViewFixture.h"
+#include "tests/support/PublishedDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ protected:
         CSndView& view = MakeView();
         m_engine.m_nDisplayLength = kPoints;
         m_engine.m_spectrumDisplay.assign(static_cast<std::size_t>(channels) * kPoints, level);
+        testsupport::PublishDisplay(m_engine);
         view.RestartDisplay();
         view.SetupCurves();
         view.GetPlot().SetPlotArea(0, 0, 640, 400);
@@ -433,6 +435,8 @@ TEST_F(SndViewMouse, SetAsReferenceStoresHidesAndAsksBeforeOverwriting)
     EXPECT_FALSE(view.IsCommandChecked(cmd::kSetAsReference));
     // Hidden: asked; No shows the old one again.
     m_engine.m_spectrumDisplay.assign(kPoints, 0.5f);
+    testsupport::PublishDisplay(m_engine);
+    view.SetupCurves();
     m_frame.m_bYes = false;
     view.OnCommand(cmd::kSetAsReference);
     ASSERT_EQ(m_frame.m_questions.size(), 1u);

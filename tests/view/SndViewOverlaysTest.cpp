@@ -1,6 +1,7 @@
 // Overlays of a measurement window: the curve numbering, values of curves at x, curve math into a
 // slot, overlay text files, limit curves, the curve clipboard and the overlay commands.
 #include "ViewFixture.h"
+#include "tests/support/PublishedDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ protected:
             m_engine.m_spectrumDisplay[i] = 1.0f + i / 8.0f;
             m_engine.m_spectrumDisplay[kPoints + i] = 2.0f + static_cast<float>(std::sin(i));
         }
+        testsupport::PublishDisplay(m_engine);
         view.RestartDisplay();
         view.SetupCurves();
         EXPECT_EQ(view.GetPlot().GetCurveCount(), 2);

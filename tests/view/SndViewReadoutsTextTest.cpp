@@ -1,6 +1,7 @@
 // The texts of the "Measurements" readouts from given curve statistics: the number formats, the
 // limits that turn a value into "--", "invalid" or "no value", and which curve each window follows.
 #include "ViewFixture.h"
+#include "tests/support/PublishedDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST_F(SndViewReadoutsText, TheImpulseVariantShowsTheEngineReverberationTime)
     for (const Case& c : {Case{0.0, "--"}, Case{1.234, "1.23s"}, Case{19.99, "19.99s"}, Case{20.0, "--"}})
     {
         m_engine.m_dDecayTime = c.time;
+        testsupport::PublishDisplay(m_engine);
         view.UpdateReadouts();
         EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kExtraValue), c.text) << c.time;
         EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kExtraLabel), "reverb. time RT60");

@@ -144,11 +144,11 @@ bool CReferenceMeasurementDlg::OnSave()
     std::vector<float> values;
     int rate = 0;
     {
-        std::lock_guard lock(m_engine.m_displayLock);
-        const std::size_t count = std::min(static_cast<std::size_t>(std::max(m_engine.m_nFftSize / 2, 0)),
-                                           m_engine.m_spectrumDisplay.size());
-        values.assign(m_engine.m_spectrumDisplay.begin(),
-                      m_engine.m_spectrumDisplay.begin() + static_cast<std::ptrdiff_t>(count));
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(std::max(snapshot->fftSize / 2, 0)), snapshot->spectrum.size());
+        values.assign(snapshot->spectrum.begin(),
+                      snapshot->spectrum.begin() + static_cast<std::ptrdiff_t>(count));
         rate = m_engine.m_nSampleRate;
     }
     if (values.empty())
