@@ -329,7 +329,15 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     }
     // The noise's bands lie 20 dB below the 1 kHz sine, which reads 80 dB.
     Listen("tessarin_pink");
-    PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - 31.94) < 0.05 * 31.94; }, 8000);
+    // Both readouts settle once the sine's last blocks have left the time weighting, which takes
+    // longer when a loaded machine delivers the blocks late.
+    PumpUntil(
+        [&]
+        {
+            return std::abs(View().GetPlot().m_dLoudness - 31.94) < 0.05 * 31.94 &&
+                   std::abs(View().GetPlot().m_dALevel - 71.73) < 0.5;
+        },
+        8000);
     EXPECT_NEAR(loudness(), 31.94, 0.05 * 31.94);
     EXPECT_NEAR(View().GetPlot().m_dALevel, 71.73, 0.5);
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
