@@ -329,17 +329,24 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     }
     // The noise's bands lie 20 dB below the 1 kHz sine, which reads 80 dB.
     Listen("tessarin_pink");
-    // Both readouts settle once the sine's last blocks have left the time weighting, which takes
-    // longer when a loaded machine delivers the blocks late.
-    PumpUntil(
-        [&]
-        {
-            return std::abs(View().GetPlot().m_dLoudness - 31.94) < 0.05 * 31.94 &&
-                   std::abs(View().GetPlot().m_dALevel - 71.73) < 0.5;
-        },
-        8000);
+    PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - 31.94) < 0.05 * 31.94; }, 8000);
     EXPECT_NEAR(loudness(), 31.94, 0.05 * 31.94);
-    EXPECT_NEAR(View().GetPlot().m_dALevel, 71.73, 0.5);
+    // The A level beside it is the noise's over one analysis block, which scatters by some tenths of
+    // a decibel from block to block: the power mean of the readouts of eight blocks.
+    double power = 0.0;
+    int blocks = 0;
+    for (std::int64_t last = -1; blocks < 8;)
+    {
+        const std::int64_t counter = m_engine.m_nAnalysisCounter.load();
+        ASSERT_TRUE(PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > counter + 1; }, 10000));
+        Pump(100);
+        if (m_engine.m_nAnalysisCounter.load() == last)
+            continue;
+        last = m_engine.m_nAnalysisCounter.load();
+        power += std::pow(10.0, View().GetPlot().m_dALevel / 10.0);
+        ++blocks;
+    }
+    EXPECT_NEAR(10.0 * std::log10(power / blocks), 71.73, 0.5);
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
 
