@@ -451,6 +451,41 @@ void CArchive::Read(std::span<std::uint8_t> bytes)
     ReadRaw(bytes.data(), bytes.size());
 }
 
+void CArchive::WriteFloats(std::span<const float> values)
+{
+    std::vector<std::uint8_t> bytes(values.size() * sizeof(float));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        platform::StoreLittleEndian(bytes.data() + i * sizeof(float),
+                                    std::bit_cast<std::uint32_t>(values[i]));
+    WriteRaw(bytes.data(), bytes.size());
+}
+
+std::vector<float> CArchive::ReadFloats(std::size_t count)
+{
+    RequireMode(Mode::Load);
+    RequireAvailable(static_cast<std::uint64_t>(count) * sizeof(float));
+    std::vector<float> values;
+    if (Remaining())
+    {
+        values.resize(count);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(values.data());
+        ReadRaw(bytes, count * sizeof(float));
+        if constexpr (std::endian::native != std::endian::little)
+            for (std::size_t i = 0; i < count; ++i)
+                values[i] = std::bit_cast<float>(
+                    platform::LoadLittleEndian<std::uint32_t>(bytes + i * sizeof(float)));
+        return values;
+    }
+    values.reserve(std::min(count, kReadChunk / sizeof(float)));
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        float value = 0.0f;
+        *this >> value;
+        values.push_back(value);
+    }
+    return values;
+}
+
 void CArchive::WriteCount(std::size_t count)
 {
     if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))

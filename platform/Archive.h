@@ -130,6 +130,12 @@ public:
     void WriteCount(std::size_t count);
     std::size_t ReadCount(std::size_t limit);
 
+    // Floats one after another, no count. Reading from a source of known size refuses a count it
+    // cannot hold before anything is sized and reads the values in one piece; a source of unknown
+    // size grows the array as values arrive, so a lying count costs at most the bytes that arrive.
+    void WriteFloats(std::span<const float> values);
+    std::vector<float> ReadFloats(std::size_t count);
+
     template <ArchiveValue T>
     void WriteArray(std::span<const T> values)
     {

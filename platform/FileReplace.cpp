@@ -111,6 +111,8 @@ ReadFileStatus ReadRegularFile(const std::filesystem::path& path, std::string& b
         status = ReadFileStatus::NotRegular;
     else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes)
         status = ReadFileStatus::TooLarge;
+    if (status == ReadFileStatus::Read)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     while (status == ReadFileStatus::Read)
     {

@@ -14,20 +14,6 @@ void Ccurve_data::CopyFrom(const Ccurve_data& other)
     m_nReserved = other.m_nReserved;
 }
 
-std::vector<float> ReadFloatValues(CArchive& ar, std::size_t count)
-{
-    constexpr std::size_t kStep = 16384;
-    std::vector<float> values;
-    values.reserve(std::min(count, kStep));
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        float value = 0.0f;
-        ar >> value;
-        values.push_back(value);
-    }
-    return values;
-}
-
 void Ccurve_data::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
@@ -35,10 +21,8 @@ void Ccurve_data::Serialize(CArchive& ar)
         const int m = HasX() ? m_nCount : 0;
         ar << static_cast<std::int32_t>(m_nCount) << static_cast<std::int32_t>(m) << m_dDeltaX
            << static_cast<std::int32_t>(m_nReserved);
-        for (int i = 0; i < m_nCount; ++i)
-            ar << m_pY[i];
-        for (int i = 0; i < m; ++i)
-            ar << m_pX[i];
+        ar.WriteFloats(std::span<const float>(m_pY.data(), static_cast<std::size_t>(m_nCount)));
+        ar.WriteFloats(std::span<const float>(m_pX.data(), static_cast<std::size_t>(m)));
         return;
     }
     std::int32_t n = 0;
@@ -51,8 +35,8 @@ void Ccurve_data::Serialize(CArchive& ar)
     m_pY.clear();
     m_pX.clear();
     m_nCount = 0;
-    std::vector<float> y = ReadFloatValues(ar, static_cast<std::size_t>(n));
-    std::vector<float> x = ReadFloatValues(ar, static_cast<std::size_t>(m));
+    std::vector<float> y = ar.ReadFloats(static_cast<std::size_t>(n));
+    std::vector<float> x = ar.ReadFloats(static_cast<std::size_t>(m));
     m_pY = std::move(y);
     m_pX = std::move(x);
     m_nCount = n;

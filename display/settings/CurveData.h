@@ -29,7 +29,3 @@ public:
     std::vector<float> m_pX;  // m_nCount values, or empty for none
     int m_nReserved = 0;
 };
-
-// Reads `count` floats, growing the array in bounded steps so that a lying count costs no more than
-// the values that arrive. Throws platform::ArchiveError when the stream ends first.
-std::vector<float> ReadFloatValues(CArchive& ar, std::size_t count);
