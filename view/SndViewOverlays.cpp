@@ -513,8 +513,13 @@ int CSndView::LoadOverlayText(const std::string& path, int slot, int format, int
 {
     if (!m_pSettings || !ValidSlot(slot))
         return -1;
-    std::vector<float> xs(kMaxOverlayTextPoints);
-    std::vector<float> ys(kMaxOverlayTextPoints);
+    // A pair takes at least three bytes ("1-2"): the arrays are sized for what the file can hold.
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    const std::size_t capacity =
+        error ? kMaxOverlayTextPoints : std::min<std::uintmax_t>(kMaxOverlayTextPoints, bytes / 3 + 1);
+    std::vector<float> xs(capacity);
+    std::vector<float> ys(capacity);
     const int read = ReadFloatPairs(path, xs, ys);
     if (read <= 0)
         return -1;

@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to a measurement window as an overlay text file, in every data format, with
 // and without the limit files' resampling. A file that loads gives a slot of rising, positive x
-// values and at most the reader's point count; a refused file leaves the slot empty.
-// The engine and the window are made once: building them for every input cost a tenth of a second
-// and left the fuzzer at a few runs a second, too slow to ever grow its inputs.
+// values and at most the reader's point count; a refused file leaves the slot as it was.
+// The engine and the window are made once, and the slot is not cleared between inputs: building
+// them, or the ten overlay plots that clearing makes anew, for every input cost up to a second and
+// left the fuzzer at a few runs a second, too slow to ever grow its inputs.
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "view/SndView.h"
@@ -34,14 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         made.OnInitialUpdate();
         return made;
     }();
-    view.ClearAllOverlays();
     const int format = data[0] % 3;
     const int resample = (data[0] & 4) != 0 ? 3 : 0;
-    const int count = view.LoadOverlayText(path, 0, format, resample);
     const COverlay_settings& slot = view.GetSettings()->m_Overlays[0];
+    const int countBefore = slot.m_Curve.m_nCount;
+    const float* pointsBefore = slot.m_Curve.m_pY.data();
+    const int count = view.LoadOverlayText(path, 0, format, resample);
     if (count <= 0)
     {
-        if (slot.m_Curve.m_nCount != 0)
+        if (slot.m_Curve.m_nCount != countBefore || slot.m_Curve.m_pY.data() != pointsBefore)
             std::abort();
         return 0;
     }
