@@ -112,6 +112,45 @@ protected:
         return found;
     }
 
+    // The measurement windows' plots that show now.
+    std::vector<DesktopControl> Plots()
+    {
+        std::vector<DesktopControl> plots;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.type == "wx:CSndViewWindow" && control.width > 100 && control.height > 100)
+                plots.push_back(control);
+        return plots;
+    }
+    // The screen's pixels of the plot where no window above the main window lies over it.
+    std::vector<unsigned> UncoveredPixels(const DesktopControl& plot)
+    {
+        std::vector<DesktopWindow> above;
+        bool mainSeen = false;
+        for (const DesktopWindow& window : m_desktop.Stacking())
+        {
+            if (mainSeen)
+                above.push_back(m_desktop.Frame(window));
+            mainSeen = mainSeen || window.title.rfind(kMainTitle, 0) == 0;
+        }
+        const std::vector<unsigned> pixels = m_desktop.Pixels(Area(plot));
+        std::vector<unsigned> uncovered;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+        {
+            const int x = plot.x + static_cast<int>(i % static_cast<std::size_t>(plot.width));
+            const int y = plot.y + static_cast<int>(i / static_cast<std::size_t>(plot.width));
+            if (std::none_of(above.begin(), above.end(),
+                             [&](const DesktopWindow& w) { return w.Contains(x, y); }))
+                uncovered.push_back(pixels[i]);
+        }
+        return uncovered;
+    }
+    // How many different colours the pixels hold.
+    static std::size_t Colours(std::vector<unsigned> pixels)
+    {
+        std::sort(pixels.begin(), pixels.end());
+        return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
+    }
+
     // True once no shown control's text contains part any more.
     bool TextGone(const std::string& part, DesktopSession::Duration wait = DesktopSession::kWait)
     {
@@ -378,9 +417,10 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
 }
 
 // A preset started while the statistics window is open: what it asks or tells lies above the
-// statistics and takes the keyboard. Then German chosen in the Language dialog: the next workspace
-// has the German main menu, and the statistics window's labels follow the language where the text
-// table has them ("Time" in English, "Zeit" in German). The pictures are kept.
+// statistics and takes the keyboard, and the preset's plots show their axes and grid behind it.
+// Then German chosen in the Language dialog: the next workspace has the German main menu, and the
+// statistics window's labels follow the language where the text table has them ("Time" in English,
+// "Zeit" in German). The pictures are kept.
 TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFromTheNextWorkspace)
 {
     ASSERT_TRUE(Launch());
@@ -393,6 +433,23 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
     const auto box = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; });
     ASSERT_TRUE(box) << "the preset asks nothing";
     m_desktop.Settle(1000ms);
+    // Behind the box the preset's two plots show their grid and axes (not a black area), drawn
+    // while the box is up.
+    const std::vector<DesktopControl> plots = Plots();
+    EXPECT_EQ(plots.size(), 2u);
+    for (const DesktopControl& plot : plots)
+    {
+        std::vector<unsigned> shown;
+        EXPECT_TRUE(DesktopSession::WaitUntil(
+            [&]
+            {
+                shown = UncoveredPixels(plot);
+                return Colours(shown) > 4;
+            }))
+            << "a plot behind the box is one flat area of " << Colours(shown) << " colours";
+        EXPECT_GT(shown.size(), static_cast<std::size_t>(plot.width * plot.height / 10))
+            << "the box and the tool windows hide the plot";
+    }
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-preset-box.png")));
     const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
     EXPECT_EQ(stacking.back().id, box->id)
