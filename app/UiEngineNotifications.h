@@ -9,6 +9,7 @@
 class CUiEngineNotifications : public CEngineNotifications
 {
 public:
+    // The measurement windows draw while the box is up, even when the caller holds them.
     void ShowMessage(const std::string& text) override;
     // Shows the text and ends the process with exit code -1.
     void FatalError(const std::string& text) override;

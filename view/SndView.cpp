@@ -168,13 +168,14 @@ void CSndView::OnSize()
     m_pPlot->ForceRedraw();
 }
 
-void CSndView::OnDraw(gfx::Canvas& canvas, const PlotRect& rect)
+bool CSndView::OnDraw(gfx::Canvas& canvas, const PlotRect& rect)
 {
     if (m_engine.m_bProcessingEnabled.load() != 1 || !m_pSettings)
-        return;
+        return false;
     PrepareDrawing();
     PassLevelData();
     PaintPlot(canvas, rect);
+    return true;
 }
 
 void CSndView::PrepareDrawing()

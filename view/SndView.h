@@ -344,8 +344,8 @@ public:
     void OnUpdate(CSndView* sender, long hint);
     void OnActivateView(bool activate);
     void OnSize();
-    // Paints the plot (nothing while the engine's processing flag is clear).
-    void OnDraw(gfx::Canvas& canvas, const PlotRect& rect);
+    // Paints the plot; false (nothing painted) while the engine's processing flag is clear.
+    bool OnDraw(gfx::Canvas& canvas, const PlotRect& rect);
     // Sets up the curves before a paint.
     void PrepareDrawing();
     // The final paint of the plot into the rectangle.

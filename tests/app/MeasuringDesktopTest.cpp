@@ -6,6 +6,7 @@
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempHome.h"
+#include "texts/TextTable.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -23,6 +25,9 @@ using namespace std::chrono_literals;
 using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 using testsupport::DesktopWindow;
+
+// The long text a measurement window shows when it holds no impulse response.
+constexpr int kNoImpulseText = 16;
 
 // The window functions of the settings dialog's list, in every language.
 const std::vector<std::string> kWindowListEntries = {
@@ -112,6 +117,59 @@ protected:
         return found;
     }
 
+    // The measurement windows' plots that show now.
+    std::vector<DesktopControl> Plots()
+    {
+        std::vector<DesktopControl> plots;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.type == "wx:CSndViewWindow" && control.width > 100 && control.height > 100)
+                plots.push_back(control);
+        return plots;
+    }
+    // For each pixel of the plot, row by row: true where no window above the main window lies.
+    std::vector<bool> UncoveredMask(const DesktopControl& plot)
+    {
+        std::vector<DesktopWindow> above;
+        bool mainSeen = false;
+        for (const DesktopWindow& window : m_desktop.Stacking())
+        {
+            if (mainSeen)
+                above.push_back(m_desktop.Frame(window));
+            mainSeen = mainSeen || window.title.rfind(kMainTitle, 0) == 0;
+        }
+        std::vector<bool> mask(static_cast<std::size_t>(plot.width) * static_cast<std::size_t>(plot.height));
+        for (std::size_t i = 0; i < mask.size(); ++i)
+        {
+            const auto [x, y] = PixelPlace(plot, i);
+            mask[i] = std::none_of(above.begin(), above.end(),
+                                   [&](const DesktopWindow& w) { return w.Contains(x, y); });
+        }
+        return mask;
+    }
+    // The screen place of the plot's pixel i (row by row).
+    static std::pair<int, int> PixelPlace(const DesktopControl& plot, std::size_t i)
+    {
+        const auto width = static_cast<std::size_t>(plot.width);
+        return {plot.x + static_cast<int>(i % width), plot.y + static_cast<int>(i / width)};
+    }
+    // The screen's pixels of the plot where no window above the main window lies over it.
+    std::vector<unsigned> UncoveredPixels(const DesktopControl& plot)
+    {
+        const std::vector<bool> mask = UncoveredMask(plot);
+        const std::vector<unsigned> pixels = m_desktop.Pixels(Area(plot));
+        std::vector<unsigned> uncovered;
+        for (std::size_t i = 0; i < pixels.size() && i < mask.size(); ++i)
+            if (mask[i])
+                uncovered.push_back(pixels[i]);
+        return uncovered;
+    }
+    // How many different colours the pixels hold.
+    static std::size_t Colours(std::vector<unsigned> pixels)
+    {
+        std::sort(pixels.begin(), pixels.end());
+        return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
+    }
+
     // True once no shown control's text contains part any more.
     bool TextGone(const std::string& part, DesktopSession::Duration wait = DesktopSession::kWait)
     {
@@ -165,6 +223,47 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// The About box holds the measurement windows while it is up. Moved away by its title bar, it
+// uncovers the plot: the plot shows the picture it had there, not a black hole.
+TEST_F(MeasuringDesktopTest, AMovedAboutBoxLeavesThePlotAsItWas)
+{
+    ASSERT_TRUE(Launch());
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    m_desktop.Settle(1000ms);
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Help", "About Tessarin..."}, kMainTitle));
+    const auto about = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "About"; });
+    ASSERT_TRUE(about);
+    m_desktop.Settle(1000ms);
+    const DesktopWindow was = m_desktop.Frame(*about);
+    const int titleY = (was.y + about->y) / 2;
+    m_desktop.Drag(was.x + was.width / 2, titleY, 60 + was.width / 2, 1000);
+    m_desktop.Settle(1000ms);
+    const auto moved = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "About"; });
+    ASSERT_TRUE(moved);
+    ASSERT_NE(m_desktop.Frame(*moved).y, was.y) << "the box did not move";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-about-moved.png")));
+    // Where the box lay over the plot and nothing lies now: the plot's background and grid.
+    const std::vector<bool> free = UncoveredMask(*plot);
+    const std::vector<unsigned> pixels = m_desktop.Pixels(Area(*plot));
+    ASSERT_EQ(pixels.size(), free.size());
+    std::size_t uncovered = 0;
+    std::size_t black = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+    {
+        const auto [x, y] = PixelPlace(*plot, i);
+        if (!free[i] || !was.Contains(x, y))
+            continue;
+        ++uncovered;
+        black += pixels[i] == 0 ? 1 : 0;
+    }
+    ASSERT_GT(uncovered, 1000u) << "the box lay over no part of the plot";
+    EXPECT_LT(black, uncovered / 4) << black << " of " << uncovered << " uncovered pixels are black";
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.WaitWindowGone("About"));
     EXPECT_TRUE(m_desktop.Running());
 }
 
@@ -378,9 +477,10 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
 }
 
 // A preset started while the statistics window is open: what it asks or tells lies above the
-// statistics and takes the keyboard. Then German chosen in the Language dialog: the next workspace
-// has the German main menu, and the statistics window's labels follow the language where the text
-// table has them ("Time" in English, "Zeit" in German). The pictures are kept.
+// statistics and takes the keyboard, and the preset's plots show their axes and grid behind it.
+// Then German chosen in the Language dialog: the next workspace has the German main menu, and the
+// statistics window's labels follow the language where the text table has them ("Time" in English,
+// "Zeit" in German). The pictures are kept.
 TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFromTheNextWorkspace)
 {
     ASSERT_TRUE(Launch());
@@ -393,6 +493,23 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
     const auto box = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; });
     ASSERT_TRUE(box) << "the preset asks nothing";
     m_desktop.Settle(1000ms);
+    // Behind the box the preset's two plots show their grid and axes (not a black area), drawn
+    // while the box is up.
+    const std::vector<DesktopControl> plots = Plots();
+    EXPECT_EQ(plots.size(), 2u);
+    for (const DesktopControl& plot : plots)
+    {
+        std::vector<unsigned> shown;
+        EXPECT_TRUE(DesktopSession::WaitUntil(
+            [&]
+            {
+                shown = UncoveredPixels(plot);
+                return Colours(shown) > 4;
+            }))
+            << "a plot behind the box is one flat area of " << Colours(shown) << " colours";
+        EXPECT_GT(shown.size(), static_cast<std::size_t>(plot.width * plot.height / 10))
+            << "the box and the tool windows hide the plot";
+    }
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-preset-box.png")));
     const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
     EXPECT_EQ(stacking.back().id, box->id)
@@ -456,6 +573,22 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
     m_desktop.Settle(300ms);
     m_desktop.Key("Escape");
     EXPECT_TRUE(m_desktop.WaitWindowGone(settings->title));
+
+    // A message in German is the German text of the table: saving the impulse response of a window
+    // that holds none.
+    const std::string noImpulse = GetTextForLanguage(kNoImpulseText, LANGUAGE_GERMAN);
+    ASSERT_EQ(noImpulse.rfind("Keine g\u00fcltige Impulsantwort vorhanden.\n", 0), 0u) << noImpulse;
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulsantwort", "Save .wav file"}, kMainTitle));
+    const auto told = FindText("Keine g\u00fcltige Impulsantwort");
+    ASSERT_TRUE(told.has_value()) << m_desktop.ProgramOutput();
+    for (std::size_t line = 0, end = 0; line < noImpulse.size(); line = end + 1)
+    {
+        end = std::min(noImpulse.find('\n', line), noImpulse.size());
+        EXPECT_NE(told->name.find(noImpulse.substr(line, end - line)), std::string::npos) << told->name;
+    }
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-german-message.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", told->window));
+    EXPECT_TRUE(TextGone("Keine g\u00fcltige Impulsantwort"));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -163,12 +163,17 @@ void CSndViewWindow::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
     // A rubber-band move paints the band over the last picture; everything else paints the plot.
-    if (!m_bBandOnly || !m_lastPicture.IsOk() || m_lastPicture.GetSize() != size)
+    const bool fits = m_lastPicture.IsOk() && m_lastPicture.GetSize() == size;
+    if (!m_bBandOnly || !fits)
     {
-        m_lastPicture.Create(std::max(1, size.x), std::max(1, size.y));
-        wxMemoryDC memory(m_lastPicture);
+        // While the windows are held (settings being rebuilt) the plot keeps the picture it showed.
+        wxBitmap picture(std::max(1, size.x), std::max(1, size.y));
+        wxMemoryDC memory(picture);
         gfx::WxCanvas canvas(memory);
-        m_pView->OnDraw(canvas, GetClientRect());
+        const bool drawn = m_pView->OnDraw(canvas, GetClientRect());
+        memory.SelectObject(wxNullBitmap);
+        if (drawn || !fits)
+            m_lastPicture = picture;
     }
     m_bBandOnly = false;
     dc.DrawBitmap(m_lastPicture, 0, 0);
