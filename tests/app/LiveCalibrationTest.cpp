@@ -333,10 +333,12 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     Listen("tessarin_full");
     RunCommand(view_command::kLoudness);
     ASSERT_EQ(m_engine.m_bLoudness, 1);
-    for (const auto& [reference, sone] :
-         {std::pair<double, double>{40.0, 1.0}, std::pair<double, double>{60.0, 4.0},
-          std::pair<double, double>{80.0, 16.0}})
+    for (const auto& row : {std::pair<double, double>{40.0, 1.0}, std::pair<double, double>{60.0, 4.0},
+                            std::pair<double, double>{80.0, 16.0}})
     {
+        // Plain names, not a structured binding: the lambda below reads them.
+        const double reference = row.first;
+        const double sone = row.second;
         SCOPED_TRACE(reference);
         LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
         CalibrateFirstChannel(platform::FormatC("%.1f", reference));
