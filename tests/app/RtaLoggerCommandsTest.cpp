@@ -258,6 +258,19 @@ TEST_F(RtaLoggerCommandsTest, StartRefusesMoreThan1000MegabytesAndTakesTheLevelM
     RunCommand(33076);
 }
 
+// The level monitor's dialog filled in: on, 0.1 s intervals, `number` of them, the recorder ticked
+// or not.
+void FillLevelMonitor(wxDialog& dialog, const char* number, bool recorder)
+{
+    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
+    SetEdit(dialog, CLevelMonitorDlg::kAverageTime, "0.1");
+    SetEdit(dialog, CLevelMonitorDlg::kNumber, number);
+    auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kRecorder));
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->IsShown());
+    check->SetValue(recorder);
+}
+
 // The level monitor's "Recorder" switch, ticked in its dialog (Plug-Ins > Level monitor), makes the
 // logger's next run record its channel: a 16-bit mono WAVE file at the input's rate that holds the
 // whole run, within one block of the input; unticked, the next run records nothing.
@@ -266,17 +279,8 @@ TEST_F(RtaLoggerCommandsTest, LevelMonitorsRecorderSwitchRecordsTheLoggedRun)
     // The monitor's set-up with the recorder ticked or not, then the logger's "Start".
     const auto startLogging = [&](bool recorder)
     {
-        testsupport::FillAndConfirm answer(
-            [&](wxDialog& dialog)
-            {
-                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
-                SetEdit(dialog, CLevelMonitorDlg::kAverageTime, "0.1");
-                SetEdit(dialog, CLevelMonitorDlg::kNumber, "1000");
-                auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kRecorder));
-                ASSERT_NE(check, nullptr);
-                ASSERT_TRUE(check->IsShown());
-                check->SetValue(recorder);
-            });
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog)
+                                           { FillLevelMonitor(dialog, "1000", recorder); });
         RunCommand(view_command::kLevelMonitor);
         EXPECT_EQ(answer.m_shown, 1);
         EXPECT_EQ(m_engine.m_bRecorder, recorder ? 1 : 0);
@@ -337,16 +341,7 @@ TEST_F(RtaLoggerCommandsTest, TheRecordingOfAMinutesRunIsTheUncalibratedInputFor
     constexpr double kSeconds = 60.0;
     m_engine.m_bCalibration = 1;
     m_engine.m_fCalibrationOffset = -20.0f;
-    testsupport::FillAndConfirm answer(
-        [&](wxDialog& dialog)
-        {
-            dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
-            SetEdit(dialog, CLevelMonitorDlg::kAverageTime, "0.1");
-            SetEdit(dialog, CLevelMonitorDlg::kNumber, "600");
-            auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kRecorder));
-            ASSERT_NE(check, nullptr);
-            check->SetValue(true);
-        });
+    testsupport::FillAndConfirm answer([&](wxDialog& dialog) { FillLevelMonitor(dialog, "600", true); });
     RunCommand(view_command::kLevelMonitor);
     ASSERT_EQ(answer.m_shown, 1);
     RunCommand(33075);
