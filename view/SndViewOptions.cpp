@@ -81,7 +81,13 @@ void CSndView::OnLeqPreset(int monitorMode)
     if (!m_pSettings)
         return;
     if ((m_pSettings->m_nDisplayKind & 1) == 0)
+    {
+        // The preset switches the monitor on (the set-up keeps that switch as it finds it), then
+        // the set-up starts it.
+        m_pSettings->m_nDisplayKind |= 1;
+        m_engine.m_nLevelMonitorMode = 1;
         LevelMonitorSetup(monitorMode, 1);
+    }
     m_paramViews.RemoveAll();
     constexpr int kLeq = 17;
     constexpr int kSpl = 35;

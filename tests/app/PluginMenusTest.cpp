@@ -480,6 +480,26 @@ TEST_F(PluginMenusTest, LeqFromThePlugInsMenuSetsUpTheLevelMonitorAndItsFourPara
         },
         5000))
         << first << " " << later;
+    // The LEQ window shows the running LEQ once the monitor has closed its first interval (five
+    // seconds): the simulated input's full-scale 1 kHz sine has the mean square 1/2, at 1 kHz the
+    // A weighting leaves it as it is. The next interval keeps it.
+    const auto leq = [&]
+    {
+        double value = NAN;
+        return std::sscanf(views.GetState(0).meter.strValueText.c_str(), "%lf", &value) == 1 ? value : NAN;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !std::isnan(leq()); }, 20000)) << views.GetState(0).meter.strValueText;
+    EXPECT_NE(views.GetState(0).strTitle.find("LEQ"), std::string::npos) << views.GetState(0).strTitle;
+    EXPECT_NEAR(leq(), 10.0 * std::log10(0.5), 0.1);
+    const int counted = m_engine.m_levelMonitor.m_nValuesCounted;
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted > counted; }, 20000));
+    Pump(500);
+    EXPECT_NEAR(leq(), 10.0 * std::log10(0.5), 0.1);
+    // The SPL window beside it: the A-weighted Fast level of the same sine.
+    double spl = NAN;
+    EXPECT_EQ(std::sscanf(views.GetState(1).meter.strValueText.c_str(), "%lf", &spl), 1)
+        << views.GetState(1).meter.strValueText;
+    EXPECT_NEAR(spl, 10.0 * std::log10(0.5), 0.1);
 }
 
 }  // namespace

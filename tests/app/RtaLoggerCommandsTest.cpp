@@ -28,7 +28,10 @@
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -255,6 +258,19 @@ TEST_F(RtaLoggerCommandsTest, StartRefusesMoreThan1000MegabytesAndTakesTheLevelM
     RunCommand(33076);
 }
 
+// The level monitor's dialog filled in: on, 0.1 s intervals, `number` of them, the recorder ticked
+// or not.
+void FillLevelMonitor(wxDialog& dialog, const char* number, bool recorder)
+{
+    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
+    SetEdit(dialog, CLevelMonitorDlg::kAverageTime, "0.1");
+    SetEdit(dialog, CLevelMonitorDlg::kNumber, number);
+    auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kRecorder));
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->IsShown());
+    check->SetValue(recorder);
+}
+
 // The level monitor's "Recorder" switch, ticked in its dialog (Plug-Ins > Level monitor), makes the
 // logger's next run record its channel: a 16-bit mono WAVE file at the input's rate that holds the
 // whole run, within one block of the input; unticked, the next run records nothing.
@@ -263,17 +279,8 @@ TEST_F(RtaLoggerCommandsTest, LevelMonitorsRecorderSwitchRecordsTheLoggedRun)
     // The monitor's set-up with the recorder ticked or not, then the logger's "Start".
     const auto startLogging = [&](bool recorder)
     {
-        testsupport::FillAndConfirm answer(
-            [&](wxDialog& dialog)
-            {
-                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
-                SetEdit(dialog, CLevelMonitorDlg::kAverageTime, "0.1");
-                SetEdit(dialog, CLevelMonitorDlg::kNumber, "1000");
-                auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kRecorder));
-                ASSERT_NE(check, nullptr);
-                ASSERT_TRUE(check->IsShown());
-                check->SetValue(recorder);
-            });
+        testsupport::FillAndConfirm answer([&](wxDialog& dialog)
+                                           { FillLevelMonitor(dialog, "1000", recorder); });
         RunCommand(view_command::kLevelMonitor);
         EXPECT_EQ(answer.m_shown, 1);
         EXPECT_EQ(m_engine.m_bRecorder, recorder ? 1 : 0);
@@ -300,6 +307,89 @@ TEST_F(RtaLoggerCommandsTest, LevelMonitorsRecorderSwitchRecordsTheLoggedRun)
     ASSERT_TRUE(startLogging(false));
     EXPECT_FALSE(Logger().GetRecorder().IsRecording());
     RunCommand(33076);
+}
+
+// The 16-bit samples of a WAVE file's "data" chunk, empty when the file has none.
+std::vector<std::int16_t> WaveSamples(const std::filesystem::path& path)
+{
+    const std::string bytes = ReadText(path);
+    const auto field = [&bytes](std::size_t at)
+    {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((field(at + 4) + 1) & ~1u))
+        if (bytes.compare(at, 4, "data") == 0)
+        {
+            const std::size_t count = std::min<std::size_t>(field(at + 4), bytes.size() - at - 8) / 2;
+            samples.resize(count);
+            std::memcpy(samples.data(), bytes.data() + at + 8, count * 2);
+            break;
+        }
+    return samples;
+}
+
+// A logged run of a minute with the recorder ticked, the input calibrated 20 dB down: the recording
+// holds the whole minute within one block of the input, at the input's rate, and the samples as
+// the input delivered them (the full-scale sine of the simulated input), not as calibrated. A run
+// that crosses the half hour is split there: the files of the run are taken together.
+TEST_F(RtaLoggerCommandsTest, TheRecordingOfAMinutesRunIsTheUncalibratedInputForTheWholeMinute)
+{
+    constexpr double kSeconds = 60.0;
+    m_engine.m_bCalibration = 1;
+    m_engine.m_fCalibrationOffset = -20.0f;
+    testsupport::FillAndConfirm answer([&](wxDialog& dialog) { FillLevelMonitor(dialog, "600", true); });
+    RunCommand(view_command::kLevelMonitor);
+    ASSERT_EQ(answer.m_shown, 1);
+    RunCommand(33075);
+    ASSERT_TRUE(Logger().IsRunning());
+    ASSERT_TRUE(Logger().GetRecorder().IsRecording());
+    EXPECT_NEAR(Logger().m_calibrationOffset, -20.0, 1e-6);
+    const std::filesystem::path first = Logger().m_waveRecorderFile;
+    // The run ends by itself at its planned length.
+    ASSERT_TRUE(PumpUntil([&] { return !Logger().IsRunning(); }, static_cast<int>(kSeconds * 1000) + 30000));
+    ASSERT_TRUE(PumpUntil([&] { return !Logger().GetRecorder().IsRecording(); }, 5000));
+    const int rate = m_engine.m_nSampleRate;
+    const int block = m_engine.m_nBlockLength.load();
+    const std::int64_t runSamples = Logger().GetRunSamples();
+    EXPECT_NEAR(static_cast<double>(runSamples), kSeconds * rate, block);
+
+    std::vector<std::int16_t> samples;
+    for (const auto& entry : std::filesystem::directory_iterator(first.parent_path()))
+    {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Recorder_", 0) != 0 || entry.path().extension() != ".wav")
+            continue;
+        WaveFileInfo info;
+        ASSERT_EQ(GetWaveFileInfo(entry.path().string(), info), 1) << entry.path();
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.bits, 16);
+        EXPECT_EQ(info.sampleRate, rate);
+        const std::vector<std::int16_t> part = WaveSamples(entry.path());
+        EXPECT_EQ(static_cast<double>(part.size()), info.length) << "the header's length is not the data's";
+        samples.insert(samples.end(), part.begin(), part.end());
+    }
+    EXPECT_LE(std::fabs(static_cast<double>(samples.size()) - kSeconds * rate), block)
+        << samples.size() << " frames recorded, " << runSamples << " logged";
+    // The input's full-scale 1 kHz sine: its peak and RMS over the whole recording, and its rising
+    // zero crossings (one a millisecond).
+    ASSERT_GT(samples.size(), static_cast<std::size_t>(rate));
+    int peak = 0;
+    double square = 0.0;
+    int crossings = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        square += static_cast<double>(samples[i]) * samples[i];
+        crossings += i > 0 && samples[i - 1] < 0 && samples[i] >= 0 ? 1 : 0;
+    }
+    const double rms = std::sqrt(square / static_cast<double>(samples.size()));
+    EXPECT_GE(peak, 32000) << "the recording is calibrated";
+    EXPECT_NEAR(20.0 * std::log10(rms / 32767.0), 20.0 * std::log10(1.0 / std::sqrt(2.0)), 0.1);
+    EXPECT_NEAR(crossings, 1000.0 * static_cast<double>(samples.size()) / rate, 2.0);
 }
 
 TEST_F(RtaLoggerCommandsTest, ALoggedRunIsSavedLoadedAndShownAsALevelCourse)

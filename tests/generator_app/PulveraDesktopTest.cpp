@@ -254,6 +254,20 @@ void WriteWave(DesktopSession& desktop, const DesktopWindow& window, const tests
     }
 }
 
+// A click on the piano's key A (110 Hz, the sixth of its 35 white keys, below the black keys) sets
+// the generator's frequency: the frequency slider's window, opened by an earlier row, shows it in its
+// title (`sliderTitle` + the frequency).
+Operate PressPianoKeyA(std::string sliderTitle)
+{
+    return [sliderTitle](DesktopSession& desktop, const DesktopWindow& piano, const testsupport::TempHome&)
+    {
+        desktop.Activate(piano.id);
+        desktop.Settle(500ms);
+        desktop.Click(piano.x + piano.width * 11 / 70, piano.y + piano.height * 17 / 20);
+        EXPECT_TRUE(desktop.WaitWindow(sliderTitle + " 110.000Hz")) << "the key's frequency is not shown";
+    };
+}
+
 struct WindowRow
 {
     std::vector<std::string> menu;  // the menu path that opens it
@@ -298,7 +312,7 @@ const std::vector<WindowRow> kPulveraWindows = {
          ASSERT_TRUE(desktop.ClickControl("440.0", window.title));
          EXPECT_TRUE(desktop.WaitWindow("Frequency 440.000Hz"));
      }},
-    {{"View", "Piano"}, "Piano", {}},
+    {{"View", "Piano"}, "Piano", PressPianoKeyA("Frequency")},
     {{"Help", "About Pulvera..."},
      "About Signal Generator",
      [](DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
@@ -330,7 +344,7 @@ const std::vector<WindowRow> kPulveraWindowsGerman = {
     {{"Ansicht", "Lautst\u00e4rkeschieber"}, "Volume 0", {}},
     {{"Ansicht", "Balanceschieber"}, "Balance ", {}},
     {{"Ansicht", "Frequenzvorgaben"}, "Frequenzvorgaben", {}},
-    {{"Ansicht", "Klavier"}, "Piano", {}},
+    {{"Ansicht", "Klavier"}, "Piano", PressPianoKeyA("Frequenz")},
     {{"Hilfe", "Info \u00fcber Pulvera..."}, "About Signal Generator", &Escape},
 };
 

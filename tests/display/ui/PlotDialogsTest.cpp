@@ -17,6 +17,7 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -272,6 +273,89 @@ int CountOps(const gfx::RecordingCanvas& canvas, Kind kind)
     for (const auto& op : canvas.Ops())
         count += op.kind == kind ? 1 : 0;
     return count;
+}
+
+// The texts the plot draws, and the vertices of its polylines (the curves).
+struct DrawnPlot
+{
+    std::vector<std::string> texts;
+    std::vector<gfx::Point> vertices;
+};
+
+DrawnPlot DrawPlot(CPlot& plot, int width, int height)
+{
+    gfx::RecordingCanvas canvas(width, height);
+    plot.ForceRedraw();
+    plot.Draw(canvas, 0, 0, width, height);
+    // The frame (scales and texts) and the curves are drawn into images of their own.
+    DrawnPlot drawn;
+    for (const auto& image : canvas.Images())
+        for (const auto& op : image->ops)
+        {
+            if (op.kind == Kind::Text)
+                drawn.texts.push_back(op.text);
+            if (op.kind == Kind::Polyline)
+                drawn.vertices.insert(drawn.vertices.end(), op.points.begin(), op.points.end());
+        }
+    return drawn;
+}
+
+// The ranges entered on the zoom page reach the dialog's plot: its scales are labelled with the new
+// ends and the curve (a level of 0.5 over 0..990) lies where the new y range puts it.
+TEST_F(PlotDialogsTest, ZoomPageRangesReachThePlotsScalesAndCurve)
+{
+    auto* dialog = new CPlotDlg(m_frame);
+    CPlot& plot = dialog->GetPlot();
+    std::vector<float> data(100, 0.5f);
+    plot.m_pData = data.data();
+    plot.m_nChannels = 1;
+    plot.m_dataRange.m_nPoints = 100;
+    plot.m_dBinWidth = 10.0;
+    plot.m_viewRange.m_dXMin = 0.0;
+    plot.m_viewRange.m_dXMax = 1000.0;
+    plot.m_viewRange.m_dYMin = 0.0;
+    plot.m_viewRange.m_dYMax = 1.0;
+    plot.RecreatePens();
+    plot.ApplySettings();
+    // The curve's level on the screen: a fraction of the plot's height above its bottom edge.
+    const auto expectLevelAt = [&plot](const DrawnPlot& drawn, double fraction)
+    {
+        const double y = plot.m_nPlotBottom - fraction * (plot.m_nPlotBottom - plot.m_nPlotTop);
+        ASSERT_GE(drawn.vertices.size(), 2u);
+        for (const gfx::Point& vertex : drawn.vertices)
+            EXPECT_NEAR(vertex.y, y, 1.0) << vertex.x;
+    };
+    const auto shows = [](const DrawnPlot& drawn, const std::string& text)
+    { return std::find(drawn.texts.begin(), drawn.texts.end(), text) != drawn.texts.end(); };
+
+    const DrawnPlot before = DrawPlot(plot, 600, 400);
+    EXPECT_TRUE(shows(before, "1k"));
+    EXPECT_TRUE(shows(before, "1.0"));
+    EXPECT_FALSE(shows(before, "2.0"));
+    expectLevelAt(before, 0.5);
+
+    CPlotDlg::s_fnZoomAnswer = [](CDispProp_zoom& page)
+    {
+        page.m_dXMin = 100.0;
+        page.m_dXMax = 500.0;
+        page.m_dYMin = 0.0;
+        page.m_dYMax = 2.0;
+        return true;
+    };
+    dialog->OnZoom();
+    const DrawnPlot after = DrawPlot(plot, 600, 400);
+    EXPECT_TRUE(shows(after, "100"));
+    EXPECT_TRUE(shows(after, "500"));
+    EXPECT_FALSE(shows(after, "1k"));
+    EXPECT_TRUE(shows(after, "2.0"));
+    expectLevelAt(after, 0.25);
+    // The curve spans the new x range: from the plot's left edge to its right one.
+    const auto [left, right] =
+        std::minmax_element(after.vertices.begin(), after.vertices.end(),
+                            [](const gfx::Point& a, const gfx::Point& b) { return a.x < b.x; });
+    EXPECT_NEAR(left->x, plot.m_nPlotLeft, 2);
+    EXPECT_NEAR(right->x, plot.m_nPlotRight, 2);
+    dialog->Destroy();
 }
 
 TEST_F(PlotDialogsTest, MillisecondChartDrawsOnlyItsBackgroundWithoutValuesOrScale)
