@@ -383,9 +383,12 @@ TEST_F(PulveraDesktopTest, EveryMenuOpensItsWindow)
                 return true;
         return false;
     };
-    for (const auto& [item, type] : {std::pair<std::string, std::string>{"Toolbar", "wx:wxToolBar"},
-                                     std::pair<std::string, std::string>{"Status Bar", "wx:wxStatusBar"}})
+    for (const auto& row : {std::pair<std::string, std::string>{"Toolbar", "wx:wxToolBar"},
+                            std::pair<std::string, std::string>{"Status Bar", "wx:wxStatusBar"}})
     {
+        // Plain names, not a structured binding: the lambdas below read them.
+        const std::string& item = row.first;
+        const std::string& type = row.second;
         SCOPED_TRACE(item);
         ASSERT_TRUE(listed(type));
         ASSERT_TRUE(m_desktop.ChooseMenu({"View", item}, "Pulvera"));
