@@ -58,6 +58,14 @@ CSndViewWindow::CSndViewWindow(wxWindow* parent, CViewDocument& document, CSound
     Bind(wxEVT_PAINT, &CSndViewWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &CSndViewWindow::OnSize, this);
     Bind(wxEVT_TIMER, &CSndViewWindow::OnTimerEvent, this);
+    // Stopped, the view has no timer running: it looks for changes after the events of each wake-up.
+    Bind(wxEVT_IDLE,
+         [this](wxIdleEvent& event)
+         {
+             if (m_pView)
+                 m_pView->OnIdle();
+             event.Skip();
+         });
     for (const auto type :
          {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
         Bind(type, &CSndViewWindow::OnMouse, this);
