@@ -314,7 +314,6 @@ public:
     static constexpr int kTimerWaterfallRestart = 12;
     static constexpr int kTimerQuickStart = 253;
     static constexpr int kTimerMp3 = 256;
-    static constexpr int kTimerDin = 257;
     static constexpr const char* kTimerWarning = "Not enough timers available for this window.";
     static constexpr const char* kMonoFileMessage = "This is a mono file";
     // The maker's address printed above printed plots and exported pictures.
@@ -692,9 +691,9 @@ public:
     void PaceTimers();
     bool ArmTimers(bool periodicOnly);
     void OnTimer(int id);
-    // The toolkit's idle turn of the window's thread (after the events of a wake-up): paces the
-    // timers (a measurement started elsewhere); while the measurement does not run, refreshes when
-    // something the refresh shows changed and sets the MP3 timer going for a recording to convert.
+    // The toolkit's idle turn of the window's thread (after the events of a wake-up): sets the MP3
+    // timer going for a recording to convert, paces the timers (a measurement started elsewhere),
+    // and while the measurement does not run refreshes when something the refresh shows changed.
     // A stopped program then has no timer running and sleeps until an event comes.
     void OnIdle();
     // True when something the refresh reads changed since OnIdle last ran it: a display restart or
@@ -1223,7 +1222,7 @@ private:
     RefreshInputs GetRefreshInputs() const;
     RefreshInputs m_idleRefreshInputs;
     bool m_bIdleRefreshed = false;
-    // The MP3 timer runs (the first window; while stopped only with a recording to convert).
+    // The MP3 timer runs (the first window, while a recording waits for its conversion).
     bool m_bMp3TimerOn = false;
     // The title last given to the frame.
     std::string m_strShownTitle;

@@ -36,18 +36,16 @@ struct TimerSpec
 
 constexpr int kMp3Ms = 500;
 
-std::array<TimerSpec, 6> WindowTimers(int refreshMs)
+std::array<TimerSpec, 4> WindowTimers(int refreshMs)
 {
-    // The refresh, the progress (the recorder, the generators' coupled frequencies), the MP3
-    // conversion and the DIN 15905 period follow a running measurement: while it does not run, the
-    // window's idle turn (OnIdle) draws what changed and sets the MP3 timer going for a recording
-    // to convert.
+    // The refresh and the progress (the recorder, the generators' coupled frequencies, the DIN
+    // 15905 period) follow a running measurement: while it does not run, the window's idle turn
+    // (OnIdle) draws what changed. The MP3 conversion's timer is no periodic one: the idle turn sets
+    // it going for a recording to convert and it stops itself when the files are done.
     return {{
         {CSndView::kTimerRefresh, std::max(1, refreshMs), true, IdlePace::kStop},
         {CSndView::kTimerStartup, 3000, false, IdlePace::kSame},
         {CSndView::kTimerProgress, 200, true, IdlePace::kStop},
-        {CSndView::kTimerMp3, kMp3Ms, false, IdlePace::kStop},
-        {CSndView::kTimerDin, 500, false, IdlePace::kStop},
         {CSndView::kTimerRestart, 300, true, IdlePace::kSame},
     }};
 }
@@ -89,7 +87,6 @@ bool CSndView::ArmTimers(bool periodicOnly)
         }
     }
     m_nTimerPace = pace;
-    m_bMp3TimerOn = pace == 1 && m_nViewIndex == 0;
     return true;
 }
 
@@ -126,6 +123,11 @@ void CSndView::OnIdle()
 {
     if (!m_pWindow || !m_pSettings)
         return;
+    // A recording whose files wait for the encoder sets the conversion's timer going.
+    if (m_nViewIndex == 0 && !m_bMp3TimerOn &&
+        m_mp3.HasWork(m_engine.m_bRecorderMp3 != 0, m_engine.m_recorder.GetFinishedFiles().size(),
+                      m_engine.m_nRecordingNumber.load()))
+        m_bMp3TimerOn = m_pWindow->SetTimer(kTimerMp3, kMp3Ms);
     // A start elsewhere (another window, a remote command) sets the timers going.
     PaceTimers();
     if (m_nTimerPace != 0)
@@ -143,10 +145,6 @@ void CSndView::OnIdle()
     }
     else
         m_idleRefreshInputs.dirty = GetRefreshInputs().dirty;
-    if (m_nViewIndex == 0 && !m_bMp3TimerOn &&
-        m_mp3.HasWork(m_engine.m_bRecorderMp3 != 0, m_engine.m_recorder.GetFinishedFiles().size(),
-                      m_engine.m_nRecordingNumber.load()))
-        m_bMp3TimerOn = m_pWindow->SetTimer(kTimerMp3, kMp3Ms);
 }
 
 void CSndView::ShowTimerWarning()
@@ -197,7 +195,12 @@ void CSndView::OnTimer(int id)
         case kTimerProgress:
         {
             if (m_nViewIndex == 0)
+            {
                 m_engine.m_generatorMatrix.CoupleFrequencies();
+                // The DIN 15905 period change of the first channel's level logger.
+                if (CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
+                    analyzer->CheckDinPeriod();
+            }
             double fraction = 0.0;
             if (m_engine.m_bMlsMode)
                 fraction = m_pSettings->m_dSampleRate / std::max(1, m_engine.m_nMlsLength) *
@@ -221,20 +224,14 @@ void CSndView::OnTimer(int id)
         case kTimerMp3:
             if (m_nViewIndex == 0)
                 ConvertRecordings();
-            // Stopped, the conversion's timer runs only until the recording's files are done.
-            if (m_pWindow && m_nTimerPace == 0 &&
+            // The conversion's timer runs only until the recording's files are done.
+            if (m_pWindow &&
                 !m_mp3.HasWork(m_engine.m_bRecorderMp3 != 0, m_engine.m_recorder.GetFinishedFiles().size(),
                                m_engine.m_nRecordingNumber.load()))
             {
                 m_pWindow->KillTimer(kTimerMp3);
                 m_bMp3TimerOn = false;
             }
-            return;
-        case kTimerDin:
-            // The DIN 15905 period change of the first channel's level logger.
-            if (m_nViewIndex == 0)
-                if (CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
-                    analyzer->CheckDinPeriod();
             return;
         default:
             return;

@@ -586,8 +586,8 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
         int viewIndex;
         int attempts;  // calls made, the failing one included
     } const cases[] = {
-        // Stopped, a window sets the first window's start-up timer and the restart; the refresh,
-        // progress, MP3 and DIN timers wait for a running measurement.
+        // Stopped, a window sets the first window's start-up timer and the restart; the refresh and
+        // progress timers wait for a running measurement, the MP3 one for a recording to convert.
         {"start-up timer fails in the first window", 0, 0, 1},
         {"restart timer fails in the first window", 1, 0, 2},
         {"restart timer fails in a second window", 0, 1, 1},
@@ -617,13 +617,13 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
     EXPECT_TRUE(View(0).SetTimers());
     EXPECT_EQ(Window(0).m_timers.size(), 2u);
     EXPECT_TRUE(m_frame.m_messages.empty());
-    // Running, the first window sets the refresh, progress, MP3 and DIN timers too; the refresh
-    // comes first and warns when it fails.
+    // Running, the first window sets the refresh and progress timers too; the refresh comes first
+    // and warns when it fails.
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;
     View(0).OnCommand(view_command::kStart);
     ASSERT_EQ(m_engine.GetState(), CSoundIn::kStateRunning);
-    EXPECT_EQ(Window(0).m_timers.size(), 6u);
+    EXPECT_EQ(Window(0).m_timers.size(), 4u);
     while (!m_views.empty())
         DestroyView(static_cast<int>(m_views.size()) - 1);
     MakeViews(1);

@@ -613,12 +613,10 @@ TEST_F(SndViewSlots, SecondInitialUpdateKeepsTheSlotAndSetsTheTimersAgain)
         EXPECT_EQ(view.GetSettings(), slot);
         EXPECT_EQ(m_document.m_nInitialisedViews, 2);
         EXPECT_EQ(m_document.m_viewSettings[2], nullptr);
-        // The refresh, the progress, the MP3 conversion and the DIN period stand still until the
-        // measurement runs.
+        // The refresh, the progress and the MP3 conversion stand still until the measurement runs.
         EXPECT_EQ(window.SetCount(CSndView::kTimerRefresh), refreshSets);
         EXPECT_EQ(window.SetCount(CSndView::kTimerProgress), progressSets);
-        for (const int id :
-             {CSndView::kTimerRefresh, CSndView::kTimerProgress, CSndView::kTimerMp3, CSndView::kTimerDin})
+        for (const int id : {CSndView::kTimerRefresh, CSndView::kTimerProgress, CSndView::kTimerMp3})
             EXPECT_FALSE(window.HasTimer(id)) << id;
         // The program-wide start-up belongs to the first window only.
         EXPECT_EQ(window.HasTimer(CSndView::kTimerStartup), i == 0);
@@ -626,8 +624,9 @@ TEST_F(SndViewSlots, SecondInitialUpdateKeepsTheSlotAndSetsTheTimersAgain)
     }
 }
 
-// Stopped, the refresh, the progress, the MP3 conversion and the DIN period stand still (0: not
-// running); the window's idle turn sets them going when the measurement was started elsewhere.
+// Stopped, the refresh and the progress stand still (0: not running); the window's idle turn sets
+// them going when the measurement was started elsewhere. The MP3 conversion's timer runs at neither
+// pace without a recording to convert (the progress tick also looks at the DIN 15905 period).
 TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
 {
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
@@ -636,7 +635,7 @@ TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
     FakeViewWindow& window = Window(0);
     struct Periods
     {
-        int refresh, progress, mp3, din;
+        int refresh, progress, mp3;
     };
     const auto expectPeriods = [&](const Periods& expected)
     {
@@ -648,10 +647,9 @@ TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
         EXPECT_EQ(period(CSndView::kTimerRefresh), expected.refresh);
         EXPECT_EQ(period(CSndView::kTimerProgress), expected.progress);
         EXPECT_EQ(period(CSndView::kTimerMp3), expected.mp3);
-        EXPECT_EQ(period(CSndView::kTimerDin), expected.din);
     };
-    const Periods stopped{0, 0, 0, 0};
-    const Periods running{CSndView::kDefaultRefreshMs, 200, 500, 500};
+    const Periods stopped{0, 0, 0};
+    const Periods running{CSndView::kDefaultRefreshMs, 200, 0};
     {
         SCOPED_TRACE("fresh window");
         expectPeriods(stopped);
@@ -720,7 +718,7 @@ TEST_F(SndViewSlots, ClosingAWindowKillsItsTimers)
     auto window = std::move(m_views[0].window);
     DestroyView(0);
     for (int id : {CSndView::kTimerRefresh, CSndView::kTimerStartup, CSndView::kTimerProgress,
-                   CSndView::kTimerRestart, CSndView::kTimerMp3, CSndView::kTimerDin})
+                   CSndView::kTimerRestart, CSndView::kTimerMp3})
         EXPECT_FALSE(window->HasTimer(id)) << id;
 }
 

@@ -173,7 +173,10 @@ void CSndViewWindow::OnPaint(wxPaintEvent&)
     // A rubber-band move paints the band over the last picture; everything else paints the plot.
     if (!m_bBandOnly || !m_lastPicture.IsOk() || m_lastPicture.GetSize() != size)
     {
-        m_lastPicture.Create(std::max(1, size.x), std::max(1, size.y));
+        // The picture is drawn whole at every paint: its bitmap stays while the size does.
+        const wxSize pictureSize(std::max(1, size.x), std::max(1, size.y));
+        if (!m_lastPicture.IsOk() || m_lastPicture.GetSize() != pictureSize)
+            m_lastPicture.Create(pictureSize);
         wxMemoryDC memory(m_lastPicture);
         gfx::WxCanvas canvas(memory);
         m_pView->OnDraw(canvas, GetClientRect());
