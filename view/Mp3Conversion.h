@@ -8,6 +8,7 @@
 
 #include "platform/ChildProcess.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ public:
     // a message for the user, or an empty text.
     std::string Tick(bool enabled, const std::vector<std::string>& files, long recording);
     bool IsConverting() const { return m_process.IsRunning(); }
+    // True while Tick has something to do: an encoder runs or a finished file (of `files` in all)
+    // waits for it.
+    bool HasWork(bool enabled, std::size_t files, long recording) const
+    {
+        if (IsConverting())
+            return true;
+        const std::size_t done =
+            recording == m_nRecording ? static_cast<std::size_t>(m_nLastConverted + 1) : 0;
+        return enabled && done < files;
+    }
 
     // The encoder: a name looked up in PATH, or a path.
     std::string m_strProgram = "lame";

@@ -60,7 +60,7 @@ CSndView::~CSndView()
     m_paramViews.RemoveAll();
     if (m_pWindow)
         for (int id : {kTimerRefresh, kTimerStartup, kTimerProgress, kTimerRestart, kTimerQuickStart,
-                       kTimerMp3, kTimerDin, kTimerWaterfallRestart})
+                       kTimerMp3, kTimerWaterfallRestart})
             m_pWindow->KillTimer(id);
     // Closing a window discards its settings.
     if (m_nViewIndex >= 0 && m_nViewIndex < CViewDocument::kMaxViews)

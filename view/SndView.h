@@ -314,10 +314,6 @@ public:
     static constexpr int kTimerWaterfallRestart = 12;
     static constexpr int kTimerQuickStart = 253;
     static constexpr int kTimerMp3 = 256;
-    static constexpr int kTimerDin = 257;
-    // The period of the refresh, progress, MP3 and DIN timers while the measurement does not run:
-    // a stopped window has nothing new to show and keeps the program quiet.
-    static constexpr int kIdleTimerMs = 1000;
     static constexpr const char* kTimerWarning = "Not enough timers available for this window.";
     static constexpr const char* kMonoFileMessage = "This is a mono file";
     // The maker's address printed above printed plots and exported pictures.
@@ -690,11 +686,20 @@ public:
 
     // --- display update ------------------------------------------------------------------------
     bool SetTimers();
-    // Re-arms the periodic timers at their own periods while the measurement runs and at
-    // kIdleTimerMs while it does not, when that changed since the last call.
+    // Sets the periodic timers going at their own periods while the measurement runs and stops
+    // them while it does not, when that changed since the last call.
     void PaceTimers();
     bool ArmTimers(bool periodicOnly);
     void OnTimer(int id);
+    // The toolkit's idle turn of the window's thread (after the events of a wake-up): sets the MP3
+    // timer going for a recording to convert, paces the timers (a measurement started elsewhere),
+    // and while the measurement does not run refreshes when something the refresh shows changed.
+    // A stopped program then has no timer running and sleeps until an event comes.
+    void OnIdle();
+    // True when something the refresh reads changed since OnIdle last ran it: a display restart or
+    // repaint request, the processing flag, a plot whose frame, layout or data turned dirty, a new
+    // result, a new title, the menu option.
+    bool RefreshPending() const;
     int RestartDisplay();
     // The plot shows the engine's markers (all windows share them; a workspace stores them).
     void ShowEngineMarkers();
@@ -1205,6 +1210,22 @@ private:
     std::unique_ptr<CFileAnalysisJob> m_pFileAnalysisJob;
     // The pace the periodic timers were armed at: -1 none yet, 0 idle, 1 running.
     int m_nTimerPace = -1;
+    // What the refresh reads, as OnIdle compares it with the state after its last refresh.
+    struct RefreshInputs
+    {
+        int restart = 0, repaint = 0, processing = 0, displayReady = 0, hideMenu = 0, redraw = 0, frozen = 0,
+            dirty = 0;
+        std::int64_t count = 0;
+        std::string title;
+        bool operator==(const RefreshInputs&) const = default;
+    };
+    RefreshInputs GetRefreshInputs() const;
+    RefreshInputs m_idleRefreshInputs;
+    bool m_bIdleRefreshed = false;
+    // The MP3 timer runs (the first window, while a recording waits for its conversion).
+    bool m_bMp3TimerOn = false;
+    // The title last given to the frame.
+    std::string m_strShownTitle;
 
     std::unique_ptr<CPlot> m_pPlot;
     // The band display's results handed to the plot: band centres, and per channel (1024 bands

@@ -23,8 +23,7 @@ namespace
 enum class IdlePace
 {
     kSame,  // runs as it does while the measurement runs
-    kSlow,  // waits at least the idle period
-    kStop,  // stands still: it has nothing to watch
+    kStop,  // stands still: nothing it watches changes without an event of the window's thread
 };
 
 struct TimerSpec
@@ -35,25 +34,20 @@ struct TimerSpec
     IdlePace idle;
 };
 
-std::array<TimerSpec, 6> WindowTimers(int refreshMs)
+constexpr int kMp3Ms = 500;
+
+std::array<TimerSpec, 4> WindowTimers(int refreshMs)
 {
-    // The progress (the recorder, the generators' coupled frequencies) and the DIN 15905 period
-    // follow a running measurement only.
+    // The refresh and the progress (the recorder, the generators' coupled frequencies, the DIN
+    // 15905 period) follow a running measurement: while it does not run, the window's idle turn
+    // (OnIdle) draws what changed. The MP3 conversion's timer is no periodic one: the idle turn sets
+    // it going for a recording to convert and it stops itself when the files are done.
     return {{
-        {CSndView::kTimerRefresh, std::max(1, refreshMs), true, IdlePace::kSlow},
+        {CSndView::kTimerRefresh, std::max(1, refreshMs), true, IdlePace::kStop},
         {CSndView::kTimerStartup, 3000, false, IdlePace::kSame},
         {CSndView::kTimerProgress, 200, true, IdlePace::kStop},
-        {CSndView::kTimerMp3, 500, false, IdlePace::kSlow},
-        {CSndView::kTimerDin, 500, false, IdlePace::kStop},
         {CSndView::kTimerRestart, 300, true, IdlePace::kSame},
     }};
-}
-
-// A timer's period at the pace: a slowed timer waits at least the idle period while the measurement
-// does not run.
-int PacedPeriod(int milliseconds, IdlePace pace, bool idle)
-{
-    return pace == IdlePace::kSlow && idle ? std::max(milliseconds, CSndView::kIdleTimerMs) : milliseconds;
 }
 
 }  // namespace
@@ -86,7 +80,7 @@ bool CSndView::ArmTimers(bool periodicOnly)
             m_pWindow->KillTimer(timer.id);
             continue;
         }
-        if (!m_pWindow->SetTimer(timer.id, PacedPeriod(timer.milliseconds, timer.idle, pace == 0)))
+        if (!m_pWindow->SetTimer(timer.id, timer.milliseconds))
         {
             ShowTimerWarning();
             return false;
@@ -94,6 +88,63 @@ bool CSndView::ArmTimers(bool periodicOnly)
     }
     m_nTimerPace = pace;
     return true;
+}
+
+CSndView::RefreshInputs CSndView::GetRefreshInputs() const
+{
+    RefreshInputs inputs;
+    inputs.restart = m_engine.m_bDisplayRestartRequest.load();
+    inputs.repaint = m_engine.m_bRepaintRequest.load();
+    inputs.processing = m_engine.m_bProcessingEnabled.load();
+    inputs.displayReady = g_bDisplayRestart;
+    inputs.hideMenu = m_engine.m_bHideMenu;
+    inputs.redraw = m_bRedrawRequest;
+    inputs.frozen = m_bDisplayFrozen;
+    inputs.dirty = (m_pPlot->m_bFrameDirty ? 1 : 0) | (m_pPlot->m_bLayoutDirty ? 2 : 0) |
+                   (m_pPlot->m_bDataDirty ? 4 : 0);
+    inputs.count = m_engine.m_nAnalysisCounter.load();
+    inputs.title = m_pSettings ? m_pSettings->m_strWindowTitle : std::string();
+    return inputs;
+}
+
+bool CSndView::RefreshPending() const
+{
+    if (!m_bIdleRefreshed)
+        return true;
+    // The plot's dirty bits count when they turn on: the paint that a refresh leaves to the toolkit
+    // clears them, which is no change to draw.
+    RefreshInputs now = GetRefreshInputs();
+    const int risen = now.dirty & ~m_idleRefreshInputs.dirty;
+    now.dirty = m_idleRefreshInputs.dirty;
+    return risen != 0 || !(now == m_idleRefreshInputs);
+}
+
+void CSndView::OnIdle()
+{
+    if (!m_pWindow || !m_pSettings)
+        return;
+    // A recording whose files wait for the encoder sets the conversion's timer going.
+    if (m_nViewIndex == 0 && !m_bMp3TimerOn &&
+        m_mp3.HasWork(m_engine.m_bRecorderMp3 != 0, m_engine.m_recorder.GetFinishedFiles().size(),
+                      m_engine.m_nRecordingNumber.load()))
+        m_bMp3TimerOn = m_pWindow->SetTimer(kTimerMp3, kMp3Ms);
+    // A start elsewhere (another window, a remote command) sets the timers going.
+    PaceTimers();
+    if (m_nTimerPace != 0)
+    {
+        m_bIdleRefreshed = false;
+        return;
+    }
+    // A refresh runs when something it reads changed since the last one here; what it leaves as it
+    // was (a request it cannot serve yet) does not make it run again at every idle turn.
+    if (RefreshPending())
+    {
+        OnTimer(kTimerRefresh);
+        m_idleRefreshInputs = GetRefreshInputs();
+        m_bIdleRefreshed = true;
+    }
+    else
+        m_idleRefreshInputs.dirty = GetRefreshInputs().dirty;
 }
 
 void CSndView::ShowTimerWarning()
@@ -144,7 +195,12 @@ void CSndView::OnTimer(int id)
         case kTimerProgress:
         {
             if (m_nViewIndex == 0)
+            {
                 m_engine.m_generatorMatrix.CoupleFrequencies();
+                // The DIN 15905 period change of the first channel's level logger.
+                if (CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
+                    analyzer->CheckDinPeriod();
+            }
             double fraction = 0.0;
             if (m_engine.m_bMlsMode)
                 fraction = m_pSettings->m_dSampleRate / std::max(1, m_engine.m_nMlsLength) *
@@ -168,12 +224,14 @@ void CSndView::OnTimer(int id)
         case kTimerMp3:
             if (m_nViewIndex == 0)
                 ConvertRecordings();
-            return;
-        case kTimerDin:
-            // The DIN 15905 period change of the first channel's level logger.
-            if (m_nViewIndex == 0)
-                if (CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
-                    analyzer->CheckDinPeriod();
+            // The conversion's timer runs only until the recording's files are done.
+            if (m_pWindow &&
+                !m_mp3.HasWork(m_engine.m_bRecorderMp3 != 0, m_engine.m_recorder.GetFinishedFiles().size(),
+                               m_engine.m_nRecordingNumber.load()))
+            {
+                m_pWindow->KillTimer(kTimerMp3);
+                m_bMp3TimerOn = false;
+            }
             return;
         default:
             return;
@@ -182,8 +240,13 @@ void CSndView::OnTimer(int id)
     // The refresh.
     if (m_bDisplayFrozen == 1)
         return;
-    if (!m_pSettings->m_strWindowTitle.empty() && m_pWindow)
-        m_pWindow->SetFrameTitle(m_pSettings->m_strWindowTitle);
+    // The title goes to the frame when it changed (each one is a request to the display server).
+    if (m_pSettings->m_strWindowTitle != m_strShownTitle && m_pWindow)
+    {
+        if (!m_pSettings->m_strWindowTitle.empty())
+            m_pWindow->SetFrameTitle(m_pSettings->m_strWindowTitle);
+        m_strShownTitle = m_pSettings->m_strWindowTitle;
+    }
     // The pulse histogram's state over its curves.
     {
         const CHistogram& histogram = m_engine.m_histograms[0];
@@ -253,8 +316,9 @@ int CSndView::RestartDisplay()
     if (m_pWindow)
     {
         m_pWindow->KillTimer(kTimerRefresh);
+        // Stopped, the refresh stands still (the window's idle turn draws what changes).
         const int period = std::max(1, m_pSettings->m_nRefreshMs);
-        if (!m_pWindow->SetTimer(kTimerRefresh, PacedPeriod(period, IdlePace::kSlow, m_nTimerPace == 0)))
+        if (m_nTimerPace != 0 && !m_pWindow->SetTimer(kTimerRefresh, period))
             ShowTimerWarning();
     }
     UpdateStatusBar();

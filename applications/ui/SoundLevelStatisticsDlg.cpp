@@ -22,9 +22,6 @@ namespace
 
 constexpr int kFiguresMs = 500;
 constexpr int kHistogramMs = 125;
-// While the measurement does not run the figures cannot change: they are looked at once a second
-// and the histogram counts nothing (it would count the last level over and over).
-constexpr int kIdleFiguresMs = 1000;
 constexpr double kBaseSize = 96.0;
 // Pixels by which a client height may miss the scaled layout without a new scaling.
 constexpr int kSizeTolerance = 4;
@@ -156,6 +153,17 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
         Bind(
             wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, id);
     }
+    // While the measurement does not run the figures change only with what the user does (a logger
+    // range evaluated, levels reset): they are looked at after the events of each wake-up, and the
+    // timers stand still (the histogram would count the last level over and over).
+    Bind(wxEVT_IDLE,
+         [this](wxIdleEvent& event)
+         {
+             PaceTimers();
+             if (m_nTimerPace == 0 && IsShown())
+                 OnTimer(kTimerFigures);
+             event.Skip();
+         });
     PaceTimers();
     if (exportInterval > 0.0)
         m_timers[2].Start(static_cast<int>(exportInterval * 1000.0));
@@ -196,11 +204,16 @@ void CSoundLevelStatisticsDlg::PaceTimers()
     if (pace == m_nTimerPace)
         return;
     m_nTimerPace = pace;
-    m_timers[0].Start(pace ? kFiguresMs : kIdleFiguresMs);
     if (pace)
+    {
+        m_timers[0].Start(kFiguresMs);
         m_timers[1].Start(kHistogramMs);
+    }
     else
+    {
+        m_timers[0].Stop();
         m_timers[1].Stop();
+    }
 }
 
 void CSoundLevelStatisticsDlg::ShowFigures()

@@ -62,7 +62,8 @@ public:
                                                      const wxPoint& position = wxPoint(-1, -1));
 
 private:
-    // The timers' periods for the measurement running or not (checked at every figures tick).
+    // The figures and histogram timers run while the measurement runs and stand still while it does
+    // not (checked at every figures tick and idle turn).
     void PaceTimers();
     void ShowFigures();
     void OnSize(wxSizeEvent& event);

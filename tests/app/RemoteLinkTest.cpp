@@ -21,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -31,6 +32,21 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr int kSimulatedInput = CSoundIn::kInputSimulated;
+
+// The lines of a spectrum dump ("%f %f": frequency and level) whose level is a finite number.
+std::size_t CountMeasuredLevels(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::size_t count = 0;
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream fields(line);
+        double x = 0.0, y = 0.0;
+        if (fields >> x >> y && std::isfinite(x) && std::isfinite(y))
+            ++count;
+    }
+    return count;
+}
 
 class RemoteLinkTest : public testsupport::TempHomeTest
 {
@@ -125,12 +141,24 @@ TEST_F(RemoteLinkTest, AnotherProgramDrivesTheMeasurementWindow)
     for (const std::string& title : titles)
         EXPECT_EQ(title.rfind("Measurement V:1 ", 0), 0u) << title;
 
-    // The reply comes after the dispatch: the files are there when the send returns.
+    // The reply comes after the dispatch: the files are there when the send returns. The spectrum
+    // holds levels once the first block is analysed: until then the restarted measurement's
+    // spectrum has no power in any bin (-inf dB), so the dump is asked for again until it has.
     const fs::path config = platform::ConfigFolder();
     for (const char* name : {"dump.txt", "dumpRTM.txt", "screenshot_RC.png"})
         fs::remove(config / name);
-    ASSERT_TRUE(SendRecord(window, 4));
-    EXPECT_TRUE(fs::exists(config / "dump.txt"));
+    std::size_t measured = 0;
+    const auto dumpLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (measured == 0 && std::chrono::steady_clock::now() < dumpLimit)
+    {
+        fs::remove(config / "dump.txt");
+        ASSERT_TRUE(SendRecord(window, 4));
+        ASSERT_TRUE(fs::exists(config / "dump.txt"));
+        measured = CountMeasuredLevels(config / "dump.txt");
+        if (measured == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GT(measured, 1u) << "the spectrum as number pairs with levels";
     ASSERT_TRUE(SendRecord(window, 5));
     EXPECT_TRUE(fs::exists(config / "dumpRTM.txt"));
     ASSERT_TRUE(SendRecord(window, 15));
@@ -138,9 +166,6 @@ TEST_F(RemoteLinkTest, AnotherProgramDrivesTheMeasurementWindow)
     fs::copy_file(config / "screenshot_RC.png",
                   fs::path(TESSARIN_TEST_OUTPUT_DIR) / "tessarin-remote-screenshot.png",
                   fs::copy_options::overwrite_existing);
-    std::ifstream dump(config / "dump.txt");
-    double x = 0.0, y = 0.0;
-    EXPECT_TRUE(dump >> x >> y) << "the spectrum as number pairs";
 
     // Hostile messages: each is answered with 0 and the window goes on answering.
     const float nan = std::numeric_limits<float>::quiet_NaN();

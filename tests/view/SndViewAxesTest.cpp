@@ -7,6 +7,7 @@
 
 #include "ViewFixture.h"
 #include "dsp/FrequencyWeighting.h"
+#include "engine/AudioInSim.h"
 
 namespace
 {
@@ -585,12 +586,11 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
         int viewIndex;
         int attempts;  // calls made, the failing one included
     } const cases[] = {
-        // Stopped, a window sets its refresh, the first window's start-up and MP3 timers, and
-        // the restart; the progress and DIN timers wait for a running measurement.
-        {"first timer fails", 0, 0, 1},
-        {"MP3 timer fails in the first window", 2, 0, 3},
-        {"restart timer fails in the first window", 3, 0, 4},
-        {"restart timer fails in a second window", 1, 1, 2},
+        // Stopped, a window sets the first window's start-up timer and the restart; the refresh and
+        // progress timers wait for a running measurement, the MP3 one for a recording to convert.
+        {"start-up timer fails in the first window", 0, 0, 1},
+        {"restart timer fails in the first window", 1, 0, 2},
+        {"restart timer fails in a second window", 0, 1, 1},
     };
     for (const auto& c : cases)
     {
@@ -615,8 +615,28 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
     m_frame.m_messages.clear();
     Window(0).m_timers.clear();
     EXPECT_TRUE(View(0).SetTimers());
-    EXPECT_EQ(Window(0).m_timers.size(), 4u);
+    EXPECT_EQ(Window(0).m_timers.size(), 2u);
     EXPECT_TRUE(m_frame.m_messages.empty());
+    // Running, the first window sets the refresh and progress timers too; the refresh comes first
+    // and warns when it fails.
+    m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
+    m_engine.m_nInputMode = CSoundIn::kInputSimulated;
+    View(0).OnCommand(view_command::kStart);
+    ASSERT_EQ(m_engine.GetState(), CSoundIn::kStateRunning);
+    EXPECT_EQ(Window(0).m_timers.size(), 4u);
+    while (!m_views.empty())
+        DestroyView(static_cast<int>(m_views.size()) - 1);
+    MakeViews(1);
+    Window(0).m_timers.clear();
+    Window(0).m_setCalls.clear();
+    m_frame.m_messages.clear();
+    Window(0).m_nTimersLeft = 0;
+    EXPECT_FALSE(View(0).SetTimers());
+    EXPECT_EQ(m_frame.CountMessages(warning), 1);
+    ASSERT_EQ(Window(0).m_setCalls.size(), 1u);
+    EXPECT_EQ(Window(0).m_setCalls[0], CSndView::kTimerRefresh);
+    Window(0).m_nTimersLeft = -1;
+    m_engine.StopInput();
 }
 
 TEST_F(SndViewAxes, OneShotTimersAskForADisplayRestart)

@@ -613,23 +613,21 @@ TEST_F(SndViewSlots, SecondInitialUpdateKeepsTheSlotAndSetsTheTimersAgain)
         EXPECT_EQ(view.GetSettings(), slot);
         EXPECT_EQ(m_document.m_nInitialisedViews, 2);
         EXPECT_EQ(m_document.m_viewSettings[2], nullptr);
-        EXPECT_EQ(window.SetCount(CSndView::kTimerRefresh), refreshSets + 1);
-        // The progress and the DIN period stand still until the measurement runs.
+        // The refresh, the progress and the MP3 conversion stand still until the measurement runs.
+        EXPECT_EQ(window.SetCount(CSndView::kTimerRefresh), refreshSets);
         EXPECT_EQ(window.SetCount(CSndView::kTimerProgress), progressSets);
-        EXPECT_FALSE(window.HasTimer(CSndView::kTimerProgress));
-        EXPECT_FALSE(window.HasTimer(CSndView::kTimerDin));
-        // The program-wide timers belong to the first window only.
+        for (const int id : {CSndView::kTimerRefresh, CSndView::kTimerProgress, CSndView::kTimerMp3})
+            EXPECT_FALSE(window.HasTimer(id)) << id;
+        // The program-wide start-up belongs to the first window only.
         EXPECT_EQ(window.HasTimer(CSndView::kTimerStartup), i == 0);
-        EXPECT_EQ(window.HasTimer(CSndView::kTimerMp3), i == 0);
         EXPECT_TRUE(window.HasTimer(CSndView::kTimerRestart));
-        // Nothing runs yet: the window refreshes at the idle pace.
-        EXPECT_EQ(window.m_timers[CSndView::kTimerRefresh], CSndView::kIdleTimerMs);
     }
 }
 
-// Stopped, the refresh and the MP3 conversion slow down to the idle pace and the progress and the
-// DIN period stand still (0: not running).
-TEST_F(SndViewSlots, PeriodicTimersSlowDownWhileTheMeasurementDoesNotRun)
+// Stopped, the refresh and the progress stand still (0: not running); the window's idle turn sets
+// them going when the measurement was started elsewhere. The MP3 conversion's timer runs at neither
+// pace without a recording to convert (the progress tick also looks at the DIN 15905 period).
+TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
 {
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;
@@ -637,7 +635,7 @@ TEST_F(SndViewSlots, PeriodicTimersSlowDownWhileTheMeasurementDoesNotRun)
     FakeViewWindow& window = Window(0);
     struct Periods
     {
-        int refresh, progress, mp3, din;
+        int refresh, progress, mp3;
     };
     const auto expectPeriods = [&](const Periods& expected)
     {
@@ -649,11 +647,9 @@ TEST_F(SndViewSlots, PeriodicTimersSlowDownWhileTheMeasurementDoesNotRun)
         EXPECT_EQ(period(CSndView::kTimerRefresh), expected.refresh);
         EXPECT_EQ(period(CSndView::kTimerProgress), expected.progress);
         EXPECT_EQ(period(CSndView::kTimerMp3), expected.mp3);
-        EXPECT_EQ(period(CSndView::kTimerDin), expected.din);
     };
-    const int idle = CSndView::kIdleTimerMs;
-    const Periods stopped{idle, 0, idle, 0};
-    const Periods running{CSndView::kDefaultRefreshMs, 200, 500, 500};
+    const Periods stopped{0, 0, 0};
+    const Periods running{CSndView::kDefaultRefreshMs, 200, 0};
     {
         SCOPED_TRACE("fresh window");
         expectPeriods(stopped);
@@ -673,15 +669,46 @@ TEST_F(SndViewSlots, PeriodicTimersSlowDownWhileTheMeasurementDoesNotRun)
         expectPeriods(stopped);
     }
     view.RestartDisplay();
-    EXPECT_EQ(window.m_timers[CSndView::kTimerRefresh], idle);
-    // Started elsewhere (another window, a remote command): the next refresh tick catches up.
+    EXPECT_FALSE(window.HasTimer(CSndView::kTimerRefresh));
+    // Started elsewhere (another window, a remote command): the window's next idle turn, after the
+    // event that started it, catches up.
     m_engine.RestartInput();
     ASSERT_EQ(m_engine.GetState(), CSoundIn::kStateRunning);
-    view.OnTimer(CSndView::kTimerRefresh);
+    view.OnIdle();
     {
         SCOPED_TRACE("started elsewhere");
         expectPeriods(running);
     }
+}
+
+// Stopped, the window draws on its idle turn (after the events of a wake-up) only what changed
+// meanwhile: its first picture, a display restart asked for, a new title; an idle turn with
+// nothing new draws nothing, and no refresh timer runs.
+TEST_F(SndViewSlots, AStoppedWindowDrawsOnItsIdleTurnOnlyWhatChanged)
+{
+    CSndView& view = MakeView();
+    FakeViewWindow& window = Window(0);
+    window.m_pView = &view;
+    window.m_bPaint = true;
+    m_engine.m_bProcessingEnabled.store(1);
+    view.OnIdle();
+    const int first = window.m_nDraws;
+    EXPECT_GE(first, 1) << "the first picture";
+    view.OnIdle();
+    view.OnIdle();
+    EXPECT_EQ(window.m_nDraws, first);
+    EXPECT_FALSE(view.RefreshPending());
+    m_engine.m_bDisplayRestartRequest.store(1);
+    EXPECT_TRUE(view.RefreshPending());
+    view.OnIdle();
+    EXPECT_EQ(m_engine.m_bDisplayRestartRequest.load(), 0);
+    EXPECT_EQ(window.m_nDraws, first + 1);
+    view.OnIdle();
+    EXPECT_EQ(window.m_nDraws, first + 1);
+    view.GetSettings()->m_strWindowTitle = "Bench microphone";
+    view.OnIdle();
+    EXPECT_EQ(window.m_strTitle, "Bench microphone");
+    EXPECT_FALSE(window.HasTimer(CSndView::kTimerRefresh));
 }
 
 TEST_F(SndViewSlots, ClosingAWindowKillsItsTimers)
@@ -691,7 +718,7 @@ TEST_F(SndViewSlots, ClosingAWindowKillsItsTimers)
     auto window = std::move(m_views[0].window);
     DestroyView(0);
     for (int id : {CSndView::kTimerRefresh, CSndView::kTimerStartup, CSndView::kTimerProgress,
-                   CSndView::kTimerRestart, CSndView::kTimerMp3, CSndView::kTimerDin})
+                   CSndView::kTimerRestart, CSndView::kTimerMp3})
         EXPECT_FALSE(window->HasTimer(id)) << id;
 }
 

@@ -114,8 +114,8 @@ TEST_F(SndViewProperties, AWrongRangeReopensTheSheetWithTheEnteredValues)
     EXPECT_EQ(settings.m_Axes.m_dXMax, 0.5 * 48000 - 100.0);
     EXPECT_EQ(settings.m_nRefreshMs, 250);
     EXPECT_EQ(settings.m_nMaxHarmonics, 7);
-    // Stopped, the window refreshes at the idle pace; running, at the period just entered.
-    EXPECT_EQ(window.m_timers[CSndView::kTimerRefresh], CSndView::kIdleTimerMs);
+    // Stopped, the refresh stands still; running, it runs at the period just entered.
+    EXPECT_FALSE(window.HasTimer(CSndView::kTimerRefresh));
     EXPECT_EQ(m_engine.m_bProcessingEnabled.load(), 1);
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;

@@ -58,6 +58,14 @@ CSndViewWindow::CSndViewWindow(wxWindow* parent, CViewDocument& document, CSound
     Bind(wxEVT_PAINT, &CSndViewWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &CSndViewWindow::OnSize, this);
     Bind(wxEVT_TIMER, &CSndViewWindow::OnTimerEvent, this);
+    // Stopped, the view has no timer running: it looks for changes after the events of each wake-up.
+    Bind(wxEVT_IDLE,
+         [this](wxIdleEvent& event)
+         {
+             if (m_pView)
+                 m_pView->OnIdle();
+             event.Skip();
+         });
     for (const auto type :
          {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
         Bind(type, &CSndViewWindow::OnMouse, this);
@@ -166,14 +174,16 @@ void CSndViewWindow::OnPaint(wxPaintEvent&)
     const bool fits = m_lastPicture.IsOk() && m_lastPicture.GetSize() == size;
     if (!m_bBandOnly || !fits)
     {
-        // While the windows are held (settings being rebuilt) the plot keeps the picture it showed.
-        wxBitmap picture(std::max(1, size.x), std::max(1, size.y));
-        wxMemoryDC memory(picture);
+        // The picture is drawn whole at every paint: its bitmap stays while the size does. While
+        // the windows are held (settings being rebuilt) nothing is drawn into it, and the plot
+        // keeps the picture it showed.
+        const wxSize pictureSize(std::max(1, size.x), std::max(1, size.y));
+        if (!m_lastPicture.IsOk() || m_lastPicture.GetSize() != pictureSize)
+            m_lastPicture.Create(pictureSize);
+        wxMemoryDC memory(m_lastPicture);
         gfx::WxCanvas canvas(memory);
-        const bool drawn = m_pView->OnDraw(canvas, GetClientRect());
+        m_pView->OnDraw(canvas, GetClientRect());
         memory.SelectObject(wxNullBitmap);
-        if (drawn || !fits)
-            m_lastPicture = picture;
     }
     m_bBandOnly = false;
     dc.DrawBitmap(m_lastPicture, 0, 0);
