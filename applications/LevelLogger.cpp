@@ -427,6 +427,8 @@ bool CLevelLogger::StartRun(bool newRecording)
                 "The level logger has no memory for its blocks or no sample rate; logging does not start.");
         return false;
     }
+    m_writerPassMs.store(static_cast<int>(std::min<double>(kWriterPassMs, m_fastInterval * 1000.0)),
+                         std::memory_order_relaxed);
     const std::time_t now = Now();
     {
         std::lock_guard<std::mutex> lock(m_writerLock);
@@ -560,11 +562,10 @@ void CLevelLogger::WriterLoop()
 {
     while (m_writerFlag.load() != 1)
     {
-        const double pass =
-            std::min<double>(kWriterPassMs, m_fastInterval > 0.0 ? m_fastInterval * 1000.0 : kWriterPassMs);
+        const int pass = m_writerPassMs.load(std::memory_order_relaxed);
         {
             std::unique_lock<std::mutex> wake(m_wakeLock);
-            m_wake.wait_for(wake, std::chrono::milliseconds(std::max(1, static_cast<int>(pass))),
+            m_wake.wait_for(wake, std::chrono::milliseconds(std::max(1, pass)),
                             [this] { return m_writerFlag.load() == 1; });
         }
         if (m_writerFlag.load() == 1)

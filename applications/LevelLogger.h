@@ -340,6 +340,9 @@ private:
     std::condition_variable m_wake;
     std::thread m_writer;
     std::atomic<int> m_writerFlag{0};  // 0 run, 1 asked to end, -1 ended
+    // The writer's pass in ms, set at each start from the run's fast interval: the writer thread
+    // outlives a run and must not read the settings the window changes for the next one.
+    std::atomic<int> m_writerPassMs{kWriterPassMs};
     // Counted at the end of every writer pass (release); the block store reads it (acquire).
     std::atomic<std::int64_t> m_writerPasses{0};
 };

@@ -11,9 +11,10 @@ constexpr std::uint32_t kLowerMask = 0x7fffffffu;
 constexpr std::uint32_t kDefaultSeed = 5489u;
 constexpr std::uint32_t kArraySeedStart = 19650218u;
 
-// kStateSize + 1 marks a state that was never seeded.
-std::array<std::uint32_t, kStateSize> g_state{};
-int g_index = kStateSize + 1;
+// kStateSize + 1 marks a state that was never seeded. Each thread has its own state: a generator
+// renders on its own thread while the window builds settings that seed the window thread's.
+thread_local std::array<std::uint32_t, kStateSize> g_state{};
+thread_local int g_index = kStateSize + 1;
 
 void Regenerate()
 {

@@ -1,10 +1,10 @@
 #pragma once
-// The process-wide uniform random source: one 32-bit Mersenne Twister (MT19937) with the published
-// seeding routines, tempering and default seed 5489.
+// The uniform random source: a 32-bit Mersenne Twister (MT19937) with the published seeding
+// routines, tempering and default seed 5489.
 //
-// Threads: the state is shared by the whole process and has no lock. Draws happen on the thread that
-// renders the generator output; seeding happens wherever generator settings are reset. A caller that
-// draws from two threads at once gets an undefined mix of the two streams (never a crash).
+// Threads: each thread has a state of its own, so seeding on one thread never touches what another
+// draws. Generator settings reset on the window thread seed that thread's state; the thread that
+// renders a generator seeds its own when it takes new settings.
 
 #include <array>
 #include <cstdint>

@@ -2,6 +2,8 @@
 // builds and frees, and what the rendering thread does when it takes one.
 #include "engine/Generator.h"
 
+#include "dsp/RandomGenerator.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -62,6 +64,9 @@ bool CGenerator::TakeSnapshot()
     {
         CGeneratorSnapshot* before = m_pPlaying;
         m_pPlaying = fresh;
+        // The settings in a snapshot were built from their defaults, which restart the noise: the
+        // random source of this thread restarts with them (the window thread's is its own).
+        SeedRandomByArray(kGeneratorRandomKey.data(), static_cast<int>(kGeneratorRandomKey.size()));
         CarryOutCommands(before, *fresh);
         if (before != nullptr)
         {
