@@ -66,6 +66,9 @@ void CLevelLogger::Stop()
 {
     StopRun();
     DrainHandOver();
+    // A writer pass that began before the stop ends here, before the caller changes the settings
+    // for the next run: the passes after it see the run stopped and read none of them.
+    std::lock_guard<std::mutex> pass(m_writerLock);
 }
 
 void CLevelLogger::StopRun()

@@ -105,8 +105,8 @@ public:
     void BeginInterval();
     std::int64_t GetBlocksCounted() const { return m_blocksCounted.load(std::memory_order_acquire); }
     std::int64_t GetPlannedBlocks() const { return m_plannedBlocks; }
-    // Ends the run (state stopped; the stored block count becomes the blocks counted), then stores
-    // the blocks handed over until then.
+    // Ends the run (state stopped; the stored block count becomes the blocks counted), stores the
+    // blocks handed over until then and waits for a writer pass under way. Not on the writer thread.
     void Stop();
     // Asks the user-interface thread to carry out the logger "Stop" command.
     void RequestStopCommand();
