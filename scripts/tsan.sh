@@ -26,7 +26,7 @@ done
 # Not the tests through a JACK server: it orders its clients' process calls through semaphores in
 # shared memory that the sanitiser cannot see, so the port buffers the clients hand on look shared
 # without order (the driver frees them after the server stopped calling it, ordered the same way).
-"$build/bin/engine_tests" --gtest_filter='-AsioEndToEndTest.*:NinvaroTest.*:JackMeasurementTest.*' || status=1
+"$build/bin/engine_tests" --gtest_filter='-AsioEndToEndTest.*:NinvaroTest.*:*JackMeasurement.*:JackServerLoss.*' || status=1
 # The signal-processing library's own workers: the tonality analyser's runs.
 "$build/bin/dsp_tests" --gtest_filter='TonalityAnalyzerThread.*' || status=1
 # The level logger's writer thread saving while blocks arrive and runs start with other settings.
