@@ -140,9 +140,10 @@ protected:
         std::vector<bool> mask(static_cast<std::size_t>(plot.width) * static_cast<std::size_t>(plot.height));
         for (std::size_t i = 0; i < mask.size(); ++i)
         {
-            const auto [x, y] = PixelPlace(plot, i);
-            mask[i] = std::none_of(above.begin(), above.end(),
-                                   [&](const DesktopWindow& w) { return w.Contains(x, y); });
+            const std::pair<int, int> place = PixelPlace(plot, i);
+            mask[i] =
+                std::none_of(above.begin(), above.end(),
+                             [&](const DesktopWindow& w) { return w.Contains(place.first, place.second); });
         }
         return mask;
     }
