@@ -525,8 +525,11 @@ int CSndView::LoadOverlayText(const std::string& path, int slot, int format, int
         return -1;
     xs.resize(static_cast<std::size_t>(read));
     ys.resize(static_cast<std::size_t>(read));
-    for (int i = 1; i < read; ++i)
-        if (!(xs[static_cast<std::size_t>(i)] > xs[static_cast<std::size_t>(i - 1)]))
+    // A frequency beyond the float range reads as infinite: it would pass as the largest value and
+    // leave the resampled points infinite or undefined.
+    for (int i = 0; i < read; ++i)
+        if (!std::isfinite(xs[static_cast<std::size_t>(i)]) ||
+            (i > 0 && !(xs[static_cast<std::size_t>(i)] > xs[static_cast<std::size_t>(i - 1)])))
         {
             ShowFilledText(kTextMustBeMonotonic, view_text::kFrequency);
             return -1;

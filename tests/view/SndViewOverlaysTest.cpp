@@ -299,6 +299,12 @@ TEST_F(SndViewOverlays, TextFilesAreCheckedBeforeTheSlotChanges)
     const std::string falling = WriteFile("falling.txt", "100 1\n200 2\n150 3\n");
     EXPECT_EQ(view.LoadOverlayText(falling, 1, 2, 0), -1);
     EXPECT_EQ(m_frame.CountMessages("Frequency must be monotonic"), 1);
+    // A frequency beyond the float range, alone or last, with and without resampling.
+    for (const char* infinite : {"1e39 1\n", "100 1\n2e40 2\n", "100 1\ninf 2\n"})
+        for (int resample : {0, 3})
+            EXPECT_EQ(view.LoadOverlayText(WriteFile("infinite.txt", infinite), 1, 2, resample), -1)
+                << infinite << " resample " << resample;
+    EXPECT_EQ(m_frame.CountMessages("Frequency must be monotonic"), 7);
     EXPECT_EQ(view.LoadOverlayText(WriteFile("empty.txt", "nothing here\n"), 1, 2, 0), -1);
     EXPECT_EQ(view.LoadOverlayText((m_dir / "missing.txt").string(), 1, 2, 0), -1);
     EXPECT_EQ(Slot(0, 1).m_Curve.m_nCount, 3);
