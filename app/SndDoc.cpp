@@ -162,8 +162,7 @@ bool CSndDoc::LoadWorkspace(const std::filesystem::path& path)
     m_engine.StopInput();
     try
     {
-        CArchive ar{
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())};
+        CArchive ar{std::move(bytes)};
         Serialize(ar);
     }
     catch (const platform::ArchiveError& error)

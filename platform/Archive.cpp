@@ -100,7 +100,14 @@ void CArchive::FileCloser::operator()(std::FILE* file) const
 CArchive::CArchive() : m_mode(Mode::Store) {}
 
 CArchive::CArchive(std::span<const std::uint8_t> bytes)
-    : m_mode(Mode::Load), m_memory(bytes.begin(), bytes.end())
+    : m_mode(Mode::Load), m_memory(bytes.begin(), bytes.end()), m_source(m_memory)
+{
+}
+
+CArchive::CArchive(std::string&& bytes)
+    : m_mode(Mode::Load),
+      m_ownedSource(std::move(bytes)),
+      m_source(reinterpret_cast<const std::uint8_t*>(m_ownedSource.data()), m_ownedSource.size())
 {
 }
 
@@ -225,9 +232,9 @@ void CArchive::ReadRaw(std::uint8_t* data, std::size_t size)
     }
     else
     {
-        if (m_memory.size() - m_readPos < size)
+        if (m_source.size() - m_readPos < size)
             throw ArchiveError(ArchiveCause::EndOfFile);
-        std::memcpy(data, m_memory.data() + m_readPos, size);
+        std::memcpy(data, m_source.data() + m_readPos, size);
         m_readPos += size;
     }
 }
@@ -236,7 +243,7 @@ std::optional<std::uint64_t> CArchive::Remaining() const
 {
     if (m_file)
         return m_fileRemaining;
-    return m_memory.size() - m_readPos;
+    return m_source.size() - m_readPos;
 }
 
 void CArchive::RequireAvailable(std::uint64_t size) const
@@ -465,6 +472,18 @@ std::vector<float> CArchive::ReadFloats(std::size_t count)
     RequireMode(Mode::Load);
     RequireAvailable(static_cast<std::uint64_t>(count) * sizeof(float));
     std::vector<float> values;
+    if (!m_file)
+    {
+        // From memory the values are taken in place, into storage that is not filled with zeros
+        // first: a workspace's curves are most of its bytes.
+        const std::uint8_t* source = m_source.data() + m_readPos;
+        values.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            values.push_back(
+                std::bit_cast<float>(platform::LoadLittleEndian<std::uint32_t>(source + i * sizeof(float))));
+        m_readPos += count * sizeof(float);
+        return values;
+    }
     if (Remaining())
     {
         values.resize(count);

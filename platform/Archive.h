@@ -75,6 +75,9 @@ public:
     CArchive();
     // Loading from a copy of the bytes.
     explicit CArchive(std::span<const std::uint8_t> bytes);
+    // Loading from the bytes themselves, which the archive takes over: a large file read whole is
+    // not copied again.
+    explicit CArchive(std::string&& bytes);
     // Over a file that the caller opened and will close. Storing writes at the file's position;
     // loading reads from it.
     CArchive(std::FILE* file, Mode mode);
@@ -191,7 +194,9 @@ private:
     };
 
     Mode m_mode;
-    std::vector<std::uint8_t> m_memory;  // storing: the bytes so far; loading: the source bytes
+    std::vector<std::uint8_t> m_memory;      // storing: the bytes so far; loading: a copy of the source bytes
+    std::string m_ownedSource;               // loading: the source bytes taken over
+    std::span<const std::uint8_t> m_source;  // loading from memory: m_memory's or m_ownedSource's bytes
     std::size_t m_readPos = 0;
     std::FILE* m_file = nullptr;
     std::unique_ptr<std::FILE, FileCloser> m_ownedFile;

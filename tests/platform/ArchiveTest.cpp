@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,7 @@ ArchiveCause CauseOf(const std::function<void()>& action)
 enum class SourceKind
 {
     Memory,
+    TakenOver,  // the bytes handed to the archive, not copied
     RegularFile,
     Pipe
 };
@@ -61,6 +63,8 @@ std::string SourceName(const testing::TestParamInfo<SourceKind>& info)
     {
         case SourceKind::Memory:
             return "Memory";
+        case SourceKind::TakenOver:
+            return "TakenOver";
         case SourceKind::RegularFile:
             return "RegularFile";
         case SourceKind::Pipe:
@@ -83,6 +87,11 @@ public:
         if (kind == SourceKind::Memory)
         {
             m_archive = std::make_unique<CArchive>(bytes);
+            return;
+        }
+        if (kind == SourceKind::TakenOver)
+        {
+            m_archive = std::make_unique<CArchive>(std::string(bytes.begin(), bytes.end()));
             return;
         }
         if (kind == SourceKind::RegularFile)
@@ -299,7 +308,8 @@ class ArchiveSource : public testing::TestWithParam<SourceKind>
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveSource,
-                         testing::Values(SourceKind::Memory, SourceKind::RegularFile, SourceKind::Pipe),
+                         testing::Values(SourceKind::Memory, SourceKind::TakenOver, SourceKind::RegularFile,
+                                         SourceKind::Pipe),
                          SourceName);
 
 namespace
@@ -336,6 +346,39 @@ void LoadRecord(CArchive& ar)
 }
 
 }  // namespace
+
+// Floats come back bit for bit (infinities, NaN payloads, subnormals, negative zero), also from an odd
+// offset, and a count beyond what remains fails before anything is sized.
+TEST_P(ArchiveSource, FloatsLoadBitForBitFromAnyOffset)
+{
+    const std::vector<std::uint32_t> bits = {0x3f800000u, 0x7f800000u, 0xff800000u, 0x7fc12345u,
+                                             0x00000001u, 0x807fffffu, 0x80000000u, 0x4d3c614eu};
+    std::vector<float> values;
+    for (std::uint32_t b : bits)
+        values.push_back(std::bit_cast<float>(b));
+    CArchive out;
+    out << std::int8_t{5};
+    out.WriteFloats(values);
+    out << std::int8_t{-7};
+    const std::vector<std::uint8_t> stored = out.Buffer();
+    {
+        LoadSource source(GetParam(), stored);
+        std::int8_t head = 0;
+        std::int8_t tail = 0;
+        source.Archive() >> head;
+        const std::vector<float> loaded = source.Archive().ReadFloats(values.size());
+        source.Archive() >> tail;
+        EXPECT_EQ(head, 5);
+        EXPECT_EQ(tail, -7);
+        ASSERT_EQ(loaded.size(), bits.size());
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(loaded[i]), bits[i]) << i;
+    }
+    LoadSource source(GetParam(), stored);
+    std::int8_t head = 0;
+    source.Archive() >> head;
+    EXPECT_THROW(source.Archive().ReadFloats(values.size() + 1), platform::ArchiveError);
+}
 
 TEST_P(ArchiveSource, EveryTruncationOfARecordRaisesEndOfFile)
 {
