@@ -534,6 +534,24 @@ unsigned long DesktopSession::FocusWindow()
     return 0;
 }
 
+bool DesktopSession::WaitFocus(const DesktopWindow& window, Duration wait)
+{
+    if (!m_impl->display)
+        return false;
+    return WaitUntil(
+        [&]
+        {
+            XWindowAttributes attributes{};
+            {
+                IgnoreErrors quiet(m_impl->display);
+                if (!XGetWindowAttributes(m_impl->display, window.id, &attributes))
+                    return false;
+            }
+            return attributes.map_state == IsViewable && FocusWindow() == window.id;
+        },
+        wait);
+}
+
 void DesktopSession::Activate(unsigned long window)
 {
     XEvent event{};
