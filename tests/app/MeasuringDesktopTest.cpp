@@ -242,8 +242,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     ASSERT_TRUE(testsupport::WriteBytes(notes, "These are my notes, not a sound.\n"));
     OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     // The file dialog takes a typed path.
     m_desktop.Key("ctrl+l");
     m_desktop.Type(notes.string());
@@ -264,7 +263,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     // The menu offers the command again (it is not left checked and grey).
     OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
     EXPECT_TRUE(m_desktop.Running());
@@ -368,8 +367,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     ASSERT_TRUE(WriteLongWave(take, 8, 48000, 300u * 1024u * 1024u));
     const std::string text = "Reading \"long take.wave\" ...";
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("ctrl+l");
     m_desktop.Type(take.string());
     m_desktop.Key("Return");
@@ -390,8 +388,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     // The window answers: the same command opens its file dialog again.
     m_desktop.Settle(500ms);
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
     EXPECT_TRUE(m_desktop.Running());
@@ -470,8 +467,7 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
 
     // File > Save As, the name typed into the file dialog.
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Save As"));
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
     m_desktop.Key("ctrl+a");
     m_desktop.Type(workspace.string());
     m_desktop.Key("Return");

@@ -552,6 +552,18 @@ bool DesktopSession::WaitFocus(const DesktopWindow& window, Duration wait)
         wait);
 }
 
+std::optional<DesktopWindow> DesktopSession::WaitFocusedWindow(const std::string& titlePart, Duration wait)
+{
+    const auto limit = std::chrono::steady_clock::now() + wait;
+    const auto window = WaitWindow(titlePart, wait);
+    if (!window)
+        return std::nullopt;
+    const auto left = std::chrono::duration_cast<Duration>(limit - std::chrono::steady_clock::now());
+    if (!WaitFocus(*window, std::max(left, Duration(0))))
+        return std::nullopt;
+    return window;
+}
+
 void DesktopSession::Activate(unsigned long window)
 {
     XEvent event{};
