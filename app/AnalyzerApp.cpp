@@ -5,6 +5,7 @@
 #include "applications/ui/TrackingSweepCommands.h"
 
 #include "app/ChildFrame.h"
+#include "app/DrawingBehindBox.h"
 #include "app/GeneratorPanels.h"
 #include "app/LevelLoggers.h"
 #include "app/LongLoadProgress.h"
@@ -942,6 +943,9 @@ int CAnalyzerApp::DoMessageBox(const std::string& text, long style, const std::s
             return wxID_NO;
         return wxID_OK;
     }
+    // Boxes are raised also from work that holds the measurement windows (a preset, new settings):
+    // they draw behind the box.
+    const ScopedDrawingBehindBox drawing(this);
     return platform::ui::ShowMessageBox(
         platform::ui::MessageBoxRequest{text, kAppName, style, yesLabel, noLabel}, m_pMainWnd);
 }

@@ -595,7 +595,22 @@ void CMainFrame::OnMenuHighlight(wxMenuEvent& event)
         if (entry && prompt.empty())
             prompt = LoadStringForLanguage(static_cast<unsigned>(entry->id), langId);
     }
-    SetStatusText(wxString::FromUTF8(MessageFromPrompt(prompt)), 0);
+    wxString help = wxString::FromUTF8(MessageFromPrompt(prompt));
+    if (help.empty() && event.GetMenuId() != wxID_SEPARATOR && event.GetMenuId() != wxID_NONE)
+        if (const wxMenuItem* item = FindItemInMenuBar(event.GetMenuId()); item && !item->IsSeparator())
+            help = item->GetHelp();
+    // The highlight leaving the items (no id) shows the pane's own text again.
+    DoGiveHelp(help, true);
+}
+
+void CMainFrame::DoGiveHelp(const wxString& help, bool show)
+{
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || bar->GetFieldsCount() == 0)
+        return;
+    // A tool or item without help text leaves the pane's own text in view.
+    m_bHelpShown = show && !help.empty();
+    bar->SetStatusText(m_bHelpShown ? help : m_messagePaneText, 0);
 }
 
 bool CMainFrame::StartPresetTimer(int id, int milliseconds)
@@ -742,8 +757,16 @@ bool CMainFrame::HasStatusBar() const
 
 void CMainFrame::SetStatusPaneText(int pane, const std::string& text)
 {
-    if (wxStatusBar* bar = GetStatusBar(); bar && pane >= 0 && pane < bar->GetFieldsCount())
-        bar->SetStatusText(wxString::FromUTF8(text), pane);
+    wxStatusBar* bar = GetStatusBar();
+    if (!bar || pane < 0 || pane >= bar->GetFieldsCount())
+        return;
+    if (pane == 0)
+    {
+        m_messagePaneText = wxString::FromUTF8(text);
+        if (m_bHelpShown)
+            return;
+    }
+    bar->SetStatusText(wxString::FromUTF8(text), pane);
 }
 
 void CMainFrame::SelectFftSizeEntry(int index)

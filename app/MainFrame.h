@@ -173,7 +173,13 @@ public:
 
     // What the measurement windows use of the frame.
     bool HasStatusBar() const override;
+    // The message pane (0) keeps the text given here while a menu or tool help covers it, and
+    // shows it again when the help goes.
     void SetStatusPaneText(int pane, const std::string& text) override;
+    // Menu prompts and tool help in the message pane; when they go, the pane shows its own text
+    // again (the toolkit would bring back what it found there when the menu opened, which may be
+    // an earlier prompt or nothing).
+    void DoGiveHelp(const wxString& help, bool show) override;
     void SelectFftSizeEntry(int index) override;
     void SelectWeightingEntry(int index) override;
     void RemoveMenu() override;
@@ -258,4 +264,7 @@ private:
     // The table rows with a handler by their toolkit id. One ranged binding serves them all: the
     // toolkit searches its handlers one by one for every toolbar button at every idle time.
     std::unordered_map<int, const CommandEntry*> m_commandRows;
+    // The message pane's own text (the running input), and whether a help text covers it now.
+    wxString m_messagePaneText;
+    bool m_bHelpShown = false;
 };

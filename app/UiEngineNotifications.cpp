@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AnalyzerApp.h"
+#include "app/DrawingBehindBox.h"
 #include "app/GeneratorPanels.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/MessageBoxService.h"
@@ -17,17 +18,9 @@
 void CUiEngineNotifications::ShowMessage(const std::string& text)
 {
     // A message raised on the user-interface thread may come from the middle of work that holds
-    // the measurement windows (a preset building its workspace, new settings taking effect): the
-    // windows draw again while the box is up, so they show their axes and grid behind it instead of
-    // a black area, and are held again afterwards.
-    CAnalyzerApp* app = CAnalyzerApp::Get();
-    CSoundIn* engine = app && platform::ui::IsUiThread() ? app->m_pEngine : nullptr;
-    const int held = engine ? engine->m_bProcessingEnabled.exchange(1) : 1;
-    if (held != 1 && app->m_pMainWnd)
-        app->m_pMainWnd->Refresh();
+    // the measurement windows: they draw while the box is up.
+    const ScopedDrawingBehindBox drawing(CAnalyzerApp::Get());
     platform::ui::ShowMessageBox(text, CAnalyzerApp::kAppName, wxOK | wxICON_EXCLAMATION);
-    if (engine)
-        engine->m_bProcessingEnabled.store(held);
 }
 
 void CUiEngineNotifications::FatalError(const std::string& text)

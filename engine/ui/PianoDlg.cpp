@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <wx/dcclient.h>
+#include <wx/utils.h>
 
 namespace
 {
@@ -98,6 +99,11 @@ void CPianoDlg::Release()
 void CPianoDlg::OnLeftDown(wxMouseEvent& event)
 {
     PressAt(event.GetX(), event.GetY());
+    // What the press set off may have shown a box (the generator program could not be started):
+    // the button's release then went to the box, not here. A button that is up by now was
+    // released, and the key goes up with it.
+    if (!wxGetMouseState().LeftIsDown())
+        Release();
 }
 
 void CPianoDlg::OnLeftUp(wxMouseEvent&)

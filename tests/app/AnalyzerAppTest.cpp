@@ -1,5 +1,7 @@
 #include "app/AnalyzerApp.h"
+#include "app/UiEngineNotifications.h"
 #include "engine/InputMixer.h"
+#include "engine/SoundIn.h"
 #include "platform/Places.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/support/TempHome.h"
@@ -10,7 +12,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -189,6 +193,41 @@ TEST_F(AnalyzerAppMessageBoxTest, CaptionAndExclamationIconRule)
         EXPECT_EQ(seen.caption, "Halvek");
         EXPECT_EQ(seen.text, "text");
     }
+}
+
+// A box raised while the measurement windows are held (a preset building its workspace, new
+// settings taking effect) lets them draw while it is up, and leaves them as it found them; the
+// engine's messages and the program's own boxes alike.
+TEST_F(AnalyzerAppMessageBoxTest, TheWindowsDrawWhileABoxIsUpAndAreHeldAgainAfterwards)
+{
+    if (!testsupport::WxStarted())
+        GTEST_SKIP() << "no display";
+    ::unsetenv("TESSARIN_TEST_ANSWERS");
+    CAnalyzerApp app;
+    CSoundIn engine;
+    app.m_pEngine = &engine;
+    int drawing = -1;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&](const platform::ui::MessageBoxRequest&)
+        {
+            drawing = engine.m_bProcessingEnabled.load();
+            return wxID_OK;
+        });
+    CUiEngineNotifications notifications;
+    const std::vector<std::pair<const char*, std::function<void()>>> boxes = {
+        {"the program's box", [&] { app.DoMessageBox("text", wxOK); }},
+        {"the engine's message", [&] { notifications.ShowMessage("text"); }},
+    };
+    for (const auto& [name, raise] : boxes)
+        for (const int held : {0, 1})
+        {
+            engine.m_bProcessingEnabled.store(held);
+            drawing = -1;
+            raise();
+            EXPECT_EQ(drawing, 1) << name << ", held " << held;
+            EXPECT_EQ(engine.m_bProcessingEnabled.load(), held) << name;
+        }
+    app.m_pEngine = nullptr;
 }
 
 }  // namespace

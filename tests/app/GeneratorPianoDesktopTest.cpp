@@ -117,4 +117,61 @@ INSTANTIATE_TEST_SUITE_P(EachPanel, GeneratorPianoDesktopTest,
                                                     : std::string("TestSignal");
                          });
 
+// Tessarin started from a folder without the generator program: the key press cannot start it and
+// says so in a box. The release that came while the box was up still lets the key go up: once the
+// box is answered the key is not lit.
+TEST_F(GeneratorPianoDesktopTest, AKeyGoesUpAfterTheBoxThatTheGeneratorProgramCannotStart)
+{
+    const std::filesystem::path alone = m_home.File("alone") / "Tessarin";
+    std::filesystem::create_directories(alone.parent_path());
+    std::error_code error;
+    std::filesystem::create_hard_link(TESSARIN_BINARY, alone, error);
+    if (error)
+        GTEST_SKIP() << "no link to the program beside the build: " << error.message();
+    ASSERT_TRUE(m_desktop.Launch(alone));
+    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - ")) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.WaitControl("File").has_value());
+    m_desktop.Settle(1500ms);
+    // The first panel is the one the generator program follows.
+    const std::string panelTitle = "ASIO Generator #1";
+    const auto panel = OpenPanel(panelTitle);
+    ASSERT_TRUE(panel);
+    m_desktop.Settle(500ms);
+    auto piano = OpenTool(panelTitle, "Piano", "Piano");
+    ASSERT_TRUE(piano);
+    m_desktop.Activate(piano->id);
+    piano = m_desktop.WaitWindow("Piano");
+    ASSERT_TRUE(piano);
+    const int x = WhiteKeyCentre(*piano, kKeyA);
+    const int y = BelowTheBlackKeys(*piano);
+    constexpr unsigned kRed = 0xFF0000;
+
+    m_desktop.Click(x, y);
+    // The box of the press, and any that the release raises in its turn, answered with Return.
+    int answered = 0;
+    for (auto box =
+             m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; }, 30s);
+         box && answered < 3;
+         box = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; }, 3s))
+    {
+        ASSERT_TRUE(m_desktop.WaitFocus(*box));
+        m_desktop.Key("Return");
+        ASSERT_TRUE(DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopWindow& window : m_desktop.Windows())
+                    if (window.id == box->id)
+                        return false;
+                return true;
+            }))
+            << "Return does not answer the box";
+        ++answered;
+    }
+    ASSERT_GE(answered, 1) << "the failed start is not told";
+    m_desktop.Settle(500ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-piano-after-box.png")));
+    EXPECT_NE(m_desktop.Pixel(x, y), kRed) << "the key stays down after the box";
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
 }  // namespace

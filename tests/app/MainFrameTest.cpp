@@ -1,5 +1,6 @@
 #include "app/AnalyzerApp.h"
 #include "app/ChildFrame.h"
+#include "app/CommandPrompts.h"
 #include "app/MainFrame.h"
 #include "app/SndDoc.h"
 #include "common/controls/BarComboBox.h"
@@ -179,6 +180,54 @@ TEST_F(MainFrameTest, PromptStringsSplitIntoStatusTextAndToolTip)
             EXPECT_EQ(tip, c.tip);
         }
     }
+}
+
+// The message pane names the running input. A menu's prompts cover it while the menu is open; once
+// the highlight leaves the items or the menu closes, the input shows again, also when the windows
+// renamed it meanwhile. A tool without help text leaves it in view.
+TEST_F(MainFrameTest, TheMessagePaneShowsItsOwnTextAgainWhenTheMenuCloses)
+{
+    InstallCommandPrompts();
+    CMainFrame* frame = Create();
+    wxStatusBar* bar = frame->GetStatusBar();
+    frame->SetStatusPaneText(0, "Input: ALSA \"default\"");
+    const auto highlight = [&](int id)
+    {
+        wxMenuEvent event(wxEVT_MENU_HIGHLIGHT, id);
+        frame->ProcessWindowEvent(event);
+    };
+    const auto close = [&]
+    {
+        wxMenuEvent event(wxEVT_MENU_CLOSE, 0, frame->GetMenuBar()->GetMenu(0));
+        frame->ProcessWindowEvent(event);
+    };
+    const int open = command_id::WxCommandId(command_id::kFileOpen);
+
+    highlight(open);
+    EXPECT_EQ(bar->GetStatusText(0), "Open an existing workspace");
+    highlight(wxID_NONE);
+    EXPECT_EQ(bar->GetStatusText(0), "Input: ALSA \"default\"") << "the highlight left the items";
+    highlight(open);
+    close();
+    EXPECT_EQ(bar->GetStatusText(0), "Input: ALSA \"default\"") << "the menu closed";
+    // Renamed while the prompt covers it: the new name shows when the menu closes.
+    highlight(open);
+    frame->SetStatusPaneText(0, "Input: ALSA \"bench\"");
+    EXPECT_EQ(bar->GetStatusText(0), "Open an existing workspace");
+    close();
+    EXPECT_EQ(bar->GetStatusText(0), "Input: ALSA \"bench\"");
+    // Tool help: shown while the mouse is over the tool; a tool without help text hides nothing.
+    frame->DoGiveHelp("Start the measurement", true);
+    EXPECT_EQ(bar->GetStatusText(0), "Start the measurement");
+    frame->DoGiveHelp("", false);
+    EXPECT_EQ(bar->GetStatusText(0), "Input: ALSA \"bench\"");
+    frame->DoGiveHelp("", true);
+    EXPECT_EQ(bar->GetStatusText(0), "Input: ALSA \"bench\"");
+    // The other panes are the windows' alone.
+    frame->SetStatusPaneText(1, "48000");
+    highlight(open);
+    close();
+    EXPECT_EQ(bar->GetStatusText(1), "48000");
 }
 
 TEST_F(MainFrameTest, PresetTimersFireOnceAndPostTheirCommand)

@@ -171,6 +171,50 @@ protected:
         return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
     }
 
+    // German chosen in Options > Language... by clicks; it shows from the next workspace on.
+    void ChooseGerman()
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Language..."}, kMainTitle));
+        const auto language = m_desktop.WaitWindow("Language - Sprache");
+        ASSERT_TRUE(language);
+        m_desktop.Settle(500ms);
+        ASSERT_TRUE(m_desktop.ClickControl("Deutsch", language->title));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", language->title));
+        ASSERT_TRUE(m_desktop.WaitWindowGone(language->title));
+    }
+    // Digital silence as the default capture device's input.
+    void UseSilentInput()
+    {
+        const std::filesystem::path silence = m_home.File("silence.raw");
+        ASSERT_TRUE(testsupport::WriteBytes(silence, std::string(4096, '\0')));
+        m_alsa.AddFileDevice("!default", silence, {});
+        m_alsa.Apply();
+    }
+    // Opens a dialog or box through the main window's menu and closes it with the key, as a person
+    // does once it has the keyboard; false when no window opens or it stays.
+    bool OpenAndCloseByKey(const std::vector<std::string>& menu, const std::string& key)
+    {
+        std::vector<unsigned long> before;
+        for (const DesktopWindow& window : m_desktop.Windows())
+            before.push_back(window.id);
+        if (!m_desktop.ChooseMenu(menu, kMainTitle))
+            return false;
+        const auto opened = m_desktop.WaitWindowWhere(
+            [&](const DesktopWindow& w)
+            { return std::find(before.begin(), before.end(), w.id) == before.end(); });
+        if (!opened || !m_desktop.WaitFocus(*opened))
+            return false;
+        m_desktop.Key(key);
+        return DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopWindow& window : m_desktop.Windows())
+                    if (window.id == opened->id)
+                        return false;
+                return true;
+            });
+    }
+
     // True once no shown control's text contains part any more.
     bool TextGone(const std::string& part, DesktopSession::Duration wait = DesktopSession::kWait)
     {
@@ -199,8 +243,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     ASSERT_TRUE(testsupport::WriteBytes(notes, "These are my notes, not a sound.\n"));
     OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     // The file dialog takes a typed path.
     m_desktop.Key("ctrl+l");
     m_desktop.Type(notes.string());
@@ -221,7 +264,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     // The menu offers the command again (it is not left checked and grey).
     OpenMenu(4, "Left");
     ASSERT_TRUE(m_desktop.ClickControl("Analyze wave file..."));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
     EXPECT_TRUE(m_desktop.Running());
@@ -325,8 +368,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     ASSERT_TRUE(WriteLongWave(take, 8, 48000, 300u * 1024u * 1024u));
     const std::string text = "Reading \"long take.wave\" ...";
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("ctrl+l");
     m_desktop.Type(take.string());
     m_desktop.Key("Return");
@@ -347,8 +389,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     // The window answers: the same command opens its file dialog again.
     m_desktop.Settle(500ms);
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
     EXPECT_TRUE(m_desktop.Running());
@@ -427,8 +468,7 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
 
     // File > Save As, the name typed into the file dialog.
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Save As"));
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
     m_desktop.Key("ctrl+a");
     m_desktop.Type(workspace.string());
     m_desktop.Key("Return");
@@ -534,13 +574,7 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
         m_desktop.Settle(1000ms);
     }
 
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Language..."}, kMainTitle));
-    const auto language = m_desktop.WaitWindow("Language - Sprache");
-    ASSERT_TRUE(language);
-    m_desktop.Settle(500ms);
-    ASSERT_TRUE(m_desktop.ClickControl("Deutsch", language->title));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", language->title));
-    ASSERT_TRUE(m_desktop.WaitWindowGone(language->title));
+    ASSERT_NO_FATAL_FAILURE(ChooseGerman());
     // The menus change with the next workspace.
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     const auto file = m_desktop.WaitControl("Datei", kMainTitle);
@@ -590,6 +624,66 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-german-message.png")));
     ASSERT_TRUE(m_desktop.ClickControl("OK", told->window));
     EXPECT_TRUE(TextGone("Keine g\u00fcltige Impulsantwort"));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+}  // namespace
+
+namespace
+{
+
+// After a dialog or a box that a menu opened is closed (by Escape or Return), the status bar's
+// first pane names the running input again at once, as at the start: the menu's prompts do not
+// stay in it, nor an empty pane. In English, then in German.
+TEST_F(MeasuringDesktopTest, TheStatusBarNamesTheInputAgainAfterADialogCloses)
+{
+    UseSilentInput();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "512")) << Panes();
+    struct Step
+    {
+        std::vector<std::string> menu;
+        const char* key;
+    };
+    const auto closeEach = [&](const std::vector<Step>& steps, const std::string& input)
+    {
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.menu.back());
+            ASSERT_TRUE(OpenAndCloseByKey(step.menu, step.key));
+            EXPECT_TRUE(DesktopSession::WaitUntil(
+                [&]
+                {
+                    const std::vector<std::string> panes = StatusPanes();
+                    return !panes.empty() && panes[0] == input;
+                },
+                3s))
+                << Panes();
+        }
+    };
+    closeEach({{{"Help", "About Tessarin..."}, "Escape"},
+               {{"Options", "Settings..."}, "Escape"},
+               {{"Plug-Ins", "impulse response", "Save .wav file"}, "Return"}},
+              "Input: ALSA \"default\"");
+
+    ASSERT_NO_FATAL_FAILURE(ChooseGerman());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitControl("Datei", kMainTitle)) << "no German main menu";
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            const std::vector<std::string> panes = StatusPanes();
+            return !panes.empty() && panes[0] == "Eingang: ALSA \"default\"";
+        }))
+        << Panes();
+    closeEach({{{"Options", "Einstellungen..."}, "Escape"},
+               {{"Plug-Ins", "Impulsantwort", "Save .wav file"}, "Return"}},
+              "Eingang: ALSA \"default\"");
+    const auto frame = m_desktop.WaitWindow(kMainTitle);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(m_desktop.Screenshot(
+        Picture("desktop-status-after-dialogs.png"),
+        DesktopWindow{0, "", frame->x, frame->y + frame->height - 60, frame->width, 60}));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -70,7 +71,11 @@ public:
             if (button == kTitleBarClose)
                 m_desktop.CloseByManager(window.id);
             else if (button.empty())
+            {
+                // A window that never takes the keyboard is closed by the second try below.
+                m_desktop.WaitFocus(window, std::min(wait, DesktopSession::Duration(5000)));
                 m_desktop.Key("Escape");
+            }
             else
                 return m_desktop.ClickControl(button, window.title, wait);
             return true;
@@ -158,7 +163,7 @@ Operate WritesFile(const std::string& name)
         DesktopSession& desktop = test.Desktop();
         const std::filesystem::path file = test.Home().File(name);
         std::filesystem::create_directories(file.parent_path());
-        desktop.Settle(500ms);
+        ASSERT_TRUE(desktop.WaitFocus(window)) << window.title << " does not take the keyboard";
         desktop.Key("ctrl+a");
         desktop.Type(file.string());
         desktop.Key("Return");

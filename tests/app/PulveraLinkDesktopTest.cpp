@@ -230,7 +230,9 @@ TEST_F(PulveraLinkDesktopTest, AKilledPulveraComesBackAtThePanelsLevelAndBothPro
     ASSERT_TRUE(WaitForNewPulvera()) << "the link starts the program again";
     EXPECT_NE(m_pulvera, first);
     if (const auto pulvera = m_desktop.WaitWindow("Pulvera"))
+    {
         EXPECT_TRUE(m_desktop.Screenshot(Picture("pulvera-restarted.png"), *pulvera));
+    }
     EXPECT_EQ(PanelLevel(), -13.0) << "the panel keeps its settings";
     ExpectPlays(2500.0, 1.0, "restarted after a kill");
 
@@ -298,7 +300,9 @@ TEST_F(PulveraLinkDesktopTest, ASettingChangedInEitherProgramSurvivesARestartOfE
     EXPECT_EQ(m_desktop.Terminate(), 0);
     ASSERT_TRUE(Launch());
     if (!m_desktop.WaitWindow(kPanel, 3000ms))
+    {
         ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
+    }
     EXPECT_TRUE(WaitPanelLevel(-13.0)) << "Tessarin's panel keeps its level";
     EXPECT_TRUE(WaitPanelLevel(-33.0, "Pulvera")) << "Pulvera keeps its own change";
     ExpectPulveraPlays(-33.0, 1000.0, 1.0, "after Tessarin's restart");

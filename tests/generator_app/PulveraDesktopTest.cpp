@@ -143,6 +143,8 @@ TEST_F(PulveraDesktopTest, EveryControlOfThePanelAnswers)
         if (opened)
         {
             answered.push_back(control.name + " -> window \"" + opened->title + "\"");
+            // A tool window may never take the keyboard: then the manager closes it below.
+            m_desktop.WaitFocus(*opened, 3000ms);
             m_desktop.Key("Escape");
             if (!m_desktop.WaitWindowGone(opened->title, 2000ms))
             {
@@ -181,9 +183,10 @@ void Ok(DesktopSession& desktop, const DesktopWindow& window, const testsupport:
     EXPECT_TRUE(desktop.WaitWindowGone(window.title)) << window.title;
 }
 
-// Escape closes the file dialog.
+// Escape closes the dialog, once it has the keyboard.
 void Escape(DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
 {
+    ASSERT_TRUE(desktop.WaitFocus(window)) << window.title << " does not take the keyboard";
     desktop.Key("Escape");
     EXPECT_TRUE(desktop.WaitWindowGone(window.title)) << window.title;
 }
@@ -204,7 +207,7 @@ void WriteWave(DesktopSession& desktop, const DesktopWindow& window, const tests
 {
     const std::filesystem::path file = home.File("tone.wav");
     std::filesystem::create_directories(file.parent_path());
-    desktop.Settle(500ms);
+    ASSERT_TRUE(desktop.WaitFocus(window)) << window.title << " does not take the keyboard";
     desktop.Key("ctrl+a");
     desktop.Type(file.string());
     desktop.Key("Return");

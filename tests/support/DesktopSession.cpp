@@ -534,6 +534,36 @@ unsigned long DesktopSession::FocusWindow()
     return 0;
 }
 
+bool DesktopSession::WaitFocus(const DesktopWindow& window, Duration wait)
+{
+    if (!m_impl->display)
+        return false;
+    return WaitUntil(
+        [&]
+        {
+            XWindowAttributes attributes{};
+            {
+                IgnoreErrors quiet(m_impl->display);
+                if (!XGetWindowAttributes(m_impl->display, window.id, &attributes))
+                    return false;
+            }
+            return attributes.map_state == IsViewable && FocusWindow() == window.id;
+        },
+        wait);
+}
+
+std::optional<DesktopWindow> DesktopSession::WaitFocusedWindow(const std::string& titlePart, Duration wait)
+{
+    const auto limit = std::chrono::steady_clock::now() + wait;
+    const auto window = WaitWindow(titlePart, wait);
+    if (!window)
+        return std::nullopt;
+    const auto left = std::chrono::duration_cast<Duration>(limit - std::chrono::steady_clock::now());
+    if (!WaitFocus(*window, std::max(left, Duration(0))))
+        return std::nullopt;
+    return window;
+}
+
 void DesktopSession::Activate(unsigned long window)
 {
     XEvent event{};

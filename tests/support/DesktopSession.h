@@ -104,6 +104,13 @@ public:
     // top-level client window); 0 when none.
     unsigned long ActiveWindow();
     unsigned long FocusWindow();
+    // Waits until the window is mapped on the screen and holds the keyboard focus, so that keys
+    // sent next reach it (a new dialog is listed by the manager before it has the focus); false
+    // when it does not within the wait.
+    bool WaitFocus(const DesktopWindow& window, Duration wait = kWait);
+    // The first window whose title contains the text, once it holds the keyboard focus (see
+    // above); nullopt when it does not show or take the focus within the wait.
+    std::optional<DesktopWindow> WaitFocusedWindow(const std::string& titlePart, Duration wait = kWait);
     // Asks the manager to activate the window (raise and focus), as a click on its title bar would.
     void Activate(unsigned long window);
     // Asks the manager to close the window, as a click on its title bar's close button would.

@@ -84,7 +84,15 @@ CMeasurementsDlg::CMeasurementsDlg(int curve, const wxRect& ownerRect)
 
     PlaceInside(ownerRect, ownerRect);
     Bind(wxEVT_CLOSE_WINDOW, &CMeasurementsDlg::OnClose, this);
-    Listen(GetTitle());
+    // Other programs find the window only once this thread can serve them: the window is made in
+    // the middle of work (the program's start, a new workspace) that holds the thread for a while,
+    // and a sender waits for its answer only so long.
+    CallAfter(
+        [this]
+        {
+            m_bServing = true;
+            Listen(GetTitle());
+        });
 }
 
 CMeasurementsDlg::~CMeasurementsDlg()
@@ -100,7 +108,7 @@ void CMeasurementsDlg::SetRemoteForward(RemoteForward forward)
 void CMeasurementsDlg::SetTitle(const wxString& title)
 {
     wxDialog::SetTitle(title);
-    if (title != m_listenTitle)
+    if (m_bServing && title != m_listenTitle)
         Listen(title);
 }
 

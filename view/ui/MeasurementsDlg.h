@@ -42,8 +42,9 @@ public:
     wxString GetControlText(int id) const;
 
     // Other programs reach the window by its title: each title listens on its socket (the new one
-    // is bound before the old one is dropped). A message runs the forward call on the
-    // user-interface thread, and its sender gets 0 after that.
+    // is bound before the old one is dropped), from the first turn of the user-interface thread's
+    // loop after the window was made. A message runs the forward call on the user-interface
+    // thread, and its sender gets 0 after that.
     using RemoteForward = std::function<void(std::uint64_t wParam, std::span<const std::byte> bytes)>;
     void SetRemoteForward(RemoteForward forward);
     void SetTitle(const wxString& title) override;
@@ -59,6 +60,8 @@ private:
     std::unique_ptr<platform::CopyDataListener> m_pListener;
     std::shared_ptr<RemoteLinkGate> m_pGate;
     wxString m_listenTitle;
+    // Set once the user-interface thread's loop has turned after the window was made.
+    bool m_bServing = false;
 
     void OnClose(wxCloseEvent& event);
 
