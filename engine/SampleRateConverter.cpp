@@ -149,21 +149,31 @@ int CSampleRateConverter::MaxInput() const
 
 double CSampleRateConverter::KernelScale() const
 {
-    if (m_dRatio >= 1.0)
+    // At a ratio of exactly one every output sits at the same phase between its inputs: what the
+    // kernel lets through of the input's images lands on the tones themselves, and the table's
+    // row at phase 0 passes the input unchanged.
+    if (m_dRatio == 1.0)
         return 1.0;
-    // Close to one (a clock's drift, 44.1 from 48 kHz) the input holds nothing that could fold
-    // below kAliasFreeBand: its Nyquist frequency lies within 1 - kAliasFreeBand of the output
-    // rate. The kernel then follows the ratio and keeps the passband flat to 0.4.
-    if (m_dRatio >= 0.5 / (1.0 - kAliasFreeBand))
-        return m_dRatio;
-    return std::max(m_dRatio * (1.0 - kAliasFreeBand) / kKernelStopBand, (kCentre + 1.0) / kMaxReach);
+    // The input's spectrum repeats at every multiple of its rate; resampled, a component at g
+    // (in cycles per input sample) lands at g / ratio, folded at whole output cycles. The lowest
+    // one other than a tone itself that lands at or below kAliasFreeBand of the lower rate lies at
+    // ratio - kAliasFreeBand x lower: a tone above the output's Nyquist frequency converting well
+    // down, the image of a tone near the input's Nyquist frequency close to one either side (at
+    // 44.1/48 a tone at 23.75 kHz has its image at 24.25 kHz, which lands at 19.85 kHz). The stop
+    // band begins there.
+    const double lower = std::min(1.0, m_dRatio);
+    const double scale = (m_dRatio - kAliasFreeBand * lower) / kKernelStopBand;
+    if (scale >= 1.0)
+        return 1.0;
+    return std::max(scale, (kCentre + 1.0) / kMaxReach);
 }
 
 int CSampleRateConverter::KernelReach() const
 {
-    if (m_dRatio >= 1.0)
+    const double scale = KernelScale();
+    if (scale >= 1.0)
         return kCentre;
-    return std::min(kMaxReach, static_cast<int>(std::ceil((kCentre + 1.0) / KernelScale())));
+    return std::min(kMaxReach, static_cast<int>(std::ceil((kCentre + 1.0) / scale)));
 }
 
 int CSampleRateConverter::Process(const float* in, int n, float* out)
@@ -177,8 +187,10 @@ int CSampleRateConverter::Process(const float* in, int n, float* out)
     m_nLast = m_nKeep + n - 1;
     for (int i = 0; i < n; ++i)
         history[m_nKeep + i] = in[i];
-    // 3. and 4. Converting down, the kernel is stretched so that its cut-off follows the lower
-    // rate; it then reaches further into the history on both sides.
+    // 3. and 4. Below a ratio of 1.06 (except at exactly one) the kernel is stretched so that
+    // nothing lands below kAliasFreeBand of the lower rate; it then reaches further into the
+    // history on both sides.
+    const double scale = KernelScale();
     const int reach = KernelReach();
     // (A ratio that stretched the kernel further than the history reaches skips those samples.)
     m_nStart = std::max(m_nStart, reach);
@@ -191,10 +203,10 @@ int CSampleRateConverter::Process(const float* in, int n, float* out)
     const int wanted = static_cast<int>(std::floor(span * m_dRatio));
     const double* x = history + m_nStart - reach;
     const int nx = m_nLast - m_nStart + reach + 1;
-    const int written = m_dRatio >= 1.0 ? PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
-                                                               kPhases, m_dRatio, m_dTime)
-                                        : PolyphaseDecimate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
-                                                            kPhases, m_dRatio, m_dTime, KernelScale(), reach);
+    const int written = scale >= 1.0 ? PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
+                                                            kPhases, m_dRatio, m_dTime)
+                                     : PolyphaseDecimate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
+                                                         kPhases, m_dRatio, m_dTime, scale, reach);
     const int count = std::min(wanted, written);
     // 5.
     for (int i = 0; i < count; ++i)
