@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -76,29 +77,36 @@ int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, 
 
 namespace
 {
-// The kernel's value at `distance` (in kernel taps) from its centre, read on the table's side
-// before the centre (the kernel is symmetric) and weighted linearly between the two nearest
-// phases; 0 beyond the kernel's reach.
-double KernelAt(const double* h, int taps, int phases, double distance)
+// The kernel's value at `distance` (in kernel taps) from its centre, read from its half before the
+// centre (the kernel is symmetric) laid out as one line (see KernelLine) and weighted linearly
+// between the two nearest phases; 0 beyond the kernel's reach.
+inline double KernelAt(const double* line, int taps, int phases, double distance)
 {
-    const int centre = taps / 2;
-    const double a = std::fabs(distance);
-    if (a >= centre + 1.0)
+    const double beyond = taps / 2 + 1.0 - std::fabs(distance);
+    if (!(beyond > 0.0))
         return 0.0;
-    // Row p, tap j holds the kernel at j - centre - p / phases.
-    const double v = centre - a;
-    // ceil(v) for v in (-1, centre], kept at 0 or above, without a call to ceil.
-    const int whole = static_cast<int>(v);
-    const int j = whole + (v > whole ? 1 : 0);
-    const double position = (j - v) * phases;
-    const int p = std::min(static_cast<int>(position), phases - 1);
-    const double fraction = position - p;
-    const double here = h[p * taps + j];
-    return here + fraction * (h[(p + 1) * taps + j] - here);
+    const double position = beyond * phases;
+    const int i = static_cast<int>(position);
+    const double here = line[i];
+    return here + (position - i) * (line[i + 1] - here);
 }
 }  // namespace
 
-int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int nx, int phases,
+std::vector<double> KernelLine(const double* h, int taps, int phases)
+{
+    const int centre = taps / 2;
+    std::vector<double> line(static_cast<std::size_t>((centre + 1) * phases + 2), 0.0);
+    for (int i = 0; i <= (centre + 1) * phases; ++i)
+    {
+        // Entry i lies at i / phases - (centre + 1): row p, tap j with (j + 1) phases - p = i.
+        const int j = std::max(0, (i + phases - 1) / phases - 1);
+        const int p = (j + 1) * phases - i;
+        line[static_cast<std::size_t>(i)] = h[p * taps + j];
+    }
+    return line;
+}
+
+int PolyphaseDecimate(const double* line, int taps, const double* x, double* y, int nx, int phases,
                       double factor, double time, double scale, int reach)
 {
     const double dt = 1.0 / factor;
@@ -114,7 +122,7 @@ int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int
             double weights = 0.0;
             for (int n = k; n <= k + 2 * reach + 1; ++n)
             {
-                const double w = KernelAt(h, taps, phases, scale * (n - centre));
+                const double w = KernelAt(line, taps, phases, scale * (n - centre));
                 sum += w * x[n];
                 weights += w;
             }
@@ -125,8 +133,21 @@ int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int
     return m;
 }
 
+namespace
+{
+// One line for every converter, laid out by the first converter's constructor.
+const double* SharedKernelLine()
+{
+    static const std::vector<double> line =
+        KernelLine(DLL_GpolyCoeff, CSampleRateConverter::kTaps, CSampleRateConverter::kPhases);
+    return line.data();
+}
+}  // namespace
+
 CSampleRateConverter::CSampleRateConverter()
-    : m_pHistory(std::make_unique<double[]>(kStoreSize)), m_pOutput(std::make_unique<double[]>(kStoreSize))
+    : m_pHistory(std::make_unique<double[]>(kStoreSize)),
+      m_pOutput(std::make_unique<double[]>(kStoreSize)),
+      m_pKernelLine(SharedKernelLine())
 {
 }
 
@@ -205,7 +226,7 @@ int CSampleRateConverter::Process(const float* in, int n, float* out)
     const int nx = m_nLast - m_nStart + reach + 1;
     const int written = scale >= 1.0 ? PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
                                                             kPhases, m_dRatio, m_dTime)
-                                     : PolyphaseDecimate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
+                                     : PolyphaseDecimate(m_pKernelLine, kTaps, x, m_pOutput.get(), nx,
                                                          kPhases, m_dRatio, m_dTime, scale, reach);
     const int count = std::min(wanted, written);
     // 5.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 // The kernel: for every output position t (in input samples, from `time`, step 1/factor) whose
 // integer part k satisfies k + taps <= nx, y = x[k .. k + taps − 1] filtered by the kernel rows of
@@ -18,10 +19,16 @@ int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, 
 // The kernel stretched: the same table read at phases scaled by `scale` (see KernelScale), so
 // that its stop band begins where a tone or an image of the input's spectrum would land below
 // kAliasFreeBand of the lower rate.
+// `line` is the table's half before the centre as KernelLine lays it out: a stretched kernel's
+// taps fall on scattered phases, which it reaches along one line instead of across the table's rows.
 // x holds `reach` samples before the first output's position and after the last; the weights of
 // each output are normalised to unit gain. Returns the number of outputs written.
-int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int nx, int phases,
+int PolyphaseDecimate(const double* line, int taps, const double* x, double* y, int nx, int phases,
                       double factor, double time, double scale, int reach);
+
+// The kernel table h (phases + 1 rows of taps) up to its centre as one line, sampled every
+// 1/phases of a tap from -(taps / 2 + 1) to 0: entry i is row p, tap j with (j + 1) phases - p = i.
+std::vector<double> KernelLine(const double* h, int taps, int phases);
 
 class CSampleRateConverter
 {
@@ -70,4 +77,8 @@ public:
     int m_nLast = 1024;
     int m_nKeep = kKeptHistory;
     int m_nStart = kKeptHistory;
+
+private:
+    // The kernel as PolyphaseDecimate reads it, laid out once for all converters.
+    const double* m_pKernelLine;
 };

@@ -265,4 +265,19 @@ TEST(SampleRateConverter, KernelStepsThroughTheInputAtTheFactor)
         EXPECT_EQ(y[m], std::floor(0.25 + m * 0.5)) << m;
 }
 
+TEST(SampleRateConverter, KernelLineHoldsTheTableInOrderOfDistance)
+{
+    // A table whose every entry is its own distance from the centre (row p, tap j: j - centre -
+    // p / phases) comes out as a line rising by 1 / phases from -(centre + 1) to 0.
+    const int taps = 5, phases = 4, centre = taps / 2;
+    std::vector<double> h((phases + 1) * taps);
+    for (int p = 0; p <= phases; ++p)
+        for (int j = 0; j < taps; ++j)
+            h[p * taps + j] = j - centre - static_cast<double>(p) / phases;
+    const std::vector<double> line = KernelLine(h.data(), taps, phases);
+    ASSERT_GE(line.size(), static_cast<std::size_t>((centre + 1) * phases + 1));
+    for (int i = 0; i <= (centre + 1) * phases; ++i)
+        EXPECT_DOUBLE_EQ(line[i], static_cast<double>(i) / phases - (centre + 1)) << i;
+}
+
 }  // namespace
