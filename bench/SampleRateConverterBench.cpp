@@ -2,21 +2,26 @@
 // linked into this benchmark only, as a yardstick:
 //  - Speed/...: output samples per second on one core (items processed = output samples), fed a
 //    noise-plus-tones signal in blocks of 1024 inputs, at the ratios the engine meets. Below a ratio
-//    of one our kernel is stretched to the lower rate and reaches over more inputs per output.
-//  - Alias/...: converting down, full-scale tones above the output's Nyquist frequency up to the
-//    input's, in steps of 1/80 of the output rate; each comes out only as an alias folded into the
-//    band. Counters, in dB re the tone after the start-up (the alias rejection is their negative):
-//    fold_below_0.45 the loudest output of the tones from 0.55 of the output rate, whose aliases land
-//    at or below 0.45 of it (at 44.1/48 there is no such tone below the input's Nyquist frequency);
-//    fold_0.45_to_0.5 the loudest of the tones from 0.5125 to 0.55, the kernel's transition.
+//    of 1.06 (except at exactly one) our kernel is stretched and reaches over more inputs per output.
+//  - Alias/...: full-scale tones across the input's band, chosen in closed form so that one of
+//    their components that the ideal converter would not show (the tone above the output's Nyquist
+//    frequency, or an image at the input's rate minus or plus the tone) lands at a given place.
+//    Each place is read by a windowed DFT of the output after the start-up (tests/support). Counters,
+//    in dB re the tone (the alias rejection is their negative), the loudest over the tones:
+//    fold_below_0.45 for places at 0.05, 0.1, ... 0.45 of the lower rate;
+//    fold_0.45_to_0.5 for places at 0.46 to 0.49 of it, the kernel's transition.
 //    The time of these runs means nothing.
 #include "engine/SampleRateConverter.h"
+
+#include "tests/support/ResampledAliases.h"
+#include "tests/support/SineLevels.h"
 
 #include <benchmark/benchmark.h>
 #include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -103,58 +108,56 @@ void Speed(benchmark::State& state, double ratio)
     state.SetItemsProcessed(produced);
 }
 
-// Output level in dB re a full-scale sine of a full-scale tone at `fraction` of the output rate.
+// The outputs of a full-scale tone at f (cycles per input sample) after the start-up of both
+// converters (libsoxr's filter is some hundred samples long).
 template <class Converter>
-double ToneLevelDb(double ratio, double fraction)
+std::vector<float> ToneOutput(double ratio, double f, std::size_t length)
 {
+    constexpr std::size_t kStartUp = 4096;
     Converter converter(ratio);
-    const double f = fraction * ratio;  // cycles per input sample
-    std::vector<float> in(kBlock), out(converter.MaxOutput(kBlock));
-    double power = 0.0;
-    long long count = 0, index = 0, outputs = 0;
-    for (int b = 0; b < 48; ++b)
+    std::vector<float> in(kBlock), out(converter.MaxOutput(kBlock)), kept;
+    long long index = 0, outputs = 0;
+    while (kept.size() < length)
     {
         for (float& v : in)
             v = static_cast<float>(std::sin(2.0 * std::numbers::pi * f * static_cast<double>(index++)));
         const int written = converter.Convert(in.data(), kBlock, out.data());
-        for (int i = 0; i < written; ++i, ++outputs)
-        {
-            // After the start-up of both converters (libsoxr's filter is some hundred samples long).
-            if (outputs >= 4096)
-            {
-                power += static_cast<double>(out[i]) * out[i];
-                ++count;
-            }
-        }
+        for (int i = 0; i < written && kept.size() < length; ++i, ++outputs)
+            if (outputs >= static_cast<long long>(kStartUp))
+                kept.push_back(out[i]);
     }
-    return 10.0 * std::log10(std::max(power / std::max(count, 1LL) / 0.5, 1e-30));
+    return kept;
+}
+
+// The loudest alias, in dB re the tone, of the tones whose aliases land at the given places (as
+// fractions of the lower rate).
+template <class Converter>
+double LoudestAliasDb(double ratio, std::size_t length, std::initializer_list<double> places)
+{
+    const double lower = std::min(1.0, ratio);
+    double loudest = -300.0;
+    for (const double place : places)
+        for (const testsupport::AliasingTone& t :
+             testsupport::TonesLandingAt(ratio, place * lower / ratio, 20.0 / static_cast<double>(length)))
+        {
+            const std::vector<float> out = ToneOutput<Converter>(ratio, t.tone, length);
+            loudest = std::max(loudest, testsupport::SineLevels(out).Db(t.alias));
+        }
+    return loudest;
 }
 
 template <class Converter>
 void Alias(benchmark::State& state, double ratio)
 {
+    // Close to one an image lands a few hertz from its tone: a longer stretch tells them apart.
+    const std::size_t length = std::fabs(ratio - 1.0) < 0.01 ? 262144 : 32768;
     double low = -300.0, high = -300.0;
-    bool any = false;
     for (auto _ : state)
     {
-        // Up to just below the input's Nyquist frequency, 0.5 / ratio of the output rate.
-        for (int step = 41; step * ratio / 80.0 < 0.499; ++step)
-        {
-            const double fraction = step / 80.0;
-            const double level = ToneLevelDb<Converter>(ratio, fraction);
-            if (step >= 44)
-            {
-                low = std::max(low, level);
-                any = true;
-            }
-            else
-            {
-                high = std::max(high, level);
-            }
-        }
+        low = LoudestAliasDb<Converter>(ratio, length, {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45});
+        high = LoudestAliasDb<Converter>(ratio, length, {0.46, 0.47, 0.48, 0.49});
     }
-    if (any)
-        state.counters["fold_below_0.45"] = low;
+    state.counters["fold_below_0.45"] = low;
     state.counters["fold_0.45_to_0.5"] = high;
 }
 
@@ -165,7 +168,7 @@ void Register(const char* who)
     for (const double ratio : {0.5, 44100.0 / 48000.0, 1.0001, 48000.0 / 44100.0, 2.0})
         benchmark::RegisterBenchmark(("Speed/" + name + "/ratio:" + std::to_string(ratio)).c_str(),
                                      Speed<Converter>, ratio);
-    for (const double ratio : {0.5, 44100.0 / 48000.0})
+    for (const double ratio : {0.5, 44100.0 / 48000.0, 1.0001})
         benchmark::RegisterBenchmark(("Alias/" + name + "/ratio:" + std::to_string(ratio)).c_str(),
                                      Alias<Converter>, ratio)
             ->Iterations(1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -76,29 +77,36 @@ int PolyphaseInterpolate(const double* h, int taps, const double* x, double* y, 
 
 namespace
 {
-// The kernel's value at `distance` (in kernel taps) from its centre, read on the table's side
-// before the centre (the kernel is symmetric) and weighted linearly between the two nearest
-// phases; 0 beyond the kernel's reach.
-double KernelAt(const double* h, int taps, int phases, double distance)
+// The kernel's value at `distance` (in kernel taps) from its centre, read from its half before the
+// centre (the kernel is symmetric) laid out as one line (see KernelLine) and weighted linearly
+// between the two nearest phases; 0 beyond the kernel's reach.
+inline double KernelAt(const double* line, int taps, int phases, double distance)
 {
-    const int centre = taps / 2;
-    const double a = std::fabs(distance);
-    if (a >= centre + 1.0)
+    const double beyond = taps / 2 + 1.0 - std::fabs(distance);
+    if (!(beyond > 0.0))
         return 0.0;
-    // Row p, tap j holds the kernel at j - centre - p / phases.
-    const double v = centre - a;
-    // ceil(v) for v in (-1, centre], kept at 0 or above, without a call to ceil.
-    const int whole = static_cast<int>(v);
-    const int j = whole + (v > whole ? 1 : 0);
-    const double position = (j - v) * phases;
-    const int p = std::min(static_cast<int>(position), phases - 1);
-    const double fraction = position - p;
-    const double here = h[p * taps + j];
-    return here + fraction * (h[(p + 1) * taps + j] - here);
+    const double position = beyond * phases;
+    const int i = static_cast<int>(position);
+    const double here = line[i];
+    return here + (position - i) * (line[i + 1] - here);
 }
 }  // namespace
 
-int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int nx, int phases,
+std::vector<double> KernelLine(const double* h, int taps, int phases)
+{
+    const int centre = taps / 2;
+    std::vector<double> line(static_cast<std::size_t>((centre + 1) * phases + 2), 0.0);
+    for (int i = 0; i <= (centre + 1) * phases; ++i)
+    {
+        // Entry i lies at i / phases - (centre + 1): row p, tap j with (j + 1) phases - p = i.
+        const int j = std::max(0, (i + phases - 1) / phases - 1);
+        const int p = (j + 1) * phases - i;
+        line[static_cast<std::size_t>(i)] = h[p * taps + j];
+    }
+    return line;
+}
+
+int PolyphaseDecimate(const double* line, int taps, const double* x, double* y, int nx, int phases,
                       double factor, double time, double scale, int reach)
 {
     const double dt = 1.0 / factor;
@@ -114,7 +122,7 @@ int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int
             double weights = 0.0;
             for (int n = k; n <= k + 2 * reach + 1; ++n)
             {
-                const double w = KernelAt(h, taps, phases, scale * (n - centre));
+                const double w = KernelAt(line, taps, phases, scale * (n - centre));
                 sum += w * x[n];
                 weights += w;
             }
@@ -125,8 +133,21 @@ int PolyphaseDecimate(const double* h, int taps, const double* x, double* y, int
     return m;
 }
 
+namespace
+{
+// One line for every converter, laid out by the first converter's constructor.
+const double* SharedKernelLine()
+{
+    static const std::vector<double> line =
+        KernelLine(DLL_GpolyCoeff, CSampleRateConverter::kTaps, CSampleRateConverter::kPhases);
+    return line.data();
+}
+}  // namespace
+
 CSampleRateConverter::CSampleRateConverter()
-    : m_pHistory(std::make_unique<double[]>(kStoreSize)), m_pOutput(std::make_unique<double[]>(kStoreSize))
+    : m_pHistory(std::make_unique<double[]>(kStoreSize)),
+      m_pOutput(std::make_unique<double[]>(kStoreSize)),
+      m_pKernelLine(SharedKernelLine())
 {
 }
 
@@ -149,21 +170,31 @@ int CSampleRateConverter::MaxInput() const
 
 double CSampleRateConverter::KernelScale() const
 {
-    if (m_dRatio >= 1.0)
+    // At a ratio of exactly one every output sits at the same phase between its inputs: what the
+    // kernel lets through of the input's images lands on the tones themselves, and the table's
+    // row at phase 0 passes the input unchanged.
+    if (m_dRatio == 1.0)
         return 1.0;
-    // Close to one (a clock's drift, 44.1 from 48 kHz) the input holds nothing that could fold
-    // below kAliasFreeBand: its Nyquist frequency lies within 1 - kAliasFreeBand of the output
-    // rate. The kernel then follows the ratio and keeps the passband flat to 0.4.
-    if (m_dRatio >= 0.5 / (1.0 - kAliasFreeBand))
-        return m_dRatio;
-    return std::max(m_dRatio * (1.0 - kAliasFreeBand) / kKernelStopBand, (kCentre + 1.0) / kMaxReach);
+    // The input's spectrum repeats at every multiple of its rate; resampled, a component at g
+    // (in cycles per input sample) lands at g / ratio, folded at whole output cycles. The lowest
+    // one other than a tone itself that lands at or below kAliasFreeBand of the lower rate lies at
+    // ratio - kAliasFreeBand x lower: a tone above the output's Nyquist frequency converting well
+    // down, the image of a tone near the input's Nyquist frequency close to one either side (at
+    // 44.1/48 a tone at 23.75 kHz has its image at 24.25 kHz, which lands at 19.85 kHz). The stop
+    // band begins there.
+    const double lower = std::min(1.0, m_dRatio);
+    const double scale = (m_dRatio - kAliasFreeBand * lower) / kKernelStopBand;
+    if (scale >= 1.0)
+        return 1.0;
+    return std::max(scale, (kCentre + 1.0) / kMaxReach);
 }
 
 int CSampleRateConverter::KernelReach() const
 {
-    if (m_dRatio >= 1.0)
+    const double scale = KernelScale();
+    if (scale >= 1.0)
         return kCentre;
-    return std::min(kMaxReach, static_cast<int>(std::ceil((kCentre + 1.0) / KernelScale())));
+    return std::min(kMaxReach, static_cast<int>(std::ceil((kCentre + 1.0) / scale)));
 }
 
 int CSampleRateConverter::Process(const float* in, int n, float* out)
@@ -177,8 +208,10 @@ int CSampleRateConverter::Process(const float* in, int n, float* out)
     m_nLast = m_nKeep + n - 1;
     for (int i = 0; i < n; ++i)
         history[m_nKeep + i] = in[i];
-    // 3. and 4. Converting down, the kernel is stretched so that its cut-off follows the lower
-    // rate; it then reaches further into the history on both sides.
+    // 3. and 4. Below a ratio of 1.06 (except at exactly one) the kernel is stretched so that
+    // nothing lands below kAliasFreeBand of the lower rate; it then reaches further into the
+    // history on both sides.
+    const double scale = KernelScale();
     const int reach = KernelReach();
     // (A ratio that stretched the kernel further than the history reaches skips those samples.)
     m_nStart = std::max(m_nStart, reach);
@@ -191,10 +224,10 @@ int CSampleRateConverter::Process(const float* in, int n, float* out)
     const int wanted = static_cast<int>(std::floor(span * m_dRatio));
     const double* x = history + m_nStart - reach;
     const int nx = m_nLast - m_nStart + reach + 1;
-    const int written = m_dRatio >= 1.0 ? PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
-                                                               kPhases, m_dRatio, m_dTime)
-                                        : PolyphaseDecimate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
-                                                            kPhases, m_dRatio, m_dTime, KernelScale(), reach);
+    const int written = scale >= 1.0 ? PolyphaseInterpolate(DLL_GpolyCoeff, kTaps, x, m_pOutput.get(), nx,
+                                                            kPhases, m_dRatio, m_dTime)
+                                     : PolyphaseDecimate(m_pKernelLine, kTaps, x, m_pOutput.get(), nx,
+                                                         kPhases, m_dRatio, m_dTime, scale, reach);
     const int count = std::min(wanted, written);
     // 5.
     for (int i = 0; i < count; ++i)

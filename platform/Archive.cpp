@@ -460,17 +460,28 @@ void CArchive::Read(std::span<std::uint8_t> bytes)
 
 void CArchive::WriteFloats(std::span<const float> values)
 {
-    std::vector<std::uint8_t> bytes(values.size() * sizeof(float));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        platform::StoreLittleEndian(bytes.data() + i * sizeof(float),
-                                    std::bit_cast<std::uint32_t>(values[i]));
-    WriteRaw(bytes.data(), bytes.size());
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // The stored form is the values' own bytes: a large curve goes out without a copy.
+        WriteRaw(reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes());
+    }
+    else
+    {
+        std::vector<std::uint8_t> bytes(values.size_bytes());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            platform::StoreLittleEndian(bytes.data() + i * sizeof(float),
+                                        std::bit_cast<std::uint32_t>(values[i]));
+        WriteRaw(bytes.data(), bytes.size());
+    }
 }
 
 std::vector<float> CArchive::ReadFloats(std::size_t count)
 {
     RequireMode(Mode::Load);
     RequireAvailable(static_cast<std::uint64_t>(count) * sizeof(float));
+    // A source of known size holds them all (checked above) and is read in one piece; one of
+    // unknown size is read in pieces, so that a lying count costs at most the bytes that arrive.
+    const std::size_t piece = Remaining() ? count : kReadChunk / sizeof(float);
     std::vector<float> values;
     if (!m_file)
     {
@@ -484,23 +495,17 @@ std::vector<float> CArchive::ReadFloats(std::size_t count)
         m_readPos += count * sizeof(float);
         return values;
     }
-    if (Remaining())
+    while (values.size() < count)
     {
-        values.resize(count);
-        auto* bytes = reinterpret_cast<std::uint8_t*>(values.data());
-        ReadRaw(bytes, count * sizeof(float));
+        const std::size_t done = values.size();
+        const std::size_t size = std::min(piece, count - done);
+        values.resize(done + size);
+        auto* bytes = reinterpret_cast<std::uint8_t*>(values.data() + done);
+        ReadRaw(bytes, size * sizeof(float));
         if constexpr (std::endian::native != std::endian::little)
-            for (std::size_t i = 0; i < count; ++i)
-                values[i] = std::bit_cast<float>(
+            for (std::size_t i = 0; i < size; ++i)
+                values[done + i] = std::bit_cast<float>(
                     platform::LoadLittleEndian<std::uint32_t>(bytes + i * sizeof(float)));
-        return values;
-    }
-    values.reserve(std::min(count, kReadChunk / sizeof(float)));
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        float value = 0.0f;
-        *this >> value;
-        values.push_back(value);
     }
     return values;
 }

@@ -143,6 +143,11 @@ public:
     void WriteArray(std::span<const T> values)
     {
         WriteCount(values.size());
+        if constexpr (std::is_same_v<T, float>)
+        {
+            WriteFloats(values);
+            return;
+        }
         for (const T& value : values)
             *this << value;
     }
@@ -151,6 +156,8 @@ public:
     std::vector<T> ReadArray(std::size_t limit)
     {
         const std::size_t count = ReadCount(limit);
+        if constexpr (std::is_same_v<T, float>)
+            return ReadFloats(count);
         // Every element takes at least this many bytes; a count the stream cannot hold is refused
         // before the vector is sized.
         constexpr std::size_t kMinimumBytes = std::is_same_v<T, std::string> ? 1 : sizeof(T);

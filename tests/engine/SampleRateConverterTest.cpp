@@ -3,11 +3,15 @@
 // kernel's step through the input is exact.
 #include "engine/SampleRateConverter.h"
 
+#include "tests/support/ResampledAliases.h"
+#include "tests/support/SineLevels.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace
@@ -55,10 +59,10 @@ double LevelDb(const std::vector<float>& out, int skip)
     return 10.0 * std::log10(std::max(power / static_cast<double>(count) / 0.5, 1e-30));
 }
 
-// The passband against the input: a sine comes out as the sine at the new rate. Converting up, and
-// down to 44.1 from 48 kHz or a clock's drift either way, that holds to 0.4 of the lower rate.
-// Converting further down the kernel is stretched so far that nothing folds below 0.45 of the output
-// rate (next test); its 31 taps then leave the band flat within 0.001 dB to 0.36 of the output rate
+// The passband against the input: a sine comes out as the sine at the new rate. Where the kernel
+// keeps its full width (a ratio of 1.06 and up, or exactly one) that holds to 0.4 of the lower rate.
+// Closer to one and converting down it is stretched so that nothing lands below 0.45 of the lower
+// rate (next tests); its 31 taps then leave the band flat within 0.001 dB to 0.36 of the lower rate
 // and 0.32 dB down at 0.4.
 TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
 {
@@ -67,8 +71,9 @@ TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
         double ratio;
         double flat;  // the highest tone, as a fraction of the lower rate, that matches within -70 dB
     };
-    for (const Case c : {Case{0.5, 0.36}, Case{32000.0 / 48000.0, 0.36}, Case{44100.0 / 48000.0, 0.4},
-                         Case{0.9999, 0.4}, Case{1.0001, 0.4}, Case{48000.0 / 44100.0, 0.4}, Case{2.0, 0.4}})
+    for (const Case c :
+         {Case{0.5, 0.36}, Case{32000.0 / 48000.0, 0.36}, Case{44100.0 / 48000.0, 0.36}, Case{0.9999, 0.36},
+          Case{1.0001, 0.36}, Case{48000.0 / 44100.0, 0.4}, Case{2.0, 0.4}})
     {
         const double lower = std::min(1.0, c.ratio);  // the lower rate in input samples
         for (const double fraction : {0.02, 0.1, 0.25, c.flat})
@@ -84,7 +89,7 @@ TEST(SampleRateConverter, SinesMatchTheIdealResampledSineInThePassband)
         {
             CSampleRateConverter converter;
             converter.m_dRatio = c.ratio;
-            const double level = LevelDb(Convert(converter, 0.4 * c.ratio, 1024, 40), 100);
+            const double level = LevelDb(Convert(converter, 0.4 * lower, 1024, 40), 100);
             EXPECT_GT(level, -0.4) << c.ratio;
             EXPECT_LT(level, -0.2) << c.ratio;
         }
@@ -99,8 +104,8 @@ TEST(SampleRateConverter, ConvertingDownLetsNothingFoldBelowFortyFiveHundredthsO
     // down. Down to about a third of the rate the kernel follows the ratio fully; below that it
     // reaches no further than the kept history allows, and only tones from 0.9 of the output rate
     // are held back that far. Between 0.5 and 0.55 of the output rate lies the 31-tap kernel's
-    // transition. At 44.1/48 the input reaches only 0.544 of the output rate: nothing it holds can
-    // fold below 0.456, and the kernel keeps the full passband instead.
+    // transition. (At 44.1/48 no tone of the input lies above 0.544 of the output rate: what lands
+    // below 0.45 there are images, next test.)
     struct Case
     {
         double ratio;
@@ -119,6 +124,56 @@ TEST(SampleRateConverter, ConvertingDownLetsNothingFoldBelowFortyFiveHundredthsO
             ASSERT_GT(out.size(), 1000u);
             EXPECT_LT(LevelDb(out, 200), c.most) << "ratio " << c.ratio << ", tone at " << fraction;
         }
+    }
+}
+
+TEST(SampleRateConverter, NothingLandsAtOrBelowFortyFiveHundredthsOfTheLowerRate)
+{
+    // For places at and below 0.45 of the lower rate, the tones that have a component landing
+    // there which the ideal converter would not show (closed form): a tone above the output's
+    // Nyquist frequency, or an image of a tone at the input's rate minus or plus the tone. A
+    // full-scale tone leaves at most -100 dB there, read by a windowed DFT at that frequency.
+    // Close to one the image lands a few hertz from the tone: the stretch read there is longer.
+    // From a ratio of 1.06 up the table is read as it stands, between its phases: its images come
+    // out 99 to 104 dB down (the worst, 99.2 dB, at 0.688 of the input rate).
+    struct Case
+    {
+        double ratio;
+        int length;   // outputs read after the start-up
+        double most;  // dB
+    };
+    for (const Case c : {Case{0.5, 32768, -100.0}, Case{32000.0 / 48000.0, 32768, -100.0},
+                         Case{44100.0 / 48000.0, 32768, -100.0}, Case{0.9999, 262144, -100.0},
+                         Case{1.0001, 262144, -100.0}, Case{48000.0 / 44100.0, 32768, -99.0}})
+    {
+        const double lower = std::min(1.0, c.ratio);
+        int checked = 0;
+        for (const double place : {0.45, 0.4, 0.3, 0.1})
+        {
+            for (const testsupport::AliasingTone& t :
+                 testsupport::TonesLandingAt(c.ratio, place * lower / c.ratio, 20.0 / c.length))
+            {
+                CSampleRateConverter converter;
+                converter.m_dRatio = c.ratio;
+                const int n = 1024;
+                const int blocks = static_cast<int>((c.length + 400) / (n * c.ratio)) + 2;
+                const std::vector<float> out = Convert(converter, t.tone, n, blocks);
+                ASSERT_GE(out.size(), static_cast<std::size_t>(c.length + 200));
+                const testsupport::SineLevels levels(
+                    std::span<const float>(out.data() + 200, static_cast<std::size_t>(c.length)));
+                EXPECT_LT(levels.Db(t.alias), c.most)
+                    << "ratio " << c.ratio << ", tone at " << t.tone << " of the input rate, alias at "
+                    << place << " of the lower rate";
+                // The reading itself: the tone, where it is shown well inside the band, comes out
+                // at its own level.
+                if (t.shown && t.own < 0.3 * lower / c.ratio)
+                {
+                    EXPECT_NEAR(levels.Db(t.own), 0.0, 0.01) << "ratio " << c.ratio << ", tone at " << t.tone;
+                }
+                ++checked;
+            }
+        }
+        EXPECT_GE(checked, 4) << c.ratio;
     }
 }
 
@@ -208,6 +263,21 @@ TEST(SampleRateConverter, KernelStepsThroughTheInputAtTheFactor)
     ASSERT_EQ(count, 14);
     for (int m = 0; m < count; ++m)
         EXPECT_EQ(y[m], std::floor(0.25 + m * 0.5)) << m;
+}
+
+TEST(SampleRateConverter, KernelLineHoldsTheTableInOrderOfDistance)
+{
+    // A table whose every entry is its own distance from the centre (row p, tap j: j - centre -
+    // p / phases) comes out as a line rising by 1 / phases from -(centre + 1) to 0.
+    const int taps = 5, phases = 4, centre = taps / 2;
+    std::vector<double> h((phases + 1) * taps);
+    for (int p = 0; p <= phases; ++p)
+        for (int j = 0; j < taps; ++j)
+            h[p * taps + j] = j - centre - static_cast<double>(p) / phases;
+    const std::vector<double> line = KernelLine(h.data(), taps, phases);
+    ASSERT_GE(line.size(), static_cast<std::size_t>((centre + 1) * phases + 1));
+    for (int i = 0; i <= (centre + 1) * phases; ++i)
+        EXPECT_DOUBLE_EQ(line[i], static_cast<double>(i) / phases - (centre + 1)) << i;
 }
 
 }  // namespace

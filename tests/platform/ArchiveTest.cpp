@@ -15,8 +15,10 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::ArchiveCause;
@@ -103,21 +105,49 @@ public:
         }
         else
         {
-            // Small records fit in the pipe's buffer, so no writer thread is needed.
+            // A thread writes the bytes, as a producer at the other end of a pipe would: a large
+            // record does not fit in the pipe's buffer.
             int fds[2];
             EXPECT_EQ(pipe(fds), 0);
-            EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-            close(fds[1]);
+            m_writer = std::thread(
+                [fd = fds[1], data = bytes]
+                {
+                    std::size_t done = 0;
+                    while (done < data.size())
+                    {
+                        const ssize_t put = write(fd, data.data() + done, data.size() - done);
+                        if (put <= 0)
+                            break;
+                        done += static_cast<std::size_t>(put);
+                    }
+                    close(fd);
+                });
             m_file.reset(fdopen(fds[0], "rb"));
         }
         m_archive = std::make_unique<CArchive>(m_file.get(), CArchive::Mode::Load);
     }
+
+    // A test that stopped reading early drains the pipe, so that the writer can finish.
+    ~LoadSource()
+    {
+        if (!m_writer.joinable())
+            return;
+        char sink[4096];
+        while (std::fread(sink, 1, sizeof sink, m_file.get()) > 0)
+        {
+        }
+        m_writer.join();
+    }
+
+    LoadSource(const LoadSource&) = delete;
+    LoadSource& operator=(const LoadSource&) = delete;
 
     CArchive& Archive() { return *m_archive; }
 
 private:
     std::unique_ptr<std::FILE, FileCloser> m_file;
     std::unique_ptr<CArchive> m_archive;
+    std::thread m_writer;
 };
 
 }  // namespace
@@ -465,6 +495,94 @@ TEST_P(ArchiveSource, RawReadOfMoreThanRemainsThrows)
     EXPECT_EQ(two[0], 1);
     EXPECT_EQ(two[1], 2);
     EXPECT_EQ(CauseOf([&] { source.Archive().Read(two); }), ArchiveCause::EndOfFile);
+}
+
+namespace
+{
+
+// Floats of every kind of bit pattern: the special values first (NaNs with payloads and signs, a
+// signalling NaN, infinities, denormals, negative zero, the extremes), then random patterns.
+std::vector<float> CurveOfEveryBitPattern(std::size_t count, unsigned seed)
+{
+    const std::uint32_t special[] = {0x7fc00000u, 0xffc00001u, 0x7fa00001u, 0x7f800001u, 0x7f800000u,
+                                     0xff800000u, 0x00000001u, 0x807fffffu, 0x00400000u, 0x80000000u,
+                                     0x00000000u, 0x7f7fffffu, 0xff7fffffu, 0x00800000u, 0x3f800000u};
+    std::mt19937 random(seed);
+    std::vector<float> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] =
+            std::bit_cast<float>(i < std::size(special) ? special[i] : static_cast<std::uint32_t>(random()));
+    return values;
+}
+
+// The stored form written out by hand: each value's bits, least significant byte first.
+void AppendLittleEndian(std::vector<std::uint8_t>& bytes, std::span<const float> values)
+{
+    for (const float value : values)
+    {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+}
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+}  // namespace
+
+// Curves of a big workspace: lengths around the piece in which a source of unknown size is read
+// (16384 floats) and a million floats, with and without a count, come back bit for bit.
+TEST_P(ArchiveSource, LargeCurvesOfEveryBitPatternRoundTripByteForByte)
+{
+    const std::size_t lengths[] = {0, 1, 3, 16383, 16384, 16385, 1000003};
+    std::vector<std::vector<float>> curves;
+    CArchive out;
+    std::vector<std::uint8_t> expected;
+    for (const std::size_t length : lengths)
+    {
+        curves.push_back(CurveOfEveryBitPattern(length, static_cast<unsigned>(length)));
+        out.WriteFloats(curves.back());
+        AppendLittleEndian(expected, curves.back());
+        out.WriteArray<float>(curves.back());
+        for (int shift = 0; shift < 32; shift += 8)
+            expected.push_back(static_cast<std::uint8_t>(length >> shift));
+        AppendLittleEndian(expected, curves.back());
+    }
+    ASSERT_TRUE(out.Buffer() == expected);
+
+    LoadSource source(GetParam(), out.Buffer());
+    for (std::size_t k = 0; k < std::size(lengths); ++k)
+    {
+        SCOPED_TRACE(lengths[k]);
+        EXPECT_TRUE(SameBits(source.Archive().ReadFloats(lengths[k]), curves[k]));
+        EXPECT_TRUE(SameBits(source.Archive().ReadArray<float>(lengths[k]), curves[k]));
+    }
+    EXPECT_EQ(CauseOf([&] { source.Archive().ReadFloats(1); }), ArchiveCause::EndOfFile);
+}
+
+// A curve cut anywhere in its last value, or a count larger than the floats that follow, fails
+// instead of returning a short curve.
+TEST_P(ArchiveSource, CutCurvesRaiseEndOfFile)
+{
+    const std::vector<float> curve = CurveOfEveryBitPattern(20000, 7);
+    CArchive out;
+    out.WriteArray<float>(curve);
+    const std::vector<std::uint8_t>& full = out.Buffer();
+    for (const std::size_t cut :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{40000}})
+    {
+        SCOPED_TRACE(cut);
+        const std::vector<std::uint8_t> bytes(full.begin(), full.end() - static_cast<std::ptrdiff_t>(cut));
+        LoadSource counted(GetParam(), bytes);
+        EXPECT_EQ(CauseOf([&] { counted.Archive().ReadArray<float>(curve.size()); }),
+                  ArchiveCause::EndOfFile);
+        LoadSource bare(GetParam(), std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end()));
+        EXPECT_EQ(CauseOf([&] { bare.Archive().ReadFloats(curve.size()); }), ArchiveCause::EndOfFile);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
