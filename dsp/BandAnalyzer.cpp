@@ -450,9 +450,9 @@ void CBandAnalyzer::FeedWidebandMeters(std::span<CBandAnalyzer* const> group, in
     n = std::min(n, kBandBatch);
     for (int at = 0; at < n; at += piece)
     {
-        std::array<CLevelMeter*, kLanes> meters{};
-        std::array<const float*, kLanes> rows{};
-        std::array<int, kLanes> lengths{};
+        std::array<CLevelMeter*, kLanes> meters;
+        std::array<const float*, kLanes> rows;
+        std::array<int, kLanes> lengths;
         const int length = std::min(piece, n - at);
         const int count = CollectWidebandFeeds(group, at, length, piece, meters, rows, lengths);
         CLevelMeter::ProcessLanes(
@@ -505,7 +505,7 @@ void ForEachLength(const std::array<Item, N>& items, const std::array<int, N>& l
         if (done[static_cast<std::size_t>(a)])
             continue;
         const int length = lengths[static_cast<std::size_t>(a)];
-        std::array<Item, N> same{};
+        std::array<Item, N> same;
         int used = 0;
         for (int b = a; b < count; ++b)
             if (!done[static_cast<std::size_t>(b)] && lengths[static_cast<std::size_t>(b)] == length)
@@ -588,7 +588,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
     };
     constexpr std::size_t kAllLanes = kLanes + kChannelGroup;
     std::array<CBiquadLanes::Lane, kAllLanes> lanes{};
-    std::array<int, kAllLanes> laneLengths{};
+    std::array<int, kAllLanes> laneLengths;
     const auto addHalving = [&](int band, int& used)
     {
         for (int a = 0; a < channels; ++a)
@@ -634,8 +634,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         } while (i >= 0 && lead.m_bandDecimators[i].m_nFactor != 2 && stageBands < kLaneBands);
         const bool halve = i >= 0 && lead.m_bandDecimators[i].m_nFactor == 2;
 
-        std::array<CLevelMeter*, kLanes> meters{};
-        std::array<int, kLanes> laneChannels{};
+        std::array<CLevelMeter*, kLanes> meters;
+        std::array<int, kLanes> laneChannels;
         int used = 0;
         for (int l = 0; l < stageBands; ++l)
         {
@@ -662,8 +662,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         };
         for (int j = 0; j < pieces; ++j)
         {
-            std::array<Feed, 2 * kLanes> feeds{};
-            std::array<int, 2 * kLanes> feedLengths{};
+            std::array<Feed, 2 * kLanes> feeds;
+            std::array<int, 2 * kLanes> feedLengths;
             for (int k = 0; k < bandLanes; ++k)
             {
                 const std::size_t u = static_cast<std::size_t>(k);
@@ -675,9 +675,9 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             int feedCount = bandLanes;
             if (widebandPending)
             {
-                std::array<CLevelMeter*, kLanes> m{};
-                std::array<const float*, kLanes> x{};
-                std::array<int, kLanes> length{};
+                std::array<CLevelMeter*, kLanes> m;
+                std::array<const float*, kLanes> x;
+                std::array<int, kLanes> length;
                 const int at = j * piece;
                 const int count =
                     CollectWidebandFeeds(group, at, std::min(piece, n - at), piece, m, x, length);
@@ -691,8 +691,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
             ForEachLength(feeds, feedLengths, feedCount,
                           [](std::span<const Feed> run, int length)
                           {
-                              std::array<CLevelMeter*, 2 * kLanes> m{};
-                              std::array<const float*, 2 * kLanes> x{};
+                              std::array<CLevelMeter*, 2 * kLanes> m;
+                              std::array<const float*, 2 * kLanes> x;
                               for (std::size_t k = 0; k < run.size(); ++k)
                               {
                                   m[k] = run[k].meter;
