@@ -68,31 +68,27 @@ struct ChannelSet
         for (CBandAnalyzer* analyzer : pointers)
             analyzer->StopLogging();
     }
-    // Every analyser configured; with logging, every run started (false when one does not start).
-    bool Build(const std::filesystem::path& folder, bool logging)
+    // One more channel, configured; with logging, its run started (false when it does not start).
+    bool Add(const std::filesystem::path& folder, bool logging)
     {
-        for (int c = 0; c < kChannels; ++c)
-        {
-            auto logger = std::make_unique<CLevelLogger>(folder.string(), folder.string());
-            logger->m_journalOn = false;
-            logger->m_channel = c;
-            logger->m_fastInterval = 0.1;
-            logger->m_plannedBlocks = 1000;
-            auto analyzer = std::make_unique<CBandAnalyzer>();
-            analyzer->m_sampleRate = kRate;
-            analyzer->m_minFrequency = 20.0;
-            analyzer->m_maxFrequency = 20000.0;
-            analyzer->m_bandsPerOctave = 3;
-            analyzer->m_widebandSet = 0;
-            analyzer->SetLogger(logger.get());
-            analyzer->Configure();
-            pointers.push_back(analyzer.get());
-            analyzers.push_back(std::move(analyzer));
-            loggers.push_back(std::move(logger));
-            if (logging && !pointers.back()->StartLogging())
-                return false;
-        }
-        return true;
+        const int c = static_cast<int>(pointers.size());
+        auto logger = std::make_unique<CLevelLogger>(folder.string(), folder.string());
+        logger->m_journalOn = false;
+        logger->m_channel = c;
+        logger->m_fastInterval = 0.1;
+        logger->m_plannedBlocks = 1000;
+        auto analyzer = std::make_unique<CBandAnalyzer>();
+        analyzer->m_sampleRate = kRate;
+        analyzer->m_minFrequency = 20.0;
+        analyzer->m_maxFrequency = 20000.0;
+        analyzer->m_bandsPerOctave = 3;
+        analyzer->m_widebandSet = 0;
+        analyzer->SetLogger(logger.get());
+        analyzer->Configure();
+        pointers.push_back(analyzer.get());
+        analyzers.push_back(std::move(analyzer));
+        loggers.push_back(std::move(logger));
+        return !logging || pointers.back()->StartLogging();
     }
     bool RunsFinished() const { return !loggers.empty() && !loggers[0]->TakesBlocks(); }
     void RestartRuns()
@@ -118,11 +114,14 @@ void BM_LoggingChannels(benchmark::State& state)
     {
         ChannelSet plain;
         ChannelSet logged;
-        if (!plain.Build(folder, false) || !logged.Build(folder, true))
-        {
-            state.SkipWithError("logging did not start");
-            return;
-        }
+        // The two sets' channels are built by turns, so that neither set has the better place in
+        // memory: built one set after the other, the set built second ran about 6 % faster.
+        for (int c = 0; c < kChannels; ++c)
+            if (!plain.Add(folder, false) || !logged.Add(folder, true))
+            {
+                state.SkipWithError("logging did not start");
+                return;
+            }
         std::vector<float> signal(static_cast<std::size_t>(kRate));
         for (std::size_t i = 0; i < signal.size(); ++i)
             signal[i] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 997.0 * i / kRate) +
