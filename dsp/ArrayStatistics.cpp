@@ -1,6 +1,7 @@
 #include "dsp/ArrayStatistics.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -139,12 +140,84 @@ void GetRmsMinMax(const float* x, int n, float* rms, float* min, float* max)
     *max = e.max;
 }
 
+namespace
+{
+// GetSumOfSquares and GetExtremes in one pass (the level meters call it for every piece they are fed):
+// the sum in the same lanes in the same order, so the same rounding; the extremes by value in lanes as
+// there, where the grouping changes no value (the sign of a zero is found as there, a NaN wins only
+// at index 0, where it seeds every lane).
+struct SumSquaresExtremes
+{
+    double sum = 0.0;
+    Extremes extremes;
+};
+
+template <int Unused = 0>
+__attribute__((always_inline)) inline SumSquaresExtremes SumSquaresExtremesInLanes(const float* x, int n)
+{
+    typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
+    typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
+    SumSquaresExtremes r;
+    if (n <= 0)
+        return r;
+    Doubles lanes{};
+    Floats hi;
+    for (int k = 0; k < kLanes; ++k)
+        hi[k] = x[0];
+    Floats lo = hi;
+    int i = 0;
+    for (; i + kLanes <= n; i += kLanes)
+    {
+        Floats v;
+        std::memcpy(&v, x + i, sizeof(v));
+        const Doubles d = __builtin_convertvector(v, Doubles);
+        lanes += d * d;
+        hi = v > hi ? v : hi;
+        lo = v < lo ? v : lo;
+    }
+    Extremes& e = r.extremes;
+    e = {lo[0], hi[0]};
+    for (int k = 1; k < kLanes; ++k)
+    {
+        e.max = hi[k] > e.max ? hi[k] : e.max;
+        e.min = lo[k] < e.min ? lo[k] : e.min;
+    }
+    for (; i < n; ++i)
+    {
+        const double v = x[i];
+        r.sum += v * v;
+        e.max = x[i] > e.max ? x[i] : e.max;
+        e.min = x[i] < e.min ? x[i] : e.min;
+    }
+    for (int k = 0; k < kLanes; ++k)
+        r.sum += lanes[k];
+    if (e.max == 0.0f)
+        e.max = FirstZero(x, n);
+    if (e.min == 0.0f)
+        e.min = FirstZero(x, n);
+    return r;
+}
+
+// One vector register for the eight lanes where the machine has AVX-512 (chosen at run time, not
+// through target_clones: its resolvers run before a sanitiser's runtime is up).
+__attribute__((target("avx512f"))) SumSquaresExtremes SumSquaresExtremesAvx512(const float* x, int n)
+{
+    return SumSquaresExtremesInLanes(x, n);
+}
+
+SumSquaresExtremes SumSquaresExtremesBaseline(const float* x, int n)
+{
+    return SumSquaresExtremesInLanes(x, n);
+}
+}  // namespace
+
 void GetSumSquaresMinMax(const float* x, int n, double* sumSquares, float* min, float* max)
 {
-    const Extremes e = GetExtremes(x, n);
-    *sumSquares = GetSumOfSquares(x, n);
-    *min = e.min;
-    *max = e.max;
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    const SumSquaresExtremes r = avx512 ? SumSquaresExtremesAvx512(x, n) : SumSquaresExtremesBaseline(x, n);
+    *sumSquares = r.sum;
+    *min = r.extremes.min;
+    *max = r.extremes.max;
 }
 
 void GetMeanMinMax(const float* x, int n, float* mean, float* min, float* max)

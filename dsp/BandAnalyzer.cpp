@@ -90,7 +90,7 @@ CBandAnalyzer::ExclusiveUse::~ExclusiveUse()
 CBandAnalyzer::CBandAnalyzer()
     : m_inputCopy(kBandBatch, 0.0f),
       m_halvingOutput(kBandBatch, 0.0f),
-      m_laneBuffer(static_cast<std::size_t>(kLaneBands) * kBandBatch, 0.0f)
+      m_laneBuffer(static_cast<std::size_t>(2 * kLaneBands) * kBandBatch, 0.0f)
 {
     m_bandDecimation.fill(1);
 }
@@ -329,8 +329,8 @@ void CBandAnalyzer::ProcessBlock(const float* samples, int count)
         {
             const float* part = samples + at;
             const int batch = std::min(kBandBatch, count - at);
-            ProcessWideband(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk);
-            ProcessBands(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk);
+            ProcessWideband(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk, false);
+            ProcessBands(alone, std::span<const float* const>(&part, 1), batch, kMaxChunk, true);
         }
     }
     else if (m_enabled)
@@ -368,7 +368,7 @@ void CBandAnalyzer::ProcessChunk(const float* samples, int n)
 }
 
 void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
-                                    std::span<const float* const> samples, int n, int piece)
+                                    std::span<const float* const> samples, int n, int piece, bool feedMeters)
 {
     // Slot by slot, the analysers' weightings that are bank stages (the same weighting of every
     // analyser one after the other, so that they share lanes) over all n samples; the energy traces,
@@ -380,8 +380,7 @@ void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
     const std::size_t size = std::min<std::size_t>(group.size(), kChannelGroup);
     piece = std::clamp(piece, 1, kMaxChunk);
     n = std::min(n, kBandBatch);
-    const auto own = [piece](const CBandAnalyzer& analyzer)
-    { return analyzer.m_widebandCount > kLaneBands || analyzer.m_workCapacity < piece; };
+    const auto own = [piece](const CBandAnalyzer& analyzer) { return analyzer.WeighsOnItsOwn(piece); };
     for (std::size_t a = 0; a < size; ++a)
     {
         CBandAnalyzer& analyzer = *group[a];
@@ -404,7 +403,7 @@ void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
             CBandAnalyzer& analyzer = *group[a];
             if (own(analyzer) || slot >= analyzer.m_widebandCount)
                 continue;
-            float* row = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(slot) * kBandBatch;
+            float* row = analyzer.WidebandRow(slot);
             CFilterStage* filter = analyzer.m_widebandFilters[static_cast<std::size_t>(slot)];
             CBankWeightingFilter* bank = analyzer.m_weightingFilters.GetBank(
                 analyzer.m_widebandWeightings[static_cast<std::size_t>(slot)]);
@@ -419,24 +418,46 @@ void CBandAnalyzer::ProcessWideband(std::span<CBandAnalyzer* const> group,
                     filter->Process(row + at, std::min(piece, n - at));
         }
     CBiquadLanes::RunWeightings(std::span<const CBiquadLanes::WeightingLane>(lanes.data(), used), n);
+    if (feedMeters)
+        FeedWidebandMeters(group, n, piece);
+}
+
+int CBandAnalyzer::CollectWidebandFeeds(std::span<CBandAnalyzer* const> group, int at, int length, int piece,
+                                        std::span<CLevelMeter*> meters, std::span<const float*> rows,
+                                        std::span<int> lengths)
+{
+    std::size_t count = 0;
+    const std::size_t size = std::min<std::size_t>(group.size(), kChannelGroup);
+    for (std::size_t a = 0; a < size; ++a)
+    {
+        CBandAnalyzer& analyzer = *group[a];
+        if (analyzer.WeighsOnItsOwn(piece))
+            continue;
+        for (int l = 0; l < analyzer.m_widebandCount && count < meters.size(); ++l)
+        {
+            meters[count] = analyzer.m_widebandMeters[static_cast<std::size_t>(l)];
+            lengths[count] = length;
+            rows[count++] = analyzer.WidebandRow(l) + at;
+        }
+    }
+    return static_cast<int>(count);
+}
+
+void CBandAnalyzer::FeedWidebandMeters(std::span<CBandAnalyzer* const> group, int n, int piece)
+{
+    constexpr std::size_t kLanes = static_cast<std::size_t>(kChannelGroup) * kLaneBands;
+    piece = std::clamp(piece, 1, kMaxChunk);
+    n = std::min(n, kBandBatch);
     for (int at = 0; at < n; at += piece)
     {
-        std::array<CLevelMeter*, kLanes> meters{};
-        std::array<const float*, kLanes> rows{};
-        std::size_t count = 0;
-        for (std::size_t a = 0; a < size; ++a)
-        {
-            CBandAnalyzer& analyzer = *group[a];
-            if (own(analyzer))
-                continue;
-            for (int l = 0; l < analyzer.m_widebandCount; ++l)
-            {
-                meters[count] = analyzer.m_widebandMeters[static_cast<std::size_t>(l)];
-                rows[count++] = analyzer.m_laneBuffer.data() + static_cast<std::size_t>(l) * kBandBatch + at;
-            }
-        }
-        CLevelMeter::ProcessLanes(std::span<CLevelMeter* const>(meters.data(), count),
-                                  std::span<const float* const>(rows.data(), count), std::min(piece, n - at));
+        std::array<CLevelMeter*, kLanes> meters;
+        std::array<const float*, kLanes> rows;
+        std::array<int, kLanes> lengths;
+        const int length = std::min(piece, n - at);
+        const int count = CollectWidebandFeeds(group, at, length, piece, meters, rows, lengths);
+        CLevelMeter::ProcessLanes(
+            std::span<CLevelMeter* const>(meters.data(), static_cast<std::size_t>(count)),
+            std::span<const float* const>(rows.data(), static_cast<std::size_t>(count)), length);
     }
 }
 
@@ -484,7 +505,7 @@ void ForEachLength(const std::array<Item, N>& items, const std::array<int, N>& l
         if (done[static_cast<std::size_t>(a)])
             continue;
         const int length = lengths[static_cast<std::size_t>(a)];
-        std::array<Item, N> same{};
+        std::array<Item, N> same;
         int used = 0;
         for (int b = a; b < count; ++b)
             if (!done[static_cast<std::size_t>(b)] && lengths[static_cast<std::size_t>(b)] == length)
@@ -499,7 +520,7 @@ void ForEachLength(const std::array<Item, N>& items, const std::array<int, N>& l
 }  // namespace
 
 void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                                 int n, int piece)
+                                 int n, int piece, bool widebandMeters)
 {
     // The bands between two halvings of the rate filter the same signal, as does the halving filter
     // below them, and the analysers of the group share their band layout: the cascades of a stage
@@ -515,6 +536,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
     const int pieces = (n + piece - 1) / piece;
     if (pieces > kMaxPieces || n > kBandBatch)
     {
+        if (widebandMeters)
+            FeedWidebandMeters(group, n, piece);
         for (int at = 0; at < n; at += piece)
         {
             std::array<const float*, kChannelGroup> part{};
@@ -565,7 +588,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
     };
     constexpr std::size_t kAllLanes = kLanes + kChannelGroup;
     std::array<CBiquadLanes::Lane, kAllLanes> lanes{};
-    std::array<int, kAllLanes> laneLengths{};
+    std::array<int, kAllLanes> laneLengths;
     const auto addHalving = [&](int band, int& used)
     {
         for (int a = 0; a < channels; ++a)
@@ -584,6 +607,15 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
                       { CBiquadLanes::Run(run, length); });
     };
     int i = lead.m_bandCount - 1;
+    // The wideband meters (their weighted signals wait in the upper lane rows) take their pieces
+    // beside the meters of the bands at the full rate: one pass of meter lanes serves both. Without
+    // such bands they are fed apart.
+    bool widebandPending = widebandMeters;
+    if (widebandPending && (i < 0 || lead.m_bandDecimators[i].m_nFactor == 2))
+    {
+        FeedWidebandMeters(group, n, piece);
+        widebandPending = false;
+    }
     if (i >= 0 && lead.m_bandDecimators[i].m_nFactor == 2)
     {
         // The highest band already lies below a halving: nothing runs beside this one.
@@ -602,8 +634,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         } while (i >= 0 && lead.m_bandDecimators[i].m_nFactor != 2 && stageBands < kLaneBands);
         const bool halve = i >= 0 && lead.m_bandDecimators[i].m_nFactor == 2;
 
-        std::array<CLevelMeter*, kLanes> meters{};
-        std::array<int, kLanes> laneChannels{};
+        std::array<CLevelMeter*, kLanes> meters;
+        std::array<int, kLanes> laneChannels;
         int used = 0;
         for (int l = 0; l < stageBands; ++l)
         {
@@ -630,8 +662,8 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
         };
         for (int j = 0; j < pieces; ++j)
         {
-            std::array<Feed, kLanes> feeds{};
-            std::array<int, kLanes> feedLengths{};
+            std::array<Feed, 2 * kLanes> feeds;
+            std::array<int, 2 * kLanes> feedLengths;
             for (int k = 0; k < bandLanes; ++k)
             {
                 const std::size_t u = static_cast<std::size_t>(k);
@@ -640,11 +672,27 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
                 feeds[u] = {meters[u], lanes[u].output + from};
                 feedLengths[u] = b[static_cast<std::size_t>(j) + 1] - from;
             }
-            ForEachLength(feeds, feedLengths, bandLanes,
+            int feedCount = bandLanes;
+            if (widebandPending)
+            {
+                std::array<CLevelMeter*, kLanes> m;
+                std::array<const float*, kLanes> x;
+                std::array<int, kLanes> length;
+                const int at = j * piece;
+                const int count =
+                    CollectWidebandFeeds(group, at, std::min(piece, n - at), piece, m, x, length);
+                for (int k = 0; k < count; ++k)
+                {
+                    const std::size_t u = static_cast<std::size_t>(k);
+                    feeds[static_cast<std::size_t>(feedCount)] = {m[u], x[u]};
+                    feedLengths[static_cast<std::size_t>(feedCount++)] = length[u];
+                }
+            }
+            ForEachLength(feeds, feedLengths, feedCount,
                           [](std::span<const Feed> run, int length)
                           {
-                              std::array<CLevelMeter*, kLanes> m{};
-                              std::array<const float*, kLanes> x{};
+                              std::array<CLevelMeter*, 2 * kLanes> m;
+                              std::array<const float*, 2 * kLanes> x;
                               for (std::size_t k = 0; k < run.size(); ++k)
                               {
                                   m[k] = run[k].meter;
@@ -655,6 +703,7 @@ void CBandAnalyzer::ProcessBands(std::span<CBandAnalyzer* const> group, std::spa
                                                         length);
                           });
         }
+        widebandPending = false;
         if (halve)
             keepHalf(i);
     }
@@ -711,10 +760,10 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
                 ProcessWideband(members,
                                 std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                                batch, kMaxChunk);
+                                batch, kMaxChunk, false);
                 ProcessBands(members,
                              std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                             batch, kMaxChunk);
+                             batch, kMaxChunk, true);
                 at += batch;
             }
             // A logging member cuts the group's batches at its interval ends; within a batch the meters
@@ -736,10 +785,10 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
                     chunk[static_cast<std::size_t>(g)] = groupSamples[static_cast<std::size_t>(g)] + at;
                 ProcessWideband(members,
                                 std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)),
-                                n, kMaxChunk);
+                                n, kMaxChunk, false);
                 ProcessBands(members,
                              std::span<const float* const>(chunk.data(), static_cast<std::size_t>(size)), n,
-                             kMaxChunk);
+                             kMaxChunk, true);
                 for (int g = 0; g < size; ++g)
                 {
                     if (!logging[static_cast<std::size_t>(g)])

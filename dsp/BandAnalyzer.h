@@ -135,8 +135,9 @@ public:
     std::vector<float> m_inputCopy;
     // The output of the halving filter that runs beside the band filters of the rate above it.
     std::vector<float> m_halvingOutput;
-    // The outputs of one group of filters: kLaneBands rows of kBandBatch samples for the bands, of
-    // kMaxChunk samples for the wideband weightings.
+    // The outputs of one group of filters: kLaneBands rows of kBandBatch samples for the bands (rows of
+    // kMaxChunk samples for the wideband weightings of ProcessChunk), then kLaneBands rows of kBandBatch
+    // samples for the wideband weightings of a batch.
     std::vector<float> m_laneBuffer;
     // Blocks that arrived while Configure or ResetLevels held the analyser.
     std::atomic<std::int64_t> m_skippedBlocks{0};
@@ -167,13 +168,30 @@ private:
     // The energy trace and the weighted wideband meters of one chunk.
     void ProcessWideband(const float* samples, int n);
     // ProcessWideband for each analyser of a group over n samples in pieces of the given length (at
-    // most kMaxChunk), the same weighting of several analysers side by side.
+    // most kMaxChunk), the same weighting of several analysers side by side. Without feedMeters the
+    // weighted signals wait in the wideband rows for ProcessBands to feed their meters.
     static void ProcessWideband(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                                int n, int piece);
+                                int n, int piece, bool feedMeters);
     // The bands of n samples of each analyser of a group that shares one band layout, the meters fed
-    // in pieces of the given length.
+    // in pieces of the given length; with widebandMeters also the wideband meters from their rows.
     static void ProcessBands(std::span<CBandAnalyzer* const> group, std::span<const float* const> samples,
-                             int n, int piece);
+                             int n, int piece, bool widebandMeters = false);
+    // The wideband meters of a group from their rows, n samples in pieces of the given length.
+    static void FeedWidebandMeters(std::span<CBandAnalyzer* const> group, int n, int piece);
+    // The wideband meters of a group with their rows from sample `at` on, for one piece (those of
+    // analysers that weigh on their own left out); returns how many it wrote.
+    static int CollectWidebandFeeds(std::span<CBandAnalyzer* const> group, int at, int length, int piece,
+                                    std::span<CLevelMeter*> meters, std::span<const float*> rows,
+                                    std::span<int> lengths);
+    // True when the analyser weighs and meters its wideband slots itself in pieces of this length
+    // (more slots than lane rows, or a work buffer that was never sized).
+    bool WeighsOnItsOwn(int piece) const { return m_widebandCount > kLaneBands || m_workCapacity < piece; }
+    // The row of m_laneBuffer that holds the weighted signal of a wideband slot (the upper half; the
+    // band filters write the lower one).
+    float* WidebandRow(int slot)
+    {
+        return m_laneBuffer.data() + static_cast<std::size_t>(kLaneBands + slot) * kBandBatch;
+    }
     bool SharesBandLayout(const CBandAnalyzer& other) const;
     // True while a logging run is active and the logger takes blocks (input thread).
     bool IsLogging() const

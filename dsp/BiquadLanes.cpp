@@ -312,8 +312,9 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
         int s = 0;
         for (; s + 1 < chain.length; s += 2)
         {
-            SectionLanes<W> a{};
-            SectionLanes<W> b{};
+            // LoadSection sets every lane of every field.
+            SectionLanes<W> a;
+            SectionLanes<W> b;
             LoadSection(chain, s, a);
             LoadSection(chain, s + 1, b);
             RunPair<W>(chain.kind[s], chain.kind[s + 1], buffer, n, a, b);
@@ -322,7 +323,7 @@ __attribute__((always_inline)) inline void RunGroupT(const float* const* inputs,
         }
         if (s < chain.length)
         {
-            SectionLanes<W> q{};
+            SectionLanes<W> q;
             LoadSection(chain, s, q);
             RunOne<W>(chain.kind[s], buffer, n, q);
             StoreSection(chain, s, used, q);

@@ -1,5 +1,6 @@
 #include "dsp/Fft.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "dsp/AlignedAllocator.h"
 #include "dsp/FftTables.h"
+#include "dsp/PhaseLanes.h"
 
 // ---- Kernels, once per instruction set -------------------------------------------------------------
 
@@ -533,13 +535,27 @@ void ComputePowerSpectrum(float* x, int N)
     const float scale = static_cast<float>(std::sqrt(2.0) / N);
     const float dc = scale * x[0];
     x[0] = dc * dc + dc * dc;
-    for (int k = 1; k < half; ++k)
+    // The phases go through Atan2Degrees a run of bins at a time (the power of a bin does not
+    // overwrite any imaginary part that a later bin reads).
+    constexpr int kRun = 64;
+    double re[kRun];
+    double im[kRun];
+    float phases[kRun];
+    for (int from = 1; from < half; from += kRun)
     {
-        const float re = x[k], im = x[N - k];
-        const float sr = scale * re, si = scale * im;
-        x[k] = sr * sr + si * si;
-        x[N - k] = static_cast<float>(std::atan2(static_cast<double>(im), static_cast<double>(re)) *
-                                      57.29577951308232);
+        const int count = std::min(kRun, half - from);
+        for (int j = 0; j < count; ++j)
+        {
+            const int k = from + j;
+            const float r = x[k], i = x[N - k];
+            const float sr = scale * r, si = scale * i;
+            x[k] = sr * sr + si * si;
+            re[j] = r;
+            im[j] = i;
+        }
+        Atan2Degrees(im, re, phases, count);
+        for (int j = 0; j < count; ++j)
+            x[N - from - j] = phases[j];
     }
     x[half] = 0.0f;
     ConvertToSplitLayout(x, N);

@@ -246,20 +246,21 @@ void CLevelMeter::ProcessPiece(const float* samples, int count)
 namespace
 {
 // One meter's share of a side-by-side pass: its samples, the envelope follower's rectifier and
-// smoothing section, and the five detectors.
+// smoothing section, and the five detectors. Left uninitialised: ProcessLanes sets every field of
+// each lane it uses, for every pass.
 struct MeterLane
 {
-    const float* samples = nullptr;
-    double envelope = 0.0;
-    double attack = 0.0;
-    double release = 0.0;
-    double smoothB0 = 0.0, smoothB1 = 0.0, smoothA1 = 0.0;
-    double smoothX1 = 0.0, smoothY1 = 0.0;
-    double b0[CLevelMeter::kDetectors] = {};
-    double b1[CLevelMeter::kDetectors] = {};
-    double a1[CLevelMeter::kDetectors] = {};
-    double state[CLevelMeter::kDetectors] = {};
-    double previous = 0.0;
+    const float* samples;
+    double envelope;
+    double attack;
+    double release;
+    double smoothB0, smoothB1, smoothA1;
+    double smoothX1, smoothY1;
+    double b0[CLevelMeter::kDetectors];
+    double b1[CLevelMeter::kDetectors];
+    double a1[CLevelMeter::kDetectors];
+    double state[CLevelMeter::kDetectors];
+    double previous;
 };
 
 // Up to eight meters side by side where the machine has AVX-512, four otherwise.

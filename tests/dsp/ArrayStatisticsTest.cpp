@@ -185,6 +185,50 @@ TEST(ArrayStatisticsTest, LongExtremesMatchAPointByPointSearch)
     }
 }
 
+// The level meters take the sum of squares and the extremes of every piece in one pass: the sum must
+// round as GetSumOfSquares rounds it and the extremes be those of the separate search, signed zeros and
+// NaNs included, at every length around the lane width.
+TEST(ArrayStatisticsTest, OnePassSumSquaresAndExtremesEqualTheSeparateOnes)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* name;
+        int zeros;  // every zeros-th sample a zero of alternating sign (0: none)
+        int nanAt;  // index of a NaN (-1: none)
+        float scale;
+    };
+    const Case cases[] = {{"noise", 0, -1, 1.0f},    {"zeros", 3, -1, 1.0f},     {"all zero", 1, -1, 0.0f},
+                          {"NaN first", 0, 0, 1.0f}, {"NaN inside", 0, 5, 1.0f}, {"tiny", 0, -1, 1e-30f}};
+    for (const Case& c : cases)
+        for (const int n : {1, 2, 7, 8, 9, 15, 16, 17, 31, 64, 255, 256, 1000})
+        {
+            std::vector<float> x(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+            {
+                float v = c.scale * value(random);
+                if (c.zeros > 0 && i % c.zeros == 0)
+                    v = (i / c.zeros) % 2 ? -0.0f : 0.0f;
+                x[static_cast<std::size_t>(i)] = v;
+            }
+            if (c.nanAt >= 0 && c.nanAt < n)
+                x[static_cast<std::size_t>(c.nanAt)] = nan;
+            double sumSquares = 0.0;
+            float low = 0.0f, high = 0.0f, rms = 0.0f, separateLow = 0.0f, separateHigh = 0.0f;
+            GetSumSquaresMinMax(x.data(), n, &sumSquares, &low, &high);
+            GetRmsMinMax(x.data(), n, &rms, &separateLow, &separateHigh);
+            const double separateSum = GetSumOfSquares(x.data(), n);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(sumSquares), std::bit_cast<std::uint64_t>(separateSum))
+                << c.name << " n " << n;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(low), std::bit_cast<std::uint32_t>(separateLow))
+                << c.name << " n " << n;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(high), std::bit_cast<std::uint32_t>(separateHigh))
+                << c.name << " n " << n;
+        }
+}
+
 // Largest RMS over every window by summing each window afresh.
 double BruteForceMaxRms(const std::vector<float>& x, int w, int* start)
 {
