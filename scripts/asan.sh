@@ -4,7 +4,8 @@
 # Exits non-zero when a test fails or a sanitiser reports. Not part of CI. On a shared machine,
 # TESSARIN_JOBS limits the build's and the tests' parallelism (default: every core).
 #   - allocation stacks are unwound whole (fast_unwind_on_malloc=0): the system libraries keep no
-#     frame pointers, and a stack cut off at their first frame cannot tell their allocations from ours;
+#     frame pointers, and a stack cut off at their first frame cannot tell their allocations from ours
+#     (the signal-processing tests, which link none of them, unwind by frame pointers: see below);
 #   - what system libraries keep for the life of the process (GTK's accessibility bridge, Pango,
 #     fontconfig) is suppressed by scripts/sanitizers/lsan.supp, by those libraries' own functions that
 #     make it, each line commented; a library's name alone would hide our leaks through it;
@@ -46,5 +47,11 @@ for leak in LeakProbeOpenPcm LeakProbeEventHandler; do
     fi
 done
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 1200 || status=1
+    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE '^dsp_tests$' || status=1
+# The signal-processing tests link no system library but FFTW, which keeps nothing for the life of
+# the process, and their long tables (the STIPA readings) allocate in their inner loops: they unwind
+# allocation stacks by frame pointers, several times faster (one STIPA case 42 s against more than
+# 240 s; whole unwinding let them run past the 20-minute limit).
+ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1" \
+    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -L '^dsp_tests$' || status=1
 exit $status
