@@ -171,6 +171,10 @@ bool CMainFrame::OnCreate()
         // itself in MakeToolbar); a menu asks when it opens. The other windows' controls would
         // otherwise each send a request up to this frame whenever any event has been handled.
         wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+        // Likewise only the windows that look for changes when the program wakes (each marks itself
+        // where it binds its idle handler) are handed the idle event: searching every control's
+        // handlers for one after each wake-up costs more than the live display's drawing.
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
         Bind(wxEVT_MENU, &CMainFrame::OnTableCommand, this, firstId, lastId);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnTableUpdate, this, firstId, lastId);
     }

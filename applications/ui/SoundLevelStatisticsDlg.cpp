@@ -156,6 +156,7 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
     // While the measurement does not run the figures change only with what the user does (a logger
     // range evaluated, levels reset): they are looked at after the events of each wake-up, and the
     // timers stand still (the histogram would count the last level over and over).
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE,
          [this](wxIdleEvent& event)
          {

@@ -178,6 +178,8 @@ CMainFrame::CMainFrame(std::shared_ptr<CGeneratorWnd> core)
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
+    // Marked as a window that takes the idle event, also where the program hands it only to those.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);

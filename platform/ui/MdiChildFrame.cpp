@@ -199,6 +199,10 @@ MdiChildFrame::Hit MdiChildFrame::HitTest(const wxPoint& point) const
 
 void MdiChildFrame::OnPaint(wxPaintEvent&)
 {
+    // The toolkit draws a frame again under every redraw of its client window, which covers all it
+    // reaches there: only a redraw that reaches the caption or the border is painted.
+    if (m_client->IsShown() && m_client->GetRect().Contains(GetUpdateRegion().GetBox()))
+        return;
     wxAutoBufferedPaintDC dc(this);
     const wxSize size = GetClientSize();
     const bool active = IsActive();

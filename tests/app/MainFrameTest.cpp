@@ -421,6 +421,25 @@ TEST_F(MainFrameWithViewTest, ToggleButtonsArePressedWhileTheirStateIsOn)
     EXPECT_EQ(list->GetString(list->GetSelection()).utf8_string(), "1/12");
 }
 
+// The program hands the idle event only to the windows marked for it; a stopped measurement window
+// is one of them and still takes up what changed meanwhile (here the title it shows) after the
+// events of a wake-up.
+TEST_F(MainFrameWithViewTest, AStoppedMeasurementWindowStillHasItsIdleTurn)
+{
+    CSndView* view = OpenWorkspace();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(wxIdleEvent::GetMode(), wxIDLE_PROCESS_SPECIFIED);
+    ASSERT_NE(m_engine.GetState(), CSoundIn::kStateRunning);
+    const auto& frames = m_frame->GetContainer()->GetChildFrames();
+    ASSERT_EQ(frames.size(), 1u);
+    for (const char* title : {"Bench microphone", "Room left"})
+    {
+        view->GetSettings()->m_strWindowTitle = title;
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(frames[0]->GetLabel().utf8_string(), title);
+    }
+}
+
 TEST_F(MainFrameWithViewTest, StatusBarListsSetWeightingAndFftSize)
 {
     ASSERT_NE(OpenWorkspace(), nullptr);

@@ -192,6 +192,7 @@ void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
     if (!texts.m_strTitle.empty())
         SetTitle(wxString::FromUTF8(texts.m_strTitle));
     using R = CReadoutTexts;
+    bool changed = false;
     for (int id :
          {R::kCursorGroup, R::kCursorXLabel, R::kCursorPosition, R::kCursorValueLabel, R::kCursorValue,
           R::kPeakGroup, R::kPeakXLabel, R::kPeakPosition, R::kPeakValueLabel, R::kPeakValue, R::kLevelLabel,
@@ -201,11 +202,17 @@ void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
         {
             const wxString text = wxString::FromUTF8(texts.Text(id));
             if (control->GetLabel() != text)
+            {
                 control->SetLabel(text);
+                changed = true;
+            }
         }
-    if (m_nCurve == 0 && m_pProgress)
-        m_pProgress->SetValue(std::clamp(texts.m_nProgress, 0, 100));
-    Layout();
+    // Each change is a redraw of the window: only what changed is set, and laid out.
+    const int progress = std::clamp(texts.m_nProgress, 0, 100);
+    if (m_nCurve == 0 && m_pProgress && m_pProgress->GetValue() != progress)
+        m_pProgress->SetValue(progress);
+    if (changed)
+        Layout();
 }
 
 wxString CMeasurementsDlg::GetControlText(int id) const

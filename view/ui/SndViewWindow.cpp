@@ -59,6 +59,7 @@ CSndViewWindow::CSndViewWindow(wxWindow* parent, CViewDocument& document, CSound
     Bind(wxEVT_SIZE, &CSndViewWindow::OnSize, this);
     Bind(wxEVT_TIMER, &CSndViewWindow::OnTimerEvent, this);
     // Stopped, the view has no timer running: it looks for changes after the events of each wake-up.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE,
          [this](wxIdleEvent& event)
          {
