@@ -693,6 +693,8 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
                                                  : m_engine.m_nAverageCount;
             if (target != v)
             {
+                // The analysis reads these settings for every block: it is held before they change.
+                OnStop();
                 target = v;
                 RestartAnalysis();
                 restartIfRunning();
