@@ -207,50 +207,73 @@ int CSoundIn::GetAnalyzerMode() const
     return 0;
 }
 
-void CSoundIn::SetAnalyzerMode(int code)
+namespace
 {
-    m_bScopeMode = 0;
-    m_bMlsMode = 0;
-    m_nMlsDisplayKind = 0;
-    m_bImpulseVariant = 0;
-    m_nFftSubmode = 0;
-    m_bMode5 = 0;
-    m_bMode6 = 0;
-    m_bMode7 = 0;
-    m_bMode256 = 0;
-    m_bMode257 = 0;
+// The mode flags a mode code sets, in the order of AnalyzerModeFlags below.
+std::array<int, 10> AnalyzerModeFlagsFor(int code)
+{
+    // scope, MLS, MLS display, impulse variant, FFT submode, modes 5, 6, 7, 256, 257
+    std::array<int, 10> flags{};
     switch (code)
     {
         case 1:
-            m_bScopeMode = 1;
+            flags[0] = 1;
             break;
         case 2:
         case 3:
         case 4:
-            m_bMlsMode = 1;
-            m_nMlsDisplayKind = code - 2;
+            flags[1] = 1;
+            flags[2] = code - 2;
             break;
         case 5:
-            m_bMode5 = 1;
+            flags[5] = 1;
             break;
         case 6:
-            m_bMode6 = 1;
+            flags[6] = 1;
             break;
         case 7:
-            m_bMode7 = 1;
+            flags[7] = 1;
             break;
         case 8:
-            m_nFftSubmode = 1;
+            flags[4] = 1;
             break;
         case 256:
-            m_bMode256 = 1;
+            flags[8] = 1;
             break;
         case 257:
-            m_bMode257 = 1;
+            flags[9] = 1;
             break;
         default:
             break;
     }
+    return flags;
+}
+}  // namespace
+
+std::array<int, 10> CSoundIn::AnalyzerModeFlags() const
+{
+    return {m_bScopeMode, m_bMlsMode, m_nMlsDisplayKind, m_bImpulseVariant, m_nFftSubmode,
+            m_bMode5,     m_bMode6,   m_bMode7,          m_bMode256,        m_bMode257};
+}
+
+bool CSoundIn::AnalyzerModeChanges(int code) const
+{
+    return AnalyzerModeFlagsFor(code) != AnalyzerModeFlags();
+}
+
+void CSoundIn::SetAnalyzerMode(int code)
+{
+    const std::array<int, 10> flags = AnalyzerModeFlagsFor(code);
+    m_bScopeMode = flags[0];
+    m_bMlsMode = flags[1];
+    m_nMlsDisplayKind = flags[2];
+    m_bImpulseVariant = flags[3];
+    m_nFftSubmode = flags[4];
+    m_bMode5 = flags[5];
+    m_bMode6 = flags[6];
+    m_bMode7 = flags[7];
+    m_bMode256 = flags[8];
+    m_bMode257 = flags[9];
 }
 
 bool CSoundIn::IsFrequencyAxisMode() const

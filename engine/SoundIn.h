@@ -159,6 +159,8 @@ public:
     bool InitDefaults();
     int GetAnalyzerMode() const;
     void SetAnalyzerMode(int code);
+    // True when SetAnalyzerMode(code) would change a flag the analysis thread reads.
+    bool AnalyzerModeChanges(int code) const;
     bool IsFrequencyAxisMode() const;
 
     // 0 on success (state open), -1 on failure (state stopped, the user told why).
@@ -375,6 +377,7 @@ public:
     int m_bMode7 = 0;  // block as long as the FFT size, device buffer up to 16384 frames
     int m_bMode256 = 0;
     int m_bMode257 = 0;
+    std::array<int, 10> AnalyzerModeFlags() const;
 
     // ===== trigger state (under the input lock; the settings are CSoundInTriggerSettings) =====
     double m_dTriggerPower = 0.0;

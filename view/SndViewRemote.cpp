@@ -463,9 +463,12 @@ void CSndView::RestartAnalysis()
 
 void CSndView::SetAnalyzerMode(int mode)
 {
-    const int before = m_engine.GetAnalyzerMode();
-    if (mode < 0)
+    if (mode < 0 || !m_engine.AnalyzerModeChanges(mode))
         return;
+    // The analysis thread reads the mode for every block: it is held before the mode changes, and
+    // the command that changed it starts a running measurement again.
+    const int before = m_engine.GetAnalyzerMode();
+    OnStop();
     m_engine.SetAnalyzerMode(mode);
     if (GetViewMode() != before)
         RestartAnalysis();

@@ -124,8 +124,9 @@ TEST_F(SndViewRemoteWindowTest, SettingsThroughTheSocketKeepTheRunState)
         const char* what;
     };
     const std::vector<Setting> settings = {
-        {20002, 5.0f, "window"},      {20003, 1.0f, "weighting"}, {20004, 4.0f, "average count"},
-        {20000, 8192.0f, "FFT size"}, {3, 0.0f, "analyser mode"}, {20002, 3.0f, "window again"},
+        {20002, 5.0f, "window"},          {20003, 1.0f, "weighting"},    {20004, 4.0f, "average count"},
+        {20000, 8192.0f, "FFT size"},     {6, 0.0f, "scope mode"},       {3, 0.0f, "analyser mode"},
+        {3, 0.0f, "analyser mode again"}, {20002, 3.0f, "window again"},
     };
     for (const Setting& setting : settings)
     {
