@@ -46,8 +46,16 @@ for leak in LeakProbeOpenPcm LeakProbeEventHandler; do
         status=1
     fi
 done
+# Tests that draw with OpenGL run on Mesa's llvmpipe, whose compiler registers the unwind tables of
+# the code it makes. libgcc allocates while it holds its table lock in the next unwind, and a whole
+# unwind of that allocation takes the same lock: the process hangs for good (seen in every such test).
+# They unwind by frame pointers, without leak checking (whose suppressions need whole stacks);
+# addresses and undefined behaviour are checked as everywhere.
+gl_tests='^(C3DViewBaseTest|CAppFormTest|ThreeDViewerMenuTest)\.'
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE '^dsp_tests$' || status=1
+    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE '^dsp_tests$' -E "$gl_tests" || status=1
+ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1:detect_leaks=0" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -R "$gl_tests" || status=1
 # The signal-processing tests link no system library but FFTW, which keeps nothing for the life of
 # the process, and their long tables (the STIPA readings) allocate in their inner loops: they unwind
 # allocation stacks by frame pointers, several times faster (one STIPA case 42 s against more than
