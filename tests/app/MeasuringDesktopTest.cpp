@@ -171,17 +171,6 @@ protected:
         return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
     }
 
-    // German chosen in Options > Language... by clicks; it shows from the next workspace on.
-    void ChooseGerman()
-    {
-        ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Language..."}, kMainTitle));
-        const auto language = m_desktop.WaitWindow("Language - Sprache");
-        ASSERT_TRUE(language);
-        m_desktop.Settle(500ms);
-        ASSERT_TRUE(m_desktop.ClickControl("Deutsch", language->title));
-        ASSERT_TRUE(m_desktop.ClickControl("OK", language->title));
-        ASSERT_TRUE(m_desktop.WaitWindowGone(language->title));
-    }
     // Digital silence as the default capture device's input.
     void UseSilentInput()
     {
@@ -574,7 +563,8 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
         m_desktop.Settle(1000ms);
     }
 
-    ASSERT_NO_FATAL_FAILURE(ChooseGerman());
+    // German chosen in Options > Language... by clicks.
+    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));
     // The menus change with the next workspace.
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     const auto file = m_desktop.WaitControl("Datei", kMainTitle);
@@ -666,7 +656,7 @@ TEST_F(MeasuringDesktopTest, TheStatusBarNamesTheInputAgainAfterADialogCloses)
                {{"Plug-Ins", "impulse response", "Save .wav file"}, "Return"}},
               "Input: ALSA \"default\"");
 
-    ASSERT_NO_FATAL_FAILURE(ChooseGerman());
+    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitControl("Datei", kMainTitle)) << "no German main menu";
     ASSERT_TRUE(DesktopSession::WaitUntil(

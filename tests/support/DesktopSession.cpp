@@ -716,6 +716,18 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
     return true;
 }
 
+void DesktopSession::ChooseLanguage(const std::vector<std::string>& menu, const std::string& windowPart,
+                                    const std::string& language)
+{
+    ASSERT_TRUE(ChooseMenu(menu, windowPart));
+    const auto dialog = WaitWindow("Language - Sprache");
+    ASSERT_TRUE(dialog) << "the Language dialog does not open";
+    Settle(Duration(500));
+    ASSERT_TRUE(ClickControl(language, dialog->title)) << language;
+    ASSERT_TRUE(ClickControl("OK", dialog->title));
+    ASSERT_TRUE(WaitWindowGone(dialog->title)) << "the Language dialog stays";
+}
+
 void DesktopSession::MoveTo(int x, int y)
 {
     XTestFakeMotionEvent(m_impl->display, -1, x, y, CurrentTime);

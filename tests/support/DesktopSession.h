@@ -129,6 +129,11 @@ public:
     // example {"File", "Save config"}; false (with the menu closed) when one is missing or
     // insensitive.
     bool ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart = {});
+    // Chooses the program's language as a person does: the menu path (in the window whose title
+    // contains windowPart) opens the suite's Language dialog, a click on the language and one on OK
+    // close it. A step that fails fails the test (check with ASSERT_NO_FATAL_FAILURE).
+    void ChooseLanguage(const std::vector<std::string>& menu, const std::string& windowPart,
+                        const std::string& language);
 
     // Input through the X server.
     void MoveTo(int x, int y);
