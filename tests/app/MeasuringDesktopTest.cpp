@@ -300,6 +300,46 @@ TEST_F(MeasuringDesktopTest, AMovedAboutBoxLeavesThePlotAsItWas)
     EXPECT_TRUE(m_desktop.Running());
 }
 
+// A box is listed among the controls to click only once the window manager shows it, and then
+// where it shows it: before that it lies unplaced at the screen's corner, where a click misses it.
+TEST_F(MeasuringDesktopTest, ABoxIsListedOnlyOnceTheWindowManagerShowsIt)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Help"}, kMainTitle));
+    const auto item = m_desktop.WaitControl("About Tessarin...");
+    ASSERT_TRUE(item);
+    // The open menu holds the pointer: the click on its item goes to the program, not to the held
+    // manager.
+    ASSERT_TRUE(m_desktop.PauseManager());
+    m_desktop.Click(item->CenterX(), item->CenterY());
+    m_desktop.Settle(2000ms);
+    for (const DesktopControl& control : m_desktop.Controls())
+        EXPECT_NE(control.window, "About") << control.type << " \"" << control.name << "\" listed at "
+                                           << control.x << "," << control.y << " before the box shows";
+    ASSERT_TRUE(m_desktop.ResumeManager());
+    const auto about = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "About"; });
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(m_desktop.WaitFocus(*about));
+    std::vector<DesktopControl> inside;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            inside.clear();
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.window == "About" && control.width > 0 && control.height > 0)
+                    inside.push_back(control);
+            return !inside.empty();
+        }))
+        << "the shown box lists no control";
+    for (const DesktopControl& control : inside)
+        EXPECT_TRUE(about->Contains(control.CenterX(), control.CenterY()))
+            << control.type << " \"" << control.name << "\" at " << control.x << "," << control.y
+            << " lies outside the box at " << about->x << "," << about->y;
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.WaitWindowGone("About"));
+    EXPECT_TRUE(m_desktop.Running());
+}
+
 // A PCM WAVE file of 16-bit samples and about `bytes` of data: the same second of pseudo-random
 // samples over and over, written in large pieces.
 bool WriteLongWave(const std::filesystem::path& path, int channels, int rate, std::uint64_t bytes)
