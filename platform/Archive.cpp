@@ -479,9 +479,6 @@ std::vector<float> CArchive::ReadFloats(std::size_t count)
 {
     RequireMode(Mode::Load);
     RequireAvailable(static_cast<std::uint64_t>(count) * sizeof(float));
-    // A source of known size holds them all (checked above) and is read in one piece; one of
-    // unknown size is read in pieces, so that a lying count costs at most the bytes that arrive.
-    const std::size_t piece = Remaining() ? count : kReadChunk / sizeof(float);
     std::vector<float> values;
     if (!m_file)
     {
@@ -495,6 +492,9 @@ std::vector<float> CArchive::ReadFloats(std::size_t count)
         m_readPos += count * sizeof(float);
         return values;
     }
+    // A file of known size holds them all (checked above) and is read in one piece; one of unknown
+    // size is read in pieces, so that a lying count costs at most the bytes that arrive.
+    const std::size_t piece = Remaining() ? count : kReadChunk / sizeof(float);
     while (values.size() < count)
     {
         const std::size_t done = values.size();

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <typeinfo>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +88,9 @@ struct GtkCalls
     unsigned long (*containerType)() = nullptr;
     unsigned long (*windowType)() = nullptr;
     int (*isA)(void*, unsigned long) = nullptr;
+    void* (*displayOf)(void*) = nullptr;
+    Display* (*xDisplay)(void*) = nullptr;
+    unsigned long (*xWindow)(void*) = nullptr;
 
     bool Load()
     {
@@ -114,12 +118,28 @@ struct GtkCalls
         find(containerType, "gtk_container_get_type");
         find(windowType, "gtk_window_get_type");
         find(isA, "g_type_check_instance_is_a");
+        find(displayOf, "gdk_window_get_display");
+        find(xDisplay, "gdk_x11_display_get_xdisplay");
+        find(xWindow, "gdk_x11_window_get_xid");
         return all;
     }
 };
 
 GtkCalls g_gtk;
 bool g_loaded = false;
+
+// True once the X server shows the top-level window. GTK counts a window as mapped as soon as it
+// asks for it; the window manager places and shows it only later, and until then the window lies
+// where it was made (at 0,0), so that a control listed from it would be clicked where it is not.
+bool OnScreen(void* gdkWindow)
+{
+    if (!gdkWindow)
+        return false;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(g_gtk.xDisplay(g_gtk.displayOf(gdkWindow)), g_gtk.xWindow(gdkWindow),
+                                &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
 
 struct WalkState
 {
@@ -229,7 +249,7 @@ public:
         {
             void* toplevel = item->data;
             void* gdkWindow = g_gtk.gdkWindowOf(toplevel);
-            if (!g_gtk.isMapped(toplevel) || !gdkWindow)
+            if (!g_gtk.isMapped(toplevel) || !OnScreen(gdkWindow))
                 continue;
             int x = 0;
             int y = 0;
@@ -240,7 +260,8 @@ public:
         }
         g_gtk.freeList(toplevels);
         for (wxWindow* window : wxTopLevelWindows)
-            DescribeWx(window, Clean(window->GetLabel().utf8_str()), text);
+            if (window->GetHandle() && OnScreen(g_gtk.gdkWindowOf(window->GetHandle())))
+                DescribeWx(window, Clean(window->GetLabel().utf8_str()), text);
         if (text == m_last)
             return;
         m_last = text;

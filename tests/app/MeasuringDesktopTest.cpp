@@ -171,17 +171,6 @@ protected:
         return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
     }
 
-    // German chosen in Options > Language... by clicks; it shows from the next workspace on.
-    void ChooseGerman()
-    {
-        ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Language..."}, kMainTitle));
-        const auto language = m_desktop.WaitWindow("Language - Sprache");
-        ASSERT_TRUE(language);
-        m_desktop.Settle(500ms);
-        ASSERT_TRUE(m_desktop.ClickControl("Deutsch", language->title));
-        ASSERT_TRUE(m_desktop.ClickControl("OK", language->title));
-        ASSERT_TRUE(m_desktop.WaitWindowGone(language->title));
-    }
     // Digital silence as the default capture device's input.
     void UseSilentInput()
     {
@@ -306,6 +295,46 @@ TEST_F(MeasuringDesktopTest, AMovedAboutBoxLeavesThePlotAsItWas)
     }
     ASSERT_GT(uncovered, 1000u) << "the box lay over no part of the plot";
     EXPECT_LT(black, uncovered / 4) << black << " of " << uncovered << " uncovered pixels are black";
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.WaitWindowGone("About"));
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// A box is listed among the controls to click only once the window manager shows it, and then
+// where it shows it: before that it lies unplaced at the screen's corner, where a click misses it.
+TEST_F(MeasuringDesktopTest, ABoxIsListedOnlyOnceTheWindowManagerShowsIt)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Help"}, kMainTitle));
+    const auto item = m_desktop.WaitControl("About Tessarin...");
+    ASSERT_TRUE(item);
+    // The open menu holds the pointer: the click on its item goes to the program, not to the held
+    // manager.
+    ASSERT_TRUE(m_desktop.PauseManager());
+    m_desktop.Click(item->CenterX(), item->CenterY());
+    m_desktop.Settle(2000ms);
+    for (const DesktopControl& control : m_desktop.Controls())
+        EXPECT_NE(control.window, "About") << control.type << " \"" << control.name << "\" listed at "
+                                           << control.x << "," << control.y << " before the box shows";
+    ASSERT_TRUE(m_desktop.ResumeManager());
+    const auto about = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "About"; });
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(m_desktop.WaitFocus(*about));
+    std::vector<DesktopControl> inside;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            inside.clear();
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.window == "About" && control.width > 0 && control.height > 0)
+                    inside.push_back(control);
+            return !inside.empty();
+        }))
+        << "the shown box lists no control";
+    for (const DesktopControl& control : inside)
+        EXPECT_TRUE(about->Contains(control.CenterX(), control.CenterY()))
+            << control.type << " \"" << control.name << "\" at " << control.x << "," << control.y
+            << " lies outside the box at " << about->x << "," << about->y;
     m_desktop.Key("Escape");
     EXPECT_TRUE(m_desktop.WaitWindowGone("About"));
     EXPECT_TRUE(m_desktop.Running());
@@ -574,7 +603,8 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
         m_desktop.Settle(1000ms);
     }
 
-    ASSERT_NO_FATAL_FAILURE(ChooseGerman());
+    // German chosen in Options > Language... by clicks.
+    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));
     // The menus change with the next workspace.
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     const auto file = m_desktop.WaitControl("Datei", kMainTitle);
@@ -666,7 +696,7 @@ TEST_F(MeasuringDesktopTest, TheStatusBarNamesTheInputAgainAfterADialogCloses)
                {{"Plug-Ins", "impulse response", "Save .wav file"}, "Return"}},
               "Input: ALSA \"default\"");
 
-    ASSERT_NO_FATAL_FAILURE(ChooseGerman());
+    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitControl("Datei", kMainTitle)) << "no German main menu";
     ASSERT_TRUE(DesktopSession::WaitUntil(

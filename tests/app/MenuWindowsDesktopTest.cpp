@@ -703,13 +703,7 @@ TEST_F(MenuWindowsDesktopTest, TheFolderWizardsAskForTheirFolderAndEndOnCancelOr
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
 {
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Language..."}, "Halvek"));
-    const auto dialog = m_desktop.WaitWindow("Language - Sprache");
-    ASSERT_TRUE(dialog);
-    m_desktop.Settle(500ms);
-    ASSERT_TRUE(m_desktop.ClickControl("Deutsch", dialog->title));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
-    EXPECT_TRUE(WaitGone(dialog->id, 10s));
+    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, "Halvek", "Deutsch"));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY));

@@ -408,13 +408,7 @@ TEST_F(PulveraDesktopTest, EveryMenuOpensItsWindow)
 TEST_F(PulveraDesktopTest, InGermanEveryMenuOpensItsWindow)
 {
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Language"}, "Pulvera"));
-    const auto dialog = m_desktop.WaitWindow("Language - Sprache");
-    ASSERT_TRUE(dialog);
-    m_desktop.Settle(500ms);
-    ASSERT_TRUE(m_desktop.ClickControl("Deutsch", dialog->title));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
-    EXPECT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"File", "Language"}, "Pulvera", "Deutsch"));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));

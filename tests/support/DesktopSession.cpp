@@ -285,6 +285,7 @@ DesktopSession::~DesktopSession()
             EndChild(earlier.pid, std::chrono::milliseconds(5000));
     if (m_impl->display)
         XCloseDisplay(m_impl->display);
+    ResumeManager();
     EndChild(m_manager, std::chrono::milliseconds(2000));
     EndChild(m_server, std::chrono::milliseconds(5000));
     delete m_impl;
@@ -352,6 +353,22 @@ bool DesktopSession::Start(int width, int height)
         m_error = "the window manager did not come up: " + ReadBytes(m_folder / "wm.log");
         return false;
     }
+    return true;
+}
+
+bool DesktopSession::PauseManager()
+{
+    if (m_manager <= 0 || m_managerPaused || ::kill(m_manager, SIGSTOP) != 0)
+        return false;
+    m_managerPaused = true;
+    return true;
+}
+
+bool DesktopSession::ResumeManager()
+{
+    if (m_manager <= 0 || !m_managerPaused || ::kill(m_manager, SIGCONT) != 0)
+        return false;
+    m_managerPaused = false;
     return true;
 }
 
@@ -714,6 +731,18 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
         opened = item;
     }
     return true;
+}
+
+void DesktopSession::ChooseLanguage(const std::vector<std::string>& menu, const std::string& windowPart,
+                                    const std::string& language)
+{
+    ASSERT_TRUE(ChooseMenu(menu, windowPart));
+    const auto dialog = WaitWindow("Language - Sprache");
+    ASSERT_TRUE(dialog) << "the Language dialog does not open";
+    Settle(Duration(500));
+    ASSERT_TRUE(ClickControl(language, dialog->title)) << language;
+    ASSERT_TRUE(ClickControl("OK", dialog->title));
+    ASSERT_TRUE(WaitWindowGone(dialog->title)) << "the Language dialog stays";
 }
 
 void DesktopSession::MoveTo(int x, int y)

@@ -117,6 +117,12 @@ public:
     void CloseByManager(unsigned long window);
     // The manager's frame of the window (title bar and borders), on the screen.
     DesktopWindow Frame(const DesktopWindow& window);
+    // Holds the window manager until ResumeManager (or the session's end), as on a busy machine
+    // where it is slow: a window the program shows meanwhile is neither placed nor shown. Give the
+    // manager nothing to do while it is held (no clicks on the windows it manages: it takes those
+    // first). False when there is no manager to hold or free.
+    bool PauseManager();
+    bool ResumeManager();
 
     // The controls the program shows now (see the probe above).
     std::vector<DesktopControl> Controls();
@@ -129,6 +135,11 @@ public:
     // example {"File", "Save config"}; false (with the menu closed) when one is missing or
     // insensitive.
     bool ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart = {});
+    // Chooses the program's language as a person does: the menu path (in the window whose title
+    // contains windowPart) opens the suite's Language dialog, a click on the language and one on OK
+    // close it. A step that fails fails the test (check with ASSERT_NO_FATAL_FAILURE).
+    void ChooseLanguage(const std::vector<std::string>& menu, const std::string& windowPart,
+                        const std::string& language);
 
     // Input through the X server.
     void MoveTo(int x, int y);
@@ -174,6 +185,7 @@ private:
     int m_display = -1;
     pid_t m_server = -1;
     pid_t m_manager = -1;
+    bool m_managerPaused = false;
     pid_t m_pid = -1;
     int m_exitCode = -1;
     bool m_exited = false;
