@@ -1,0 +1,61 @@
+#include "common/controls/ValueText.h"
+
+#include <algorithm>
+
+#include <wx/dcclient.h>
+#include <wx/stattext.h>
+
+CValueText::CValueText(wxWindow* parent, wxWindowID id, long align)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), m_nAlign(align)
+{
+    // The theme's label look. The control paints no background: the toolkit draws the window under
+    // it first (a group box's frame that it overlaps stays whole).
+    const wxVisualAttributes label = wxStaticText::GetClassDefaultAttributes();
+    SetFont(label.font);
+    SetForegroundColour(label.colFg);
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CValueText::OnPaint, this);
+}
+
+void CValueText::SetLabel(const wxString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    // Only a layout reads the size again; the control keeps the one it has.
+    InvalidateBestSize();
+    Refresh(false);
+}
+
+wxSize CValueText::DoGetBestSize() const
+{
+    int width = 0;
+    int height = 0;
+    GetTextExtent(m_text.empty() ? wxString(" ") : m_text, &width, &height);
+    return wxSize(m_text.empty() ? 0 : width, std::max(height, GetCharHeight()));
+}
+
+void CValueText::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize size = GetClientSize();
+    if (m_text.empty())
+        return;
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(GetForegroundColour());
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    const wxSize extent = dc.GetTextExtent(m_text);
+    const int left = (m_nAlign & wxALIGN_RIGHT) != 0 ? size.x - extent.x : 0;
+    dc.DrawText(m_text, left, (size.y - extent.y) / 2);
+    // A text that does not fit asks for a layout after this paint, as a toolkit label would.
+    if (extent.x > size.x && !m_bLayoutAsked && GetParent())
+    {
+        m_bLayoutAsked = true;
+        CallAfter(
+            [this]
+            {
+                m_bLayoutAsked = false;
+                GetParent()->Layout();
+            });
+    }
+}
