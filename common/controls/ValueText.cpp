@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/font.h>
 #include <wx/stattext.h>
 
 CValueText::CValueText(wxWindow* parent, wxWindowID id, long align)
@@ -35,16 +36,32 @@ wxSize CValueText::DoGetBestSize() const
     return wxSize(m_text.empty() ? 0 : width, std::max(height, GetCharHeight()));
 }
 
+bool CValueText::SetFont(const wxFont& font)
+{
+    m_extents.clear();
+    InvalidateBestSize();
+    return wxWindow::SetFont(font);
+}
+
+wxSize CValueText::ExtentOf(wxDC& dc, const wxString& text)
+{
+    for (const auto& [known, extent] : m_extents)
+        if (known == text)
+            return extent;
+    if (m_extents.size() >= kKeptExtents)
+        m_extents.erase(m_extents.begin());
+    m_extents.emplace_back(text, dc.GetTextExtent(text));
+    return m_extents.back().second;
+}
+
 void CValueText::OnPaint(wxPaintEvent&)
 {
+    // The context has the control's font and colours.
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
     if (m_text.empty())
         return;
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(GetForegroundColour());
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    const wxSize extent = dc.GetTextExtent(m_text);
+    const wxSize extent = ExtentOf(dc, m_text);
     const int left = (m_nAlign & wxALIGN_RIGHT) != 0 ? size.x - extent.x : 0;
     dc.DrawText(m_text, left, (size.y - extent.y) / 2);
     // A text that does not fit asks for a layout after this paint, as a toolkit label would.

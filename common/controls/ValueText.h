@@ -9,6 +9,12 @@
 
 #include <wx/window.h>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class wxDC;
+
 class CValueText : public wxWindow
 {
 public:
@@ -18,13 +24,19 @@ public:
     // Keeps the text and repaints the control when it changed.
     void SetLabel(const wxString& text) override;
     wxString GetLabel() const override { return m_text; }
+    bool SetFont(const wxFont& font) override;
 
 protected:
     wxSize DoGetBestSize() const override;
 
 private:
     void OnPaint(wxPaintEvent& event);
+    // The size of a text in the control's font: measuring one lays it out as drawing it does, and a
+    // readout's values come back often (a steady tone's frequency, a level that flickers).
+    wxSize ExtentOf(wxDC& dc, const wxString& text);
 
+    static constexpr std::size_t kKeptExtents = 16;
+    std::vector<std::pair<wxString, wxSize>> m_extents;
     wxString m_text;
     long m_nAlign;
     // Set while a new layout of the parent is on its way (once per text that does not fit).

@@ -92,6 +92,9 @@ CMeasurementsDlg::CMeasurementsDlg(int curve, const wxRect& ownerRect)
     if (curve != 0)
         progress->Show(false);
     SetSizer(column);
+    // The theme's background, as an erased one would be, without a drawing context made for each
+    // repaint of a value.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
 
     PlaceInside(ownerRect, ownerRect);
     Bind(wxEVT_CLOSE_WINDOW, &CMeasurementsDlg::OnClose, this);

@@ -144,6 +144,26 @@ TEST_F(ValueTextTest, ANewTextRepaintsWithoutALayoutAndTheSameTextNotAtAll)
     EXPECT_EQ(m_nPaints, before);
 }
 
+// A new font measures the texts anew: a text seen before in the old font stands at the right edge
+// at its width in the new one.
+TEST_F(ValueTextTest, ANewFontMeasuresTheTextsAnew)
+{
+    const wxString text = "-20.00 dB";
+    const int before = InkColumns().second - InkColumns().first;
+    wxFont larger = m_pValue->GetFont();
+    larger.SetPointSize(larger.GetPointSize() * 3 / 2);
+    m_pValue->SetFont(larger);
+    m_pDialog->Layout();
+    m_pValue->Refresh();
+    Settle();
+    const auto [first, last] = InkColumns();
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first, before + 10);
+    // A width kept from the former font would push the text past the right edge, which cuts it.
+    EXPECT_NEAR(last - first, m_pValue->GetTextExtent(text).x, 6);
+    EXPECT_GE(last, m_pValue->GetSize().x - 3);
+}
+
 // A text wider than the room the value has makes the window lay its row out again, as it would for
 // a label: the value grows until the text fits.
 TEST_F(ValueTextTest, ATextWiderThanTheValueGetsANewLayout)
