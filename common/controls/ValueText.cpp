@@ -39,18 +39,33 @@ wxSize CValueText::DoGetBestSize() const
 bool CValueText::SetFont(const wxFont& font)
 {
     m_extents.clear();
+    m_bDigitsMeasured = false;
     InvalidateBestSize();
     return wxWindow::SetFont(font);
 }
 
 wxSize CValueText::ExtentOf(wxDC& dc, const wxString& text)
 {
+    if (!m_bDigitsMeasured)
+    {
+        m_bDigitsMeasured = true;
+        const int zeros = dc.GetTextExtent(wxString(10, '0')).x;
+        m_bEqualDigits = true;
+        for (char digit = '1'; digit <= '9' && m_bEqualDigits; ++digit)
+            m_bEqualDigits = dc.GetTextExtent(wxString(10, digit)).x == zeros;
+    }
+    // Where every digit is as wide as a zero, a text is as wide as the same text with zeros.
+    wxString key = text;
+    if (m_bEqualDigits)
+        for (auto character = key.begin(); character != key.end(); ++character)
+            if (*character >= '1' && *character <= '9')
+                *character = '0';
     for (const auto& [known, extent] : m_extents)
-        if (known == text)
+        if (known == key)
             return extent;
     if (m_extents.size() >= kKeptExtents)
         m_extents.erase(m_extents.begin());
-    m_extents.emplace_back(text, dc.GetTextExtent(text));
+    m_extents.emplace_back(key, dc.GetTextExtent(text));
     return m_extents.back().second;
 }
 

@@ -31,12 +31,15 @@ protected:
 
 private:
     void OnPaint(wxPaintEvent& event);
-    // The size of a text in the control's font: measuring one lays it out as drawing it does, and a
-    // readout's values come back often (a steady tone's frequency, a level that flickers).
+    // The size of a text in the control's font, from the sizes measured before: measuring lays a
+    // text out as drawing it does, and a readout's texts keep their shapes (digits change, where
+    // a font's digits are mostly all of one width) or come back (a steady tone's frequency).
     wxSize ExtentOf(wxDC& dc, const wxString& text);
 
     static constexpr std::size_t kKeptExtents = 16;
     std::vector<std::pair<wxString, wxSize>> m_extents;
+    bool m_bDigitsMeasured = false;
+    bool m_bEqualDigits = false;
     wxString m_text;
     long m_nAlign;
     // Set while a new layout of the parent is on its way (once per text that does not fit).

@@ -134,6 +134,16 @@ TEST_F(ValueTextTest, ANewTextRepaintsWithoutALayoutAndTheSameTextNotAtAll)
     }
     const auto [first, last] = InkColumns();
     EXPECT_NEAR(last - first, m_pValue->GetTextExtent("-20.01 dB").x, 3);
+    // Texts of one shape with other digits, and another shape: each at the right edge, as wide as
+    // it is in the font.
+    for (const char* text : {"-11.11 dB", "-88.88 dB", "-47.19 dB", "1111.1 Hz", "-20.01 dB"})
+    {
+        m_pValue->SetLabel(text);
+        Settle();
+        const auto [left, right] = InkColumns();
+        EXPECT_GE(right, m_pValue->GetSize().x - 3) << text;
+        EXPECT_NEAR(right - left, m_pValue->GetTextExtent(text).x, 3) << text;
+    }
 
     const int before = m_nPaints;
     for (int i = 0; i < 5; ++i)
