@@ -1,7 +1,8 @@
 // One paint of a plot of 1000 x 600 pixels with one curve of 20,000 or 2,000,000 points (noise, a
 // ripple and narrow tones, as a measured spectrum looks): the column reduction of fresh data and the
 // curve drawn on the recording canvas (no pixels), the same with the layout rebuilt, a zoom back and
-// forth, and the reduction and drawing alone.
+// forth, and the reduction and drawing alone; in pixels (under a display), the same paints and a live
+// spectrum's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -237,6 +238,51 @@ void BM_PaintPixelsZoomed(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) / 10);
 }
+
+// The paint of a live spectrum as the measurement window shows it by default: 2048 bins of a
+// 4096-point spectrum at 48 kHz (a -20 dB tone at 997 Hz over a noise floor near -95 dB, new at
+// every paint) in decibels on a logarithmic frequency axis from 20 Hz to 21.4 kHz, drawn with the
+// curves' 2-pixel pen on a window of 870 x 430 pixels.
+void BM_PaintLiveSpectrum(benchmark::State& state)
+{
+    constexpr int kBins = 2048;
+    constexpr double kBinWidth = 48000.0 / 4096.0;
+    constexpr int kWidth = 870;
+    constexpr int kHeight = 430;
+    std::minstd_rand random(7);
+    std::exponential_distribution<float> noise(1.0f);
+    std::vector<std::vector<float>> spectra(8, std::vector<float>(kBins));
+    for (std::vector<float>& spectrum : spectra)
+        for (int i = 0; i < kBins; ++i)
+        {
+            const double offset = i * kBinWidth - 997.0;
+            const double tone = 0.01 * std::exp(-offset * offset / (2.0 * kBinWidth * kBinWidth));
+            spectrum[static_cast<std::size_t>(i)] = static_cast<float>(tone + 3e-10 * noise(random));
+        }
+    CPlot plot;
+    plot.m_pData = spectra[0].data();
+    plot.m_nChannels = 1;
+    plot.m_dataRange.m_nPoints = kBins;
+    plot.m_dataRange.m_bDecibel = 1;
+    plot.m_dBinWidth = kBinWidth;
+    plot.m_viewRange.m_dXMin = 20.0;
+    plot.m_viewRange.m_dXMax = 21400.0;
+    plot.m_viewRange.m_bXLog = 1;
+    plot.m_viewRange.m_dYMin = -100.0;
+    plot.m_viewRange.m_dYMax = 10.0;
+    plot.ApplySettings();
+    gfx::WxBitmapCanvas target(kWidth, kHeight);
+    plot.Draw(target, 0, 0, kWidth, kHeight);
+    std::size_t next = 0;
+    for (auto _ : state)
+    {
+        next = (next + 1) % spectra.size();
+        plot.m_pData = spectra[next].data();
+        plot.m_bDataDirty = 1;
+        plot.Draw(target, 0, 0, kWidth, kHeight);
+    }
+    state.SetItemsProcessed(state.iterations() * kBins);
+}
 #endif
 
 }  // namespace
@@ -260,6 +306,9 @@ int main(int argc, char** argv)
             ->Args({2000000, 1})
             ->Args({2000000, 0})
             ->Unit(benchmark::kMillisecond);
+    if (wx)
+        benchmark::RegisterBenchmark("BM_PaintLiveSpectrum", BM_PaintLiveSpectrum)
+            ->Unit(benchmark::kMicrosecond);
 #endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -188,7 +188,9 @@ void CPlot::Draw(gfx::Canvas& target, int left, int top, int right, int bottom)
         return;
     const int width = std::max(0, right);
     const int height = std::max(0, bottom);
-    if (m_bFrameDirty || m_nFrameRedraws > 0 || !m_pFrameCache)
+    // The frame is drawn again when asked for and for a picture of another size.
+    if (m_bFrameDirty || m_nFrameRedraws > 0 || !m_pFrameCache ||
+        m_pFrameCache->Width() != std::max(1, width) || m_pFrameCache->Height() != std::max(1, height))
     {
         m_pFrameCache = target.CreateImage(width, height);
         m_pFrameCache->FillRect({0, 0, width, height}, 0xFFFFFF);
@@ -206,11 +208,17 @@ void CPlot::Draw(gfx::Canvas& target, int left, int top, int right, int bottom)
         m_dib.Create(m_nPlotRight - m_nPlotLeft + 1, m_nPlotBottom - m_nPlotTop + 1);
         m_sonagram.SetSize(m_nPlotRight - m_nPlotLeft, m_nPlotBottom - m_nPlotTop, m_nColorMode);
     }
-    std::unique_ptr<gfx::Canvas> image = target.CreateImage(width, height);
-    image->DrawImage(*m_pFrameCache, 0, 0);
-    DrawCurves(*image, left, top, right, bottom);
+    // The frame is copied over the whole picture and the curves are drawn on it in place: no picture
+    // of the window's size is made and copied at every paint. A window without width keeps what it
+    // shows; the curves' figures are still computed.
     if (right - left > 0)
-        target.DrawImage(*image, 0, 0);
+    {
+        target.DrawImage(*m_pFrameCache, 0, 0);
+        DrawCurves(target, left, top, right, bottom);
+        return;
+    }
+    std::unique_ptr<gfx::Canvas> image = target.CreateImage(width, height);
+    DrawCurves(*image, left, top, right, bottom);
 }
 
 void CPlot::DrawFrame(gfx::Canvas& canvas, int left, int top, int right, int bottom)

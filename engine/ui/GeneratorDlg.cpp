@@ -185,6 +185,13 @@ void CGeneratorDlg::OnShowChanged(wxShowEvent& event)
     PaceTimer();
 }
 
+bool CGeneratorDlg::SendIdleEvents(wxIdleEvent& event)
+{
+    // Nothing of a hidden frame looks for changes at idle turns: it is laid out, updated and its
+    // menu enabled as it shows. The controls of a panel in a host window belong to the host.
+    return IsShown() && wxFrame::SendIdleEvents(event);
+}
+
 void CGeneratorDlg::PaceTimer()
 {
     if (m_pPanel == nullptr || !IsPanelShown())

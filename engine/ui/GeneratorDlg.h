@@ -175,6 +175,9 @@ public:
     double GetScale() const { return m_dScale; }
     // Whether the panel is on screen: its frame, or its controls in the host window.
     bool IsPanelShown() const;
+    // A hidden frame stays out of the toolkit's idle turns (a program keeps a dozen panels hidden,
+    // and each turn would walk all their controls, twice for a panel whose frame has a parent).
+    bool SendIdleEvents(wxIdleEvent& event) override;
     // The captions of a language: the German layout, the English one, or for Italian, Spanish and
     // French the English layout with its captions from the text table. The panel starts in the
     // language setting's.

@@ -90,6 +90,8 @@ public:
     // A number that tells this canvas apart from every other one made in the program.
     int Id() const { return m_record->id; }
     const std::vector<Op>& Ops() const { return m_record->ops; }
+    // What this canvas itself recorded, as the images' records hold theirs.
+    const Record& Recorded() const { return *m_record; }
     void Clear() { m_record->ops.clear(); }
     int Count(Kind kind) const { return m_record->Count(kind); }
     std::vector<const Op*> FindTexts(std::string_view text) const { return m_record->FindTexts(text); }

@@ -3,6 +3,7 @@
 #include <wx/dcgraph.h>
 #include <wx/image.h>
 
+#include <utility>
 #include <vector>
 
 namespace gfx
@@ -50,6 +51,25 @@ std::vector<wxPoint> ToWx(std::span<const Point> points)
     return copy;
 }
 
+// The toolkit's font of a description. Making one asks the font system to match the face, which
+// costs more than drawing a short text: each thread keeps the fonts it made (a paint uses a handful).
+const wxFont& ToWx(const Font& font)
+{
+    constexpr std::size_t kKeptFonts = 32;
+    thread_local std::vector<std::pair<Font, wxFont>> made;
+    for (const auto& [description, madeFont] : made)
+        if (description == font)
+            return madeFont;
+    if (made.size() >= kKeptFonts)
+        made.clear();
+    wxFontInfo info(wxSize(0, font.pixelHeight));
+    info.FaceName(ToWx(font.face));
+    if (font.bold)
+        info.Bold();
+    made.emplace_back(font, wxFont(info));
+    return made.back().second;
+}
+
 }  // namespace
 
 WxCanvas::WxCanvas(wxDC& dc)
@@ -90,11 +110,7 @@ void WxCanvas::SetBrush(const Brush& brush)
 
 void WxCanvas::SetFont(const Font& font)
 {
-    wxFontInfo info(wxSize(0, font.pixelHeight));
-    info.FaceName(ToWx(font.face));
-    if (font.bold)
-        info.Bold();
-    m_pDc->SetFont(wxFont(info));
+    m_pDc->SetFont(ToWx(font));
 }
 
 void WxCanvas::SetTextColor(Color color)

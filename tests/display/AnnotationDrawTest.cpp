@@ -315,8 +315,7 @@ TEST(AnnotationOnPlot, ForegroundHookDrawsOverTheCurves)
 
     RecordingCanvas target(1000, 600);
     plot.Draw(target, 0, 0, 1000, 600);
-    ASSERT_FALSE(target.Images().empty());
-    const auto& image = *target.Images().back();
+    const auto& image = target.Recorded();
     // The curve first, then the annotation from corner to corner of the data area.
     std::size_t curve = image.ops.size();
     std::size_t annotation = image.ops.size();

@@ -38,7 +38,16 @@ protected:
     {
         m_canvas = std::make_unique<gfx::RecordingCanvas>(800, 600);
         m_plot.Draw(*m_canvas, 0, 0, 800, 600);
-        return *m_canvas->Images().back();
+        return m_canvas->Recorded();
+    }
+    // The records of the last paint: its images (the frame) and the window's canvas.
+    std::vector<const gfx::RecordingCanvas::Record*> Everything() const
+    {
+        std::vector<const gfx::RecordingCanvas::Record*> records;
+        for (const auto& image : m_canvas->Images())
+            records.push_back(image.get());
+        records.push_back(&m_canvas->Recorded());
+        return records;
     }
     CPlot m_plot;
     std::vector<float> m_data;
@@ -187,7 +196,7 @@ TEST_F(BandBarsTest, OctaveLabelsAndReadoutStayClearOfOtherTexts)
     ASSERT_EQ(hz.size(), 1u);
     const gfx::Rect box = hz[0]->rect;
     int frameTexts = 0;
-    for (const auto& recorded : m_canvas->Images())
+    for (const auto* recorded : Everything())
         for (const Op& op : recorded->ops)
         {
             if (op.kind != Kind::Text || op.text.find("Hz ") != std::string::npos)
@@ -208,7 +217,7 @@ TEST_F(BandBarsTest, OctaveLabelsAndReadoutStayClearOfOtherTexts)
     m_plot.ForceRedraw();
     Paint();
     int tickLabels = 0;
-    for (const auto& recorded : m_canvas->Images())
+    for (const auto* recorded : Everything())
         for (const Op& op : recorded->ops)
             if (op.kind == Kind::Text && op.rect.top > m_plot.m_nPlotBottom && op.rect.top < box.bottom)
                 ++tickLabels;

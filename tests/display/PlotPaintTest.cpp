@@ -31,58 +31,68 @@ protected:
     std::vector<float> m_data;
 };
 
-// Each paint copies the cached frame onto one new off-screen image, draws the curves there and
-// copies that image once to the target; the frame is drawn again only when asked.
-TEST_F(PlotPaintTest, EachPaintCopiesTheCachedFrameAndOneImage)
+// Each paint copies the cached frame onto the target and draws the curves over it there, with no
+// off-screen image of the window's size in between; the frame is drawn again only when asked or
+// for a picture of another size.
+TEST_F(PlotPaintTest, EachPaintCopiesTheCachedFrameAndDrawsTheCurvesOnTheTarget)
 {
     SetUpLinear(m_plot, m_data, 100);
     RecordingCanvas target(kWidth, kHeight);
 
     m_plot.Draw(target, 0, 0, kWidth, kHeight);
-    // First paint: frame cache, second cache, off-screen image.
-    ASSERT_EQ(target.Images().size(), 3u);
+    // First paint: frame cache and second cache; the target gets the frame, then the curve.
+    ASSERT_EQ(target.Images().size(), 2u);
     const auto& frame = *target.Images()[0];
-    const auto& offscreen = *target.Images()[2];
     EXPECT_GT(frame.Count(Kind::Line), 10);  // grid and axes
     EXPECT_EQ(frame.Count(Kind::Polyline), 0);
-    ASSERT_GE(offscreen.ops.size(), 3u);
-    EXPECT_EQ(offscreen.ops[1].kind, Kind::Image);
-    EXPECT_EQ(offscreen.ops[1].imageId, frame.id);
-    EXPECT_EQ(offscreen.Count(Kind::Polyline), 1);
-    ASSERT_EQ(target.Ops().size(), 1u);
-    EXPECT_EQ(target.Ops()[0].imageId, offscreen.id);
+    ASSERT_GE(target.Ops().size(), 2u);
+    EXPECT_EQ(target.Ops()[0].kind, Kind::Image);
+    EXPECT_EQ(target.Ops()[0].imageId, frame.id);
+    EXPECT_EQ(target.Ops()[0].rect, (gfx::Rect{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(target.Count(Kind::Polyline), 1);
 
-    // While the redraw count is above 0 the frame is drawn again; after that a paint adds one
-    // image, which starts with a copy of the last frame and is copied once to the target.
+    // While the redraw count is above 0 the frame is drawn again; after that a paint makes no image:
+    // it copies the last frame to the target and draws one curve after it.
     while (m_plot.m_nFrameRedraws > 0)
         m_plot.Draw(target, 0, 0, kWidth, kHeight);
-    const int lastFrame = target.Images().back()->ops[1].imageId;
+    const int lastFrame = target.Images().back()->id;
     for (int paint = 0; paint < 2; ++paint)
     {
         const std::size_t images = target.Images().size();
-        const std::size_t copies = target.Ops().size();
+        target.Clear();
         m_plot.Draw(target, 0, 0, kWidth, kHeight);
-        ASSERT_EQ(target.Images().size(), images + 1);
-        EXPECT_EQ(target.Images().back()->ops[1].imageId, lastFrame);
-        ASSERT_EQ(target.Ops().size(), copies + 1);
-        EXPECT_EQ(target.Ops().back().imageId, target.Images().back()->id);
+        EXPECT_EQ(target.Images().size(), images);
+        ASSERT_GE(target.Ops().size(), 2u);
+        EXPECT_EQ(target.Ops()[0].kind, Kind::Image);
+        EXPECT_EQ(target.Ops()[0].imageId, lastFrame);
+        EXPECT_EQ(target.Count(Kind::Image), 1);
+        EXPECT_EQ(target.Count(Kind::Polyline), 1);
     }
 
     // A dirty frame is drawn once more, then cached again.
     m_plot.m_bFrameDirty = 1;
     std::size_t images = target.Images().size();
     m_plot.Draw(target, 0, 0, kWidth, kHeight);
-    EXPECT_EQ(target.Images().size(), images + 2);
+    EXPECT_EQ(target.Images().size(), images + 1);
     EXPECT_GT(target.Images()[images]->Count(Kind::Line), 10);
     images = target.Images().size();
     m_plot.Draw(target, 0, 0, kWidth, kHeight);
-    EXPECT_EQ(target.Images().size(), images + 1);
+    EXPECT_EQ(target.Images().size(), images);
 
-    // A new window size makes a new second cache.
-    images = target.Images().size();
-    m_plot.m_bFrameDirty = 1;
-    m_plot.Draw(target, 0, 0, kWidth / 2, kHeight);
-    EXPECT_EQ(target.Images().size(), images + 3);
+    // A new window size makes a new frame of that size and a new second cache, also when nobody
+    // marked the frame dirty: a frame of the former size would leave the rest of the picture as
+    // the last paint left it.
+    for (const int width : {kWidth / 2, kWidth})
+    {
+        images = target.Images().size();
+        target.Clear();
+        m_plot.Draw(target, 0, 0, width, kHeight);
+        ASSERT_EQ(target.Images().size(), images + 2);
+        EXPECT_EQ(target.Images()[images]->ops.front().rect, (gfx::Rect{0, 0, width, kHeight}));
+        ASSERT_FALSE(target.Ops().empty());
+        EXPECT_EQ(target.Ops()[0].imageId, target.Images()[images]->id);
+        EXPECT_EQ(target.Ops()[0].rect, (gfx::Rect{0, 0, width, kHeight}));
+    }
 }
 
 TEST_F(PlotPaintTest, FrameFillsMarginsAndPlotAreaAndWritesTheXTitle)

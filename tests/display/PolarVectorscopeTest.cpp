@@ -118,7 +118,7 @@ TEST(PolarPlotTest, PlotDrawsGridInTheFrameAndTheCurveOverIt)
     EXPECT_FALSE(frame.FindTexts("0\xC2\xB0").empty());
     EXPECT_FALSE(frame.FindTexts("90\xC2\xB0").empty());
     EXPECT_FALSE(frame.FindTexts("-20dB").empty());
-    const auto& image = *canvas.Images().back();
+    const auto& image = canvas.Recorded();
     const Op* curve = nullptr;
     for (const Op& op : image.ops)
         if (op.kind == Kind::Polyline && op.pen.width == 2)
@@ -241,7 +241,7 @@ TEST_F(VectorscopeTest, PlotDrawsItInsteadOfCurvesWhileActive)
     plot.m_vectorscope.style = 1;
     gfx::RecordingCanvas canvas(800, 600);
     plot.Draw(canvas, 0, 0, 800, 600);
-    const auto& image = *canvas.Images().back();
+    const auto& image = canvas.Recorded();
     const Op* trace = nullptr;
     for (const Op& op : image.ops)
         if (op.kind == Kind::Polyline)

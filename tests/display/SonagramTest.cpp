@@ -395,10 +395,11 @@ TEST_F(LiveSonagramTest, RecordedPictureIsComputedOnlyWhenItsParametersChange)
     gfx::RecordingCanvas canvas(kWidth, kHeight);
     m_plot.Draw(canvas, 0, 0, kWidth, kHeight);
     const int computed = m_plot.m_sonagram.GetComputeCount();
+    canvas.Clear();
     m_plot.Draw(canvas, 0, 0, kWidth, kHeight);
     EXPECT_EQ(m_plot.m_sonagram.GetComputeCount(), computed);
     // The picture is stretched onto the plot area once per paint; the scale strips stand beside it.
-    const auto& image = *canvas.Images().back();
+    const auto& image = canvas.Recorded();
     int pictures = 0;
     for (const Op& op : image.ops)
         if (op.kind == Kind::Pixels && op.pixelWidth > 1)
@@ -463,7 +464,9 @@ TEST_F(LiveSonagramTest, SideAxisGivesTimeOrFrequency)
             }
         EXPECT_EQ(titles, 1);
         if (!c.xTitle.empty())
+        {
             EXPECT_EQ(frame.FindTexts(c.xTitle).size(), 1u);
+        }
         if (c.zeroAt == 0)
             continue;
         // The labels right of the picture: "0" at one end, the largest value at the other.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/controls/ValueText.h"
 #include "platform/Debug.h"
 #include "platform/Ipc.h"
 #include "platform/ui/UiThread.h"
@@ -42,14 +43,24 @@ constexpr int kSecondUpShift = 10;
 // Least distance below the top of the owner's client area (below its menu bar and toolbars).
 constexpr int kBelowToolbars = 10;
 
-// One row of a group: a label and its value, each a text control with its id.
+// One row of a group: a label and its value, each a text control with its id. The value changes
+// at every refresh of a live measurement: it draws itself without a new layout of the window.
 void AddRow(wxWindow* parent, wxSizer* sizer, int labelId, int valueId)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(parent, labelId, ""), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    row->Add(new wxStaticText(parent, valueId, "", wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT), 1,
-             wxALIGN_CENTER_VERTICAL);
+    row->Add(new CValueText(parent, valueId, wxALIGN_RIGHT), 1, wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+}
+
+bool IsValue(int id)
+{
+    using R = CReadoutTexts;
+    for (int value : {R::kCursorPosition, R::kCursorValue, R::kPeakPosition, R::kPeakValue, R::kLevelValue,
+                      R::kFirstLineValue, R::kSecondLineValue, R::kExtraValue})
+        if (id == value)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -81,6 +92,9 @@ CMeasurementsDlg::CMeasurementsDlg(int curve, const wxRect& ownerRect)
     if (curve != 0)
         progress->Show(false);
     SetSizer(column);
+    // The theme's background, as an erased one would be, without a drawing context made for each
+    // repaint of a value.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
 
     PlaceInside(ownerRect, ownerRect);
     Bind(wxEVT_CLOSE_WINDOW, &CMeasurementsDlg::OnClose, this);
@@ -204,10 +218,10 @@ void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
             if (control->GetLabel() != text)
             {
                 control->SetLabel(text);
-                changed = true;
+                changed = changed || !IsValue(id);
             }
         }
-    // Each change is a redraw of the window: only what changed is set, and laid out.
+    // A changed label lays the window out again; a value repaints only itself.
     const int progress = std::clamp(texts.m_nProgress, 0, 100);
     if (m_nCurve == 0 && m_pProgress && m_pProgress->GetValue() != progress)
         m_pProgress->SetValue(progress);

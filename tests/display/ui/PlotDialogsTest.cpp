@@ -287,10 +287,13 @@ DrawnPlot DrawPlot(CPlot& plot, int width, int height)
     gfx::RecordingCanvas canvas(width, height);
     plot.ForceRedraw();
     plot.Draw(canvas, 0, 0, width, height);
-    // The frame (scales and texts) and the curves are drawn into images of their own.
-    DrawnPlot drawn;
+    // The frame (scales and texts) is drawn into an image of its own, the curves over its copy.
+    std::vector<const gfx::RecordingCanvas::Record*> records{&canvas.Recorded()};
     for (const auto& image : canvas.Images())
-        for (const auto& op : image->ops)
+        records.push_back(image.get());
+    DrawnPlot drawn;
+    for (const auto* record : records)
+        for (const auto& op : record->ops)
         {
             if (op.kind == Kind::Text)
                 drawn.texts.push_back(op.text);

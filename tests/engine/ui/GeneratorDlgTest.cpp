@@ -76,6 +76,35 @@ protected:
     std::vector<CSigGen_settings> m_followed;
 };
 
+// A hidden panel stays out of the toolkit's idle turns: neither the frame nor a control of it is
+// visited; shown, both are again.
+TEST_F(GeneratorDlgTest, AHiddenPanelTakesNoPartInIdleTurns)
+{
+    CGeneratorDlg& panel = Panel();
+    wxWindow* control = panel.GetPanel()->FindWindow(CGeneratorDlg::kIdLevelText);
+    ASSERT_NE(control, nullptr);
+    int frameTurns = 0;
+    int controlTurns = 0;
+    panel.SetExtraStyle(panel.GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    control->SetExtraStyle(control->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    panel.Bind(wxEVT_IDLE,
+               [&](wxIdleEvent& event) { frameTurns += event.GetEventObject() == &panel ? 1 : 0; });
+    control->Bind(wxEVT_IDLE, [&](wxIdleEvent&) { ++controlTurns; });
+    ASSERT_FALSE(panel.IsShown());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(frameTurns, 0);
+    EXPECT_EQ(controlTurns, 0);
+    panel.Show();
+    wxTheApp->ProcessIdle();
+    EXPECT_GE(frameTurns, 1);
+    EXPECT_GE(controlTurns, 1);
+    panel.Hide();
+    frameTurns = controlTurns = 0;
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(frameTurns, 0);
+    EXPECT_EQ(controlTurns, 0);
+}
+
 TEST_F(GeneratorDlgTest, WaveformButtonsSelectTheirModes)
 {
     Panel();

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "tests/support/WxEnvironment.h"
 
 namespace
@@ -94,6 +98,35 @@ TEST_F(WxCanvasTest, TextIsDrawnInsideItsBoxOnTheTextBackground)
         }
     EXPECT_GT(dark, 20);
     EXPECT_GT(background, 20);
+}
+
+// Every font description gives its own font, however often the fonts change, on one canvas and
+// the next: the sizes of a text follow the height and the weight asked for.
+TEST_F(WxCanvasTest, EachFontDescriptionKeepsItsOwnSize)
+{
+    const gfx::Font fonts[] = {{"Arial", 12, false},
+                               {"Arial", 12, true},
+                               {"Arial", 24, false},
+                               {"Arial", 24, true},
+                               {"Courier", 12, false}};
+    std::vector<std::pair<int, int>> first;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        gfx::WxBitmapCanvas canvas(10, 10);
+        for (std::size_t i = 0; i < std::size(fonts); ++i)
+        {
+            canvas.SetFont(fonts[i]);
+            const std::pair<int, int> size{canvas.TextWidth("Level 12.5 dB"), canvas.TextHeight("Level")};
+            if (pass == 0)
+                first.push_back(size);
+            else
+                EXPECT_EQ(size, first[i]) << "font " << i << ", pass " << pass;
+        }
+    }
+    ASSERT_EQ(first.size(), std::size(fonts));
+    EXPECT_GT(first[1].first, first[0].first) << "bold is wider";
+    EXPECT_GT(first[2].second, first[0].second * 3 / 2) << "24 pixels are higher than 12";
+    EXPECT_GT(first[3].first, first[2].first);
 }
 
 }  // namespace

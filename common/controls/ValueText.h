@@ -1,0 +1,47 @@
+// CValueText: one line of text that a window changes often, such as a readout's value. The control
+// draws its text itself, in the font and colours of the theme's labels, inside the size the window's
+// layout gave it: a new text repaints this control alone, where a label of the toolkit makes the
+// whole window measure and lay out its controls again. A text wider than the control asks its
+// window for a new layout.
+//
+// User-interface thread only.
+#pragma once
+
+#include <wx/window.h>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+class wxDC;
+
+class CValueText : public wxWindow
+{
+public:
+    // align: wxALIGN_LEFT or wxALIGN_RIGHT, where the text stands inside the control.
+    CValueText(wxWindow* parent, wxWindowID id, long align = wxALIGN_LEFT);
+
+    // Keeps the text and repaints the control when it changed.
+    void SetLabel(const wxString& text) override;
+    wxString GetLabel() const override { return m_text; }
+    bool SetFont(const wxFont& font) override;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    // The size of a text in the control's font, from the sizes measured before: measuring lays a
+    // text out as drawing it does, and a readout's texts keep their shapes (digits change, where
+    // a font's digits are mostly all of one width) or come back (a steady tone's frequency).
+    wxSize ExtentOf(wxDC& dc, const wxString& text);
+
+    static constexpr std::size_t kKeptExtents = 16;
+    std::vector<std::pair<wxString, wxSize>> m_extents;
+    bool m_bDigitsMeasured = false;
+    bool m_bEqualDigits = false;
+    wxString m_text;
+    long m_nAlign;
+    // Set while a new layout of the parent is on its way (once per text that does not fit).
+    bool m_bLayoutAsked = false;
+};

@@ -1,0 +1,189 @@
+#include "common/controls/ValueText.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+#include "platform/ui/ScreenCapture.h"
+#include "tests/support/WxEnvironment.h"
+
+namespace
+{
+
+// Lets the toolkit lay out and paint what is pending.
+void Settle()
+{
+    for (int i = 0; i < 15; ++i)
+    {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// A window with one row as a readout window lays it out: a label and a right-aligned value, each
+// taking half the row.
+class ValueTextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::WxStarted())
+            GTEST_SKIP() << "no display";
+        m_pDialog = new wxDialog(nullptr, wxID_ANY, "value text", wxPoint(40, 40), wxSize(240, 80));
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        m_pLabel = new wxStaticText(m_pDialog, wxID_ANY, "Level");
+        m_pValue = new CValueText(m_pDialog, kValueId, wxALIGN_RIGHT);
+        row->Add(m_pLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+        row->Add(m_pValue, 1, wxALIGN_CENTER_VERTICAL);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(row, 0, wxEXPAND | wxALL, 4);
+        m_pDialog->SetSizer(column);
+        m_pValue->SetLabel("-20.00 dB");
+        m_pDialog->Layout();
+        m_pValue->Bind(wxEVT_PAINT,
+                       [this](wxPaintEvent& event)
+                       {
+                           ++m_nPaints;
+                           event.Skip();
+                       });
+        m_pDialog->Show();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        if (m_pDialog)
+            m_pDialog->Destroy();
+        wxTheApp->Yield(true);
+    }
+
+    // The first and last columns of the value's screen rectangle that hold text: pixels far from the
+    // colour of its top left corner, which the text never reaches.
+    std::pair<int, int> InkColumns()
+    {
+        const wxRect rect = m_pValue->GetScreenRect();
+        const wxImage picture = platform::ui::CaptureScreen(rect);
+        const auto distance = [&](int x, int y)
+        {
+            return std::abs(picture.GetRed(x, y) - picture.GetRed(0, 0)) +
+                   std::abs(picture.GetGreen(x, y) - picture.GetGreen(0, 0)) +
+                   std::abs(picture.GetBlue(x, y) - picture.GetBlue(0, 0));
+        };
+        int first = -1;
+        int last = -1;
+        for (int x = 0; picture.IsOk() && x < picture.GetWidth(); ++x)
+            for (int y = 0; y < picture.GetHeight(); ++y)
+                if (distance(x, y) > 3 * 64)
+                {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+
+    static constexpr int kValueId = 242;
+    wxDialog* m_pDialog = nullptr;
+    wxStaticText* m_pLabel = nullptr;
+    CValueText* m_pValue = nullptr;
+    int m_nPaints = 0;
+};
+
+// The value stands where a label of the toolkit would: as high as one, in the right half of the row,
+// its text against the right edge; the window finds it by its id and reads its text.
+TEST_F(ValueTextTest, StandsAsALabelWouldWithItsTextAtTheRightEdge)
+{
+    wxStaticText reference(m_pDialog, wxID_ANY, "-20.00 dB");
+    reference.Hide();
+    EXPECT_EQ(m_pValue->GetBestSize().y, reference.GetBestSize().y);
+    EXPECT_NEAR(m_pValue->GetBestSize().x, reference.GetBestSize().x, 1);
+    EXPECT_EQ(m_pValue->GetRect().GetRight() + 4 + 1, m_pDialog->GetClientSize().x);
+    EXPECT_EQ(m_pDialog->FindWindow(kValueId)->GetLabel(), "-20.00 dB");
+
+    const auto [first, last] = InkColumns();
+    ASSERT_GE(first, 0) << "no text drawn";
+    EXPECT_GE(last, m_pValue->GetSize().x - 3) << "the text ends at the right edge";
+    EXPECT_NEAR(last - first, m_pValue->GetTextExtent("-20.00 dB").x, 3);
+}
+
+// A new text repaints the value alone: neither it nor its label moves or changes size, and the same
+// text again paints nothing.
+TEST_F(ValueTextTest, ANewTextRepaintsWithoutALayoutAndTheSameTextNotAtAll)
+{
+    const wxRect value = m_pValue->GetRect();
+    const wxRect label = m_pLabel->GetRect();
+    const wxSize window = m_pDialog->GetSize();
+    for (const char* text : {"-19.87 dB", "-119.87 dB", "1.2 dB", "", "-20.01 dB"})
+    {
+        const int before = m_nPaints;
+        m_pValue->SetLabel(text);
+        Settle();
+        EXPECT_EQ(m_pValue->GetLabel(), text);
+        EXPECT_GT(m_nPaints, before) << text;
+        EXPECT_EQ(m_pValue->GetRect(), value) << text;
+        EXPECT_EQ(m_pLabel->GetRect(), label) << text;
+        EXPECT_EQ(m_pDialog->GetSize(), window) << text;
+    }
+    const auto [first, last] = InkColumns();
+    EXPECT_NEAR(last - first, m_pValue->GetTextExtent("-20.01 dB").x, 3);
+    // Texts of one shape with other digits, and another shape: each at the right edge, as wide as
+    // it is in the font.
+    for (const char* text : {"-11.11 dB", "-88.88 dB", "-47.19 dB", "1111.1 Hz", "-20.01 dB"})
+    {
+        m_pValue->SetLabel(text);
+        Settle();
+        const auto [left, right] = InkColumns();
+        EXPECT_GE(right, m_pValue->GetSize().x - 3) << text;
+        EXPECT_NEAR(right - left, m_pValue->GetTextExtent(text).x, 3) << text;
+    }
+
+    const int before = m_nPaints;
+    for (int i = 0; i < 5; ++i)
+    {
+        m_pValue->SetLabel("-20.01 dB");
+        Settle();
+    }
+    EXPECT_EQ(m_nPaints, before);
+}
+
+// A new font measures the texts anew: a text seen before in the old font stands at the right edge
+// at its width in the new one.
+TEST_F(ValueTextTest, ANewFontMeasuresTheTextsAnew)
+{
+    const wxString text = "-20.00 dB";
+    const int before = InkColumns().second - InkColumns().first;
+    wxFont larger = m_pValue->GetFont();
+    larger.SetPointSize(larger.GetPointSize() * 3 / 2);
+    m_pValue->SetFont(larger);
+    m_pDialog->Layout();
+    m_pValue->Refresh();
+    Settle();
+    const auto [first, last] = InkColumns();
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last - first, before + 10);
+    // A width kept from the former font would push the text past the right edge, which cuts it.
+    EXPECT_NEAR(last - first, m_pValue->GetTextExtent(text).x, 6);
+    EXPECT_GE(last, m_pValue->GetSize().x - 3);
+}
+
+// A text wider than the room the value has makes the window lay its row out again, as it would for
+// a label: the value grows until the text fits.
+TEST_F(ValueTextTest, ATextWiderThanTheValueGetsANewLayout)
+{
+    const wxString wide = "-123.45 dB at 12345.6 Hz";
+    ASSERT_GT(m_pValue->GetTextExtent(wide).x, m_pValue->GetSize().x);
+    m_pValue->SetLabel(wide);
+    Settle();
+    EXPECT_GE(m_pValue->GetSize().x, m_pValue->GetTextExtent(wide).x);
+    EXPECT_LT(m_pLabel->GetSize().x, m_pValue->GetSize().x);
+}
+
+}  // namespace
