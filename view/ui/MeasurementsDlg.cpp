@@ -53,16 +53,6 @@ void AddRow(wxWindow* parent, wxSizer* sizer, int labelId, int valueId)
     sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 }
 
-bool IsValue(int id)
-{
-    using R = CReadoutTexts;
-    for (int value : {R::kCursorPosition, R::kCursorValue, R::kPeakPosition, R::kPeakValue, R::kLevelValue,
-                      R::kFirstLineValue, R::kSecondLineValue, R::kExtraValue})
-        if (id == value)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 CMeasurementsDlg::CMeasurementsDlg(int curve, const wxRect& ownerRect)
@@ -218,7 +208,8 @@ void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
             if (control->GetLabel() != text)
             {
                 control->SetLabel(text);
-                changed = changed || !IsValue(id);
+                // A value (drawn by itself) needs no new layout of the window.
+                changed = changed || dynamic_cast<CValueText*>(control) == nullptr;
             }
         }
     // A changed label lays the window out again; a value repaints only itself.
