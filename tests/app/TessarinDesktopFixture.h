@@ -51,6 +51,8 @@ protected:
         auto frame = m_desktop.WaitWindow("Halvek");
         EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
         EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+        // A program that measures from its start stays busy: it is then taken as it is.
+        m_desktop.WaitSettled(30s);
         m_desktop.Settle(1500ms);
         return frame;
     }
