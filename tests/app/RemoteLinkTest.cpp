@@ -6,6 +6,7 @@
 #include "platform/Ipc.h"
 #include "platform/Places.h"
 #include "platform/Spawn.h"
+#include "tests/support/ProcessSettle.h"
 #include "tests/support/TempHome.h"
 #include "view/RemoteCommand.h"
 
@@ -132,6 +133,8 @@ TEST_F(RemoteLinkTest, AnotherProgramDrivesTheMeasurementWindow)
     std::set<std::string> titles;
     platform::WindowSocket window = FindWindow(titles, false);
     ASSERT_TRUE(window) << "no window titled \"Measurement V:1 ...\"";
+    // Each send waits 1 s for its answer: the program first finishes opening its windows.
+    testsupport::WaitProcessSettled(m_pid, std::chrono::seconds(30));
     // The simulated input (no sound card here), then started: the window refreshes and retitles its readout;
     // the prefix finds it still.
     ASSERT_TRUE(SendRecord(window, 20017, static_cast<float>(kSimulatedInput)));

@@ -1,6 +1,7 @@
 #include "tests/support/DesktopSession.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/ProcessSettle.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -733,55 +734,9 @@ bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std:
     return true;
 }
 
-namespace
-{
-
-// The CPU time the process has taken, in seconds; negative when it cannot be read.
-double ProcessCpuSeconds(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return -1.0;
-    // The name in parentheses may hold spaces: the fields are counted after its closing one.
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return -1.0;
-    std::istringstream fields(line.substr(close + 1));
-    std::string field;
-    unsigned long long userTicks = 0;
-    unsigned long long systemTicks = 0;
-    // The state (field 3) and the ten fields after it come before the user time (field 14).
-    for (int i = 0; i < 11 && fields >> field; ++i)
-    {
-    }
-    if (!(fields >> userTicks >> systemTicks))
-        return -1.0;
-    return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-}  // namespace
-
 bool DesktopSession::WaitSettled(Duration wait)
 {
-    constexpr auto kWindow = std::chrono::milliseconds(500);
-    constexpr double kBusyShare = 0.2;
-    const auto end = std::chrono::steady_clock::now() + wait;
-    double before = ProcessCpuSeconds(m_pid);
-    while (before >= 0.0 && Running())
-    {
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(kWindow);
-        const double after = ProcessCpuSeconds(m_pid);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (after >= 0.0 && after - before < kBusyShare * elapsed)
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        before = after;
-    }
-    return false;
+    return Running() && WaitProcessSettled(m_pid, wait);
 }
 
 void DesktopSession::ChooseLanguage(const std::vector<std::string>& menu, const std::string& windowPart,

@@ -90,10 +90,9 @@ public:
     std::optional<int> WaitExit(Duration wait);
     // What the program wrote to its standard output and error so far.
     std::string ProgramOutput() const;
-    // Waits until the program has done what it started: over half a second it takes less than a
-    // fifth of a core. A click while it still opens its windows can be lost to them (a window that
-    // shows and takes the focus closes a menu just opened), and a slow build (a sanitiser's) opens
-    // them seconds after the main window. False when it is still busy at the end of the wait.
+    // Waits until the program has done what it began at its start (WaitProcessSettled): a click
+    // while it still opens its tool windows can be lost to them (a window that shows and takes the
+    // focus closes a menu just opened). False when it is still busy at the end of the wait.
     bool WaitSettled(Duration wait);
 
     // The client windows in the manager's list, and in its stacking order (bottom first).
