@@ -13,6 +13,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +213,18 @@ TEST_F(SndViewMouseWindowTest, AMarkerLabelOnAPeakNearTheTopStaysInsideTheZoomed
     CPlot& plot = View().GetPlot();
     m_frame->Raise();
     Pump(200);
+    // A slow build may still lay the window out after its first refreshes: the plot's place is
+    // taken once two refreshes leave it where it was.
+    const auto place = [&] {
+        return std::array<int, 4>{plot.m_nPlotLeft, plot.m_nPlotTop, plot.m_nPlotRight, plot.m_nPlotBottom};
+    };
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        const auto before = place();
+        ASSERT_TRUE(WaitForRefreshes(2));
+        if (place() == before)
+            break;
+    }
     const auto peakPoint = [&]
     {
         PlotPoint p;
@@ -219,6 +232,8 @@ TEST_F(SndViewMouseWindowTest, AMarkerLabelOnAPeakNearTheTopStaysInsideTheZoomed
         return p;
     };
     const PlotPoint peak = peakPoint();
+    const double peakLevel = plot.GetCurveValueAt(plot.m_nActiveCurve, 1000.0);
+    const auto placeBefore = place();
     ASSERT_GT(peak.y, plot.m_nPlotTop + 20) << "the sine's peak is not inside the plot";
     // The band from a little above the peak down to the plot's lower part, 1 kHz in its middle.
     wxUIActionSimulator simulator;
@@ -242,7 +257,12 @@ TEST_F(SndViewMouseWindowTest, AMarkerLabelOnAPeakNearTheTopStaysInsideTheZoomed
     ASSERT_TRUE(WaitForRefreshes(3));
     const PlotPoint zoomed = peakPoint();
     ASSERT_GE(zoomed.y, plot.m_nPlotTop) << "the zoom left the peak above the plot";
-    ASSERT_LT(zoomed.y, plot.m_nPlotTop + 40) << "the zoom did not bring the peak near the top";
+    ASSERT_LT(zoomed.y, plot.m_nPlotTop + 40)
+        << "the zoom did not bring the peak near the top: the peak at " << peak.y << " px, " << peakLevel
+        << " dB before, " << plot.GetCurveValueAt(plot.m_nActiveCurve, 1000.0)
+        << " dB after; plot top and bottom " << placeBefore[1] << ", " << placeBefore[3] << " before, "
+        << plot.m_nPlotTop << ", " << plot.m_nPlotBottom << " after; levels shown "
+        << plot.m_viewRange.m_dYMin << " to " << plot.m_viewRange.m_dYMax;
     const wxImage before = ScreenPicture("zoomed-to-peak");
 
     // The marker on the peak from the right-click menu, clicked through the X server.
