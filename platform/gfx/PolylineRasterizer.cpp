@@ -57,11 +57,11 @@ private:
     double m_base = 0.0;
 };
 
-// Rounds x / 255 for x up to 255 * 255.
-std::uint32_t Div255(std::uint32_t x)
+// Rounds x / 255 in each of the two 16-bit halves of x, each up to 255 * 255.
+std::uint32_t Div255Pair(std::uint32_t x)
 {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
 // One segment with its direction worked out once for all the pixels near it.
@@ -92,6 +92,25 @@ public:
         // Beyond an end: the round end around that end point.
         const bool far = m_length > 1e-12 && along > m_length;
         return EndShare(far ? cx - m_bx : px, far ? cy - m_by : py);
+    }
+
+    // Hands `sink(i, share)` the shares of `count` pixels of one row, the first centred on (cx, cy):
+    // along the row the distances along and across the segment change by constant steps.
+    template <typename Sink>
+    void ShareRow(double cx, double cy, int count, Sink&& sink) const
+    {
+        const double px = cx - m_ax;
+        const double py = cy - m_ay;
+        double along = px * m_ux + py * m_uy;
+        double across = px * m_uy - py * m_ux;
+        const bool band = m_length > 1e-12;
+        for (int i = 0; i < count; ++i, along += m_ux, across += m_uy)
+        {
+            if (band && along >= 0.0 && along <= m_length)
+                sink(i, m_band.BandShare(std::fabs(across), m_half));
+            else
+                sink(i, Share(cx + i, cy));
+        }
     }
 
 private:
@@ -177,16 +196,17 @@ void PolylineRasterizer::CoverSegment(double ax, double ay, double bx, double by
         std::uint8_t* cover = m_coverage.data() + row * static_cast<std::size_t>(columns) - m_clip.left;
         int first = right;
         int last = left;
-        for (int x = left; x < right; ++x)
-        {
-            const double share = segment.Share(x + 0.5, cy);
-            if (!(share > 0.5 / 255.0))
-                continue;
-            const auto value = static_cast<std::uint8_t>(std::min(share, 1.0) * 255.0 + 0.5);
-            cover[x] = std::max(cover[x], value);
-            first = std::min(first, x);
-            last = x + 1;
-        }
+        segment.ShareRow(left + 0.5, cy, right - left,
+                         [&](int i, double share)
+                         {
+                             if (!(share > 0.5 / 255.0))
+                                 return;
+                             const int x = left + i;
+                             const auto value = static_cast<std::uint8_t>(std::min(share, 1.0) * 255.0 + 0.5);
+                             cover[x] = std::max(cover[x], value);
+                             first = std::min(first, x);
+                             last = x + 1;
+                         });
         if (first < last)
         {
             m_rowFirst[row] = std::min(m_rowFirst[row], first - m_clip.left);
@@ -221,15 +241,12 @@ void PolylineRasterizer::Composite(const PixelBuffer& target, std::uint32_t rgb)
                 pixel[x] = source;
                 continue;
             }
+            // Two channels at a time, each in its own 16 bits.
             const std::uint32_t d = pixel[x];
-            std::uint32_t blended = 0;
-            for (int shift = 0; shift < 32; shift += 8)
-            {
-                const std::uint32_t s = (source >> shift) & 0xFF;
-                const std::uint32_t t = (d >> shift) & 0xFF;
-                blended |= Div255(s * c + t * (255 - c)) << shift;
-            }
-            pixel[x] = blended;
+            const std::uint32_t redBlue = Div255Pair((source & 0xFF00FF) * c + (d & 0xFF00FF) * (255 - c));
+            const std::uint32_t alphaGreen =
+                Div255Pair(((source >> 8) & 0xFF00FF) * c + ((d >> 8) & 0xFF00FF) * (255 - c));
+            pixel[x] = redBlue | (alphaGreen << 8);
         }
     }
 }
