@@ -152,17 +152,12 @@ void CSndViewWindow::SetFrameTitle(const std::string& title)
 
 void CSndViewWindow::DrawNow()
 {
-    // The plot is drawn (and its figures computed, which the readouts show next) now; the toolkit
-    // puts the picture on the screen with its next frame, together with the readouts' new values,
-    // instead of a paint of its own that waits for the display server.
-    RenderPicture();
-    m_bPictureReady = true;
     Refresh(false);
+    Update();
 }
 
 void CSndViewWindow::Invalidate()
 {
-    m_bPictureReady = false;
     Refresh(true);
 }
 
@@ -172,32 +167,26 @@ wxImage CSndViewWindow::RenderImage()
     return RenderPlotImage(m_pView->GetPlot(), std::max(1, rect.right), std::max(1, rect.bottom));
 }
 
-void CSndViewWindow::RenderPicture()
-{
-    // The picture is drawn whole every time: its bitmap stays while the size does. While the
-    // windows are held (settings being rebuilt) nothing is drawn into it, and the plot keeps the
-    // picture it showed.
-    const wxSize size = GetClientSize();
-    const wxSize pictureSize(std::max(1, size.x), std::max(1, size.y));
-    if (!m_lastPicture.IsOk() || m_lastPicture.GetSize() != pictureSize)
-        m_lastPicture.Create(pictureSize);
-    wxMemoryDC memory(m_lastPicture);
-    gfx::WxCanvas canvas(memory);
-    m_pView->OnDraw(canvas, GetClientRect());
-    memory.SelectObject(wxNullBitmap);
-}
-
 void CSndViewWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
-    // A rubber-band move paints the band over the last picture, a paint after DrawNow shows the
-    // picture it drew; everything else draws the plot.
+    // A rubber-band move paints the band over the last picture; everything else paints the plot.
     const bool fits = m_lastPicture.IsOk() && m_lastPicture.GetSize() == size;
-    if (!fits || !(m_bBandOnly || m_bPictureReady))
-        RenderPicture();
+    if (!m_bBandOnly || !fits)
+    {
+        // The picture is drawn whole at every paint: its bitmap stays while the size does. While
+        // the windows are held (settings being rebuilt) nothing is drawn into it, and the plot
+        // keeps the picture it showed.
+        const wxSize pictureSize(std::max(1, size.x), std::max(1, size.y));
+        if (!m_lastPicture.IsOk() || m_lastPicture.GetSize() != pictureSize)
+            m_lastPicture.Create(pictureSize);
+        wxMemoryDC memory(m_lastPicture);
+        gfx::WxCanvas canvas(memory);
+        m_pView->OnDraw(canvas, GetClientRect());
+        memory.SelectObject(wxNullBitmap);
+    }
     m_bBandOnly = false;
-    m_bPictureReady = false;
     dc.DrawBitmap(m_lastPicture, 0, 0);
     PlotRect band;
     if (m_pView->GetRubberBand(band))

@@ -226,13 +226,9 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
-    // Draws the plot into m_lastPicture (of the client area's size); nothing while the size is zero.
-    void RenderPicture();
     // The plot's last picture, which a rubber-band paint draws the band over.
     wxBitmap m_lastPicture;
     bool m_bBandOnly = false;
-    // Set where DrawNow has drawn the picture that the next paint shows as it is.
-    bool m_bPictureReady = false;
 
     CAppForm* m_p3DWindow = nullptr;
     std::unique_ptr<CSndView> m_pView;
