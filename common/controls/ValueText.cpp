@@ -4,6 +4,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/stattext.h>
 
 CValueText::CValueText(wxWindow* parent, wxWindowID id, long align)
@@ -78,7 +79,12 @@ void CValueText::OnPaint(wxPaintEvent&)
         return;
     const wxSize extent = ExtentOf(dc, m_text);
     const int left = (m_nAlign & wxALIGN_RIGHT) != 0 ? size.x - extent.x : 0;
-    dc.DrawText(m_text, left, (size.y - extent.y) / 2);
+    // The context's own drawing measures every text once more for its bounding box, which nobody
+    // reads here: its graphics context, which has the control's font and colour, draws it alone.
+    if (wxGraphicsContext* graphics = dc.GetGraphicsContext())
+        graphics->DrawText(m_text, left, (size.y - extent.y) / 2);
+    else
+        dc.DrawText(m_text, left, (size.y - extent.y) / 2);
     // A text that does not fit asks for a layout after this paint, as a toolkit label would.
     if (extent.x > size.x && !m_bLayoutAsked && GetParent())
     {

@@ -1,8 +1,11 @@
 #include "platform/gfx/WxCanvas.h"
 
+#include "platform/gfx/DcPixels.h"
+
 #include <wx/dcgraph.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,6 +13,9 @@ namespace gfx
 {
 namespace
 {
+
+// The narrowest pen that the canvas strokes itself.
+constexpr int kOwnStrokeWidth = 2;
 
 wxColour ToWx(Color c)
 {
@@ -96,6 +102,7 @@ int WxCanvas::Height() const
 
 void WxCanvas::SetPen(const Pen& pen)
 {
+    m_pen = pen;
     wxPen made(ToWx(pen.color), std::max(1, pen.width), ToWx(pen.style));
     m_pDc->SetPen(made);
 }
@@ -147,8 +154,39 @@ void WxCanvas::Polyline(std::span<const Point> points)
 {
     if (points.size() < 2)
         return;
+    // Curves have pens of two pixels and more; thin lines (grids, outlines) stay the toolkit's.
+    if (m_pen.style == PenStyle::Solid && m_pen.width >= kOwnStrokeWidth && StrokeOnPixels(points))
+        return;
     const std::vector<wxPoint> copy = ToWx(points);
     m_pDc->DrawLines(static_cast<int>(copy.size()), copy.data());
+}
+
+bool WxCanvas::StrokeOnPixels(std::span<const Point> points)
+{
+    DcPixels pixels;
+    if (!pixels.Open(*m_pDc))
+        return false;
+    // The curves of a paint are drawn one after the other on the one thread that paints.
+    thread_local PolylineRasterizer rasterizer;
+    thread_local std::vector<Point> moved;
+    moved.resize(points.size());
+    Rect changed{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        moved[i] = Point{points[i].x + pixels.OffsetX(), points[i].y + pixels.OffsetY()};
+        changed.left = std::min(changed.left, moved[i].x);
+        changed.top = std::min(changed.top, moved[i].y);
+        changed.right = std::max(changed.right, moved[i].x);
+        changed.bottom = std::max(changed.bottom, moved[i].y);
+    }
+    const int width = std::max(1, m_pen.width);
+    const std::uint32_t rgb = static_cast<std::uint32_t>(RedOf(m_pen.color) << 16 |
+                                                         GreenOf(m_pen.color) << 8 | BlueOf(m_pen.color));
+    rasterizer.Stroke(pixels.Buffer(), pixels.Clip(), moved, width, rgb);
+    const int reach = width / 2 + 2;
+    pixels.Close(
+        Rect{changed.left - reach, changed.top - reach, changed.right + reach, changed.bottom + reach});
+    return true;
 }
 
 void WxCanvas::Polygon(std::span<const Point> points)

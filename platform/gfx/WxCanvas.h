@@ -47,7 +47,12 @@ protected:
     void Attach(wxDC& dc);
 
 private:
+    // Strokes a solid polyline of a wide pen with the canvas's own rasterizer straight into the picture in
+    // memory under the context; false where the context gives no such access (the toolkit strokes then).
+    bool StrokeOnPixels(std::span<const Point> points);
+
     wxDC* m_pDc = nullptr;
+    Pen m_pen;
     wxPoint m_position;
     bool m_bTransparentText = false;
 };

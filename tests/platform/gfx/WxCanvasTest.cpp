@@ -1,8 +1,10 @@
 #include "platform/gfx/WxCanvas.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -127,6 +129,58 @@ TEST_F(WxCanvasTest, EachFontDescriptionKeepsItsOwnSize)
     EXPECT_GT(first[1].first, first[0].first) << "bold is wider";
     EXPECT_GT(first[2].second, first[0].second * 3 / 2) << "24 pixels are higher than 12";
     EXPECT_GT(first[3].first, first[2].first);
+}
+
+// The canvas strokes solid polylines of wide pens on a picture in memory itself: it puts the curve
+// where the toolkit's own stroke puts it, as wide and in the same colour, and differs only in how
+// the edges' pixels are shaded (most in the narrow notch of a spike, where the toolkit adds the
+// shares of both flanks and the canvas takes the larger).
+TEST_F(WxCanvasTest, OwnPolylineStrokeMatchesTheToolkitsStroke)
+{
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 120;
+    const std::vector<gfx::Point> curve = {{5, 100},  {20, 95},  {22, 30},  {24, 96}, {60, 70},
+                                           {61, 110}, {100, 12}, {140, 60}, {155, 58}};
+    for (const int width : {2, 3, 4})
+    {
+        gfx::WxBitmapCanvas own(kWidth, kHeight);
+        own.SetPen({0x0000FF, width, gfx::PenStyle::Solid});
+        own.Polyline(curve);
+        const wxImage ours = own.GetImage();
+
+        wxBitmap bitmap(kWidth, kHeight, 24);
+        wxImage theirs;
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(255, 0, 0), width));
+            std::vector<wxPoint> points;
+            for (const gfx::Point& p : curve)
+                points.emplace_back(p.x, p.y);
+            dc.DrawLines(static_cast<int>(points.size()), points.data());
+            dc.SelectObject(wxNullBitmap);
+            theirs = bitmap.ConvertToImage();
+        }
+        double ourArea = 0.0;
+        double theirArea = 0.0;
+        int largeDifferences = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                // Red on white: the green channel tells the share covered.
+                ASSERT_EQ(ours.GetRed(x, y), 255) << x << "," << y;
+                ASSERT_EQ(ours.GetGreen(x, y), ours.GetBlue(x, y)) << x << "," << y;
+                const int a = 255 - ours.GetGreen(x, y);
+                const int b = 255 - theirs.GetGreen(x, y);
+                ourArea += a / 255.0;
+                theirArea += b / 255.0;
+                EXPECT_LE(std::abs(a - b), 128) << "width " << width << " pixel " << x << "," << y;
+                largeDifferences += std::abs(a - b) > 40 ? 1 : 0;
+            }
+        EXPECT_NEAR(ourArea, theirArea, 0.03 * theirArea) << "width " << width;
+        EXPECT_LT(largeDifferences, 30) << "width " << width;
+    }
 }
 
 }  // namespace
