@@ -100,6 +100,7 @@ bool CAsioJackDriver::Init(void* /*systemHandle*/)
     m_capturePorts = PhysicalPorts(m_client, JackPortIsOutput);
     m_playbackPorts = PhysicalPorts(m_client, JackPortIsInput);
     jack_set_process_callback(m_client, &CAsioJackDriver::Process, this);
+    jack_set_port_connect_callback(m_client, &CAsioJackDriver::OnPortConnect, this);
     jack_on_info_shutdown(
         m_client, [](jack_status_t, const char* reason, void* self) { OnShutdown(reason, self); }, this);
     m_serverGone.store(false);
@@ -115,6 +116,37 @@ void CAsioJackDriver::OnShutdown(const char* reason, void* self)
     if (driver.m_callbacks.asioMessage)
         driver.m_callbacks.asioMessage(asio::message::kResetRequest, 0, const_cast<char*>(kServerGoneMessage),
                                        nullptr);
+}
+
+void CAsioJackDriver::OnPortConnect(std::uint32_t a, std::uint32_t b, int connected, void* self)
+{
+    auto& driver = *static_cast<CAsioJackDriver*>(self);
+    jack_port_t* first = jack_port_by_id(driver.m_client, a);
+    jack_port_t* second = jack_port_by_id(driver.m_client, b);
+    if (!first || !second)
+        return;
+    const auto note = [&](jack_port_t* own, jack_port_t* peer)
+    {
+        if (!jack_port_is_mine(driver.m_client, own))
+            return;
+        std::vector<std::string>& peers = driver.m_wiring[jack_port_short_name(own)];
+        const std::string name = jack_port_name(peer);
+        const auto at = std::find(peers.begin(), peers.end(), name);
+        if (connected && at == peers.end())
+            peers.push_back(name);
+        else if (!connected && at != peers.end())
+            peers.erase(at);
+    };
+    std::lock_guard lock(driver.m_wiringLock);
+    note(first, second);
+    note(second, first);
+}
+
+std::vector<std::string> CAsioJackDriver::PeersOf(const std::string& port)
+{
+    std::lock_guard lock(m_wiringLock);
+    const auto found = m_wiring.find(port);
+    return found != m_wiring.end() ? found->second : std::vector<std::string>();
 }
 
 void CAsioJackDriver::Close()
@@ -161,7 +193,7 @@ void CAsioJackDriver::Connect()
             continue;
         }
         // The first start: the physical port of the same number, unless something is wired already.
-        if (jack_port_connected(buffer.port) > 0)
+        if (!PeersOf(jack_port_short_name(buffer.port)).empty())
             continue;
         const auto index = static_cast<std::size_t>(buffer.channel);
         if (buffer.input && index < m_capturePorts.size())
@@ -176,14 +208,8 @@ void CAsioJackDriver::RememberWiring()
     auto& wiring = RememberedWiring();
     for (const Buffer& buffer : m_buffers)
     {
-        std::vector<std::string> peers;
-        if (const char** connections = jack_port_get_connections(buffer.port))
-        {
-            for (const char** c = connections; *c; ++c)
-                peers.emplace_back(*c);
-            jack_free(connections);
-        }
-        wiring[jack_port_short_name(buffer.port)] = std::move(peers);
+        const std::string port = jack_port_short_name(buffer.port);
+        wiring[port] = PeersOf(port);
     }
 }
 
@@ -199,6 +225,9 @@ int CAsioJackDriver::Stop()
         jack_deactivate(m_client);
     }
     m_active = false;
+    // An inactive client has no connections and hears of none.
+    std::lock_guard lock(m_wiringLock);
+    m_wiring.clear();
     return asio::kOk;
 }
 

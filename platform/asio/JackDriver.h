@@ -6,17 +6,26 @@
 // never starts a server. Samples are 32-bit floats at the server's rate; the buffer size is the server's
 // period.
 //
+// The ports' wiring is kept from the server's connection notifications, not read from the graph:
+// the graph a client reads is the one the server last switched to, at the start of a cycle, and it
+// lags a connection a patchbay has just made by up to a period (by many when cycles fall behind).
+//
 // Threads: the control operations run on the host's control thread; JACK's process callback is the
 // buffer switch: it copies the ports into the input half, calls the host, and copies the output half
 // to the ports. It allocates nothing, takes no lock and never waits, and the host it calls must not
-// either: a late return is an xrun. A server that goes away is told to the host once, as a reset
-// request through its message callback (on JACK's thread); the host then stops and closes.
+// either: a late return is an xrun. Connection notifications arrive on JACK's notification thread and
+// update the wiring under m_wiringLock, which the process callback never takes. A server that goes
+// away is told to the host once, as a reset request through its message callback (on JACK's thread);
+// the host then stops and closes.
 #pragma once
 
 #include "platform/asio/AsioDriver.h"
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,9 +84,13 @@ private:
     // The server went away (JACK's own thread): the client is dead; the host hears a reset request
     // with kServerGoneMessage, and later operations leave the dead client alone.
     static void OnShutdown(const char* reason, void* self);
+    // A connection of any two ports made (connected != 0) or removed (JACK's notification thread).
+    static void OnPortConnect(std::uint32_t a, std::uint32_t b, int connected, void* self);
     void Connect();
     // Keeps every port's connections for the next Connect (before the client deactivates).
     void RememberWiring();
+    // The peers of one of the ports, as the notifications so far tell them.
+    std::vector<std::string> PeersOf(const std::string& port);
     void Close();
 
     _jack_client* m_client = nullptr;
@@ -92,4 +105,8 @@ private:
     std::atomic<bool> m_serverGone{false};
     std::atomic<std::int64_t> m_position{0};
     std::atomic<std::int64_t> m_timeNs{0};
+    // The ports' connections by short port name ("in_1"), from the notifications since the client
+    // activated. Control thread and notification thread, under the lock.
+    std::mutex m_wiringLock;
+    std::map<std::string, std::vector<std::string>> m_wiring;
 };

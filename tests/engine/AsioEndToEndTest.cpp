@@ -8,6 +8,7 @@
 #include "engine/PluginInput.h"
 #include "engine/SoundIn.h"
 #include "tests/support/JackGraphBarrier.h"
+#include "tests/support/JackGraphHold.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TempHome.h"
 
@@ -42,6 +43,9 @@ constexpr double kChirpStop = 20000.0;
 // Two seconds: many periods of the test signals, so that two whole periods in a row arrive even
 // when a loaded machine makes the engine drop a block now and then.
 constexpr std::size_t kWanted = 2 * kRate;
+// The server's client timeout while a test holds the graph: a client may take that long before the
+// server runs the next graph without it.
+constexpr int kHoldingClientTimeoutMs = 2000;
 
 // An engine that keeps what its two input channels receive once armed, from the first frame in
 // which the device under test returns a signal on in_1. The analysis thread can lag the server by
@@ -416,6 +420,42 @@ TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
         ASSERT_NE(dutIn, nullptr);
         EXPECT_TRUE(jack_port_connected_to(dutIn, (again + ":out_1").c_str()));
     }
+    engine.StopInput();
+}
+
+// A patchbay's change made just before Stop is the wiring the next start restores, even while the
+// server's cycles fall behind (a client holds the graph): the graph other clients read then still
+// shows the wiring from before the change.
+TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
+{
+    // Longer than the test holds the graph: the server does not run the next graph without the holder.
+    m_server.Stop();
+    m_server.SetClientTimeout(kHoldingClientTimeoutMs);
+    ASSERT_TRUE(m_server.Start(kRate, 256)) << m_server.Error();
+    RecordingEngine engine;
+    DeviceUnderTest dut;
+    const std::string host = StartAndPatch(engine, dut);
+    ASSERT_FALSE(host.empty());
+    const std::string in1 = host + ":in_1";
+    ASSERT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out1"});
+    testsupport::JackGraphHold hold;
+    ASSERT_TRUE(hold.Open());
+
+    // The change: in_1 hears out2 of the device under test instead of out1.
+    ASSERT_TRUE(hold.Hold());
+    ASSERT_EQ(jack_disconnect(dut.Client(), "dut:out1", in1.c_str()), 0);
+    ASSERT_EQ(jack_connect(dut.Client(), "dut:out2", in1.c_str()), 0);
+    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out1"})
+        << "the graph the clients read lags the change";
+    engine.StopInput();
+    hold.Release();
+
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.RestartInput();
+    const std::string again = WaitForHost(dut.Client());
+    ASSERT_EQ(again, host);
+    ASSERT_TRUE(dut.Settle());
+    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out2"});
     engine.StopInput();
 }
 
