@@ -38,7 +38,9 @@ bool JackGraphHold::Hold()
 {
     std::unique_lock lock(m_lock);
     m_held = true;
-    return m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_waiting; });
+    // A cycle that starts waiting from now on: one held before may be just about to return.
+    const int holds = m_holds;
+    return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_holds > holds; });
 }
 
 void JackGraphHold::Release()
@@ -56,10 +58,9 @@ int JackGraphHold::Process(unsigned /*frames*/, void* self)
     std::unique_lock lock(hold.m_lock);
     if (!hold.m_held)
         return 0;
-    hold.m_waiting = true;
+    ++hold.m_holds;
     hold.m_changed.notify_all();
     hold.m_changed.wait_for(lock, kLongestHold, [&] { return !hold.m_held; });
-    hold.m_waiting = false;
     return 0;
 }
 

@@ -36,7 +36,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_held = false;
-    bool m_waiting = false;
+    int m_holds = 0;  // cycles that have begun to wait
 };
 
 }  // namespace testsupport
