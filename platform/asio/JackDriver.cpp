@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <errno.h>
 
@@ -57,6 +58,19 @@ std::map<std::string, std::vector<std::string>>& RememberedWiring()
     return wiring;
 }
 
+// The graph a client reads: the one the server last switched to, at the start of a cycle.
+std::vector<std::string> GraphPeers(jack_port_t* port)
+{
+    std::vector<std::string> peers;
+    if (const char** connections = jack_port_get_connections(port))
+    {
+        for (const char** c = connections; *c; ++c)
+            peers.emplace_back(*c);
+        jack_free(connections);
+    }
+    return peers;
+}
+
 int PortCount(std::size_t physical)
 {
     return std::clamp(static_cast<int>(physical), CAsioJackDriver::kMinPorts, 64);
@@ -100,6 +114,7 @@ bool CAsioJackDriver::Init(void* /*systemHandle*/)
     m_capturePorts = PhysicalPorts(m_client, JackPortIsOutput);
     m_playbackPorts = PhysicalPorts(m_client, JackPortIsInput);
     jack_set_process_callback(m_client, &CAsioJackDriver::Process, this);
+    jack_set_port_connect_callback(m_client, &CAsioJackDriver::OnPortConnect, this);
     jack_on_info_shutdown(
         m_client, [](jack_status_t, const char* reason, void* self) { OnShutdown(reason, self); }, this);
     m_serverGone.store(false);
@@ -115,6 +130,50 @@ void CAsioJackDriver::OnShutdown(const char* reason, void* self)
     if (driver.m_callbacks.asioMessage)
         driver.m_callbacks.asioMessage(asio::message::kResetRequest, 0, const_cast<char*>(kServerGoneMessage),
                                        nullptr);
+}
+
+void CAsioJackDriver::OnPortConnect(std::uint32_t a, std::uint32_t b, int connected, void* self)
+{
+    auto& driver = *static_cast<CAsioJackDriver*>(self);
+    jack_port_t* first = jack_port_by_id(driver.m_client, a);
+    jack_port_t* second = jack_port_by_id(driver.m_client, b);
+    if (!first || !second)
+        return;
+    if (jack_port_is_mine(driver.m_client, first))
+        driver.NotePeer(jack_port_short_name(first), jack_port_name(second), connected != 0);
+    if (jack_port_is_mine(driver.m_client, second))
+        driver.NotePeer(jack_port_short_name(second), jack_port_name(first), connected != 0);
+}
+
+void CAsioJackDriver::NotePeer(const std::string& port, const std::string& peer, bool connected)
+{
+    std::lock_guard lock(m_wiringLock);
+    std::vector<std::string>& peers = m_wiring[port];
+    const auto at = std::find(peers.begin(), peers.end(), peer);
+    if (connected && at == peers.end())
+        peers.push_back(peer);
+    else if (!connected && at != peers.end())
+        peers.erase(at);
+}
+
+std::vector<std::string> CAsioJackDriver::PeersOf(const std::string& port)
+{
+    std::lock_guard lock(m_wiringLock);
+    const auto found = m_wiring.find(port);
+    return found != m_wiring.end() ? found->second : std::vector<std::string>();
+}
+
+void CAsioJackDriver::Wire(const Buffer& buffer, const std::string& peer)
+{
+    // Noted before the server hears of it: its notification may come only after a Stop that
+    // follows at once, and a patchbay's removal of the new connection is noted after this.
+    const std::string port = jack_port_short_name(buffer.port);
+    NotePeer(port, peer, true);
+    const char* own = jack_port_name(buffer.port);
+    const int result =
+        buffer.input ? jack_connect(m_client, peer.c_str(), own) : jack_connect(m_client, own, peer.c_str());
+    if (result != 0 && result != EEXIST)
+        NotePeer(port, peer, false);
 }
 
 void CAsioJackDriver::Close()
@@ -148,42 +207,52 @@ void CAsioJackDriver::Connect()
     auto& wiring = RememberedWiring();
     for (const Buffer& buffer : m_buffers)
     {
-        const char* own = jack_port_name(buffer.port);
-        const auto remembered = wiring.find(jack_port_short_name(buffer.port));
+        const std::string port = jack_port_short_name(buffer.port);
+        const auto remembered = wiring.find(port);
         if (remembered != wiring.end())
         {
             // The wiring it had; a peer that has gone since is left out.
             for (const std::string& peer : remembered->second)
-                if (buffer.input)
-                    jack_connect(m_client, peer.c_str(), own);
-                else
-                    jack_connect(m_client, own, peer.c_str());
+                Wire(buffer, peer);
             continue;
         }
         // The first start: the physical port of the same number, unless something is wired already.
-        if (jack_port_connected(buffer.port) > 0)
+        if (!PeersOf(port).empty() || !GraphPeers(buffer.port).empty())
             continue;
         const auto index = static_cast<std::size_t>(buffer.channel);
-        if (buffer.input && index < m_capturePorts.size())
-            jack_connect(m_client, m_capturePorts[index].c_str(), own);
-        else if (!buffer.input && index < m_playbackPorts.size())
-            jack_connect(m_client, own, m_playbackPorts[index].c_str());
+        const std::vector<std::string>& physical = buffer.input ? m_capturePorts : m_playbackPorts;
+        if (index < physical.size())
+            Wire(buffer, physical[index]);
     }
+}
+
+bool CAsioJackDriver::WiringAgrees()
+{
+    for (const Buffer& buffer : m_buffers)
+    {
+        std::vector<std::string> noted = PeersOf(jack_port_short_name(buffer.port));
+        std::vector<std::string> running = GraphPeers(buffer.port);
+        std::sort(noted.begin(), noted.end());
+        std::sort(running.begin(), running.end());
+        if (noted != running)
+            return false;
+    }
+    return true;
 }
 
 void CAsioJackDriver::RememberWiring()
 {
+    // Both the notifications and the graph lag a fresh change: the first until JACK's notification
+    // thread takes it, the second until the server's next cycle. Where they agree, that is the
+    // wiring; a server whose cycles have fallen behind is trusted to the notifications.
+    const auto deadline = std::chrono::steady_clock::now() + kWiringAgreement;
+    while (!WiringAgrees() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     auto& wiring = RememberedWiring();
     for (const Buffer& buffer : m_buffers)
     {
-        std::vector<std::string> peers;
-        if (const char** connections = jack_port_get_connections(buffer.port))
-        {
-            for (const char** c = connections; *c; ++c)
-                peers.emplace_back(*c);
-            jack_free(connections);
-        }
-        wiring[jack_port_short_name(buffer.port)] = std::move(peers);
+        const std::string port = jack_port_short_name(buffer.port);
+        wiring[port] = PeersOf(port);
     }
 }
 
@@ -199,6 +268,9 @@ int CAsioJackDriver::Stop()
         jack_deactivate(m_client);
     }
     m_active = false;
+    // An inactive client has no connections and hears of none.
+    std::lock_guard lock(m_wiringLock);
+    m_wiring.clear();
     return asio::kOk;
 }
 

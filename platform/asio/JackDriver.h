@@ -6,17 +6,28 @@
 // never starts a server. Samples are 32-bit floats at the server's rate; the buffer size is the server's
 // period.
 //
+// The ports' wiring is noted as the driver connects them and as the server's notifications tell of
+// other programs' changes. The graph a client reads is the one the server last switched to, at the
+// start of a cycle: it lags a patchbay's fresh change by up to a period (by many when cycles fall
+// behind), so Stop remembers the noted wiring, once the graph agrees or has had a while to.
+//
 // Threads: the control operations run on the host's control thread; JACK's process callback is the
 // buffer switch: it copies the ports into the input half, calls the host, and copies the output half
 // to the ports. It allocates nothing, takes no lock and never waits, and the host it calls must not
-// either: a late return is an xrun. A server that goes away is told to the host once, as a reset
-// request through its message callback (on JACK's thread); the host then stops and closes.
+// either: a late return is an xrun. Connection notifications arrive on JACK's notification thread and
+// update the wiring under m_wiringLock, which the process callback never takes. A server that goes
+// away is told to the host once, as a reset request through its message callback (on JACK's thread);
+// the host then stops and closes.
 #pragma once
 
 #include "platform/asio/AsioDriver.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +41,8 @@ public:
     static constexpr const char* kNoServerMessage = "no JACK server is running";
     static constexpr const char* kServerGoneMessage = "the JACK server has gone away";
     static constexpr int kMinPorts = 2;
+    // How long Stop lets the noted wiring and the server's graph come to agree.
+    static constexpr std::chrono::milliseconds kWiringAgreement{1000};
 
     CAsioJackDriver();
     ~CAsioJackDriver() override;
@@ -75,9 +88,19 @@ private:
     // The server went away (JACK's own thread): the client is dead; the host hears a reset request
     // with kServerGoneMessage, and later operations leave the dead client alone.
     static void OnShutdown(const char* reason, void* self);
+    // A connection of any two ports made (connected != 0) or removed (JACK's notification thread).
+    static void OnPortConnect(std::uint32_t a, std::uint32_t b, int connected, void* self);
     void Connect();
+    // Connects one of the ports to a peer (a full port name); a refusal leaves it unwired.
+    void Wire(const Buffer& buffer, const std::string& peer);
     // Keeps every port's connections for the next Connect (before the client deactivates).
     void RememberWiring();
+    // Whether the noted wiring is the one the graph the server runs shows.
+    bool WiringAgrees();
+    // Notes a peer of one of the ports (a short port name) wired or unwired (any thread).
+    void NotePeer(const std::string& port, const std::string& peer, bool connected);
+    // The peers of one of the ports, as noted so far.
+    std::vector<std::string> PeersOf(const std::string& port);
     void Close();
 
     _jack_client* m_client = nullptr;
@@ -92,4 +115,9 @@ private:
     std::atomic<bool> m_serverGone{false};
     std::atomic<std::int64_t> m_position{0};
     std::atomic<std::int64_t> m_timeNs{0};
+    // The ports' connections by short port name ("in_1"): those the driver makes and those the
+    // server's notifications tell since the client activated. Control thread and notification
+    // thread, under the lock.
+    std::mutex m_wiringLock;
+    std::map<std::string, std::vector<std::string>> m_wiring;
 };

@@ -7,6 +7,8 @@
 #include "dsp/MlsTransform.h"
 #include "engine/PluginInput.h"
 #include "engine/SoundIn.h"
+#include "tests/support/JackGraphBarrier.h"
+#include "tests/support/JackGraphHold.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TempHome.h"
 
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -40,6 +43,9 @@ constexpr double kChirpStop = 20000.0;
 // Two seconds: many periods of the test signals, so that two whole periods in a row arrive even
 // when a loaded machine makes the engine drop a block now and then.
 constexpr std::size_t kWanted = 2 * kRate;
+// The server's client timeout while a test holds the graph: a client may take that long before the
+// server runs the next graph without it.
+constexpr int kHoldingClientTimeoutMs = 2000;
 
 // An engine that keeps what its two input channels receive once armed, from the first frame in
 // which the device under test returns a signal on in_1. The analysis thread can lag the server by
@@ -80,6 +86,7 @@ public:
         m_in = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         m_out1 = jack_port_register(m_client, "out1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         m_out2 = jack_port_register(m_client, "out2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        m_barrier = std::make_unique<testsupport::JackGraphBarrier>(m_client);
         jack_set_process_callback(m_client, &DeviceUnderTest::Process, this);
         return jack_activate(m_client) == 0;
     }
@@ -100,6 +107,8 @@ public:
                jack_connect(m_client, (me + ":out2").c_str(), (host + ":in_2").c_str()) == 0;
     }
     jack_client_t* Client() const { return m_client; }
+    // Returns once every client reads the wiring as it stands now (see JackGraphBarrier).
+    bool Settle() { return m_barrier && m_barrier->Wait(); }
 
 private:
     static int Process(jack_nframes_t frames, void* self)
@@ -123,6 +132,7 @@ private:
     jack_port_t* m_in = nullptr;
     jack_port_t* m_out1 = nullptr;
     jack_port_t* m_out2 = nullptr;
+    std::unique_ptr<testsupport::JackGraphBarrier> m_barrier;
     float m_line[kDelay] = {};
     int m_pos = 0;
     std::minstd_rand m_random{7};
@@ -138,6 +148,20 @@ std::string HostClientName(jack_client_t* client)
         jack_free(ports);
     }
     return name;
+}
+
+// The ports `port` is connected to in the graph the server runs.
+std::vector<std::string> PeersOf(jack_client_t* client, const std::string& port)
+{
+    std::vector<std::string> peers;
+    if (jack_port_t* own = jack_port_by_name(client, port.c_str()))
+        if (const char** all = jack_port_get_all_connections(client, own))
+        {
+            for (const char** p = all; *p; ++p)
+                peers.emplace_back(*p);
+            jack_free(all);
+        }
+    return peers;
 }
 
 // The host's client name once its ports exist (up to five seconds); empty when they do not.
@@ -205,6 +229,14 @@ int CleanPeriodStart(const std::vector<float>& x, int period)
 class AsioEndToEndTest : public testsupport::TempHomeTest
 {
 protected:
+    // Input mode 5 with both channels, as the ASIO menu selects it.
+    static void SelectAsio(RecordingEngine& engine)
+    {
+        engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
+        engine.m_nInputMode = CSoundIn::kInputAsio;
+        engine.m_nChannelMode = 3;
+    }
+
     // Plays generator 0 as `setup` leaves it through the device under test and keeps kWanted frames
     // of both inputs in m_ch1 and m_ch2. False (with a test failure) when that does not happen. The
     // device under test listens to the host's `output`; with `routeByHand` output channel 1 is routed
@@ -213,9 +245,7 @@ protected:
                 bool routeByHand = true)
     {
         RecordingEngine engine;
-        engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
-        engine.m_nInputMode = CSoundIn::kInputAsio;
-        engine.m_nChannelMode = 3;
+        SelectAsio(engine);
         CGenerator& generator = *engine.GetGenerator(0);
         generator.m_settings.m_level = 0.5;
         generator.m_settings.m_output_on = 1;
@@ -240,8 +270,8 @@ protected:
         EXPECT_FALSE(host.empty());
         if (host.empty() || !dut.Wire(host, output))
             return false;
-        // Let the wiring settle, then record.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Record once the server runs the new wiring.
+        EXPECT_TRUE(dut.Settle());
         {
             std::lock_guard guard(engine.lock);
             engine.armed = true;
@@ -271,6 +301,30 @@ protected:
             rms += double(m_ch1[i]) * m_ch1[i];
         EXPECT_GT(rms / static_cast<double>(n), 1e-4) << "the generator reached the device under test";
         return n >= kWanted && rms / static_cast<double>(n) > 1e-4;
+    }
+
+    // Starts the engine and patches the device under test in by hand, as with a patchbay: the host's
+    // out_1 feeds it, and in_1 hears only its out1. The host's client name once the server runs that
+    // wiring; empty (with a test failure) when it does not come about.
+    static std::string StartAndPatch(RecordingEngine& engine, DeviceUnderTest& dut)
+    {
+        SelectAsio(engine);
+        EXPECT_EQ(engine.OpenInput(), 0);
+        engine.RestartInput();
+        EXPECT_TRUE(dut.Open());
+        const std::string host = WaitForHost(dut.Client());
+        EXPECT_FALSE(host.empty());
+        if (host.empty() || !dut.Wire(host))
+            return {};
+        // Connected at the first start of the process; restored from an earlier test's wiring later.
+        jack_disconnect(dut.Client(), "system:capture_1", (host + ":in_1").c_str());
+        // Each reading after this is of the graph the server runs, not of one it has yet to switch to.
+        if (!dut.Settle())
+        {
+            ADD_FAILURE() << "the server did not run the new wiring";
+            return {};
+        }
+        return host;
     }
 
     void SetUp() override
@@ -347,31 +401,10 @@ TEST_F(AsioEndToEndTest, AFreshEnginePlaysGeneratorOneOnOutputsOneAndTwo)
 TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
 {
     RecordingEngine engine;
-    engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
-    engine.m_nInputMode = CSoundIn::kInputAsio;
-    engine.m_nChannelMode = 3;
-    ASSERT_EQ(engine.OpenInput(), 0);
-    engine.RestartInput();
     DeviceUnderTest dut;
-    ASSERT_TRUE(dut.Open());
-    const std::string host = WaitForHost(dut.Client());
+    const std::string host = StartAndPatch(engine, dut);
     ASSERT_FALSE(host.empty());
-    ASSERT_TRUE(dut.Wire(host));
-    // The hand-made change: in_1 hears only the device under test.
-    jack_disconnect(dut.Client(), "system:capture_1", (host + ":in_1").c_str());
-    const auto wiring = [&](const std::string& hostName)
-    {
-        std::vector<std::string> peers;
-        if (jack_port_t* port = jack_port_by_name(dut.Client(), (hostName + ":in_1").c_str()))
-            if (const char** all = jack_port_get_all_connections(dut.Client(), port))
-            {
-                for (const char** p = all; *p; ++p)
-                    peers.emplace_back(*p);
-                jack_free(all);
-            }
-        return peers;
-    };
-    const std::vector<std::string> before = wiring(host);
+    const std::vector<std::string> before = PeersOf(dut.Client(), host + ":in_1");
     ASSERT_EQ(before, std::vector<std::string>{"dut:out1"});
 
     for (int round = 0; round < 2; ++round)
@@ -381,11 +414,48 @@ TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
         ASSERT_EQ(engine.OpenInput(), 0);
         engine.RestartInput();
         const std::string again = WaitForHost(dut.Client());
-        EXPECT_EQ(wiring(again), before);
+        ASSERT_TRUE(dut.Settle());
+        EXPECT_EQ(PeersOf(dut.Client(), again + ":in_1"), before);
         jack_port_t* dutIn = jack_port_by_name(dut.Client(), "dut:in");
         ASSERT_NE(dutIn, nullptr);
         EXPECT_TRUE(jack_port_connected_to(dutIn, (again + ":out_1").c_str()));
     }
+    engine.StopInput();
+}
+
+// A patchbay's change made just before Stop is the wiring the next start restores, even while the
+// server's cycles fall behind (a client holds the graph): the graph other clients read then still
+// shows the wiring from before the change.
+TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
+{
+    // Longer than the test holds the graph: the server does not run the next graph without the holder.
+    m_server.Stop();
+    m_server.SetClientTimeout(kHoldingClientTimeoutMs);
+    ASSERT_TRUE(m_server.Start(kRate, 256)) << m_server.Error();
+    RecordingEngine engine;
+    DeviceUnderTest dut;
+    const std::string host = StartAndPatch(engine, dut);
+    ASSERT_FALSE(host.empty());
+    const std::string in1 = host + ":in_1";
+    ASSERT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out1"});
+    testsupport::JackGraphHold hold;
+    ASSERT_TRUE(hold.Open());
+
+    // The change: in_1 hears out2 of the device under test instead of out1.
+    ASSERT_TRUE(hold.Hold());
+    ASSERT_EQ(jack_disconnect(dut.Client(), "dut:out1", in1.c_str()), 0);
+    ASSERT_EQ(jack_connect(dut.Client(), "dut:out2", in1.c_str()), 0);
+    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out1"})
+        << "the graph the clients read lags the change";
+    engine.StopInput();
+    hold.Release();
+
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.RestartInput();
+    const std::string again = WaitForHost(dut.Client());
+    ASSERT_EQ(again, host);
+    ASSERT_TRUE(dut.Settle());
+    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out2"});
     engine.StopInput();
 }
 

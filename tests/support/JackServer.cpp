@@ -32,8 +32,13 @@ bool JackServer::Start(int sampleRate, int period, int ports)
     m_name = "tessarin_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
     const std::string rate = std::to_string(sampleRate);
     const std::string frames = std::to_string(period);
-    std::vector<std::string> args = {
-        "jackd", m_realtime ? "-R" : "--no-realtime", "-n", m_name, "-d", "dummy", "-r", rate, "-p", frames};
+    std::vector<std::string> args = {"jackd", m_realtime ? "-R" : "--no-realtime", "-n", m_name};
+    if (m_clientTimeoutMs > 0)
+    {
+        args.emplace_back("-t");
+        args.push_back(std::to_string(m_clientTimeoutMs));
+    }
+    args.insert(args.end(), {"-d", "dummy", "-r", rate, "-p", frames});
     if (ports > 0)
         for (const char* option : {"-C", "-P"})
         {

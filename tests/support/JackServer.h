@@ -22,6 +22,9 @@ public:
     void Stop();
     // The next Start runs the server, and so its clients' process threads, with real-time scheduling.
     void UseRealtime() { m_realtime = true; }
+    // The next Start lets a client take up to `ms` in its process callback before the server runs
+    // the next graph without it (jackd's own default is 500 ms).
+    void SetClientTimeout(int ms) { m_clientTimeoutMs = ms; }
     // The server dies as a crash ends it (SIGKILL to the process this object started), without
     // a word to its clients; JACK_DEFAULT_SERVER stays set, so a client opened later finds no server.
     void Kill();
@@ -31,6 +34,7 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_realtime = false;
+    int m_clientTimeoutMs = 0;
     std::string m_name;
     std::string m_error;
 };
