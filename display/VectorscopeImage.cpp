@@ -22,8 +22,14 @@ void CVectorscopeImage::DrawTrace(gfx::Canvas& canvas, const std::vector<gfx::Po
         canvas.Polyline(points);
         return;
     }
-    for (const gfx::Point& p : points)
-        canvas.FillRect({p.x, p.y, p.x + 2, p.y + 2}, color);
+    // Each sample a dot of 2 x 2 pixels, all filled at once.
+    thread_local std::vector<gfx::Rect> dots;
+    dots.resize(points.size());
+    std::transform(points.begin(), points.end(), dots.begin(),
+                   [](const gfx::Point& p) {
+                       return gfx::Rect{p.x, p.y, p.x + 2, p.y + 2};
+                   });
+    canvas.FillRects(dots, color);
 }
 
 void CVectorscopeImage::Draw(gfx::Canvas& canvas, int left, int top, int right, int bottom, const float* x,

@@ -101,6 +101,13 @@ public:
     virtual void Rectangle(int left, int top, int right, int bottom) = 0;
     // Fills without outline; right and bottom exclusive.
     virtual void FillRect(const Rect& rect, Color color) = 0;
+    // Fills each rectangle as FillRect does (the dots of a scope's trace): a canvas may fill many at
+    // the cost of one.
+    virtual void FillRects(std::span<const Rect> rects, Color color)
+    {
+        for (const Rect& rect : rects)
+            FillRect(rect, color);
+    }
     // A closed polygon: outline with the pen, inside filled with the brush.
     virtual void Polygon(std::span<const Point> points) = 0;
     // The arc of the ellipse in the box, counter-clockwise from the ray through (x1, y1) to the ray

@@ -213,6 +213,49 @@ void WxCanvas::FillRect(const Rect& rect, Color color)
     m_pDc->SetBrush(brush);
 }
 
+void WxCanvas::FillRects(std::span<const Rect> rects, Color color)
+{
+    if (rects.empty() || FillOnPixels(rects, color))
+        return;
+    const wxPen pen = m_pDc->GetPen();
+    const wxBrush brush = m_pDc->GetBrush();
+    m_pDc->SetPen(*wxTRANSPARENT_PEN);
+    m_pDc->SetBrush(wxBrush(ToWx(color)));
+    for (const Rect& rect : rects)
+        m_pDc->DrawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    m_pDc->SetPen(pen);
+    m_pDc->SetBrush(brush);
+}
+
+// Whole pixels filled opaque are what the toolkit's fill of a rectangle on whole pixels makes.
+bool WxCanvas::FillOnPixels(std::span<const Rect> rects, Color color)
+{
+    DcPixels pixels;
+    if (!pixels.Open(*m_pDc))
+        return false;
+    const std::uint32_t value =
+        0xFF000000u | static_cast<std::uint32_t>(RedOf(color) << 16 | GreenOf(color) << 8 | BlueOf(color));
+    const PixelBuffer& buffer = pixels.Buffer();
+    const Rect& clip = pixels.Clip();
+    Rect changed{clip.right, clip.bottom, clip.left, clip.top};
+    for (const Rect& rect : rects)
+    {
+        const int left = std::max(rect.left + pixels.OffsetX(), clip.left);
+        const int top = std::max(rect.top + pixels.OffsetY(), clip.top);
+        const int right = std::min(rect.right + pixels.OffsetX(), clip.right);
+        const int bottom = std::min(rect.bottom + pixels.OffsetY(), clip.bottom);
+        if (left >= right || top >= bottom)
+            continue;
+        for (int y = top; y < bottom; ++y)
+            std::fill_n(buffer.pixels + static_cast<std::ptrdiff_t>(y) * buffer.stride + left, right - left,
+                        value);
+        changed = Rect{std::min(changed.left, left), std::min(changed.top, top),
+                       std::max(changed.right, right), std::max(changed.bottom, bottom)};
+    }
+    pixels.Close(changed);
+    return true;
+}
+
 void WxCanvas::Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2)
 {
     if (x1 == x2 && y1 == y2)

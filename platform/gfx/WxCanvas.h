@@ -30,6 +30,7 @@ public:
     void Polyline(std::span<const Point> points) override;
     void Rectangle(int left, int top, int right, int bottom) override;
     void FillRect(const Rect& rect, Color color) override;
+    void FillRects(std::span<const Rect> rects, Color color) override;
     void Polygon(std::span<const Point> points) override;
     void Arc(int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) override;
     void DrawText(std::string_view text, const Rect& box, Align align) override;
@@ -50,6 +51,7 @@ private:
     // Strokes a solid polyline of a wide pen with the canvas's own rasterizer straight into the picture in
     // memory under the context; false where the context gives no such access (the toolkit strokes then).
     bool StrokeOnPixels(std::span<const Point> points);
+    bool FillOnPixels(std::span<const Rect> rects, Color color);
 
     wxDC* m_pDc = nullptr;
     Pen m_pen;

@@ -131,6 +131,31 @@ TEST_F(WxCanvasTest, EachFontDescriptionKeepsItsOwnSize)
     EXPECT_GT(first[3].first, first[2].first);
 }
 
+// Many boxes filled at once (a scope's dots) paint the pixels that filling them one by one paints,
+// also where they overlap or reach past the picture's edges.
+TEST_F(WxCanvasTest, FillRectsPaintsWhatFillRectPaintsForEachBox)
+{
+    const std::vector<gfx::Rect> dots = {{3, 4, 5, 6},   {4, 5, 6, 7},    {-1, 10, 1, 12},  {38, 28, 40, 30},
+                                         {39, 2, 41, 4}, {20, -1, 22, 1}, {10, 10, 10, 12}, {15, 20, 25, 22}};
+    gfx::WxBitmapCanvas batch(40, 30);
+    batch.FillRects(dots, 0x3366CC);
+    gfx::WxBitmapCanvas single(40, 30);
+    for (const gfx::Rect& dot : dots)
+        single.FillRect(dot, 0x3366CC);
+    const wxImage a = batch.GetImage();
+    const wxImage b = single.GetImage();
+    int painted = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            ASSERT_EQ(PixelOf(a, x, y), PixelOf(b, x, y)) << x << "," << y;
+            painted += PixelOf(a, x, y) == 0x3366CCu ? 1 : 0;
+        }
+    // The overlapping dots share a pixel, three dots cut by an edge keep 2 pixels each, the dot in
+    // the corner its 4, the empty box none, and the bar 20.
+    EXPECT_EQ(painted, 7 + 3 * 2 + 4 + 20);
+}
+
 // The canvas strokes solid polylines of wide pens on a picture in memory itself: it puts the curve
 // where the toolkit's own stroke puts it, as wide and in the same colour, and differs only in how
 // the edges' pixels are shaded (most in the narrow notch of a spike, where the toolkit adds the
