@@ -204,19 +204,18 @@ void WxCanvas::Rectangle(int left, int top, int right, int bottom)
 
 void WxCanvas::FillRect(const Rect& rect, Color color)
 {
-    const wxPen pen = m_pDc->GetPen();
-    const wxBrush brush = m_pDc->GetBrush();
-    m_pDc->SetPen(*wxTRANSPARENT_PEN);
-    m_pDc->SetBrush(wxBrush(ToWx(color)));
-    m_pDc->DrawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    m_pDc->SetPen(pen);
-    m_pDc->SetBrush(brush);
+    FillWithToolkit(std::span(&rect, 1), color);
 }
 
 void WxCanvas::FillRects(std::span<const Rect> rects, Color color)
 {
-    if (rects.empty() || FillOnPixels(rects, color))
-        return;
+    if (!rects.empty() && !FillOnPixels(rects, color))
+        FillWithToolkit(rects, color);
+}
+
+// One pen and brush for all the boxes; the context's own are put back after.
+void WxCanvas::FillWithToolkit(std::span<const Rect> rects, Color color)
+{
     const wxPen pen = m_pDc->GetPen();
     const wxBrush brush = m_pDc->GetBrush();
     m_pDc->SetPen(*wxTRANSPARENT_PEN);

@@ -52,6 +52,7 @@ private:
     // memory under the context; false where the context gives no such access (the toolkit strokes then).
     bool StrokeOnPixels(std::span<const Point> points);
     bool FillOnPixels(std::span<const Rect> rects, Color color);
+    void FillWithToolkit(std::span<const Rect> rects, Color color);
 
     wxDC* m_pDc = nullptr;
     Pen m_pen;
