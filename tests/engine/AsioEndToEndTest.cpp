@@ -80,9 +80,10 @@ public:
     bool Open()
     {
         jack_status_t status{};
-        m_client = jack_client_open("dut", JackNoStartServer, &status);
+        m_client = jack_client_open(testsupport::JackClientName("dut").c_str(), JackNoStartServer, &status);
         if (!m_client)
             return false;
+        m_name = jack_get_client_name(m_client);
         m_in = jack_port_register(m_client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         m_out1 = jack_port_register(m_client, "out1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
         m_out2 = jack_port_register(m_client, "out2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
@@ -107,6 +108,8 @@ public:
                jack_connect(m_client, (me + ":out2").c_str(), (host + ":in_2").c_str()) == 0;
     }
     jack_client_t* Client() const { return m_client; }
+    // "<name>:<port>" of one of its ports.
+    std::string Port(const char* port) const { return m_name + ":" + port; }
     // Returns once every client reads the wiring as it stands now (see JackGraphBarrier).
     bool Settle() { return m_barrier && m_barrier->Wait(); }
 
@@ -129,6 +132,7 @@ private:
         return 0;
     }
     jack_client_t* m_client = nullptr;
+    std::string m_name;
     jack_port_t* m_in = nullptr;
     jack_port_t* m_out1 = nullptr;
     jack_port_t* m_out2 = nullptr;
@@ -210,19 +214,25 @@ double SpreadDb(const std::vector<double>& magnitudes)
 }
 
 // The first whole period after the first one (which holds the wiring's latency) that the next
-// period repeats exactly: a block the engine drops on a loaded machine breaks the repetition, and
-// a period with such a break has no clean spectrum. -1 when there is none.
-int CleanPeriodStart(const std::vector<float>& x, int period)
+// period repeats, on in_1 exactly and on in_2 within its noise: a block the engine drops, or a
+// cycle the server runs without the device under test on a loaded machine, breaks the repetition,
+// and a period with such a break has no clean spectrum. -1 when there is none.
+int CleanPeriodStart(const std::vector<float>& ch1, const std::vector<float>& ch2, int period)
 {
-    for (int start = period; start + 2 * period <= static_cast<int>(x.size()); start += period)
+    // Two samples of the noise differ by at most twice its peak, sqrt(3) times its RMS.
+    const float noiseSpan = static_cast<float>(2.0 * std::sqrt(3.0) * kNoiseRms) * 1.01f;
+    const int length = static_cast<int>(std::min(ch1.size(), ch2.size()));
+    const auto repeats = [period](const std::vector<float>& x, int from, float tolerance)
     {
-        bool same = true;
-        for (int n = start; n < start + period && same; ++n)
-            same =
-                std::fabs(x[static_cast<std::size_t>(n)] - x[static_cast<std::size_t>(n + period)]) < 1e-6f;
-        if (same)
+        for (int n = from; n < from + period; ++n)
+            if (std::fabs(x[static_cast<std::size_t>(n)] - x[static_cast<std::size_t>(n + period)]) >=
+                tolerance)
+                return false;
+        return true;
+    };
+    for (int start = period; start + 2 * period <= length; start += period)
+        if (repeats(ch1, start, 1e-6f) && repeats(ch2, start, noiseSpan))
             return start;
-    }
     return -1;
 }
 
@@ -405,7 +415,7 @@ TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
     const std::string host = StartAndPatch(engine, dut);
     ASSERT_FALSE(host.empty());
     const std::vector<std::string> before = PeersOf(dut.Client(), host + ":in_1");
-    ASSERT_EQ(before, std::vector<std::string>{"dut:out1"});
+    ASSERT_EQ(before, std::vector<std::string>{dut.Port("out1")});
 
     for (int round = 0; round < 2; ++round)
     {
@@ -416,7 +426,7 @@ TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
         const std::string again = WaitForHost(dut.Client());
         ASSERT_TRUE(dut.Settle());
         EXPECT_EQ(PeersOf(dut.Client(), again + ":in_1"), before);
-        jack_port_t* dutIn = jack_port_by_name(dut.Client(), "dut:in");
+        jack_port_t* dutIn = jack_port_by_name(dut.Client(), dut.Port("in").c_str());
         ASSERT_NE(dutIn, nullptr);
         EXPECT_TRUE(jack_port_connected_to(dutIn, (again + ":out_1").c_str()));
     }
@@ -437,15 +447,15 @@ TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
     const std::string host = StartAndPatch(engine, dut);
     ASSERT_FALSE(host.empty());
     const std::string in1 = host + ":in_1";
-    ASSERT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out1"});
+    ASSERT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{dut.Port("out1")});
     testsupport::JackGraphHold hold;
     ASSERT_TRUE(hold.Open());
 
     // The change: in_1 hears out2 of the device under test instead of out1.
     ASSERT_TRUE(hold.Hold());
-    ASSERT_EQ(jack_disconnect(dut.Client(), "dut:out1", in1.c_str()), 0);
-    ASSERT_EQ(jack_connect(dut.Client(), "dut:out2", in1.c_str()), 0);
-    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out1"})
+    ASSERT_EQ(jack_disconnect(dut.Client(), dut.Port("out1").c_str(), in1.c_str()), 0);
+    ASSERT_EQ(jack_connect(dut.Client(), dut.Port("out2").c_str(), in1.c_str()), 0);
+    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{dut.Port("out1")})
         << "the graph the clients read lags the change";
     engine.StopInput();
     hold.Release();
@@ -455,7 +465,7 @@ TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
     const std::string again = WaitForHost(dut.Client());
     ASSERT_EQ(again, host);
     ASSERT_TRUE(dut.Settle());
-    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{"dut:out2"});
+    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{dut.Port("out2")});
     engine.StopInput();
 }
 
@@ -469,7 +479,7 @@ TEST_F(AsioEndToEndTest, MlsImpulseResponsesShowTheDelayTheGainAndAFlatChannel)
         }));
     CMlsTransform transform;
     ASSERT_TRUE(transform.Init(kMlsOrder));
-    const int start = CleanPeriodStart(m_ch1, kMlsLength);
+    const int start = CleanPeriodStart(m_ch1, m_ch2, kMlsLength);
     ASSERT_GE(start, 0) << "no period arrived whole";
     std::vector<float> h1(kMlsLength), h2(kMlsLength);
     ASSERT_EQ(transform.Correlate(std::span<const float>(m_ch1.data() + start, kMlsLength), h1, 0), 1);
@@ -509,7 +519,7 @@ TEST_F(AsioEndToEndTest, ChirpTransferIsFlatAcrossItsBand)
             s.m_sweep_stop = kChirpStop;
         }));
     // The chirp repeats, so one whole period of each input holds its whole spectrum.
-    const int start = CleanPeriodStart(m_ch1, kChirpLength);
+    const int start = CleanPeriodStart(m_ch1, m_ch2, kChirpLength);
     ASSERT_GE(start, 0) << "no period arrived whole";
     const float* a = m_ch1.data() + start;
     const float* b = m_ch2.data() + start;

@@ -28,12 +28,14 @@ TEST(JackGraphBarrierTest, AChangeAnotherClientMadeShowsOnceTheBarrierReturns)
     testsupport::JackGraphHold hold;
     ASSERT_TRUE(hold.Open());
     jack_status_t status{};
-    jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
+    jack_client_t* probe =
+        jack_client_open(testsupport::JackClientName("probe").c_str(), JackNoStartServer, &status);
     ASSERT_NE(probe, nullptr);
     jack_port_t* in = jack_port_register(probe, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     testsupport::JackGraphBarrier barrier(probe);
     ASSERT_EQ(jack_activate(probe), 0);
-    jack_client_t* patchbay = jack_client_open("patchbay", JackNoStartServer, &status);
+    jack_client_t* patchbay =
+        jack_client_open(testsupport::JackClientName("patchbay").c_str(), JackNoStartServer, &status);
     ASSERT_NE(patchbay, nullptr);
     const auto connected = [&] { return jack_port_connected_to(in, "system:capture_1") != 0; };
 
@@ -42,8 +44,8 @@ TEST(JackGraphBarrierTest, AChangeAnotherClientMadeShowsOnceTheBarrierReturns)
     {
         SCOPED_TRACE(connect ? "connect" : "disconnect");
         ASSERT_TRUE(hold.Hold());
-        ASSERT_EQ(connect ? jack_connect(patchbay, "system:capture_1", "probe:in")
-                          : jack_disconnect(patchbay, "system:capture_1", "probe:in"),
+        ASSERT_EQ(connect ? jack_connect(patchbay, "system:capture_1", jack_port_name(in))
+                          : jack_disconnect(patchbay, "system:capture_1", jack_port_name(in)),
                   0);
         EXPECT_NE(connected(), connect) << "while the graph is held, the server runs the old wiring";
         // The graph is let go only once the barrier waits: a barrier that returned at once would

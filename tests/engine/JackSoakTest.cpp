@@ -42,7 +42,8 @@ public:
     bool Open()
     {
         jack_status_t status{};
-        m_client = jack_client_open("xrun_watch", JackNoStartServer, &status);
+        m_client =
+            jack_client_open(testsupport::JackClientName("xrun_watch").c_str(), JackNoStartServer, &status);
         if (!m_client)
             return false;
         jack_set_xrun_callback(m_client, &XrunWatch::OnXrun, this);

@@ -35,7 +35,8 @@ public:
     bool Open()
     {
         jack_status_t status{};
-        m_client = jack_client_open("recorder", JackNoStartServer, &status);
+        m_client =
+            jack_client_open(testsupport::JackClientName("recorder").c_str(), JackNoStartServer, &status);
         if (!m_client)
             return false;
         m_in[0] = jack_port_register(m_client, "in1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);

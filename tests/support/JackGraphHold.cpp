@@ -1,5 +1,7 @@
 #include "tests/support/JackGraphHold.h"
 
+#include "tests/support/JackServer.h"
+
 #include <jack/jack.h>
 
 #include <chrono>
@@ -27,7 +29,7 @@ JackGraphHold::~JackGraphHold()
 bool JackGraphHold::Open()
 {
     jack_status_t status{};
-    m_client = jack_client_open("hold", JackNoStartServer, &status);
+    m_client = jack_client_open(JackClientName("hold").c_str(), JackNoStartServer, &status);
     if (!m_client)
         return false;
     jack_set_process_callback(m_client, &JackGraphHold::Process, this);

@@ -23,7 +23,7 @@ public:
     JackGraphHold(const JackGraphHold&) = delete;
     JackGraphHold& operator=(const JackGraphHold&) = delete;
 
-    // A client "hold" on the server JACK_DEFAULT_SERVER names, activated.
+    // A client "hold-<pid>" on the server JACK_DEFAULT_SERVER names, activated.
     bool Open();
     // Returns once a process cycle waits in the callback; false when none does within five seconds.
     bool Hold();

@@ -1,5 +1,7 @@
 #include "tests/support/JackLoopClient.h"
 
+#include "tests/support/JackServer.h"
+
 #include <jack/jack.h>
 
 #include <chrono>
@@ -24,7 +26,7 @@ JackLoopClient::~JackLoopClient()
 bool JackLoopClient::Open()
 {
     jack_status_t status{};
-    m_client = jack_client_open(m_name.c_str(), JackNoStartServer, &status);
+    m_client = jack_client_open(JackClientName(m_name).c_str(), JackNoStartServer, &status);
     if (!m_client)
         return false;
     m_name = jack_get_client_name(m_client);

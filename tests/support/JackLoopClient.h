@@ -1,4 +1,5 @@
-// A device under test inside a JACK server: a client of its own ("dut" unless named) with one input
+// A device under test inside a JACK server: a client of its own ("dut" unless named, and the
+// process id: see JackClientName) with one input
 // "in" and one output "out" that passes every period through a processing of the test's choosing
 // (the same signature as the in-process device's stages), in JACK's process thread. Wire() patches
 // it into a measuring program's loop as a patchbay would: the program's out_1 to "in", "out" to the

@@ -4,6 +4,7 @@
 
 #include <jack/jack.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +64,10 @@ bool JackServer::Start(int sampleRate, int period, int ports)
     }
     setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    // The JACK driver names its client after the program, in the engine's input plug-in too (a
+    // module with its own copy of the driver): the process's short name carries the process id.
+    static std::string program = testsupport::JackClientName(program_invocation_short_name);
+    program_invocation_short_name = program.data();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline)
     {
@@ -74,7 +79,8 @@ bool JackServer::Start(int sampleRate, int period, int ports)
             return false;
         }
         jack_status_t jackStatus{};
-        if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &jackStatus))
+        if (jack_client_t* probe = jack_client_open(testsupport::JackClientName("probe").c_str(),
+                                                    JackNoStartServer, &jackStatus))
         {
             jack_client_close(probe);
             return true;
@@ -128,3 +134,13 @@ void JackServer::Kill()
             std::filesystem::remove(entry.path(), error);
     }
 }
+
+namespace testsupport
+{
+
+std::string JackClientName(const std::string& base)
+{
+    return base + "-" + std::to_string(getpid());
+}
+
+}  // namespace testsupport

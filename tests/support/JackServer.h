@@ -1,7 +1,9 @@
 // A JACK server of its own for a test: `jackd --no-realtime -n <unique> -d dummy -r <rate>` (or `-R`
 // after UseRealtime, as a user runs it; where the system refuses real-time scheduling, jackd goes on
 // without), with JACK_DEFAULT_SERVER pointing every client of this process at it. Start returns false (with
-// the reason) when jackd is missing or does not come up; tests then skip.
+// the reason) when jackd is missing or does not come up; tests then skip. Start also gives the
+// program's short name, after which the JACK driver names its client, the process id (see
+// JackClientName).
 #pragma once
 
 #include <string>
@@ -38,3 +40,15 @@ private:
     std::string m_name;
     std::string m_error;
 };
+
+namespace testsupport
+{
+
+// A name for a JACK client of this process: `base` and the process id. The JACK library puts a
+// client's notification socket at /dev/shm/jack_<client>_<uid>_0, named after the client alone and
+// not its server, so two test processes whose clients share a name, each on a server of its own,
+// take each other's socket: the later bind removes the earlier one's, and a server then refuses
+// the client ("Cannot open <name> client") or loses its notifications.
+std::string JackClientName(const std::string& base);
+
+}  // namespace testsupport
