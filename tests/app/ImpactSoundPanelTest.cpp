@@ -85,6 +85,13 @@ protected:
             m_timers.push_back({id, milliseconds, once});
             return true;
         };
+        // The preset that the panel's reset runs asks for its second phase (Start, then the modal
+        // calibration dialog) half a second later: noted here, never run, however slow the machine.
+        m_frame->m_fnStartTimer = [this](int id, int)
+        {
+            m_frameTimers.push_back(id);
+            return true;
+        };
     }
     void TearDown() override
     {
@@ -121,6 +128,7 @@ protected:
         bool once;
     };
     std::vector<Timer> m_timers;
+    std::vector<int> m_frameTimers;
     CImpactSoundDlg* m_panel = nullptr;
 };
 
@@ -183,6 +191,7 @@ TEST_F(ImpactSoundPanelTest, StaysHiddenUntilItsPresetsMenuCommandAndOnlyThenRun
     Settle();
     EXPECT_TRUE(commands.Saw(CImpactSoundDlg::kPresetCommand));
     EXPECT_TRUE(commands.Saw(CImpactSoundDlg::kShowPanelCommand));
+    EXPECT_EQ(m_frameTimers, std::vector<int>{CMainFrame::kTimerPresetsSecondPhase});
     EXPECT_EQ(m_app->m_bImpactSoundReset, 1);
     EXPECT_TRUE(m_messages.empty());
 }
@@ -359,7 +368,6 @@ protected:
         if (IsSkipped())
             return;
         m_config = std::make_unique<testsupport::AlsaTestConfig>(m_home.Root());
-        m_frame->m_fnStartTimer = [](int, int) { return true; };
         const fs::path file = m_app->m_DataFolders.GetPath(CDataFolders::kUserSettingsFile);
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "[Settings]\nCapture Mode=0\nCapture Device=0\nSample rate=44100\n";
