@@ -3,6 +3,7 @@
 #include "platform/Debug.h"
 
 #include <wx/app.h>
+#include <wx/combo.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -197,6 +198,9 @@ void DescribeWx(wxWindow* window, const std::string& title, std::string& out)
     if (!window->IsShown())
         return;
     std::string name(window->GetLabel().utf8_str());
+    // A list the program draws is read by the entry it shows, as a person reads it.
+    if (auto* combo = dynamic_cast<wxComboCtrl*>(window); combo && name.empty())
+        name = std::string(combo->GetValue().utf8_str());
     if (name.empty())
         name = std::string(window->GetName().utf8_str());
     wxRect rect = window->GetScreenRect();

@@ -39,17 +39,22 @@ class MeasuringDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
     static constexpr const char* kMainTitle = "Halvek - ";
-    // The texts of the main window's status bar panes, in their order on the screen.
+    // The status bar's panes from left to right, as a person reads them: where a list sits over a
+    // pane (the FFT size, the weighting), the entry the list shows.
     std::vector<std::string> StatusPanes()
     {
         std::vector<DesktopControl> panes;
         for (const DesktopControl& control : m_desktop.Controls())
-            if (control.type == "wx:StatusPane" && control.window.rfind(kMainTitle, 0) == 0)
+            if ((control.type == "wx:StatusPane" || control.type == "wx:CBarComboBox") &&
+                control.window.rfind(kMainTitle, 0) == 0)
                 panes.push_back(control);
-        std::sort(panes.begin(), panes.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        std::sort(panes.begin(), panes.end(),
+                  [](const auto& a, const auto& b)
+                  { return a.x != b.x ? a.x < b.x : a.type == "wx:CBarComboBox" && b.type != a.type; });
         std::vector<std::string> texts;
-        for (const DesktopControl& pane : panes)
-            texts.push_back(pane.name);
+        for (std::size_t i = 0; i < panes.size(); ++i)
+            if (i == 0 || panes[i].x != panes[i - 1].x)
+                texts.push_back(panes[i].name);
         return texts;
     }
     // Waits until the status bar shows the input, the rate and the block length.
