@@ -7,6 +7,7 @@
 #include "platform/Places.h"
 #include "platform/Spawn.h"
 #include "tests/support/ProcessSettle.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempHome.h"
 #include "view/RemoteCommand.h"
 
@@ -138,7 +139,10 @@ TEST_F(RemoteLinkTest, AnotherProgramDrivesTheMeasurementWindow)
     // The simulated input (no sound card here), then started: the window refreshes and retitles its readout;
     // the prefix finds it still.
     ASSERT_TRUE(SendRecord(window, 20017, static_cast<float>(kSimulatedInput)));
-    ASSERT_TRUE(SendRecord(window, 1));
+    // Start: the first open of the input makes the generator panels' windows, which under a
+    // sanitiser takes longer than the second a sender waits; the window's new title shows it started.
+    const bool startAnswered = SendRecord(window, 1);
+    EXPECT_TRUE(startAnswered || testsupport::kSanitizedBuild);
     window = FindWindow(titles, true);
     ASSERT_TRUE(window);
     for (const std::string& title : titles)

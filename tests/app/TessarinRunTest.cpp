@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "tests/applications/LoggerTestSupport.h"
 #include "tests/support/CountingSilentPeer.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempHome.h"
 
 #include <fcntl.h>
@@ -802,19 +803,7 @@ TEST_F(TessarinRunTest, MeasurementWindowShowsTheLiveSpectrumAndSwitchesModes)
 namespace
 {
 
-// Whether this build runs under AddressSanitizer or ThreadSanitizer (GCC defines the macros, clang
-// answers through __has_feature).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
+using testsupport::kSanitizedBuild;
 
 // Clock ticks of CPU time (user and system) the process has used, from /proc; -1 when unreadable.
 long long CpuTicks(pid_t pid)
