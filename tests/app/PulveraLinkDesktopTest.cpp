@@ -219,7 +219,7 @@ TEST_F(PulveraLinkDesktopTest, AKilledPulveraComesBackAtThePanelsLevelAndBothPro
     std::filesystem::remove(m_raw);
     ASSERT_TRUE(m_desktop.ClickControl("-10dB", kPanel));
     ASSERT_TRUE(WaitForNewPulvera()) << m_desktop.ProgramOutput();
-    EXPECT_EQ(PanelLevel(), -13.0);
+    EXPECT_TRUE(WaitPanelLevel(-13.0)) << "the panel reads the level clicked";
     ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
     ExpectPlays(1000.0, 1.0, "started by the panel");
 
@@ -240,7 +240,7 @@ TEST_F(PulveraLinkDesktopTest, AKilledPulveraComesBackAtThePanelsLevelAndBothPro
     EndPulvera(SIGTERM);
     ASSERT_TRUE(m_desktop.ClickControl("-1dB", kPanel));
     ASSERT_TRUE(WaitForNewPulvera());
-    EXPECT_EQ(PanelLevel(), -14.0);
+    EXPECT_TRUE(WaitPanelLevel(-14.0)) << "the panel reads the level clicked";
     ExpectPlays(2500.0, 1.0, "closed and started again");
 
     // Tessarin's exit leaves Pulvera playing what it plays, and so does Tessarin's next start.

@@ -685,6 +685,14 @@ bool DesktopSession::ClickControl(const std::string& name, const std::string& wi
 
 bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart)
 {
+    if (TryChooseMenu(path, windowPart))
+        return true;
+    WaitSettled(Duration(30000));
+    return TryChooseMenu(path, windowPart);
+}
+
+bool DesktopSession::TryChooseMenu(const std::vector<std::string>& path, const std::string& windowPart)
+{
     const auto isMenuItem = [](const DesktopControl& control)
     { return control.type.find("MenuItem") != std::string::npos; };
     std::optional<DesktopControl> opened;  // the entry chosen at the level before

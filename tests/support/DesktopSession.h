@@ -137,7 +137,9 @@ public:
     bool ClickControl(const std::string& name, const std::string& windowPart = {}, Duration wait = kWait);
     // Opens a menu of the window's menu bar and chooses the items along the path by clicks, for
     // example {"File", "Save config"}; false (with the menu closed) when one is missing or
-    // insensitive.
+    // insensitive. A path whose menus do not show is tried once more after the program has settled,
+    // as a person clicks again once a busy program answers (a menu opened while the program is
+    // still building windows may close again at once).
     bool ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart = {});
     // Chooses the program's language as a person does: the menu path (in the window whose title
     // contains windowPart) opens the suite's Language dialog, a click on the language and one on OK
@@ -184,6 +186,7 @@ public:
     static std::filesystem::path ArtifactFolder();
 
 private:
+    bool TryChooseMenu(const std::vector<std::string>& path, const std::string& windowPart);
     struct Impl;
     Impl* m_impl = nullptr;
     int m_display = -1;
