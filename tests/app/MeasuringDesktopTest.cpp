@@ -5,6 +5,7 @@
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempHome.h"
 #include "texts/TextTable.h"
 
@@ -416,7 +417,8 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     const auto clicked = std::chrono::steady_clock::now();
     m_desktop.Click(cancel->CenterX(), cancel->CenterY());
     ASSERT_TRUE(TextGone(text, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 2s);
+    // Within 2 s of the click; a sanitised program, several times slower, within 6 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, testsupport::kSanitizedBuild ? 6s : 2s);
     EXPECT_FALSE(std::filesystem::exists(m_home.File("long take.stat")));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.Root()))
         EXPECT_NE(entry.path().filename(), "wave_levels.png") << entry.path();

@@ -57,6 +57,10 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no display (run under xvfb-run)";
+        // Every send waits its answer 1 s, as another program's does; a sanitised program, several
+        // times slower, answers a start or a dump later than that.
+        if (testsupport::kSanitizedBuild)
+            GTEST_SKIP() << "a sanitised program answers later than a sender waits";
         platform::SpawnRequest request;
         request.argv = {TESSARIN_BINARY};
         request.environment = {"TESSARIN_TEST_ANSWERS="};
@@ -139,10 +143,7 @@ TEST_F(RemoteLinkTest, AnotherProgramDrivesTheMeasurementWindow)
     // The simulated input (no sound card here), then started: the window refreshes and retitles its readout;
     // the prefix finds it still.
     ASSERT_TRUE(SendRecord(window, 20017, static_cast<float>(kSimulatedInput)));
-    // Start: the first open of the input makes the generator panels' windows, which under a
-    // sanitiser takes longer than the second a sender waits; the window's new title shows it started.
-    const bool startAnswered = SendRecord(window, 1);
-    EXPECT_TRUE(startAnswered || testsupport::kSanitizedBuild);
+    ASSERT_TRUE(SendRecord(window, 1));
     window = FindWindow(titles, true);
     ASSERT_TRUE(window);
     for (const std::string& title : titles)

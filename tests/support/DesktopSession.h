@@ -13,6 +13,8 @@
 // wait for the main window, drive, check, and let the destructor end the program and the server.
 #pragma once
 
+#include "tests/support/SanitizedBuild.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -60,7 +62,9 @@ class DesktopSession
 {
 public:
     using Duration = std::chrono::milliseconds;
-    static constexpr Duration kWait{15000};
+    // How long a person waits for a window or control to show. A sanitised program is several
+    // times slower, most of all while it builds its windows: it is given three times as long.
+    static constexpr Duration kWait{testsupport::kSanitizedBuild ? 45000 : 15000};
 
     DesktopSession();
     // Ends the program (SIGTERM, then SIGKILL), the window manager and the server. A failed test
