@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 #include "tests/applications/LoggerTestSupport.h"
 #include "tests/support/CountingSilentPeer.h"
+#include "tests/support/ProcessSettle.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempHome.h"
 
@@ -805,24 +806,6 @@ namespace
 
 using testsupport::kSanitizedBuild;
 
-// Clock ticks of CPU time (user and system) the process has used, from /proc; -1 when unreadable.
-long long CpuTicks(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The fields after the command name (which may hold spaces) end its closing parenthesis.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::vector<std::string> values((std::istream_iterator<std::string>(fields)),
-                                    std::istream_iterator<std::string>());
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    if (values.size() < 13)
-        return -1;
-    return std::stoll(values[11]) + std::stoll(values[12]);
-}
-
 // The idle program, its measurement stopped, uses well below a hundredth of a core over 10 s (the
 // bound is loose for a loaded machine), and starts without a GTK critical warning.
 TEST_F(TessarinRunTest, IdleProgramUsesAlmostNoCpuAndStartsWithoutGtkWarnings)
@@ -838,18 +821,17 @@ TEST_F(TessarinRunTest, IdleProgramUsesAlmostNoCpuAndStartsWithoutGtkWarnings)
     posix_spawn_file_actions_destroy(&actions);
     // Let it start and settle.
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    const long long before = CpuTicks(pid);
+    const double before = testsupport::ProcessCpuSeconds(pid);
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    const long long after = CpuTicks(pid);
+    const double after = testsupport::ProcessCpuSeconds(pid);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_GE(before, 0) << "the program ended early";
+    ASSERT_GE(before, 0.0) << "the program ended early";
     ASSERT_GE(after, before);
-    const double share =
-        static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / seconds;
+    const double share = (after - before) / seconds;
     RecordProperty("idle_cpu_percent", std::to_string(100.0 * share));
     std::printf("idle CPU: %.3f %% of a core over %.1f s\n", 100.0 * share, seconds);
     // A hundredth of a core is the aim; twice that leaves room for a machine loaded by other work.

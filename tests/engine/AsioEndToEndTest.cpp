@@ -9,6 +9,7 @@
 #include "engine/SoundIn.h"
 #include "tests/support/JackGraphBarrier.h"
 #include "tests/support/JackGraphHold.h"
+#include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/TempHome.h"
 
@@ -152,20 +153,6 @@ std::string HostClientName(jack_client_t* client)
         jack_free(ports);
     }
     return name;
-}
-
-// The ports `port` is connected to in the graph the server runs.
-std::vector<std::string> PeersOf(jack_client_t* client, const std::string& port)
-{
-    std::vector<std::string> peers;
-    if (jack_port_t* own = jack_port_by_name(client, port.c_str()))
-        if (const char** all = jack_port_get_all_connections(client, own))
-        {
-            for (const char** p = all; *p; ++p)
-                peers.emplace_back(*p);
-            jack_free(all);
-        }
-    return peers;
 }
 
 // The host's client name once its ports exist (up to five seconds); empty when they do not.
@@ -414,7 +401,7 @@ TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
     DeviceUnderTest dut;
     const std::string host = StartAndPatch(engine, dut);
     ASSERT_FALSE(host.empty());
-    const std::vector<std::string> before = PeersOf(dut.Client(), host + ":in_1");
+    const std::vector<std::string> before = testsupport::PortConnections(dut.Client(), host + ":in_1");
     ASSERT_EQ(before, std::vector<std::string>{dut.Port("out1")});
 
     for (int round = 0; round < 2; ++round)
@@ -425,7 +412,7 @@ TEST_F(AsioEndToEndTest, APatchbaysWiringSurvivesStopAndStart)
         engine.RestartInput();
         const std::string again = WaitForHost(dut.Client());
         ASSERT_TRUE(dut.Settle());
-        EXPECT_EQ(PeersOf(dut.Client(), again + ":in_1"), before);
+        EXPECT_EQ(testsupport::PortConnections(dut.Client(), again + ":in_1"), before);
         jack_port_t* dutIn = jack_port_by_name(dut.Client(), dut.Port("in").c_str());
         ASSERT_NE(dutIn, nullptr);
         EXPECT_TRUE(jack_port_connected_to(dutIn, (again + ":out_1").c_str()));
@@ -447,7 +434,7 @@ TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
     const std::string host = StartAndPatch(engine, dut);
     ASSERT_FALSE(host.empty());
     const std::string in1 = host + ":in_1";
-    ASSERT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{dut.Port("out1")});
+    ASSERT_EQ(testsupport::PortConnections(dut.Client(), in1), std::vector<std::string>{dut.Port("out1")});
     testsupport::JackGraphHold hold;
     ASSERT_TRUE(hold.Open());
 
@@ -455,7 +442,7 @@ TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
     ASSERT_TRUE(hold.Hold());
     ASSERT_EQ(jack_disconnect(dut.Client(), dut.Port("out1").c_str(), in1.c_str()), 0);
     ASSERT_EQ(jack_connect(dut.Client(), dut.Port("out2").c_str(), in1.c_str()), 0);
-    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{dut.Port("out1")})
+    EXPECT_EQ(testsupport::PortConnections(dut.Client(), in1), std::vector<std::string>{dut.Port("out1")})
         << "the graph the clients read lags the change";
     engine.StopInput();
     hold.Release();
@@ -465,7 +452,7 @@ TEST_F(AsioEndToEndTest, APatchbaysChangeJustBeforeStopSurvivesTheRestart)
     const std::string again = WaitForHost(dut.Client());
     ASSERT_EQ(again, host);
     ASSERT_TRUE(dut.Settle());
-    EXPECT_EQ(PeersOf(dut.Client(), in1), std::vector<std::string>{dut.Port("out2")});
+    EXPECT_EQ(testsupport::PortConnections(dut.Client(), in1), std::vector<std::string>{dut.Port("out2")});
     engine.StopInput();
 }
 

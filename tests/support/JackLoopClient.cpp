@@ -80,19 +80,24 @@ bool JackLoopClient::Wire(const std::string& host) const
            jack_connect(m_client, (m_name + ":out").c_str(), (host + ":in_1").c_str()) == 0;
 }
 
-std::vector<std::string> JackLoopClient::ConnectionsOf(const std::string& hostPort) const
+std::vector<std::string> PortConnections(jack_client_t* client, const std::string& port)
 {
     std::vector<std::string> peers;
-    if (!m_client)
+    if (!client)
         return peers;
-    if (jack_port_t* port = jack_port_by_name(m_client, hostPort.c_str()))
-        if (const char** all = jack_port_get_all_connections(m_client, port))
+    if (jack_port_t* own = jack_port_by_name(client, port.c_str()))
+        if (const char** all = jack_port_get_all_connections(client, own))
         {
             for (const char** p = all; *p; ++p)
                 peers.emplace_back(*p);
             jack_free(all);
         }
     return peers;
+}
+
+std::vector<std::string> JackLoopClient::ConnectionsOf(const std::string& hostPort) const
+{
+    return PortConnections(m_client, hostPort);
 }
 
 bool JackLoopClient::IsConnected(const std::string& a, const std::string& b) const

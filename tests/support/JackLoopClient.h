@@ -16,6 +16,10 @@ struct _jack_port;
 namespace testsupport
 {
 
+// The ports the port named `port` ("client:port") is connected to in the graph the server runs, as
+// `client` reads them; empty when there is no such port.
+std::vector<std::string> PortConnections(_jack_client* client, const std::string& port);
+
 class JackLoopClient
 {
 public:

@@ -11,10 +11,6 @@
 namespace testsupport
 {
 
-namespace
-{
-
-// The CPU time the process has taken, in seconds; negative when it cannot be read.
 double ProcessCpuSeconds(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -37,8 +33,6 @@ double ProcessCpuSeconds(pid_t pid)
         return -1.0;
     return static_cast<double>(userTicks + systemTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
-
-}  // namespace
 
 bool WaitProcessSettled(pid_t pid, std::chrono::milliseconds wait)
 {
