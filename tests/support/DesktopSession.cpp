@@ -685,13 +685,14 @@ bool DesktopSession::ClickControl(const std::string& name, const std::string& wi
 
 bool DesktopSession::ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart)
 {
-    if (TryChooseMenu(path, windowPart))
-        return true;
+    if (const std::optional<bool> chosen = TryChooseMenu(path, windowPart))
+        return *chosen;
     WaitSettled(Duration(30000));
-    return TryChooseMenu(path, windowPart);
+    return TryChooseMenu(path, windowPart).value_or(false);
 }
 
-bool DesktopSession::TryChooseMenu(const std::vector<std::string>& path, const std::string& windowPart)
+std::optional<bool> DesktopSession::TryChooseMenu(const std::vector<std::string>& path,
+                                                  const std::string& windowPart)
 {
     const auto isMenuItem = [](const DesktopControl& control)
     { return control.type.find("MenuItem") != std::string::npos; };
@@ -734,7 +735,7 @@ bool DesktopSession::TryChooseMenu(const std::vector<std::string>& path, const s
         {
             for (std::size_t i = 0; i <= level; ++i)
                 Key("Escape");
-            return false;
+            return item ? std::optional<bool>(false) : std::nullopt;
         }
         Click(item->CenterX(), item->CenterY());
         opened = item;

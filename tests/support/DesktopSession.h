@@ -141,7 +141,7 @@ public:
     bool ClickControl(const std::string& name, const std::string& windowPart = {}, Duration wait = kWait);
     // Opens a menu of the window's menu bar and chooses the items along the path by clicks, for
     // example {"File", "Save config"}; false (with the menu closed) when one is missing or
-    // insensitive. A path whose menus do not show is tried once more after the program has settled,
+    // insensitive. A path whose items do not show is tried once more after the program has settled,
     // as a person clicks again once a busy program answers (a menu opened while the program is
     // still building windows may close again at once).
     bool ChooseMenu(const std::vector<std::string>& path, const std::string& windowPart = {});
@@ -190,7 +190,9 @@ public:
     static std::filesystem::path ArtifactFolder();
 
 private:
-    bool TryChooseMenu(const std::vector<std::string>& path, const std::string& windowPart);
+    // True once the last item is clicked, false when an item shows but is insensitive, nothing when
+    // an item does not show.
+    std::optional<bool> TryChooseMenu(const std::vector<std::string>& path, const std::string& windowPart);
     struct Impl;
     Impl* m_impl = nullptr;
     int m_display = -1;
