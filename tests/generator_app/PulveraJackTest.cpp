@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,7 +176,7 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
     // and ends with what the port held from the period before. Every sample is still one of the two.
     auto tornAt = [&](std::size_t f, std::size_t r)
     {
-        if (f < first + kPeriod || r + kPeriod > kRendered)
+        if (f < kPeriod || r + kPeriod > kRendered)
             return false;
         bool whole = true;
         for (int c = 0; c < 2; ++c)
@@ -196,6 +197,7 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
     // plays a period again, silence, or the new period over the end of the one before, and the
     // sequence goes on after it; such gaps stay rare.
     std::size_t periods = 0, gaps = 0, foreign = 0;
+    std::ostringstream where;
     std::size_t next = kRendered;
     for (std::size_t f = first; f + kPeriod <= frames; f += kPeriod)
     {
@@ -214,15 +216,25 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
         const bool silent = std::all_of(left.begin() + static_cast<std::ptrdiff_t>(f),
                                         left.begin() + static_cast<std::ptrdiff_t>(f + kPeriod),
                                         [](float v) { return v == 0.0f; });
-        const std::size_t at = silent ? kRendered : findPeriod(f);
-        foreign += !silent && at == kRendered;
+        std::size_t at = silent ? kRendered : findPeriod(f);
+        // The first period can be torn too: where it starts in the render is where its head is.
+        if (!silent && at == kRendered && periods == 1)
+            for (std::size_t r = 0; r + kPeriod <= kRendered && at == kRendered; ++r)
+                if (scaled(r, 0) == left[f] && tornAt(f, r))
+                    at = r;
+        if (!silent && at == kRendered)
+        {
+            if (++foreign <= 3)
+                where << " period " << periods << " (frame " << f << ")";
+        }
         if (at < kRendered)
             next = at + kPeriod;
         // The first period only says where in the render the sequence starts.
         if (periods > 1 || at == kRendered)
             ++gaps;
     }
-    EXPECT_EQ(foreign, 0u) << "periods that are not the generator's render, of " << periods;
+    EXPECT_EQ(foreign, 0u) << "periods that are not the generator's render, of " << periods << ":"
+                           << where.str();
     EXPECT_GE(periods, 32u);
     EXPECT_LE(gaps, periods / 10) << "of " << periods << " periods";
     EXPECT_TRUE(notes.messages.empty()) << notes.messages.front();
