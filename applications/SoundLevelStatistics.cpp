@@ -21,6 +21,13 @@ double Db(double value)
     return value > 0.0 ? 20.0 * std::log10(value) : CSoundLevelStatistics::kNoLevel;
 }
 
+// The difference of two levels; none while either has none (a meter that has measured nothing).
+double Difference(double level, double reference)
+{
+    return IsShownLevel(level) && IsShownLevel(reference) ? level - reference
+                                                          : CSoundLevelStatistics::kNoLevel;
+}
+
 }  // namespace
 
 CSoundLevelStatistics::CSoundLevelStatistics()
@@ -70,11 +77,11 @@ void CSoundLevelStatistics::Update(const CBandAnalyzer* analyzer, bool loggerRun
     const CLevelMeter& c = analyzer->m_meters[kMeterC];
     m_laeq = Db(a.m_rmsSinceReset);
     m_lceq = Db(c.m_rmsSinceReset);
-    m_lceqMinusLaeq = m_lceq - m_laeq;
+    m_lceqMinusLaeq = Difference(m_lceq, m_laeq);
     m_lafteq = Db(a.m_taktLevel);
     m_lcpeak = Db(c.m_maxSample);
     m_lafmax = Db(a.m_maxFastLevel);
-    m_lafteqMinusLaeq = a.m_taktRatio > 0.0 ? Db(a.m_taktRatio) : m_lafteq - m_laeq;
+    m_lafteqMinusLaeq = a.m_taktRatio > 0.0 ? Db(a.m_taktRatio) : Difference(m_lafteq, m_laeq);
     m_seconds =
         analyzer->m_sampleRate > 0.0 ? static_cast<double>(a.m_sampleCount) / analyzer->m_sampleRate : 0.0;
     if (loggerRunning)
@@ -101,9 +108,14 @@ std::string CSoundLevelStatistics::ClipboardText() const
     {
         const char* name;
         double value;
-    } lines[] = {
-        {"LAeq", m_laeq},     {"LCeq", m_lceq},     {"LCeq-LAeq", m_lceqMinusLaeq},     {"LAFteq", m_lafteq},
-        {"LCpeak", m_lcpeak}, {"LAFmax", m_lafmax}, {"LAFteq-LAeq", m_lafteq - m_laeq}, {"LA95", m_la95}};
+    } lines[] = {{"LAeq", m_laeq},
+                 {"LCeq", m_lceq},
+                 {"LCeq-LAeq", m_lceqMinusLaeq},
+                 {"LAFteq", m_lafteq},
+                 {"LCpeak", m_lcpeak},
+                 {"LAFmax", m_lafmax},
+                 {"LAFteq-LAeq", Difference(m_lafteq, m_laeq)},
+                 {"LA95", m_la95}};
     std::string text;
     for (const auto& line : lines)
         text += platform::FormatC("%s \t%s\r\n", line.name, FormatDb(line.value).c_str());

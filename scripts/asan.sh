@@ -50,8 +50,9 @@ done
 # the code it makes. libgcc allocates while it holds its table lock in the next unwind, and a whole
 # unwind of that allocation takes the same lock: the process hangs for good (seen in every such test).
 # They unwind by frame pointers, without leak checking (whose suppressions need whole stacks);
-# addresses and undefined behaviour are checked as everywhere.
-gl_tests='^(C3DViewBaseTest|CAppFormTest|ThreeDViewerMenuTest)\.'
+# addresses and undefined behaviour are checked as everywhere. The whole-program test of the Plug-Ins
+# menu opens the 3D windows in a Tessarin it starts, which inherits these options.
+gl_tests='^(C3DViewBaseTest\.|CAppFormTest\.|ThreeDViewerMenuTest\.|MenuWindowsDesktopTest\.ThePlugInsMenuOpensItsWindows$)'
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE '^dsp_tests$' -E "$gl_tests" || status=1
 ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1:detect_leaks=0" xvfb-run -a -s "-screen 0 1280x1024x24" \

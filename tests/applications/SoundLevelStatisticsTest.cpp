@@ -112,6 +112,27 @@ TEST(SoundLevelStatistics, FiguresComeFromTheAnalyserAndLa95FromItsOwnLevelWhile
     EXPECT_EQ(statistics.ClipboardText().find("Data ID"), std::string::npos);
 }
 
+// Before the meters have measured anything their levels have no number, and neither has a difference
+// of them (not 0 dB); one level alone gives none either.
+TEST(SoundLevelStatistics, DifferencesOfLevelsThatHaveNoNumberHaveNone)
+{
+    CBandAnalyzer analyzer;
+    analyzer.m_sampleRate = 48000.0;
+    CSoundLevelStatistics statistics;
+    statistics.Update(&analyzer, false);
+    EXPECT_EQ(FormatDb(statistics.m_laeq), "-- dB");
+    EXPECT_EQ(FormatDb(statistics.m_lceqMinusLaeq), "-- dB");
+    EXPECT_EQ(FormatDb(statistics.m_lafteqMinusLaeq), "-- dB");
+    const std::string text = statistics.ClipboardText();
+    EXPECT_NE(text.find("LCeq-LAeq \t-- dB\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("LAFteq-LAeq \t-- dB\r\n"), std::string::npos) << text;
+
+    analyzer.m_meters[1].m_rmsSinceReset = Linear(84.0);
+    statistics.Update(&analyzer, false);
+    EXPECT_EQ(FormatDb(statistics.m_lceq), "84.0dB");
+    EXPECT_EQ(FormatDb(statistics.m_lceqMinusLaeq), "-- dB");
+}
+
 class SoundLevelStatisticsExport : public testsupport::TempHomeTest
 {
 };
