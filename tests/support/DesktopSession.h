@@ -65,6 +65,9 @@ public:
     // How long a person waits for a window or control to show. A sanitised program is several
     // times slower, most of all while it builds its windows: it is given three times as long.
     static constexpr Duration kWait{testsupport::kSanitizedBuild ? 45000 : 15000};
+    // How long a program is given to end on a request (it saves its workspace first). A sanitised
+    // program also checks its whole heap for leaks on the way out.
+    static constexpr Duration kEndWait{testsupport::kSanitizedBuild ? 40000 : 10000};
 
     DesktopSession();
     // Ends the program (SIGTERM, then SIGKILL), the window manager and the server. A failed test
@@ -89,7 +92,7 @@ public:
     bool Running();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed (or died
     // by a signal).
-    int Terminate(Duration wait = Duration(10000));
+    int Terminate(Duration wait = kEndWait);
     // Waits for the program to end by itself; the exit code, or nullopt when it still runs.
     std::optional<int> WaitExit(Duration wait);
     // What the program wrote to its standard output and error so far.
