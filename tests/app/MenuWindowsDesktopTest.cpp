@@ -38,6 +38,9 @@ struct MenuWindowRow
 // Captions with "/" in them use U+2215 ("∕"), since "/" would open a submenu.
 constexpr const char* kSweeps = "Tracking\u2215sweep measurements";
 constexpr const char* kPolar = "Polar \u2215 Directivity";
+// How long a window is given to go after it was closed (a sanitised program takes several times
+// as long, most of all for a file dialog's or a 3D window's end).
+constexpr DesktopSession::Duration kGoneWait = testsupport::kSanitizedBuild ? 60s : 20s;
 
 class MenuWindowsDesktopTest : public testsupport::TessarinDesktopFixture
 {
@@ -84,7 +87,7 @@ public:
             << window.title << " has no \"" << button << "\": " << ControlNames(window.title);
         if (!WaitGone(window.id, 5s))
             close(1s);
-        EXPECT_TRUE(WaitGone(window.id, 20s)) << window.title << " stays open";
+        EXPECT_TRUE(WaitGone(window.id, kGoneWait)) << window.title << " stays open";
     }
 
     bool WaitGone(unsigned long id, DesktopSession::Duration wait)
@@ -167,7 +170,7 @@ Operate WritesFile(const std::string& name)
         desktop.Key("ctrl+a");
         desktop.Type(file.string());
         desktop.Key("Return");
-        EXPECT_TRUE(test.WaitGone(window.id, 10s)) << window.title;
+        EXPECT_TRUE(test.WaitGone(window.id, kGoneWait)) << window.title;
         EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !testsupport::ReadBytes(file).empty(); }))
             << file << " is not written";
     };
@@ -334,7 +337,7 @@ Operate ClosesByTitleBar3D()
             desktop.ClickControl("OK", "Halvek");
         desktop.Settle(1000ms);
         desktop.CloseByManager(window.id);
-        EXPECT_TRUE(test.WaitGone(window.id, 20s)) << "the 3D window stays open";
+        EXPECT_TRUE(test.WaitGone(window.id, kGoneWait)) << "the 3D window stays open";
     };
 }
 
@@ -394,11 +397,11 @@ std::vector<MenuWindowRow> ImpulsePlotRows()
 void ShowsThePhonetogramAndItsPitch(MenuWindowsDesktopTest& test, const DesktopWindow& window)
 {
     DesktopSession& desktop = test.Desktop();
-    const auto pitch = desktop.WaitWindow("Pitch", 10s);
+    const auto pitch = desktop.WaitWindow("Pitch");
     EXPECT_TRUE(pitch) << "no pitch window beside the phonetogram";
     desktop.Settle(1000ms);
     ASSERT_TRUE(desktop.ChooseMenu({"Plug-Ins", "Phontetogram", "Phonetogram"}, "Halvek"));
-    EXPECT_TRUE(test.WaitGone(window.id, 20s)) << "the phonetogram stays after it is switched off";
+    EXPECT_TRUE(test.WaitGone(window.id, kGoneWait)) << "the phonetogram stays after it is switched off";
 }
 
 // The windows of the Plug-Ins submenus: the impulse response's, the measurement series', the
@@ -600,7 +603,7 @@ TEST_F(MenuWindowsDesktopTest, TheFileViewAndHelpMenusOpenTheirWindows)
         const auto window = m_desktop.WaitWindow(title);
         ASSERT_TRUE(window) << title;
         m_desktop.CloseByManager(window->id);
-        EXPECT_TRUE(WaitGone(window->id, 10s)) << title;
+        EXPECT_TRUE(WaitGone(window->id, kGoneWait)) << title;
     }
     RunRows(kFileViewWindowHelp);
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
