@@ -178,6 +178,13 @@ struct HostGeneratorRecord
     int output = -1;  // the field that the on/off sender sets: 1 sounds, 0 silent
 };
 
+// The level of one analysed block and the block's number (see BlockLevel).
+struct HostBlockLevel
+{
+    double meanSquare = 0.0;
+    long long block = 0;
+};
+
 // Levels of the window's newest result record for one channel.
 struct HostLevels
 {
@@ -345,6 +352,10 @@ public:
     // count (one per analysed block).
     virtual long long ResultCount() { return 0; }
     virtual long long AnalysisCount() { return 0; }
+    // The mean square of a channel's newest analysed block with that block's number, read together:
+    // a level and the time it belongs to, however late the reader comes. The numbers grow by one
+    // per published block; only their differences count.
+    virtual HostBlockLevel BlockLevel(int channel) { return {MeanSquare(channel), AnalysisCount()}; }
     virtual HostLevels Levels(int /*channel*/) { return {}; }
     // The window's level readout of a channel in dB (calibrated while calibration is on).
     virtual double LevelReadout(int /*channel*/) { return 0.0; }

@@ -291,18 +291,24 @@ bool CAssistantScript::Band(int i)
     const double start = Level();
     if (!Send(HostCommand::GeneratorOnOff, 1))
         return false;
-    // The time of a row is counted in analysed blocks since the switch-off: the engine may analyse
-    // several blocks between two polls, and each covers the decay FFT size of new samples.
-    const long long first = m_host.AnalysisCount();
+    // The time of a row is counted in analysed blocks since the switch-off, from the number of the
+    // block its level comes from: the engine may analyse several blocks between two polls, each
+    // covering the decay FFT size of new samples, and a slow poll reads a later block than it
+    // waited for.
+    const long long first = m_host.BlockLevel(0).block;
     std::vector<DecayRow> rows;
     const double threshold = start - kAssistantDecayRange;
-    double level = start;
     double mark = 0.0;
-    for (double t = 0.0; level > threshold && t < kAssistantDecaySeconds;
-         t = static_cast<double>(m_host.AnalysisCount() - first) * dt)
+    for (;;)
     {
-        level = Level();
+        const HostBlockLevel now = m_host.BlockLevel(0);
+        const double t = static_cast<double>(now.block - first) * dt;
+        if (t >= kAssistantDecaySeconds)
+            break;
+        const double level = Decibels(now.meanSquare);
         rows.push_back({t, level});
+        if (level <= threshold)
+            break;
         if (!WaitForChange([&] { return m_host.AnalysisCount(); }, kBlockPollMs, kAssistantBlockWaitMs))
             return false;
         if (t > mark)

@@ -684,6 +684,13 @@ public:
         return static_cast<long long>(m_view.GetEventCounter(CSndView::kEventRefresh));
     }
     long long AnalysisCount() override { return m_engine.m_nAnalysisCounter.load(); }
+    HostBlockLevel BlockLevel(int channel) override
+    {
+        const std::shared_ptr<const DisplaySnapshot> snapshot = m_engine.GetDisplaySnapshot();
+        if (!snapshot || channel < 0 || channel >= DisplaySnapshot::kMaxChannels)
+            return {};
+        return {snapshot->blockFigures[static_cast<std::size_t>(channel)].meanSquare, snapshot->sequence};
+    }
     HostLevels Levels(int channel) override
     {
         HostLevels levels;

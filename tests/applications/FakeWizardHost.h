@@ -67,8 +67,13 @@ public:
             sounding = true;
         return CFakeMeasurementHost::Command(command, a, b, c);
     }
+    // A reader that comes this long after the wait that woke it (a busy machine): the clock runs on
+    // before every other level read.
+    int lateReadMs = 0;
     double MeanSquare(int channel) override
     {
+        if (m_nLevelReads++ % 2 == 1)
+            elapsedMs += lateReadMs;
         double value = meanSquare ? meanSquare() : CFakeMeasurementHost::MeanSquare(channel);
         if (channel == 1)
             value *= std::pow(10.0, -secondChannelLoss / 10.0);
@@ -188,4 +193,5 @@ public:
 private:
     long long m_nResults = 0;
     long long m_nBlocks = 0;
+    long long m_nLevelReads = 0;
 };

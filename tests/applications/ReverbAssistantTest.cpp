@@ -163,6 +163,38 @@ TEST_F(ReverbAssistantTest, ADecaysTimeCountsTheBlocksAnalysedWhenSeveralArriveA
     EXPECT_LT(times.size(), 8u * 94u);
 }
 
+TEST_F(ReverbAssistantTest, ALevelIsTimedByTheBlockItComesFromHoweverLateItIsRead)
+{
+    // A room of one second (60 dB per second from the switch-off), every other level read 12 ms
+    // after the wake-up, when two more blocks have been analysed.
+    host->lateReadMs = 12;
+    CFakeWizardHost& fake = *host;
+    long long mutedAt = -1;
+    fake.meanSquare = [&]
+    {
+        if (fake.sounding)
+        {
+            mutedAt = -1;
+            return 1e-2;
+        }
+        if (mutedAt < 0)
+            mutedAt = fake.AnalysisCount();
+        const double t = static_cast<double>(fake.AnalysisCount() - mutedAt) * 256.0 / 48000.0;
+        return 1e-2 * std::pow(10.0, -6.0 * t);
+    };
+    Run();
+    const std::string log = Log();
+    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator();
+         ++it, ++rows)
+    {
+        const double t = std::stod((*it)[1].str());
+        EXPECT_NEAR(std::stod((*it)[2].str()), -20.0 - 60.0 * t, 0.01) << "the row at " << t << " s";
+    }
+    EXPECT_GT(rows, 8 * 10);
+}
+
 TEST_F(ReverbAssistantTest, EveryBandIsMeasuredOnASoundingSourceThroughItsFilter)
 {
     host->sineMeanSquare = 1e-2;
