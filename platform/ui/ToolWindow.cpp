@@ -31,9 +31,9 @@ void KeepAbove(void* window)
     SetKeepAbove(window, true);
 }
 
-// Puts a window that is kept above on top of the others kept above. The manager stacks a window
-// that enters that layer at its top; a plain raise would leave it under the windows of its own
-// program that lie in the same layer (the manager raises a program's windows as a group).
+// Puts a window that is kept above on top of the others kept above: the manager stacks a window
+// that enters that layer at its top. A request to raise or present it leaves it under a window of
+// the same program that entered the layer later (seen with openbox).
 void RaiseAbove(void* window)
 {
     SetKeepAbove(window, false);
