@@ -53,8 +53,15 @@ done
 # addresses and undefined behaviour are checked as everywhere. The whole-program test of the Plug-Ins
 # menu opens the 3D windows in a Tessarin it starts, which inherits these options.
 gl_tests='^(C3DViewBaseTest\.|CAppFormTest\.|ThreeDViewerMenuTest\.|MenuWindowsDesktopTest\.ThePlugInsMenuOpensItsWindows$)'
+# The whole-program tests start a sanitised Tessarin or Pulvera (and often both) on a desktop of
+# their own; several at once, beside other tests, leave each too slow for a person's waits (a
+# different few failed in each run). They run first, at most $desktop_jobs at a time, then the rest.
+desktop_tests='^(app_desktop_tests|generator_app_desktop_tests)$'
+desktop_jobs=${TESSARIN_DESKTOP_JOBS:-2}
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE '^dsp_tests$' -E "$gl_tests" || status=1
+    ctest --output-on-failure --parallel "$desktop_jobs" --timeout 1200 -L "$desktop_tests" -E "$gl_tests" || status=1
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure --parallel "$jobs" --timeout 1200 -LE "^dsp_tests\$|$desktop_tests" -E "$gl_tests" || status=1
 ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1:detect_leaks=0" xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure --parallel "$jobs" --timeout 1200 -R "$gl_tests" || status=1
 # The signal-processing tests link no system library but FFTW, which keeps nothing for the life of
