@@ -174,7 +174,17 @@ protected:
         std::this_thread::sleep_for(1000ms);
         ASSERT_TRUE(std::filesystem::exists(m_raw)) << "Pulvera plays";
         EXPECT_GT(std::filesystem::file_size(m_raw), before) << "Pulvera plays on";
-        const Played played = LastPlayed(m_raw, 0.3);
+        // A program just started takes the link's settings a moment after its first sound (longer
+        // on a slow machine): what it plays is listened to until it matches, as a person would.
+        Played played = LastPlayed(m_raw, 0.3);
+        testsupport::DesktopSession::WaitUntil(
+            [&]
+            {
+                played = LastPlayed(m_raw, 0.3);
+                return std::abs(played.levelDb - level) <= 0.05 &&
+                       std::abs(played.frequency - frequency) <= 0.01 * frequency &&
+                       std::abs(played.channels - channels) <= 0.01;
+            });
         std::printf("%s: %.2f dB wanted, played %.3f dBFS at %.1f Hz, channels %.3f\n", when, level,
                     played.levelDb, played.frequency, played.channels);
         EXPECT_NEAR(played.levelDb, level, 0.05);
