@@ -130,7 +130,10 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
         if (control.button)
             new wxButton(this, control.id, control.text);
         else
-            new wxStaticText(this, control.id, wxString::FromUTF8(GetTextForGermanCaption(control.text)));
+            // Each text keeps the box its layout gives it: a longer text ("-- dB") would otherwise
+            // shrink the box to a size measured before the window's font was set, and lose its end.
+            new wxStaticText(this, control.id, wxString::FromUTF8(GetTextForGermanCaption(control.text)),
+                             wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
         m_template.items.push_back(control.place);
     }
     dialog_fields::HideOnClose(this);

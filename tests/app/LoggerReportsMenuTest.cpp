@@ -165,6 +165,20 @@ TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasuremen
     ASSERT_NE(NewMeasuringWindow(), nullptr);
     CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
     ASSERT_NE(statistics, nullptr);
+    // Before any level every figure reads "-- dB", also the differences, and each text is shown
+    // whole in its box.
+    Pump(1200);
+    for (const int id : {CSoundLevelStatisticsDlg::kIdLaeq, CSoundLevelStatisticsDlg::kIdLceq,
+                         CSoundLevelStatisticsDlg::kIdLceqMinusLaeq, CSoundLevelStatisticsDlg::kIdLafteq,
+                         CSoundLevelStatisticsDlg::kIdLafteqMinusLaeq, CSoundLevelStatisticsDlg::kIdLcpeak,
+                         CSoundLevelStatisticsDlg::kIdLafmax, CSoundLevelStatisticsDlg::kIdLa95})
+    {
+        const wxWindow* figure = statistics->FindWindow(id);
+        ASSERT_NE(figure, nullptr) << id;
+        const wxString text = figure->GetLabel();
+        EXPECT_TRUE(text.EndsWith("-- dB")) << text;
+        EXPECT_LE(figure->GetTextExtent(text).x, figure->GetClientSize().x) << text << " is cut";
+    }
     ASSERT_NE(StartLoggingTheFirstChannel(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_total > 0; }, 5000))
         << "the running measurement fills the histogram";
