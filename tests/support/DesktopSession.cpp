@@ -740,6 +740,18 @@ std::optional<bool> DesktopSession::TryChooseMenu(const std::vector<std::string>
         Click(item->CenterX(), item->CenterY());
         opened = item;
     }
+    // A busy program can lose the click on the last item: its menu then stays open with the item
+    // lit once the program has settled, and a person clicks again.
+    const auto shown = [&]
+    {
+        for (const DesktopControl& control : Controls())
+            if (isMenuItem(control) && control.window.empty() && control.name == opened->name &&
+                control.x == opened->x && control.y == opened->y && Allocated(control))
+                return true;
+        return false;
+    };
+    if (!WaitUntil([&] { return !shown(); }, Duration(3000)) && WaitSettled(Duration(30000)) && shown())
+        Click(opened->CenterX(), opened->CenterY());
     return true;
 }
 
