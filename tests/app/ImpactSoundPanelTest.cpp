@@ -406,9 +406,12 @@ protected:
         Pump(800);
         CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
         ASSERT_NE(analyzer, nullptr);
-        // The equivalent levels start after the filters have settled.
+        // The equivalent levels start after the filters have settled, and take 2.5 s of the signal
+        // (however long a slow machine takes to deliver it).
         analyzer->ResetLevels();
-        Pump(2500);
+        const CLevelMeter& meter = analyzer->m_meters[2];
+        PumpUntil([&] { return static_cast<double>(meter.m_sampleCount) >= 2.5 * analyzer->m_sampleRate; },
+                  30000);
         m_panel->OnTimerFired(CImpactSoundDlg::kTimerValues);
     }
     std::unique_ptr<testsupport::AlsaTestConfig> m_config;
