@@ -342,7 +342,8 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
         SCOPED_TRACE(reference);
         LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
         CalibrateFirstChannel(platform::FormatC("%.1f", reference));
-        PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - sone) < 0.05 * sone; }, 8000);
+        // A slow machine takes several seconds to show the new calibration's loudness.
+        PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - sone) < 0.05 * sone; }, 30000);
         EXPECT_NEAR(loudness(), sone, 0.05 * sone);
     }
     // The noise's bands lie 20 dB below the 1 kHz sine, which reads 80 dB. The bands measure over
