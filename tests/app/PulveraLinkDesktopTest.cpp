@@ -176,20 +176,23 @@ protected:
         EXPECT_GT(std::filesystem::file_size(m_raw), before) << "Pulvera plays on";
         // A program just started takes the link's settings a moment after its first sound (longer
         // on a slow machine): what it plays is listened to until it matches, as a person would.
-        Played played = LastPlayed(m_raw, 0.3);
+        const double levelTolerance = 0.05;
+        const double frequencyTolerance = 0.01 * frequency;
+        const double channelsTolerance = 0.01;
+        Played played;
         testsupport::DesktopSession::WaitUntil(
             [&]
             {
                 played = LastPlayed(m_raw, 0.3);
-                return std::abs(played.levelDb - level) <= 0.05 &&
-                       std::abs(played.frequency - frequency) <= 0.01 * frequency &&
-                       std::abs(played.channels - channels) <= 0.01;
+                return std::abs(played.levelDb - level) <= levelTolerance &&
+                       std::abs(played.frequency - frequency) <= frequencyTolerance &&
+                       std::abs(played.channels - channels) <= channelsTolerance;
             });
         std::printf("%s: %.2f dB wanted, played %.3f dBFS at %.1f Hz, channels %.3f\n", when, level,
                     played.levelDb, played.frequency, played.channels);
-        EXPECT_NEAR(played.levelDb, level, 0.05);
-        EXPECT_NEAR(played.frequency, frequency, 0.01 * frequency);
-        EXPECT_NEAR(played.channels, channels, 0.01);
+        EXPECT_NEAR(played.levelDb, level, levelTolerance);
+        EXPECT_NEAR(played.frequency, frequency, frequencyTolerance);
+        EXPECT_NEAR(played.channels, channels, channelsTolerance);
     }
     // The same at the level the panel reads.
     void ExpectPlays(double frequency, double channels, const char* when)

@@ -164,10 +164,12 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
                 return false;
         return true;
     };
-    auto findPeriod = [&](std::size_t f)
+    // Where in the render the recorded period at `f` starts, as `matches(f, r)` tells; kRendered for
+    // nowhere.
+    auto findIn = [&](std::size_t f, const auto& matches)
     {
         for (std::size_t r = 0; r + kPeriod <= kRendered; ++r)
-            if (scaled(r, 0) == left[f] && periodAt(f, r))
+            if (scaled(r, 0) == left[f] && matches(f, r))
                 return r;
         return kRendered;
     };
@@ -216,12 +218,10 @@ TEST_F(PulveraJackTest, AsioModeRecordsExactlyTheGeneratorsRender)
         const bool silent = std::all_of(left.begin() + static_cast<std::ptrdiff_t>(f),
                                         left.begin() + static_cast<std::ptrdiff_t>(f + kPeriod),
                                         [](float v) { return v == 0.0f; });
-        std::size_t at = silent ? kRendered : findPeriod(f);
+        std::size_t at = silent ? kRendered : findIn(f, periodAt);
         // The first period can be torn too: where it starts in the render is where its head is.
         if (!silent && at == kRendered && periods == 1)
-            for (std::size_t r = 0; r + kPeriod <= kRendered && at == kRendered; ++r)
-                if (scaled(r, 0) == left[f] && tornAt(f, r))
-                    at = r;
+            at = findIn(f, tornAt);
         if (!silent && at == kRendered)
         {
             if (++foreign <= 3)
