@@ -4,6 +4,7 @@
 #include <wx/eventfilter.h>
 #include <wx/modalhook.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <vector>
@@ -31,18 +32,10 @@ void KeepAbove(void* window)
     SetKeepAbove(window, true);
 }
 
-// Puts a window that is kept above on top of the others kept above: the manager stacks a window
-// that enters that layer at its top. A request to raise or present it leaves it under a window of
-// the same program that entered the layer later (seen with openbox).
-void RaiseAbove(void* window)
-{
-    SetKeepAbove(window, false);
-    SetKeepAbove(window, true);
-}
-
-// Keeps every modal dialog and box above the other windows. A tool window that stays on top and
-// shows while a box is up (a readout a preset's second window opens on a slow machine) would lie
-// above the box: the box is raised again after it.
+// Keeps every modal dialog and box above the other windows. The program's windows that stay on
+// top (readouts, statistics, a progress window) leave that layer while a box is up and come back
+// when the last box ends. In it, a click on a readout would raise it above the box, and one that
+// shows while the box is up would enter it above the box (both seen with openbox).
 class CModalOnTop : public wxModalDialogHook, public wxEventFilter
 {
 protected:
@@ -52,6 +45,8 @@ protected:
         KeepAbove(dialog->GetHandle());
         // A message box makes its window only inside its own loop, which runs this call.
         dialog->CallAfter([dialog] { KeepAbove(dialog->GetHandle()); });
+        for (wxWindow* window : wxTopLevelWindows)
+            LetDown(wxDynamicCast(window, wxTopLevelWindow));
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override
@@ -59,33 +54,55 @@ protected:
         const auto found = std::find(m_open.rbegin(), m_open.rend(), dialog);
         if (found != m_open.rend())
             m_open.erase(std::next(found).base());
+        if (!m_open.empty())
+            return;
+        for (const wxWeakRef<wxTopLevelWindow>& window : m_letDown)
+            if (window)
+                KeepAbove(window->GetHandle());
+        m_letDown.clear();
     }
     int FilterEvent(wxEvent& event) override
     {
         if (m_open.empty() || event.GetEventType() != wxEVT_SHOW ||
             !static_cast<wxShowEvent&>(event).IsShown())
             return Event_Skip;
-        // Frames and dialogs only: a list's drop-down in the box is a window of its own too.
         auto* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
-        wxDialog* box = m_open.back();
-        if (!window || std::find(m_open.begin(), m_open.end(), window) != m_open.end() ||
-            (window->GetParent() && wxGetTopLevelParent(window->GetParent()) == box))
-            return Event_Skip;
-        // After the new window's own map request, which the window manager stacks first. A call
-        // queued on the box is dropped with it when the box ends first.
-        box->CallAfter([box] { RaiseAbove(box->GetHandle()); });
+        // After the window's own map request, which asks for the layer it was made with. A call
+        // queued on the window is dropped with it when it goes first.
+        if (window)
+            window->CallAfter([this, window] { LetDown(window); });
         return Event_Skip;
     }
 
 private:
+    // Takes a window that stays on top out of that layer while a box is up: not a box, not a
+    // window of a box (a list's drop-down), not one already taken.
+    void LetDown(wxTopLevelWindow* window)
+    {
+        if (m_open.empty() || !window || !window->HasFlag(wxSTAY_ON_TOP) ||
+            std::find(m_open.begin(), m_open.end(), window) != m_open.end())
+            return;
+        for (wxWindow* owner = window->GetParent(); owner; owner = owner->GetParent())
+            if (std::find(m_open.begin(), m_open.end(), owner) != m_open.end())
+                return;
+        if (std::find(m_letDown.begin(), m_letDown.end(), window) != m_letDown.end())
+            return;
+        SetKeepAbove(window->GetHandle(), false);
+        m_letDown.emplace_back(window);
+    }
+
     // The modal dialogs now shown, the innermost last.
     std::vector<wxDialog*> m_open;
+    // The windows taken out of the top layer while they are up.
+    std::vector<wxWeakRef<wxTopLevelWindow>> m_letDown;
 };
 
 }  // namespace
 
 void KeepWindowOnTop(wxWindow& window)
 {
+    // As if made so: a box that shows later knows it by its style.
+    window.SetWindowStyleFlag(window.GetWindowStyleFlag() | wxSTAY_ON_TOP);
     KeepAbove(window.GetHandle());
 }
 

@@ -5,10 +5,18 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <wx/frame.h>
+
 class wxWindow;
 
 namespace platform::ui
 {
+
+// A small window of its own beside the main window (a readout): no frame, no taskbar entry, kept
+// above the others. Owned by its parent's top-level window: a window manager puts a tool window
+// without an owner above every window of the program, a box the program asks included.
+constexpr long kToolWindowStyle =
+    wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT;
 
 // Installs this for every modal dialog and message box the program shows from now on.
 void KeepModalDialogsOnTop();

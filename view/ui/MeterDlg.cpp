@@ -15,6 +15,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/gfx/WxCanvas.h"
+#include "platform/ui/ToolWindow.h"
 #include "texts/TextTable.h"
 
 std::function<int(wxDialog&)> CParamView::s_runSetup;
@@ -65,7 +66,7 @@ double ReadNumber(wxTextCtrl* edit, double fallback)
 
 CMeterDlg::CMeterDlg(wxWindow* parent, MeterState& meter, const wxString& title)
     : wxFrame(parent, wxID_ANY, title, wxDefaultPosition, wxSize(kDefaultWidth, kDefaultHeight),
-              wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_NONE | wxFRAME_NO_TASKBAR),
+              platform::ui::kToolWindowStyle),
       m_meter(meter)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);

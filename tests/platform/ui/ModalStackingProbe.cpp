@@ -1,6 +1,7 @@
-// A program of its own for the stacking test: a main window, then a message box, and while the box
-// is up a tool window that stays on top shows, as a measurement window's readout shows while a
-// preset's question is up on a slow machine. The box's answer ends the program.
+// A program of its own for the stacking test: a main window and a tool window that stays on top,
+// as a measurement window's readout, and a message box. With "later" the tool window shows while
+// the box is up, as a readout a preset's second window opens on a slow machine; otherwise it is
+// there before the box. After the answer the main window is raised and its title says so.
 #include "platform/ui/ToolWindow.h"
 
 #include <wx/app.h>
@@ -13,28 +14,33 @@ namespace
 
 constexpr int kToolDelayMs = 1500;
 
+wxFrame* MakeTool(wxFrame* frame)
+{
+    return new wxFrame(frame, wxID_ANY, "Probe readout", wxPoint(100, 100), wxSize(300, 200),
+                       platform::ui::kToolWindowStyle);
+}
+
 class CModalStackingProbe : public wxApp
 {
 public:
     bool OnInit() override
     {
         platform::ui::KeepModalDialogsOnTop();
+        const bool later = argc > 1 && argv[1] == "later";
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Stacking probe", wxPoint(50, 50), wxSize(500, 400));
         frame->Show();
-        m_timer.Bind(wxEVT_TIMER,
-                     [frame](wxTimerEvent&)
-                     {
-                         auto* tool = new wxFrame(
-                             frame, wxID_ANY, "Probe readout", wxPoint(100, 100), wxSize(300, 200),
-                             wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_NONE | wxFRAME_NO_TASKBAR);
-                         tool->Show();
-                     });
+        if (later)
+            m_timer.Bind(wxEVT_TIMER, [frame](wxTimerEvent&) { MakeTool(frame)->Show(); });
+        else
+            MakeTool(frame)->Show();
         CallAfter(
-            [this, frame]
+            [this, frame, later]
             {
-                m_timer.StartOnce(kToolDelayMs);
+                if (later)
+                    m_timer.StartOnce(kToolDelayMs);
                 wxMessageBox("Go on?", "Probe box", wxYES_NO, frame);
-                frame->Destroy();
+                frame->SetTitle("Stacking probe answered");
+                frame->Raise();
             });
         return true;
     }

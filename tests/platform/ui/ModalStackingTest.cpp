@@ -1,31 +1,85 @@
-// A modal box stays above the program's tool windows also when one of them shows while the box is
-// up: the box keeps the top of the stack and the keyboard. Run on a desktop of its own with a
-// window manager (the stacking is the manager's).
+// A modal box stays above the program's tool windows: those there before it, one clicked while the
+// box is up, one that shows while it is up. The box keeps the top of the stack and the keyboard;
+// after the answer the tool window stays on top again. Run on a desktop of its own with a window
+// manager (the stacking is the manager's).
 #include "tests/support/DesktopSession.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
 
 using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
 
-TEST(ModalStackingTest, AToolWindowShownWhileABoxIsUpStaysUnderTheBox)
+class ModalStackingTest : public ::testing::Test
 {
-    DesktopSession desktop;
-    ASSERT_TRUE(desktop.Start()) << desktop.Error();
-    ASSERT_TRUE(desktop.Launch(TESSARIN_MODAL_STACKING_PROBE));
-    const auto box = desktop.WaitFocusedWindow("Probe box");
-    ASSERT_TRUE(box) << desktop.ProgramOutput();
-    ASSERT_TRUE(desktop.WaitWindow("Probe readout")) << "the tool window does not show";
-    desktop.Settle(std::chrono::milliseconds(1000));
+protected:
+    // The box is on top and has the keyboard.
+    void ExpectBoxOnTop(const DesktopWindow& box, const char* when)
+    {
+        const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
+        ASSERT_FALSE(stacking.empty());
+        EXPECT_EQ(stacking.back().id, box.id)
+            << when << ": the box lies under \"" << stacking.back().title << "\"";
+        EXPECT_EQ(m_desktop.FocusWindow(), box.id) << when << ": the box does not have the keyboard";
+    }
 
-    const std::vector<testsupport::DesktopWindow> stacking = desktop.Stacking();
-    ASSERT_FALSE(stacking.empty());
-    EXPECT_EQ(stacking.back().id, box->id) << "the box lies under \"" << stacking.back().title << "\"";
-    EXPECT_EQ(desktop.FocusWindow(), box->id) << "the box does not have the keyboard";
-    desktop.Key("Return");
-    EXPECT_EQ(desktop.WaitExit(DesktopSession::kWait), 0) << "the box's answer does not reach it";
+    // Answers the box and checks that the tool window lies above the raised main window again.
+    void AnswerAndExpectToolOnTop(const DesktopWindow& tool)
+    {
+        m_desktop.Key("Return");
+        ASSERT_TRUE(m_desktop.WaitWindow("Stacking probe answered")) << "the box's answer does not reach it";
+        m_desktop.Settle(std::chrono::milliseconds(1000));
+        const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
+        const auto at = [&](const std::string& title)
+        {
+            return std::find_if(stacking.begin(), stacking.end(),
+                                [&](const DesktopWindow& w) { return w.title == title; });
+        };
+        ASSERT_NE(at(tool.title), stacking.end());
+        EXPECT_GT(at(tool.title), at("Stacking probe answered")) << "the tool window no longer stays on top";
+    }
+
+    DesktopSession m_desktop;
+};
+
+TEST_F(ModalStackingTest, ToolWindowsThereBeforeTheBoxOrClickedWhileItIsUpStayUnderIt)
+{
+    ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+    ASSERT_TRUE(m_desktop.Launch(TESSARIN_MODAL_STACKING_PROBE));
+    const auto box = m_desktop.WaitFocusedWindow("Probe box");
+    ASSERT_TRUE(box) << m_desktop.ProgramOutput();
+    const auto tool = m_desktop.WaitWindow("Probe readout");
+    ASSERT_TRUE(tool);
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    ExpectBoxOnTop(*box, "at first");
+
+    // A person clicks the readout beside the box, then the box again.
+    const DesktopWindow current = *m_desktop.WaitWindow("Probe readout");
+    m_desktop.Click(current.x + current.width / 2, current.y + current.height / 2);
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    m_desktop.Activate(box->id);
+    m_desktop.Settle(std::chrono::milliseconds(500));
+    ExpectBoxOnTop(*box, "after a click on the tool window");
+    AnswerAndExpectToolOnTop(*tool);
+    m_desktop.Terminate();
+}
+
+TEST_F(ModalStackingTest, AToolWindowShownWhileABoxIsUpStaysUnderTheBox)
+{
+    ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+    ASSERT_TRUE(m_desktop.Launch(TESSARIN_MODAL_STACKING_PROBE, {}, {"later"}));
+    const auto box = m_desktop.WaitFocusedWindow("Probe box");
+    ASSERT_TRUE(box) << m_desktop.ProgramOutput();
+    const auto tool = m_desktop.WaitWindow("Probe readout");
+    ASSERT_TRUE(tool) << "the tool window does not show";
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    ExpectBoxOnTop(*box, "after the tool window showed");
+    AnswerAndExpectToolOnTop(*tool);
+    m_desktop.Terminate();
 }
 
 }  // namespace
