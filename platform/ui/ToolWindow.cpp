@@ -1,5 +1,6 @@
 #include "platform/ui/ToolWindow.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
 #include <wx/modalhook.h>
@@ -30,6 +31,24 @@ void SetKeepAbove(void* window, bool above)
 void KeepAbove(void* window)
 {
     SetKeepAbove(window, true);
+}
+
+// Makes a dialog or tool window without a parent the main window's own. A window manager takes
+// such a window for one of the whole program's, above every other window of it, a box the program
+// asks included (seen with openbox); owned, it lies under the main window's boxes, as the dialogs
+// with a parent do.
+void GiveOwner(wxTopLevelWindow& window)
+{
+    if (window.GetParent() || (!wxDynamicCast(&window, wxDialog) && !window.HasFlag(wxFRAME_TOOL_WINDOW)))
+        return;
+    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!main || main == &window || wxDynamicCast(main, wxDialog))
+        return;
+    using SetTransientForCall = void (*)(void*, void*);
+    static const auto setTransientFor =
+        reinterpret_cast<SetTransientForCall>(dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    if (setTransientFor && window.GetHandle() && main->GetHandle())
+        setTransientFor(window.GetHandle(), main->GetHandle());
 }
 
 // Keeps every modal dialog and box above the other windows. The program's windows that stay on
@@ -63,14 +82,26 @@ protected:
     }
     int FilterEvent(wxEvent& event) override
     {
-        if (m_open.empty() || event.GetEventType() != wxEVT_SHOW ||
-            !static_cast<wxShowEvent&>(event).IsShown())
-            return Event_Skip;
         auto* window = wxDynamicCast(event.GetEventObject(), wxTopLevelWindow);
+        if (!window)
+            return Event_Skip;
+        // Before the window maps: the manager places and focuses it as the main window's own.
+        if (event.GetEventType() == wxEVT_CREATE)
+            GiveOwner(*window);
+        if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown())
+            return Event_Skip;
         // After the window's own map request, which asks for the layer it was made with. A call
         // queued on the window is dropped with it when it goes first.
-        if (window)
-            window->CallAfter([this, window] { LetDown(window); });
+        if (!m_open.empty())
+            window->CallAfter(
+                [this, window]
+                {
+                    LetDown(window);
+                    // The keyboard stays with the question: the manager hands it to a window that
+                    // maps.
+                    if (!m_open.empty() && !IsInBox(window))
+                        m_open.back()->Raise();
+                });
         return Event_Skip;
     }
 
@@ -79,16 +110,21 @@ private:
     // window of a box (a list's drop-down), not one already taken.
     void LetDown(wxTopLevelWindow* window)
     {
-        if (m_open.empty() || !window || !window->HasFlag(wxSTAY_ON_TOP) ||
-            std::find(m_open.begin(), m_open.end(), window) != m_open.end())
+        if (m_open.empty() || !window || !window->HasFlag(wxSTAY_ON_TOP) || IsInBox(window))
             return;
-        for (wxWindow* owner = window->GetParent(); owner; owner = owner->GetParent())
-            if (std::find(m_open.begin(), m_open.end(), owner) != m_open.end())
-                return;
         if (std::find(m_letDown.begin(), m_letDown.end(), window) != m_letDown.end())
             return;
         SetKeepAbove(window->GetHandle(), false);
         m_letDown.emplace_back(window);
+    }
+
+    // A box, or a window of a box (a list's drop-down).
+    bool IsInBox(wxWindow* window) const
+    {
+        for (wxWindow* part = window; part; part = part->GetParent())
+            if (std::find(m_open.begin(), m_open.end(), part) != m_open.end())
+                return true;
+        return false;
     }
 
     // The modal dialogs now shown, the innermost last.

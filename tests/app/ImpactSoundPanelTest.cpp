@@ -403,15 +403,23 @@ protected:
         }
         m_frame->PostCommand(view_command::kStart);
         ASSERT_TRUE(PumpUntil([this] { return m_engine.IsRunning(); }, 5000));
-        Pump(800);
         CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
         ASSERT_NE(analyzer, nullptr);
-        // The equivalent levels start after the filters have settled, and take 2.5 s of the signal
-        // (however long a slow machine takes to deliver it).
-        analyzer->ResetLevels();
+        // The equivalent levels start after the filters have settled on 0.8 s of the new signal, and
+        // take 2.5 s of it: counted in samples, however long a slow machine takes to deliver them.
         const CLevelMeter& meter = analyzer->m_meters[2];
-        PumpUntil([&] { return static_cast<double>(meter.m_sampleCount) >= 2.5 * analyzer->m_sampleRate; },
-                  30000);
+        const auto samplesFor = [&](double seconds, std::int64_t from)
+        {
+            return PumpUntil(
+                [&, from] {
+                    return static_cast<double>(meter.m_sampleCount - from) >=
+                           seconds * analyzer->m_sampleRate;
+                },
+                30000);
+        };
+        samplesFor(0.8, static_cast<std::int64_t>(meter.m_sampleCount));
+        analyzer->ResetLevels();
+        samplesFor(2.5, 0);
         m_panel->OnTimerFired(CImpactSoundDlg::kTimerValues);
     }
     std::unique_ptr<testsupport::AlsaTestConfig> m_config;

@@ -41,6 +41,9 @@ constexpr const char* kPolar = "Polar \u2215 Directivity";
 // How long a window is given to go after it was closed (a sanitised program takes several times
 // as long, most of all for a file dialog's or a 3D window's end).
 constexpr DesktopSession::Duration kGoneWait = testsupport::kSanitizedBuild ? 60s : 20s;
+// How long the main window's menu bar is given to answer again after a row (a preset's workspace
+// builds its windows anew).
+constexpr DesktopSession::Duration kMenuBarWait = testsupport::kSanitizedBuild ? 60s : 20s;
 
 class MenuWindowsDesktopTest : public testsupport::TessarinDesktopFixture
 {
@@ -56,7 +59,7 @@ public:
             SCOPED_TRACE(row.menu.back() + " -> " + row.title);
             RunRow(row, mainTitle);
             ASSERT_TRUE(m_desktop.Running()) << row.menu.back() << " ends the program";
-            ASSERT_TRUE(m_desktop.WaitControl(row.menu.front(), mainTitle, 20s))
+            ASSERT_TRUE(m_desktop.WaitControl(row.menu.front(), mainTitle, kMenuBarWait))
                 << "no menu bar after the row";
             m_desktop.Settle(300ms);
         }

@@ -64,19 +64,10 @@ CThdResults LevelSweep()
 class SweepResultsDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    // Plug-Ins > Tracking/sweep measurements > the item.
+    // Plug-Ins > Tracking/sweep measurements > the item, by clicks.
     void ChooseSweepItem(const std::string& item)
     {
-        OpenMenu(4, "Right");
-        ASSERT_TRUE(m_desktop.ClickControl(kSweepMenu));
-        m_desktop.Settle(500ms);
-        // The submenu opens on the arrow key when the click only selected its entry.
-        if (!m_desktop.WaitControl(item, {}, 1000ms))
-        {
-            m_desktop.Key("Right");
-            m_desktop.Settle(500ms);
-        }
-        ASSERT_TRUE(m_desktop.ClickControl(item));
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kSweepMenu, item}, "Halvek - "));
     }
     // Types the path into the open file dialog.
     void AnswerFileDialog(const std::string& title, const std::filesystem::path& path)
@@ -135,8 +126,7 @@ TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExp
 
     // File > Export data with the header.
     const std::filesystem::path exported = m_home.File("spectrum.txt");
-    OpenMenu(4, "Left");
-    ASSERT_TRUE(m_desktop.ClickControl("Export data"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, "Halvek - "));
     ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
     m_desktop.Settle(500ms);
     // The file name field has the focus with its text selected.

@@ -1,12 +1,14 @@
-// A program of its own for the stacking test: a main window and a tool window that stays on top,
-// as a measurement window's readout, and a message box. With "later" the tool window shows while
-// the box is up, as a readout a preset's second window opens on a slow machine; otherwise it is
-// there before the box. After the answer the main window is raised and its title says so.
+// A program of its own for the stacking test: a main window, a tool window that stays on top and a
+// dialog without a parent, as a measurement window's readouts, and a message box. With "later" the tool
+// window shows while the box is up, as a readout a preset's second window opens on a slow machine; otherwise
+// it is there before the box. After the answer the main window is raised and its title says so.
 #include "platform/ui/ToolWindow.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 
 namespace
@@ -20,6 +22,12 @@ wxFrame* MakeTool(wxFrame* frame)
                        platform::ui::kToolWindowStyle);
 }
 
+wxDialog* MakeDialog(const char* title)
+{
+    return new wxDialog(nullptr, wxID_ANY, title, wxPoint(420, 100), wxSize(250, 200),
+                        wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER);
+}
+
 class CModalStackingProbe : public wxApp
 {
 public:
@@ -30,23 +38,35 @@ public:
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Stacking probe", wxPoint(50, 50), wxSize(500, 400));
         frame->Show();
         if (later)
-            m_timer.Bind(wxEVT_TIMER, [frame](wxTimerEvent&) { MakeTool(frame)->Show(); });
+            m_timer.Bind(wxEVT_TIMER,
+                         [frame](wxTimerEvent&)
+                         {
+                             MakeTool(frame)->Show();
+                             MakeDialog("Probe measurements 2")->Show();
+                         });
         else
             MakeTool(frame)->Show();
-        CallAfter(
-            [this, frame, later]
-            {
-                if (later)
-                    m_timer.StartOnce(kToolDelayMs);
-                wxMessageBox("Go on?", "Probe box", wxYES_NO, frame);
-                frame->SetTitle("Stacking probe answered");
-                frame->Raise();
-            });
+        MakeDialog("Probe measurements")->Show();
+        // A person's click in the main window asks the question, as a menu's command does.
+        auto* panel = new wxPanel(frame);
+        panel->Bind(wxEVT_LEFT_UP,
+                    [this, frame, later](wxMouseEvent&)
+                    {
+                        if (m_asked)
+                            return;
+                        m_asked = true;
+                        if (later)
+                            m_timer.StartOnce(kToolDelayMs);
+                        wxMessageBox("Go on?", "Probe box", wxYES_NO, frame);
+                        frame->SetTitle("Stacking probe answered");
+                        frame->Raise();
+                    });
         return true;
     }
 
 private:
     wxTimer m_timer;
+    bool m_asked = false;
 };
 
 }  // namespace

@@ -1,12 +1,15 @@
-// A modal box stays above the program's tool windows: those there before it, one clicked while the
-// box is up, one that shows while it is up. The box keeps the top of the stack and the keyboard;
-// after the answer the tool window stays on top again. Run on a desktop of its own with a window
-// manager (the stacking is the manager's).
+// A modal box stays above the program's tool windows and its dialogs without a parent: those there
+// before it, one clicked while the box is up, one that shows while it is up. The box keeps the top of the
+// stack and the keyboard; after the answer the tool window stays on top again. Run on a desktop of its own
+// with a window manager (the stacking is the manager's).
 #include "tests/support/DesktopSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -43,15 +46,35 @@ protected:
         EXPECT_GT(at(tool.title), at("Stacking probe answered")) << "the tool window no longer stays on top";
     }
 
+    // Starts the probe and asks its question with a click in its main window.
+    std::optional<DesktopWindow> LaunchAndAsk(const std::vector<std::string>& args)
+    {
+        if (!m_desktop.Start() || !m_desktop.Launch(TESSARIN_MODAL_STACKING_PROBE, {}, args))
+            return std::nullopt;
+        if (!m_desktop.WaitWindow("Stacking probe") || !m_desktop.WaitWindow("Probe measurements"))
+            return std::nullopt;
+        // A click the program was not ready for yet is made again, as a person would; where the
+        // manager has put the window by then.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            m_desktop.Settle(std::chrono::milliseconds(500));
+            const auto frame = m_desktop.WaitWindow("Stacking probe");
+            if (!frame)
+                return std::nullopt;
+            m_desktop.Click(frame->x + 20, frame->y + frame->height - 20);
+            if (const auto box = m_desktop.WaitFocusedWindow("Probe box", std::chrono::seconds(5)))
+                return box;
+        }
+        return std::nullopt;
+    }
+
     DesktopSession m_desktop;
 };
 
 TEST_F(ModalStackingTest, ToolWindowsThereBeforeTheBoxOrClickedWhileItIsUpStayUnderIt)
 {
-    ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_MODAL_STACKING_PROBE));
-    const auto box = m_desktop.WaitFocusedWindow("Probe box");
-    ASSERT_TRUE(box) << m_desktop.ProgramOutput();
+    const auto box = LaunchAndAsk({});
+    ASSERT_TRUE(box) << m_desktop.Error() << m_desktop.ProgramOutput();
     const auto tool = m_desktop.WaitWindow("Probe readout");
     ASSERT_TRUE(tool);
     m_desktop.Settle(std::chrono::milliseconds(1000));
@@ -68,16 +91,14 @@ TEST_F(ModalStackingTest, ToolWindowsThereBeforeTheBoxOrClickedWhileItIsUpStayUn
     m_desktop.Terminate();
 }
 
-TEST_F(ModalStackingTest, AToolWindowShownWhileABoxIsUpStaysUnderTheBox)
+TEST_F(ModalStackingTest, WindowsShownWhileABoxIsUpStayUnderItAndLeaveItTheKeyboard)
 {
-    ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_MODAL_STACKING_PROBE, {}, {"later"}));
-    const auto box = m_desktop.WaitFocusedWindow("Probe box");
-    ASSERT_TRUE(box) << m_desktop.ProgramOutput();
+    const auto box = LaunchAndAsk({"later"});
+    ASSERT_TRUE(box) << m_desktop.Error() << m_desktop.ProgramOutput();
     const auto tool = m_desktop.WaitWindow("Probe readout");
     ASSERT_TRUE(tool) << "the tool window does not show";
     m_desktop.Settle(std::chrono::milliseconds(1000));
-    ExpectBoxOnTop(*box, "after the tool window showed");
+    ExpectBoxOnTop(*box, "after the windows showed");
     AnswerAndExpectToolOnTop(*tool);
     m_desktop.Terminate();
 }
