@@ -33,21 +33,31 @@ void KeepAbove(void* window)
     SetKeepAbove(window, true);
 }
 
+// Whether the toolkit has mapped the window (asked the window manager to show it).
+bool IsMapped(void* widget)
+{
+    using GetMappedCall = int (*)(void*);
+    static const auto getMapped =
+        reinterpret_cast<GetMappedCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    return getMapped && widget && getMapped(widget) != 0;
+}
+
 // Makes a dialog or tool window without a parent the main window's own. A window manager takes
 // such a window for one of the whole program's, above every other window of it, a box the program
 // asks included (seen with openbox); owned, it lies under the main window's boxes, as the dialogs
-// with a parent do.
+// with a parent do. Only once the main window is mapped: a window owned by one the manager does
+// not know yet would stay under it when it comes.
 void GiveOwner(wxTopLevelWindow& window)
 {
     if (window.GetParent() || (!wxDynamicCast(&window, wxDialog) && !window.HasFlag(wxFRAME_TOOL_WINDOW)))
         return;
     wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    if (!main || main == &window || wxDynamicCast(main, wxDialog))
+    if (!main || main == &window || wxDynamicCast(main, wxDialog) || !IsMapped(main->GetHandle()))
         return;
     using SetTransientForCall = void (*)(void*, void*);
     static const auto setTransientFor =
         reinterpret_cast<SetTransientForCall>(dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
-    if (setTransientFor && window.GetHandle() && main->GetHandle())
+    if (setTransientFor && window.GetHandle())
         setTransientFor(window.GetHandle(), main->GetHandle());
 }
 
@@ -65,7 +75,11 @@ protected:
         // A message box makes its window only inside its own loop, which runs this call.
         dialog->CallAfter([dialog] { KeepAbove(dialog->GetHandle()); });
         for (wxWindow* window : wxTopLevelWindows)
-            LetDown(wxDynamicCast(window, wxTopLevelWindow));
+            if (auto* topLevel = wxDynamicCast(window, wxTopLevelWindow); topLevel && !IsInBox(topLevel))
+            {
+                GiveOwner(*topLevel);
+                LetDown(topLevel);
+            }
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override
@@ -96,10 +110,13 @@ protected:
             window->CallAfter(
                 [this, window]
                 {
+                    if (IsInBox(window))
+                        return;
+                    GiveOwner(*window);
                     LetDown(window);
                     // The keyboard stays with the question: the manager hands it to a window that
                     // maps.
-                    if (!m_open.empty() && !IsInBox(window))
+                    if (!m_open.empty())
                         m_open.back()->Raise();
                 });
         return Event_Skip;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -171,13 +173,30 @@ TEST_F(TessarinDesktopTest, ThePlotTakesItsKeysMouseZoomAndRightClickMenu)
 }
 
 // A message box raised while tool windows are open lies above them and takes the keyboard; the
-// program ends on SIGTERM while such a box is up, and saves its workspace as on a close.
+// tool windows lie above the main window before and after it; the program ends on SIGTERM while
+// such a box is up, and saves its workspace as on a close.
 TEST_F(TessarinDesktopTest, AMessageBoxLiesAboveToolWindowsAndSigtermEndsTheProgram)
 {
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(m_desktop.WaitWindow("Signal Statistics"));
     ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Room acoustics"}, kMainTitle));
     m_desktop.Settle(std::chrono::milliseconds(500));
+    const auto expectToolWindowsAboveMain = [&](const char* when)
+    {
+        const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
+        const auto at = [&](const std::string& titlePart)
+        {
+            return std::find_if(stacking.begin(), stacking.end(),
+                                [&](const DesktopWindow& w)
+                                { return w.title.find(titlePart) != std::string::npos; });
+        };
+        for (const char* tool : {"Signal Statistics", "Measurement V:1"})
+        {
+            ASSERT_NE(at(tool), stacking.end()) << tool;
+            EXPECT_GT(at(tool), at(kMainTitle)) << when << ": \"" << tool << "\" lies under the main window";
+        }
+    };
+    expectToolWindowsAboveMain("at first");
 
     const auto raise = [&]
     {
@@ -193,6 +212,8 @@ TEST_F(TessarinDesktopTest, AMessageBoxLiesAboveToolWindowsAndSigtermEndsTheProg
     EXPECT_EQ(m_desktop.FocusWindow(), box->id) << "the message box does not have the keyboard";
     m_desktop.Key("Return");
     EXPECT_TRUE(m_desktop.WaitWindowGone("Tessarin")) << "Return does not reach the message box";
+    m_desktop.Settle(std::chrono::milliseconds(500));
+    expectToolWindowsAboveMain("after the box");
 
     box = raise();
     ASSERT_TRUE(box);

@@ -1,5 +1,6 @@
 // A program of its own for the stacking test: a main window, a tool window that stays on top and a
-// dialog without a parent, as a measurement window's readouts, and a message box. With "later" the tool
+// dialog without a parent, as a measurement window's readouts (one more shown before the main
+// window), and a message box. With "later" the tool
 // window shows while the box is up, as a readout a preset's second window opens on a slow machine; otherwise
 // it is there before the box. After the answer the main window is raised and its title says so.
 #include "platform/ui/ToolWindow.h"
@@ -36,6 +37,8 @@ public:
         platform::ui::KeepModalDialogsOnTop();
         const bool later = argc > 1 && argv[1] == "later";
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Stacking probe", wxPoint(50, 50), wxSize(500, 400));
+        // A readout that shows before the main window, as the program's first measurement's do.
+        MakeDialog("Probe early")->Show();
         frame->Show();
         if (later)
             m_timer.Bind(wxEVT_TIMER,

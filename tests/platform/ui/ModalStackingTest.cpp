@@ -30,20 +30,27 @@ protected:
         EXPECT_EQ(m_desktop.FocusWindow(), box.id) << when << ": the box does not have the keyboard";
     }
 
-    // Answers the box and checks that the tool window lies above the raised main window again.
-    void AnswerAndExpectToolOnTop(const DesktopWindow& tool)
+    // Whether the window titled `upper` lies above the one titled `lower`.
+    bool Above(const std::string& upper, const std::string& lower)
     {
-        m_desktop.Key("Return");
-        ASSERT_TRUE(m_desktop.WaitWindow("Stacking probe answered")) << "the box's answer does not reach it";
-        m_desktop.Settle(std::chrono::milliseconds(1000));
         const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
         const auto at = [&](const std::string& title)
         {
             return std::find_if(stacking.begin(), stacking.end(),
                                 [&](const DesktopWindow& w) { return w.title == title; });
         };
-        ASSERT_NE(at(tool.title), stacking.end());
-        EXPECT_GT(at(tool.title), at("Stacking probe answered")) << "the tool window no longer stays on top";
+        return at(upper) != stacking.end() && at(lower) != stacking.end() && at(upper) > at(lower);
+    }
+
+    // Answers the box and checks that the tool window lies above the raised main window again.
+    void AnswerAndExpectToolOnTop(const DesktopWindow& tool)
+    {
+        m_desktop.Key("Return");
+        ASSERT_TRUE(m_desktop.WaitWindow("Stacking probe answered")) << "the box's answer does not reach it";
+        m_desktop.Settle(std::chrono::milliseconds(1000));
+        EXPECT_TRUE(Above(tool.title, "Stacking probe answered")) << "the tool window no longer stays on top";
+        EXPECT_TRUE(Above("Probe early", "Stacking probe answered"))
+            << "the dialog shown before the main window went under it";
     }
 
     // Starts the probe and asks its question with a click in its main window.
@@ -53,6 +60,9 @@ protected:
             return std::nullopt;
         if (!m_desktop.WaitWindow("Stacking probe") || !m_desktop.WaitWindow("Probe measurements"))
             return std::nullopt;
+        m_desktop.Settle(std::chrono::milliseconds(500));
+        EXPECT_TRUE(Above("Probe early", "Stacking probe"))
+            << "the dialog shown before the main window is under it";
         // A click the program was not ready for yet is made again, as a person would; where the
         // manager has put the window by then.
         for (int attempt = 0; attempt < 3; ++attempt)
