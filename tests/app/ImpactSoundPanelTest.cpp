@@ -406,20 +406,18 @@ protected:
         CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
         ASSERT_NE(analyzer, nullptr);
         // The equivalent levels start after the filters have settled on 0.8 s of the new signal, and
-        // take 2.5 s of it: counted in samples, however long a slow machine takes to deliver them.
+        // take 2.5 s of it: counted in samples since a reset, however long a slow machine takes to
+        // deliver them.
         const CLevelMeter& meter = analyzer->m_meters[2];
-        const auto samplesFor = [&](double seconds, std::int64_t from)
+        const auto samplesFor = [&](double seconds)
         {
-            return PumpUntil(
-                [&, from] {
-                    return static_cast<double>(meter.m_sampleCount - from) >=
-                           seconds * analyzer->m_sampleRate;
-                },
+            analyzer->ResetLevels();
+            PumpUntil(
+                [&] { return static_cast<double>(meter.m_sampleCount) >= seconds * analyzer->m_sampleRate; },
                 30000);
         };
-        samplesFor(0.8, static_cast<std::int64_t>(meter.m_sampleCount));
-        analyzer->ResetLevels();
-        samplesFor(2.5, 0);
+        samplesFor(0.8);
+        samplesFor(2.5);
         m_panel->OnTimerFired(CImpactSoundDlg::kTimerValues);
     }
     std::unique_ptr<testsupport::AlsaTestConfig> m_config;

@@ -17,6 +17,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
 #include "tests/support/PinkNoise.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -271,7 +272,9 @@ TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReportsACalibratedToneAndPink
         testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(folder, 1.0, 0.0, 0.0);
         RunCommand(kLoudnessWizardCommand);
         EXPECT_TRUE(IsReportRunning(*view));
-        EXPECT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
+        // A sanitised build runs its steps several times slower.
+        EXPECT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); },
+                              testsupport::kSanitizedBuild ? 240000 : 60000));
         Pump(300);
         return ReportedSone(reports / folder);
     };
