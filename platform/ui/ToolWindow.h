@@ -19,7 +19,7 @@ constexpr long kToolWindowStyle =
     wxSTAY_ON_TOP | wxFRAME_TOOL_WINDOW | wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT;
 
 // Installs this for every modal dialog and message box the program shows from now on. A dialog or
-// tool window without a parent becomes the main window's own when it shows.
+// tool window without a parent becomes the main window's own once the main window is mapped.
 void KeepModalDialogsOnTop();
 // Keeps a shown window that is not modal (a progress window that stands for a question) above the
 // others in the same way.
