@@ -125,9 +125,17 @@ TEST_F(MainFrameTest, ComboBoxesAndStatusPanes)
     wxStatusBar* bar = frame->GetStatusBar();
     const auto coversPane = [&](wxWindow* list, int pane)
     {
-        wxTheApp->Yield(true);
+        // The toolkit's size events come in their own time on a busy machine.
         wxRect field;
-        ASSERT_TRUE(bar->GetFieldRect(pane, field));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do
+        {
+            wxTheApp->Yield(true);
+            ASSERT_TRUE(bar->GetFieldRect(pane, field));
+            if (list->GetRect() == field)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(list->GetParent(), bar);
         EXPECT_EQ(list->GetRect(), field) << "pane " << pane;
     };
