@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -183,18 +181,9 @@ TEST_F(TessarinDesktopTest, AMessageBoxLiesAboveToolWindowsAndSigtermEndsTheProg
     m_desktop.Settle(std::chrono::milliseconds(500));
     const auto expectToolWindowsAboveMain = [&](const char* when)
     {
-        const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
-        const auto at = [&](const std::string& titlePart)
-        {
-            return std::find_if(stacking.begin(), stacking.end(),
-                                [&](const DesktopWindow& w)
-                                { return w.title.find(titlePart) != std::string::npos; });
-        };
         for (const char* tool : {"Signal Statistics", "Measurement V:1"})
-        {
-            ASSERT_NE(at(tool), stacking.end()) << tool;
-            EXPECT_GT(at(tool), at(kMainTitle)) << when << ": \"" << tool << "\" lies under the main window";
-        }
+            EXPECT_TRUE(m_desktop.LiesAbove(tool, kMainTitle))
+                << when << ": \"" << tool << "\" lies under the main window or does not show";
     };
     expectToolWindowsAboveMain("at first");
 

@@ -462,6 +462,19 @@ std::vector<DesktopWindow> DesktopSession::Windows()
     return windows;
 }
 
+bool DesktopSession::LiesAbove(const std::string& upperPart, const std::string& lowerPart)
+{
+    const std::vector<DesktopWindow> stacking = Stacking();
+    const auto at = [&](const std::string& part)
+    {
+        return std::find_if(stacking.begin(), stacking.end(),
+                            [&](const DesktopWindow& w) { return w.title.find(part) != std::string::npos; });
+    };
+    const auto upper = at(upperPart);
+    const auto lower = at(lowerPart);
+    return upper != stacking.end() && lower != stacking.end() && upper > lower;
+}
+
 std::vector<DesktopWindow> DesktopSession::Stacking()
 {
     const std::vector<DesktopWindow> all = Windows();

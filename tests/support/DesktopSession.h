@@ -105,6 +105,9 @@ public:
     // The client windows in the manager's list, and in its stacking order (bottom first).
     std::vector<DesktopWindow> Windows();
     std::vector<DesktopWindow> Stacking();
+    // Whether the window whose title holds `upperPart` lies above the one whose title holds
+    // `lowerPart`; false when either does not show.
+    bool LiesAbove(const std::string& upperPart, const std::string& lowerPart);
     // The first window whose title contains the text (or matches), waiting for it to appear.
     std::optional<DesktopWindow> WaitWindow(const std::string& titlePart, Duration wait = kWait);
     std::optional<DesktopWindow> WaitWindowWhere(const std::function<bool(const DesktopWindow&)>& match,

@@ -1,8 +1,9 @@
 // A program of its own for the stacking test: a main window, a tool window that stays on top and a
 // dialog without a parent, as a measurement window's readouts (one more shown before the main
-// window), and a message box. With "later" the tool
-// window shows while the box is up, as a readout a preset's second window opens on a slow machine; otherwise
-// it is there before the box. After the answer the main window is raised and its title says so.
+// window), and a message box asked by a click in the main window. With "later" the tool window and
+// a second dialog show while the box is up, as the readouts of a preset's second window do on a
+// slow machine; otherwise they are there before the box. After the answer the main window is
+// raised and its title says so.
 #include "platform/ui/ToolWindow.h"
 
 #include <wx/app.h>

@@ -1,12 +1,11 @@
 // A modal box stays above the program's tool windows and its dialogs without a parent: those there
-// before it, one clicked while the box is up, one that shows while it is up. The box keeps the top of the
-// stack and the keyboard; after the answer the tool window stays on top again. Run on a desktop of its own
-// with a window manager (the stacking is the manager's).
+// before it, one clicked while the box is up, one that shows while it is up. The box keeps the top
+// of the stack and the keyboard; after the answer the tool window stays on top again. Run on a
+// desktop of its own with a window manager (the stacking is the manager's).
 #include "tests/support/DesktopSession.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,26 +29,15 @@ protected:
         EXPECT_EQ(m_desktop.FocusWindow(), box.id) << when << ": the box does not have the keyboard";
     }
 
-    // Whether the window titled `upper` lies above the one titled `lower`.
-    bool Above(const std::string& upper, const std::string& lower)
-    {
-        const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
-        const auto at = [&](const std::string& title)
-        {
-            return std::find_if(stacking.begin(), stacking.end(),
-                                [&](const DesktopWindow& w) { return w.title == title; });
-        };
-        return at(upper) != stacking.end() && at(lower) != stacking.end() && at(upper) > at(lower);
-    }
-
     // Answers the box and checks that the tool window lies above the raised main window again.
     void AnswerAndExpectToolOnTop(const DesktopWindow& tool)
     {
         m_desktop.Key("Return");
         ASSERT_TRUE(m_desktop.WaitWindow("Stacking probe answered")) << "the box's answer does not reach it";
         m_desktop.Settle(std::chrono::milliseconds(1000));
-        EXPECT_TRUE(Above(tool.title, "Stacking probe answered")) << "the tool window no longer stays on top";
-        EXPECT_TRUE(Above("Probe early", "Stacking probe answered"))
+        EXPECT_TRUE(m_desktop.LiesAbove(tool.title, "Stacking probe answered"))
+            << "the tool window no longer stays on top";
+        EXPECT_TRUE(m_desktop.LiesAbove("Probe early", "Stacking probe answered"))
             << "the dialog shown before the main window went under it";
     }
 
@@ -61,7 +49,7 @@ protected:
         if (!m_desktop.WaitWindow("Stacking probe") || !m_desktop.WaitWindow("Probe measurements"))
             return std::nullopt;
         m_desktop.Settle(std::chrono::milliseconds(500));
-        EXPECT_TRUE(Above("Probe early", "Stacking probe"))
+        EXPECT_TRUE(m_desktop.LiesAbove("Probe early", "Stacking probe"))
             << "the dialog shown before the main window is under it";
         // A click the program was not ready for yet is made again, as a person would; where the
         // manager has put the window by then.
