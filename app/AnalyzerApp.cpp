@@ -32,6 +32,7 @@
 #include "platform/ui/TestProbe.h"
 #include "platform/ui/ToolWindow.h"
 #include "platform/ui/UiThread.h"
+#include "platform/ui/WindowPlacement.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/EngineDisplayObjects.h"
@@ -129,6 +130,7 @@ public:
         m_app.Trace("framework started");
         platform::ui::InstallTestProbe();
         platform::ui::KeepModalDialogsOnTop();
+        platform::ui::KeepProgramPlacement();
         CAnalyzerApp::InstallEndRequestHandler(*this);
         s_bStarting = true;
         const bool started = m_app.InitInstance();

@@ -13,6 +13,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/TestProbe.h"
 #include "platform/ui/ToolWindow.h"
+#include "platform/ui/WindowPlacement.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "texts/ui/MenuTranslation.h"
@@ -87,6 +88,7 @@ bool CGeneratorApp::OnInit()
     delete wxLog::SetActiveTarget(new wxLogStderr);
     platform::ui::InstallTestProbe();
     platform::ui::KeepModalDialogsOnTop();
+    platform::ui::KeepProgramPlacement();
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
     EnsureTextTable();

@@ -1,5 +1,7 @@
 #include "platform/ui/ToolWindow.h"
 
+#include "platform/ui/GtkWindowState.h"
+
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/eventfilter.h>
@@ -31,15 +33,6 @@ void SetKeepAbove(void* window, bool above)
 void KeepAbove(void* window)
 {
     SetKeepAbove(window, true);
-}
-
-// Whether the toolkit has mapped the window (asked the window manager to show it).
-bool IsMapped(void* widget)
-{
-    using GetMappedCall = int (*)(void*);
-    static const auto getMapped =
-        reinterpret_cast<GetMappedCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
-    return getMapped && widget && getMapped(widget) != 0;
 }
 
 // Makes a dialog or tool window without a parent the main window's own. A window manager takes
@@ -104,6 +97,12 @@ protected:
             GiveOwner(*window);
         if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown())
             return Event_Skip;
+        // The windows shown before the main window (the first readouts) become its own once the
+        // window manager knows it: a window shown later then opens above them, as the newest.
+        if (wxTheApp && window == wxTheApp->GetTopWindow())
+            for (wxWindow* other : wxTopLevelWindows)
+                if (auto* topLevel = wxDynamicCast(other, wxTopLevelWindow); topLevel && topLevel->IsShown())
+                    GiveOwner(*topLevel);
         // After the window's own map request, which asks for the layer it was made with. A call
         // queued on the window is dropped with it when it goes first.
         if (!m_open.empty())

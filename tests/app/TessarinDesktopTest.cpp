@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -103,7 +105,8 @@ bool Overlap(const DesktopWindow& a, const DesktopWindow& b)
 }
 
 // A fresh start under the window manager: the readout and statistics windows open beside the main
-// window's menu bar, never over it.
+// window's menu bar, never over it; so does the second curve's readout, asked for later from the
+// menu, and the menu bar's titles can still be clicked.
 TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
 {
     const auto frame = Launch();
@@ -112,12 +115,32 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
     m_desktop.Settle(std::chrono::milliseconds(1000));
     const auto bar = MenuBar(*frame);
     ASSERT_TRUE(bar);
+    const auto expectBarFree = [&](const char* when)
+    {
+        for (const DesktopWindow& window : m_desktop.Windows())
+            if (window.id != frame->id)
+            {
+                EXPECT_FALSE(Overlap(m_desktop.Frame(window), *bar))
+                    << when << ": \"" << window.title << "\" lies over the menu bar";
+            }
+    };
+    expectBarFree("at start");
+
+    std::set<unsigned long> before;
     for (const DesktopWindow& window : m_desktop.Windows())
-        if (window.id != frame->id)
-        {
-            EXPECT_FALSE(Overlap(m_desktop.Frame(window), *bar))
-                << "\"" << window.title << "\" lies over the menu bar";
-        }
+        before.insert(window.id);
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 2"}, kMainTitle));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Windows().size() > before.size(); }))
+        << "no window for the second curve's measurements";
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    expectBarFree("with the second curve's readout");
+    // The window asked for last lies above the readout and the statistics shown at start.
+    const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(before.count(stacking.back().id), 0u)
+        << "the second curve's readout opens under \"" << stacking.back().title << "\"";
+    EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 1"}, kMainTitle))
+        << "the View menu cannot be reached after the second curve's readout opened";
 }
 
 // After a click into the plot it has the keyboard: its keys move and zoom the axes. A dragged box zooms; the

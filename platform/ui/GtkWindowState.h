@@ -1,0 +1,16 @@
+// What the toolkit's GTK layer knows of a window: whether it exists on the X server yet and whether
+// it has been asked onto the screen. The GTK calls are taken from the running program, which has
+// loaded them; without them (another toolkit port) every answer is false.
+//
+// Threads: user-interface thread only.
+#pragma once
+
+namespace platform::ui
+{
+
+// Whether the window (a toolkit handle, GetHandle()) exists on the X server.
+bool IsRealized(void* widget);
+// Whether the toolkit has mapped the window (asked the window manager to show it).
+bool IsMapped(void* widget);
+
+}  // namespace platform::ui
