@@ -97,12 +97,6 @@ protected:
             GiveOwner(*window);
         if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown())
             return Event_Skip;
-        // The windows shown before the main window (the first readouts) become its own once the
-        // window manager knows it: a window shown later then opens above them, as the newest.
-        if (wxTheApp && window == wxTheApp->GetTopWindow())
-            for (wxWindow* other : wxTopLevelWindows)
-                if (auto* topLevel = wxDynamicCast(other, wxTopLevelWindow); topLevel && topLevel->IsShown())
-                    GiveOwner(*topLevel);
         // After the window's own map request, which asks for the layer it was made with. A call
         // queued on the window is dropped with it when it goes first.
         if (!m_open.empty())

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
-#include <vector>
 
 namespace
 {
@@ -134,11 +133,6 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
         << "no window for the second curve's measurements";
     m_desktop.Settle(std::chrono::milliseconds(1000));
     expectBarFree("with the second curve's readout");
-    // The window asked for last lies above the readout and the statistics shown at start.
-    const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
-    ASSERT_FALSE(stacking.empty());
-    EXPECT_EQ(before.count(stacking.back().id), 0u)
-        << "the second curve's readout opens under \"" << stacking.back().title << "\"";
     EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 1"}, kMainTitle))
         << "the View menu cannot be reached after the second curve's readout opened";
 }
