@@ -356,6 +356,16 @@ public:
     // a level and the time it belongs to, however late the reader comes. The numbers grow by one
     // per published block; only their differences count.
     virtual HostBlockLevel BlockLevel(int channel) { return {MeanSquare(channel), AnalysisCount()}; }
+    // Every block level of a channel numbered above `after`, oldest first, as far back as the host
+    // keeps them (a few seconds): a reader that was held up loses no block. Without a history, the
+    // newest block when it is new.
+    virtual std::vector<HostBlockLevel> BlockLevels(int channel, long long after)
+    {
+        const HostBlockLevel newest = BlockLevel(channel);
+        if (newest.block > after)
+            return {newest};
+        return {};
+    }
     virtual HostLevels Levels(int /*channel*/) { return {}; }
     // The window's level readout of a channel in dB (calibrated while calibration is on).
     virtual double LevelReadout(int /*channel*/) { return 0.0; }

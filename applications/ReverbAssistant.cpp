@@ -289,33 +289,45 @@ bool CAssistantScript::Band(int i)
     if (!m_run.Wait(500))
         return false;
     const double start = Level();
+    // The time of a row is counted in analysed blocks from the last block before the switch-off,
+    // from the number of the block its level comes from: the engine may analyse several blocks
+    // between two reads, each covering the decay FFT size of new samples, and the switch-off or a
+    // read may come late on a busy machine. Every block since the last read is taken, so the decay's
+    // first decibels are in the table however late its reader was.
+    const long long first = m_host.BlockLevel(0).block;
     if (!Send(HostCommand::GeneratorOnOff, 1))
         return false;
-    // The time of a row is counted in analysed blocks since the switch-off, from the number of the
-    // block its level comes from: the engine may analyse several blocks between two polls, each
-    // covering the decay FFT size of new samples, and a slow poll reads a later block than it
-    // waited for.
-    const long long first = m_host.BlockLevel(0).block;
     std::vector<DecayRow> rows;
     const double threshold = start - kAssistantDecayRange;
     double mark = 0.0;
-    for (;;)
+    long long read = first - 1;
+    for (bool done = false; !done;)
     {
-        const HostBlockLevel now = m_host.BlockLevel(0);
-        const double t = static_cast<double>(now.block - first) * dt;
-        if (t >= kAssistantDecaySeconds)
-            break;
-        const double level = Decibels(now.meanSquare);
-        rows.push_back({t, level});
-        if (level <= threshold)
-            break;
-        if (!WaitForChange([&] { return m_host.AnalysisCount(); }, kBlockPollMs, kAssistantBlockWaitMs))
-            return false;
-        if (t > mark)
+        for (const HostBlockLevel& now : m_host.BlockLevels(0, read))
         {
-            m_host.SetProgress(static_cast<int>((2.0 * t + i) * 12.5));
-            mark = t + 0.1;
+            read = now.block;
+            const double t = static_cast<double>(now.block - first) * dt;
+            if (t >= kAssistantDecaySeconds)
+            {
+                done = true;
+                break;
+            }
+            const double level = Decibels(now.meanSquare);
+            rows.push_back({t, level});
+            if (level <= threshold)
+            {
+                done = true;
+                break;
+            }
+            if (t > mark)
+            {
+                m_host.SetProgress(static_cast<int>((2.0 * t + i) * 12.5));
+                mark = t + 0.1;
+            }
         }
+        if (!done &&
+            !WaitForChange([&] { return m_host.AnalysisCount(); }, kBlockPollMs, kAssistantBlockWaitMs))
+            return false;
     }
     Log(FormatC("Signal Frequency %fHz\n", f));
     m_page.LineBreak();

@@ -37,6 +37,7 @@
 #include "dsp/StiBandValues.h"
 #include "dsp/SweepSynthesis.h"
 #include "dsp/ThirdOctaveBandFilter.h"
+#include "engine/BlockLevelHistory.h"
 #include "engine/ChannelConditioning.h"  // Conditioning chain
 #include "engine/DisplaySnapshot.h"
 #include "engine/EngineNotifications.h"
@@ -620,11 +621,14 @@ public:
     // after each analysis and after anything else that changes the display buffers.
     std::shared_ptr<const DisplaySnapshot> GetDisplaySnapshot() const { return m_displaySnapshots.Latest(); }
     // Copies the display buffers into a new snapshot and publishes it; the display lock is held.
-    void PublishDisplaySnapshot();
+    // Returns the snapshot's number.
+    std::int64_t PublishDisplaySnapshot();
     // Multiplies the published spectrum rows by `factor` and publishes them again (a calibration
     // taken while the input stands still). Control side; takes the display lock.
     void ScalePublishedSpectrum(float factor);
     CDisplaySnapshotPublisher m_displaySnapshots;
+    // The mean square of every analysed block, numbered as its snapshot (a late reader's decay).
+    CBlockLevelHistory m_blockLevels;
 
     // ===== Settings persistence (SoundInSettings.cpp) =====
     // The engine block of a workspace. Words that only other windows interpret are carried here

@@ -6,6 +6,7 @@
 #include "engine/SoundInInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -284,7 +285,11 @@ void CSoundIn::Publish(const float* source, std::size_t sourceSize, int sourceSt
         PostProcessDisplay();
         // The windows read the block figures of what they show, under the same lock.
         m_publishedBlockStatistics = m_blockStatistics;
-        PublishDisplaySnapshot();
+        const std::int64_t block = PublishDisplaySnapshot();
+        std::array<double, CBlockLevelHistory::kChannels> meanSquares{};
+        for (std::size_t c = 0; c < meanSquares.size(); ++c)
+            meanSquares[c] = m_blockStatistics[c].meanSquare;
+        m_blockLevels.Record(block, meanSquares);
     }
     if (m_bDebugDumps)
         AppendDump("DisplayOut", m_spectrumDisplay.data(),

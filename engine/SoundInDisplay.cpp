@@ -111,7 +111,7 @@ void CSoundIn::PostProcessDisplay()
         }
 }
 
-void CSoundIn::PublishDisplaySnapshot()
+std::int64_t CSoundIn::PublishDisplaySnapshot()
 {
     static_assert(DisplaySnapshot::kMaxDecayBands == kMaxDecayBands);
     DisplaySnapshot& snapshot = m_displaySnapshots.Begin();
@@ -148,7 +148,7 @@ void CSoundIn::PublishDisplaySnapshot()
     snapshot.decayBandCount = std::clamp(m_nDecayBandCount, 0, kMaxDecayBands);
     snapshot.decayBandFrequencies = m_afDecayBandFrequencies;
     snapshot.decayBandTimes = m_afDecayBandTimes;
-    m_displaySnapshots.Publish();
+    return m_displaySnapshots.Publish();
 }
 
 std::string CSoundIn::ApplyDecimalComma(std::string text) const

@@ -691,6 +691,15 @@ public:
             return {};
         return {snapshot->blockFigures[static_cast<std::size_t>(channel)].meanSquare, snapshot->sequence};
     }
+    std::vector<HostBlockLevel> BlockLevels(int channel, long long after) override
+    {
+        if (channel >= CBlockLevelHistory::kChannels)
+            return CMeasurementHost::BlockLevels(channel, after);
+        std::vector<HostBlockLevel> levels;
+        for (const CBlockLevelHistory::Entry& entry : m_engine.m_blockLevels.Since(channel, after))
+            levels.push_back({entry.meanSquare, entry.block});
+        return levels;
+    }
     HostLevels Levels(int channel) override
     {
         HostLevels levels;

@@ -62,10 +62,31 @@ public:
             if (a != 0.0)
                 soundingAtMute.push_back(sounding);
             sounding = a == 0.0;
+            if (a != 0.0)
+            {
+                mutedAtBlock = AnalysisCount();
+                elapsedMs += muteCommandMs;
+            }
         }
         if (command == HostCommand::SetGeneratorLevel)
             sounding = true;
         return CFakeMeasurementHost::Command(command, a, b, c);
+    }
+    // The switch-off comes back this long after the source fell silent (a busy window thread), and
+    // the block that was newest when it did.
+    int muteCommandMs = 0;
+    long long mutedAtBlock = -1;
+    // Levels of channel 1 by block number, kept for every block (a host with a history of block
+    // levels); unset: the newest block only.
+    std::function<double(long long block)> blockMeanSquare;
+    std::vector<HostBlockLevel> BlockLevels(int channel, long long after) override
+    {
+        if (!blockMeanSquare || channel != 0)
+            return CFakeMeasurementHost::BlockLevels(channel, after);
+        std::vector<HostBlockLevel> levels;
+        for (long long block = after + 1; block <= AnalysisCount(); ++block)
+            levels.push_back({blockMeanSquare(block), block});
+        return levels;
     }
     // A reader that comes this long after the wait that woke it (a busy machine): the clock runs on
     // before every other level read.

@@ -38,6 +38,27 @@ int Count(const std::string& text, const std::string& part)
     return n;
 }
 
+// The mean square of a source at -20 dB in a room of one second (60 dB per second), blocks of 256
+// samples at 48 kHz after the switch-off.
+double RoomOfOneSecond(long long blocks)
+{
+    return 1e-2 * std::pow(10.0, -6.0 * static_cast<double>(blocks) * 256.0 / 48000.0);
+}
+
+// Checks every decay row of the log against that room; returns the number of rows.
+int ExpectDecayOfARoomOfOneSecond(const std::string& log)
+{
+    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator();
+         ++it, ++rows)
+    {
+        const double t = std::stod((*it)[1].str());
+        EXPECT_NEAR(std::stod((*it)[2].str()), -20.0 - 60.0 * t, 0.01) << "the row at " << t << " s";
+    }
+    return rows;
+}
+
 class ReverbAssistantTest : public ::testing::Test
 {
 protected:
@@ -169,30 +190,38 @@ TEST_F(ReverbAssistantTest, ALevelIsTimedByTheBlockItComesFromHoweverLateItIsRea
     // after the wake-up, when two more blocks have been analysed.
     host->lateReadMs = 12;
     CFakeWizardHost& fake = *host;
-    long long mutedAt = -1;
     fake.meanSquare = [&]
     {
         if (fake.sounding)
-        {
-            mutedAt = -1;
             return 1e-2;
-        }
-        if (mutedAt < 0)
-            mutedAt = fake.AnalysisCount();
-        const double t = static_cast<double>(fake.AnalysisCount() - mutedAt) * 256.0 / 48000.0;
-        return 1e-2 * std::pow(10.0, -6.0 * t);
+        return RoomOfOneSecond(fake.AnalysisCount() - fake.mutedAtBlock);
     };
     Run();
     const std::string log = Log();
-    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
-    int rows = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator();
-         ++it, ++rows)
-    {
-        const double t = std::stod((*it)[1].str());
-        EXPECT_NEAR(std::stod((*it)[2].str()), -20.0 - 60.0 * t, 0.01) << "the row at " << t << " s";
-    }
+    const int rows = ExpectDecayOfARoomOfOneSecond(log);
     EXPECT_GT(rows, 8 * 10);
+}
+
+TEST_F(ReverbAssistantTest, ADecayIsWholeWhenItsSwitchOffComesBackLate)
+{
+    // A room of one second; the source falls silent at once, but the switch-off comes back 0.4 s
+    // later, when 75 blocks of the decay have been analysed. Each table still starts at the source's
+    // level and follows the decay from there.
+    host->muteCommandMs = 400;
+    CFakeWizardHost& fake = *host;
+    fake.blockMeanSquare = [&](long long block)
+    {
+        if (fake.sounding || block <= fake.mutedAtBlock)
+            return 1e-2;
+        return RoomOfOneSecond(block - fake.mutedAtBlock);
+    };
+    fake.meanSquare = [&] { return fake.blockMeanSquare(fake.AnalysisCount()); };
+    Run();
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "time 0.000000s level -20.000000dB"), 8);
+    const int rows = ExpectDecayOfARoomOfOneSecond(log);
+    // Every block of each half second.
+    EXPECT_GE(rows, 8 * 93);
 }
 
 TEST_F(ReverbAssistantTest, EveryBandIsMeasuredOnASoundingSourceThroughItsFilter)

@@ -1,6 +1,8 @@
 // The published display results: a reader always gets one whole analysis, whatever size the writer
-// publishes meanwhile, and the publications reuse the buffers no reader holds any more.
+// publishes meanwhile, and the publications reuse the buffers no reader holds any more; the history
+// of block levels gives a late reader every block it missed.
 #include "SnapshotReader.h"
+#include "engine/BlockLevelHistory.h"
 #include "engine/DisplaySnapshot.h"
 #include "tests/dsp/AllocationCount.h"
 
@@ -70,6 +72,40 @@ TEST(DisplaySnapshotTest, PublicationsReuseTheSnapshotsNoReaderHolds)
     }
     EXPECT_LE(most, 1);
     EXPECT_LE(seen.size(), 6u);
+}
+
+TEST(DisplaySnapshotTest, TheBlockLevelHistoryGivesEveryBlockSinceAReadersLastOne)
+{
+    // Channel c of block b holds b * 100 + c; more blocks than the history keeps.
+    CBlockLevelHistory history;
+    const std::int64_t last = 5000;
+    for (std::int64_t block = 1; block <= last; ++block)
+    {
+        std::vector<double> levels;
+        for (int c = 0; c < 10; ++c)
+            levels.push_back(static_cast<double>(block * 100 + c));
+        history.Record(block, levels);
+    }
+    const auto since = history.Since(2, last - 10);
+    ASSERT_EQ(since.size(), 10u);
+    for (std::size_t i = 0; i < since.size(); ++i)
+    {
+        EXPECT_EQ(since[i].block, last - 9 + static_cast<std::int64_t>(i));
+        EXPECT_EQ(since[i].meanSquare, static_cast<double>(since[i].block * 100 + 2));
+    }
+    // A reader far behind gets what is still kept, oldest first; nothing past the newest.
+    const auto all = history.Since(7, 0);
+    ASSERT_EQ(all.size(), CBlockLevelHistory::kCapacity);
+    EXPECT_EQ(all.front().block, last - static_cast<std::int64_t>(CBlockLevelHistory::kCapacity) + 1);
+    EXPECT_EQ(all.back().block, last);
+    EXPECT_TRUE(history.Since(0, last).empty());
+    // Channels not kept, and a block that brings fewer channels than kept.
+    EXPECT_TRUE(history.Since(CBlockLevelHistory::kChannels, 0).empty());
+    EXPECT_TRUE(history.Since(-1, 0).empty());
+    history.Record(last + 1, std::vector<double>{0.5});
+    const auto newest = history.Since(1, last);
+    ASSERT_EQ(newest.size(), 1u);
+    EXPECT_EQ(newest[0].meanSquare, 0.0);
 }
 
 }  // namespace
