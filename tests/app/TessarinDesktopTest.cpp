@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <set>
 
 namespace
 {
@@ -125,11 +124,9 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
     };
     expectBarFree("at start");
 
-    std::set<unsigned long> before;
-    for (const DesktopWindow& window : m_desktop.Windows())
-        before.insert(window.id);
+    const std::size_t windows = m_desktop.Windows().size();
     ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 2"}, kMainTitle));
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Windows().size() > before.size(); }))
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Windows().size() > windows; }))
         << "no window for the second curve's measurements";
     m_desktop.Settle(std::chrono::milliseconds(1000));
     expectBarFree("with the second curve's readout");
