@@ -419,8 +419,20 @@ protected:
         samplesFor(0.8);
         samplesFor(2.5);
         m_panel->OnTimerFired(CImpactSoundDlg::kTimerValues);
+        // What the levels came from, for a failure's message.
+        std::array<double, kImpactBands> bands{};
+        const int found = ReadImpactBandLevels(*analyzer, nullptr, bands);
+        std::ostringstream seen;
+        seen << "\n"
+             << found << " bands at " << analyzer->m_sampleRate << " Hz over " << meter.m_sampleCount
+             << " samples, " << analyzer->m_skippedBlocks.load() << " blocks skipped:";
+        for (const double level : bands)
+            seen << ' ' << std::lround(level * 10.0) / 10.0;
+        m_measured += seen.str();
     }
     std::unique_ptr<testsupport::AlsaTestConfig> m_config;
+    // Each measurement's band levels and what they were taken over.
+    std::string m_measured;
 };
 
 TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductionAndSavesTheMeasurement)
@@ -468,7 +480,7 @@ TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductio
     Feed(levels, "covering.raw");
     Measure();
     ASSERT_TRUE(m_panel->GetDeltaLw().has_value());
-    EXPECT_NEAR(*m_panel->GetDeltaLw(), *expected, 1.0);
+    EXPECT_NEAR(*m_panel->GetDeltaLw(), *expected, 1.0) << m_measured;
     const std::string shown = m_panel->GetDisplayState(0).strValueText;
     EXPECT_NEAR(std::stod(shown), *expected, 1.0) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 2), "dB");
