@@ -32,6 +32,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -401,6 +402,7 @@ protected:
             m_engine.StopInput();
             Settle();
         }
+        const auto started = std::chrono::steady_clock::now();
         m_frame->PostCommand(view_command::kStart);
         ASSERT_TRUE(PumpUntil([this] { return m_engine.IsRunning(); }, 5000));
         CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
@@ -425,7 +427,9 @@ protected:
         std::ostringstream seen;
         seen << "\n"
              << found << " bands at " << analyzer->m_sampleRate << " Hz over " << meter.m_sampleCount
-             << " samples, " << analyzer->m_skippedBlocks.load() << " blocks skipped:";
+             << " samples, " << analyzer->m_skippedBlocks.load() << " blocks skipped, "
+             << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+             << " s after the start (the file lasts 40 s):";
         for (const double level : bands)
             seen << ' ' << std::lround(level * 10.0) / 10.0;
         m_measured += seen.str();
@@ -458,7 +462,7 @@ TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductio
     levels.fill(-30.0);
     Feed(levels, "calibration.raw");
     Measure();
-    ASSERT_TRUE(m_panel->GetDeltaLw().has_value());
+    ASSERT_TRUE(m_panel->GetDeltaLw().has_value()) << m_measured;
     Click(CImpactSoundDlg::kIdCalibrate);
     CMaterialSample calibrated;
     ASSERT_TRUE(calibrated.LoadFromIni((Folder() / "Material_0.cfg").string(), ""));
@@ -479,7 +483,7 @@ TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductio
     ASSERT_TRUE(expected.has_value());
     Feed(levels, "covering.raw");
     Measure();
-    ASSERT_TRUE(m_panel->GetDeltaLw().has_value());
+    ASSERT_TRUE(m_panel->GetDeltaLw().has_value()) << m_measured;
     EXPECT_NEAR(*m_panel->GetDeltaLw(), *expected, 1.0) << m_measured;
     const std::string shown = m_panel->GetDisplayState(0).strValueText;
     EXPECT_NEAR(std::stod(shown), *expected, 1.0) << shown;
