@@ -95,6 +95,17 @@ protected:
         // Before the window maps: the manager places and focuses it as the main window's own.
         if (event.GetEventType() == wxEVT_CREATE)
             GiveOwner(*window);
+        // The windows shown before the main window (the first readouts) become its own when it is
+        // first activated, which only a window the manager knows is: a window shown later then
+        // opens above them, as the newest. Owned earlier, they could end under the main window.
+        if (event.GetEventType() == wxEVT_ACTIVATE && !m_bEarlyOwned && wxTheApp &&
+            window == wxTheApp->GetTopWindow() && static_cast<wxActivateEvent&>(event).GetActive())
+        {
+            m_bEarlyOwned = true;
+            for (wxWindow* other : wxTopLevelWindows)
+                if (auto* topLevel = wxDynamicCast(other, wxTopLevelWindow); topLevel && topLevel->IsShown())
+                    GiveOwner(*topLevel);
+        }
         if (event.GetEventType() != wxEVT_SHOW || !static_cast<wxShowEvent&>(event).IsShown())
             return Event_Skip;
         // After the window's own map request, which asks for the layer it was made with. A call
@@ -141,6 +152,8 @@ private:
     std::vector<wxDialog*> m_open;
     // The windows taken out of the top layer while they are up.
     std::vector<wxWeakRef<wxTopLevelWindow>> m_letDown;
+    // The windows shown before the main window have been given to it.
+    bool m_bEarlyOwned = false;
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -124,12 +126,19 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
     };
     expectBarFree("at start");
 
-    const std::size_t windows = m_desktop.Windows().size();
+    std::set<unsigned long> before;
+    for (const DesktopWindow& window : m_desktop.Windows())
+        before.insert(window.id);
     ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 2"}, kMainTitle));
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Windows().size() > windows; }))
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Windows().size() > before.size(); }))
         << "no window for the second curve's measurements";
     m_desktop.Settle(std::chrono::milliseconds(1000));
     expectBarFree("with the second curve's readout");
+    // The window asked for last lies above the readout and the statistics shown at start.
+    const std::vector<DesktopWindow> stacking = m_desktop.Stacking();
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(before.count(stacking.back().id), 0u)
+        << "the second curve's readout opens under \"" << stacking.back().title << "\"";
     EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 1"}, kMainTitle))
         << "the View menu cannot be reached after the second curve's readout opened";
 }
