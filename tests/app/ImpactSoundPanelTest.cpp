@@ -19,7 +19,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FileBytes.h"
+#include "tests/support/LoopedFifo.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ui/MeterDlg.h"
@@ -380,16 +380,19 @@ protected:
     void TearDown() override
     {
         ImpactSoundPanelTest::TearDown();
+        m_input.reset();
         m_config.reset();
     }
-    // The default capture device reads these sines from now on.
+    // The default capture device reads these sines from now on, for as long as it reads: one
+    // second holds whole periods of every band's sine, given again and again.
     void Feed(const std::array<double, kImpactBands>& levels, const std::string& name)
     {
-        const std::vector<std::int16_t> samples = Sines(levels, kRate * 40);
+        const std::vector<std::int16_t> samples = Sines(levels, kRate);
         const fs::path infile = m_home.File(name);
         fs::create_directories(infile.parent_path());
-        ASSERT_TRUE(testsupport::WriteBytes(
-            infile, std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * 2)));
+        m_input = std::make_unique<testsupport::LoopedFifo>(
+            infile, std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2));
+        ASSERT_TRUE(m_input->Ok());
         // The default capture device; "!" replaces the system's own definition.
         m_config->AddFileDevice("!default", infile, {});
         m_config->Apply();
@@ -429,12 +432,13 @@ protected:
              << found << " bands at " << analyzer->m_sampleRate << " Hz over " << meter.m_sampleCount
              << " samples, " << analyzer->m_skippedBlocks.load() << " blocks skipped, "
              << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
-             << " s after the start (the file lasts 40 s):";
+             << " s after the start:";
         for (const double level : bands)
             seen << ' ' << std::lround(level * 10.0) / 10.0;
         m_measured += seen.str();
     }
     std::unique_ptr<testsupport::AlsaTestConfig> m_config;
+    std::unique_ptr<testsupport::LoopedFifo> m_input;
     // Each measurement's band levels and what they were taken over.
     std::string m_measured;
 };

@@ -14,7 +14,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AlsaTestConfig.h"
-#include "tests/support/FileBytes.h"
+#include "tests/support/LoopedFifo.h"
 #include "tests/support/PinkNoise.h"
 #include "view/EngineDisplayObjects.h"
 #include "view/SndView.h"
@@ -51,10 +51,10 @@ const double kPinkRms =
 using testsupport::ClickButton;
 using testsupport::SetEditText;
 
-// 40 s of a 1 kHz sine whose peaks lie `dbfs` below full scale, stereo 16 bit.
+// One second (whole periods) of a 1 kHz sine whose peaks lie `dbfs` below full scale, stereo 16 bit.
 std::string SineBytes(double dbfs)
 {
-    constexpr int kFrames = kRate * 40;
+    constexpr int kFrames = kRate;
     const double amplitude = 32768.0 * std::pow(10.0, dbfs / 20.0);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames) * 2);
     for (int i = 0; i < kFrames; ++i)
@@ -67,10 +67,10 @@ std::string SineBytes(double dbfs)
     return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(std::int16_t));
 }
 
-// 40 s of the repeated period (full scale 1), stereo 16 bit.
+// One period (full scale 1), stereo 16 bit.
 std::string NoiseBytes(const std::vector<float>& period)
 {
-    constexpr int kFrames = kRate * 40;
+    const int kFrames = static_cast<int>(period.size());
     std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames) * 2);
     for (int i = 0; i < kFrames; ++i)
     {
@@ -102,9 +102,11 @@ protected:
               std::pair<std::string, std::string>{"tessarin_less", SineBytes(-26.0 - 6.0206)},
               std::pair<std::string, std::string>{"tessarin_pink", NoiseBytes(pink)}})
         {
+            // Given again and again for as long as the device reads.
             const auto infile = m_home.File(name + ".raw");
             std::filesystem::create_directories(infile.parent_path());
-            ASSERT_TRUE(testsupport::WriteBytes(infile, bytes));
+            m_inputs.push_back(std::make_unique<testsupport::LoopedFifo>(infile, bytes));
+            ASSERT_TRUE(m_inputs.back()->Ok());
             m_alsa->AddText("pcm." + name + " {\n  type file\n  slave.pcm \"null\"\n  format \"raw\"\n" +
                             "  file \"/dev/null\"\n  infile \"" + infile.string() +
                             "\"\n  hint {\n    show on\n    description \"" + name + "\"\n  }\n}\n");
@@ -123,6 +125,7 @@ protected:
     {
         EngineFrameFixture::TearDown();
         CSndViewWindow::SetOwnedWindowFactory({});
+        m_inputs.clear();
         m_alsa.reset();
     }
     // Reopens the engine on the named device at 48 kHz, through the settings dialogs; with an FFT
@@ -212,6 +215,7 @@ protected:
     double ScaleDb() const { return GetEngineDisplayObjects().m_channels.GetChannel(0).m_dScaleDb; }
 
     std::unique_ptr<testsupport::AlsaTestConfig> m_alsa;
+    std::vector<std::unique_ptr<testsupport::LoopedFifo>> m_inputs;
     std::vector<std::string> m_messages;
     platform::ui::ScopedMessageBoxResponder m_responder{[this](const platform::ui::MessageBoxRequest& request)
                                                         {
