@@ -4,7 +4,9 @@
 
 void CBlockLevelHistory::Record(std::int64_t block, std::span<const double> meanSquares)
 {
-    std::lock_guard lock(m_lock);
+    std::unique_lock lock(m_lock, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
     Row& row = m_rows[m_nNext];
     row.block = block;
     row.meanSquares.fill(0.0);

@@ -3,8 +3,9 @@
 // (a decay measured while the window thread is slow) still finds every block since its last read,
 // not only the newest.
 //
-// Threads: the analysis thread calls Record; any thread calls Since. Both take the history's own
-// lock, held only for the copy of a few thousand numbers; no other lock is taken under it.
+// Threads: the analysis thread calls Record; any thread calls Since. A reader holds the history's
+// own lock for the copy of a few thousand numbers; the writer never waits for it: a block that
+// comes while a reader copies is left out (the reader sees a gap, its times stay right).
 #pragma once
 
 #include <array>
@@ -28,7 +29,7 @@ public:
 
     // --- writer (the analysis thread) ---
     // Keeps block `block`'s mean squares (the first kChannels of `meanSquares`); the oldest entry
-    // goes when the history is full. Allocates nothing.
+    // goes when the history is full. Allocates nothing and never waits.
     void Record(std::int64_t block, std::span<const double> meanSquares);
 
     // --- readers (any thread) ---
