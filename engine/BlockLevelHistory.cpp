@@ -21,8 +21,9 @@ std::vector<CBlockLevelHistory::Entry> CBlockLevelHistory::Since(int channel, st
     std::vector<Entry> entries;
     if (channel < 0 || channel >= kChannels)
         return entries;
+    // Allocated before the lock: the analysis thread leaves a block out while a reader holds it.
+    entries.reserve(kCapacity);
     std::lock_guard lock(m_lock);
-    entries.reserve(m_nCount);
     const std::size_t oldest = (m_nNext + kCapacity - m_nCount) % kCapacity;
     for (std::size_t i = 0; i < m_nCount; ++i)
     {

@@ -70,9 +70,9 @@ std::string SineBytes(double dbfs)
 // One period (full scale 1), stereo 16 bit.
 std::string NoiseBytes(const std::vector<float>& period)
 {
-    const int kFrames = static_cast<int>(period.size());
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames) * 2);
-    for (int i = 0; i < kFrames; ++i)
+    const int frames = static_cast<int>(period.size());
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
+    for (int i = 0; i < frames; ++i)
     {
         const auto value = static_cast<std::int16_t>(
             std::lround(32768.0 * period[static_cast<std::size_t>(i) % period.size()]));

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/event.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
@@ -36,6 +37,25 @@ constexpr long kFrames = 4 * kRate;
 constexpr long kChange = kFrames / 2;
 constexpr double kLoud = 0.5;
 constexpr double kSoft = 0.05;
+
+// Notes a slider's value when its change comes from the user, before any handler runs: later the
+// slider follows the analysis and no longer shows where it was clicked.
+class SliderChangeFilter : public wxEventFilter
+{
+public:
+    explicit SliderChangeFilter(wxSlider& slider) : m_slider(slider) { wxEvtHandler::AddFilter(this); }
+    ~SliderChangeFilter() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_SLIDER && event.GetEventObject() == &m_slider)
+            m_value = m_slider.GetValue();
+        return Event_Skip;
+    }
+    std::optional<int> m_value;
+
+private:
+    wxSlider& m_slider;
+};
 
 std::int16_t FileSample(long frame)
 {
@@ -121,6 +141,7 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
     ASSERT_TRUE(source->GetFileState(file, position));
     ASSERT_LT(position, kChange) << "the test needs the analysis in the first half";
     wxSlider& slider = *info.GetSlider();
+    SliderChangeFilter moved(slider);
     ClickAt(slider, wxPoint(slider.GetClientSize().x * 3 / 4, slider.GetClientSize().y / 2));
     std::int64_t seenAt = -1;
     ASSERT_TRUE(PumpUntil(
@@ -133,11 +154,13 @@ TEST_F(WaveFileWindowLiveTest, SliderMovesTheAnalysisAndMonitorSwitchesThePlayba
         },
         3000))
         << Level() << " slider " << slider.GetValue();
-    // The loud tone is analysed right after the place clicked: the slider's value, within the
-    // blocks the analysis needs.
-    const double clicked = slider.GetValue() * 0.01 * kFrames;
-    EXPECT_GE(slider.GetValue(), 60);
-    EXPECT_LE(slider.GetValue(), 90);
+    // The loud tone is analysed right after the place clicked: the slider's value when it was
+    // clicked, within the blocks the analysis needs.
+    ASSERT_TRUE(moved.m_value.has_value()) << "the click did not move the slider";
+    const int clickedValue = *moved.m_value;
+    const double clicked = clickedValue * 0.01 * kFrames;
+    EXPECT_GE(clickedValue, 60);
+    EXPECT_LE(clickedValue, 90);
     EXPECT_GE(static_cast<double>(seenAt), clicked);
     EXPECT_LT(static_cast<double>(seenAt), clicked + 0.5 * kRate);
     // The slider and the time follow the analysis.
