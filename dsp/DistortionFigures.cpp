@@ -44,23 +44,21 @@ constexpr WindowShape kHammingShape{0.54, -0.46, 0.0};
 constexpr WindowShape kBlackmanShape{0.42, -0.5, 0.08};
 constexpr WindowShape kHanningShape{0.5, -0.5, 0.0};
 
-double Sinc(double x)
+// Magnitude of a long transform of the window at d bins from a tone; `sine` is sin(pi * d). Every
+// term's sine is that one or its negative (sin(pi * (d + k)) is (-1)^k sin(pi * d)), so the
+// bisection below takes one sine per step instead of one per term.
+double LobeMagnitude(const WindowShape& c, double d, double sine)
 {
-    if (x == 0.0)
-        return 1.0;
-    const double a = std::numbers::pi * x;
-    return std::sin(a) / a;
-}
-
-// Magnitude of a long transform of the window at d bins from a tone.
-double LobeMagnitude(const WindowShape& c, double d)
-{
-    double w = c[0] * Sinc(d);
+    const auto sinc = [sine](double x, double parity)
+    { return x == 0.0 ? 1.0 : parity * sine / (std::numbers::pi * x); };
+    double w = c[0] * sinc(d, 1.0);
     double sign = -1.0;
+    double parity = -1.0;
     for (int k = 1; k < static_cast<int>(c.size()); ++k)
     {
-        w += sign * 0.5 * c[k] * (Sinc(d - k) + Sinc(d + k));
+        w += sign * 0.5 * c[k] * (sinc(d - k, parity) + sinc(d + k, parity));
         sign = -sign;
+        parity = -parity;
     }
     return std::fabs(w);
 }
@@ -69,7 +67,12 @@ double LobeMagnitude(const WindowShape& c, double d)
 // peak bin, found by bisection on the main lobe (the ratio grows with d).
 double TaperedWindowOffset(const WindowShape& c, double ratio)
 {
-    const auto ratioAt = [&c](double d) { return LobeMagnitude(c, 1.0 - d) / LobeMagnitude(c, d); };
+    // sin(pi * (1 - d)) is sin(pi * d).
+    const auto ratioAt = [&c](double d)
+    {
+        const double sine = std::sin(std::numbers::pi * d);
+        return LobeMagnitude(c, 1.0 - d, sine) / LobeMagnitude(c, d, sine);
+    };
     if (!(ratio > ratioAt(0.0)))
         return 0.0;
     if (ratio >= 1.0)
