@@ -241,7 +241,7 @@ TEST_F(MeasuringDesktopTest, AForeignFileIsRefusedWithItsNameAndTheCommandStaysA
     ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     // The file dialog takes a typed path.
     m_desktop.Key("ctrl+l");
-    m_desktop.Type(notes.string());
+    m_desktop.Type(m_home.Typed(notes));
     m_desktop.Key("Return");
     const auto message = FindText("notes.wav\" cannot be read");
     ASSERT_TRUE(message.has_value()) << m_desktop.ProgramOutput();
@@ -405,7 +405,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("ctrl+l");
-    m_desktop.Type(take.string());
+    m_desktop.Type(m_home.Typed(take));
     m_desktop.Key("Return");
     const auto shown = FindText(text);
     ASSERT_TRUE(shown.has_value()) << m_desktop.ProgramOutput();
@@ -506,7 +506,7 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
     m_desktop.Key("ctrl+a");
-    m_desktop.Type(workspace.string());
+    m_desktop.Type(m_home.Typed(workspace));
     m_desktop.Key("Return");
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(workspace); }));
     EXPECT_EQ(m_desktop.Terminate(), 0);

@@ -171,7 +171,7 @@ Operate WritesFile(const std::string& name)
         std::filesystem::create_directories(file.parent_path());
         ASSERT_TRUE(desktop.WaitFocus(window)) << window.title << " does not take the keyboard";
         desktop.Key("ctrl+a");
-        desktop.Type(file.string());
+        desktop.Type(test.Home().Typed(file));
         desktop.Key("Return");
         EXPECT_TRUE(test.WaitGone(window.id, kGoneWait)) << window.title;
         EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !testsupport::ReadBytes(file).empty(); }))

@@ -75,7 +75,7 @@ protected:
         ASSERT_TRUE(m_desktop.WaitWindow(title).has_value());
         m_desktop.Settle(500ms);
         m_desktop.Key("ctrl+l");
-        m_desktop.Type(path.string());
+        m_desktop.Type(m_home.Typed(path));
         m_desktop.Key("Return");
         m_desktop.Settle(800ms);
     }

@@ -209,7 +209,7 @@ void WriteWave(DesktopSession& desktop, const DesktopWindow& window, const tests
     std::filesystem::create_directories(file.parent_path());
     ASSERT_TRUE(desktop.WaitFocus(window)) << window.title << " does not take the keyboard";
     desktop.Key("ctrl+a");
-    desktop.Type(file.string());
+    desktop.Type(home.Typed(file));
     desktop.Key("Return");
     EXPECT_TRUE(desktop.WaitWindowGone(window.title)) << window.title;
     const auto length = desktop.WaitWindow("Select file length");

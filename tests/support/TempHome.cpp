@@ -32,6 +32,14 @@ TempHome::TempHome()
     std::filesystem::create_directories(m_root / "files");
 }
 
+std::string TempHome::Typed(const std::filesystem::path& path) const
+{
+    const std::filesystem::path inside = path.lexically_relative(m_root);
+    if (inside.empty() || *inside.begin() == "..")
+        return path.string();
+    return (std::filesystem::path("~/..") / inside).string();
+}
+
 TempHome::~TempHome()
 {
     for (const auto& [name, value] : m_saved)
