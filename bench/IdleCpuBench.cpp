@@ -115,7 +115,9 @@ public:
     {
         if (m_home.empty())
             return false;
-        std::string program = TESSARIN_BINARY;
+        // TESSARIN_BENCH_PROGRAM names another build of the program, to measure two builds by turns.
+        const char* other = std::getenv("TESSARIN_BENCH_PROGRAM");
+        std::string program = other && *other ? other : TESSARIN_BINARY;
         std::vector<char*> argv{program.data(), nullptr};
         std::vector<std::string> variables;
         for (char** entry = environ; *entry; ++entry)
