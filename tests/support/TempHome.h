@@ -27,8 +27,9 @@ public:
     std::filesystem::path File(const std::string& name) const { return m_root / "files" / name; }
     // A path inside the temporary folder as a person types it into a file dialog, from the home
     // ("~/../files/take.wav"). The dialog lists each folder of a typed path for its completion, and
-    // the toolkit's list keeps the names of files that go while it is shown: a path typed from "/"
-    // passes the machine's temporary folder, where other tests' folders come and go.
+    // the toolkit's list never frees the names it made for files that go while it is shown (the
+    // sanitiser run reports them): a path typed from "/" passes the machine's temporary folder,
+    // where other tests' folders come and go.
     std::string Typed(const std::filesystem::path& path) const;
 
 private:
