@@ -74,8 +74,8 @@ std::string NoiseBytes(const std::vector<float>& period)
     std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
     for (int i = 0; i < frames; ++i)
     {
-        const auto value = static_cast<std::int16_t>(
-            std::lround(32768.0 * period[static_cast<std::size_t>(i) % period.size()]));
+        const auto value =
+            static_cast<std::int16_t>(std::lround(32768.0 * period[static_cast<std::size_t>(i)]));
         samples[static_cast<std::size_t>(i) * 2] = value;
         samples[static_cast<std::size_t>(i) * 2 + 1] = value;
     }

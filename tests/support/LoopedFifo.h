@@ -27,7 +27,6 @@ public:
 
     // False when the pipe could not be made.
     bool Ok() const { return m_bOk; }
-    const std::filesystem::path& Path() const { return m_path; }
 
 private:
     void Run();
