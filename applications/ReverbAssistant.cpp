@@ -301,18 +301,29 @@ bool CAssistantScript::Band(int i)
     const double threshold = start - kAssistantDecayRange;
     double mark = 0.0;
     long long read = first - 1;
+    // The silence reaches the input only through the output's and the input's buffers, a tenth of
+    // a second or more on a busy machine. The half second is counted from the last row before the
+    // level first falls below the start, so that a late decay is still sampled for the whole of
+    // it; with no such delay that row is the switch-off's own.
+    double decayFrom = 0.0;
+    bool falling = false;
     for (bool done = false; !done;)
     {
         for (const HostBlockLevel& now : m_host.BlockLevels(0, read))
         {
             read = now.block;
             const double t = static_cast<double>(now.block - first) * dt;
-            if (t >= kAssistantDecaySeconds)
+            if (t >= decayFrom + kAssistantDecaySeconds)
             {
                 done = true;
                 break;
             }
             const double level = Decibels(now.meanSquare);
+            if (!falling && level < start - kAssistantDecayOnset)
+            {
+                falling = true;
+                decayFrom = rows.empty() ? t : rows.back().t;
+            }
             rows.push_back({t, level});
             if (level <= threshold)
             {

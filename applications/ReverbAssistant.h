@@ -2,8 +2,8 @@
 // measuring chain with a full-scale 1 kHz sine and the silence after it, then measures eight
 // decays (white noise over the full band and sines at 1000, 200, 400, 800, 1600, 3200 and 5000 Hz,
 // each through a narrow band pass) by switching the source off and sampling the level of every
-// analysis block until it has fallen 60 dB or half a second has passed. It writes one page and a
-// log with the decay tables into "report" below the working folder.
+// analysis block until it has fallen 60 dB or half a second of decay has passed. It writes one
+// page and a log with the decay tables into "report" below the working folder.
 //
 // Threads: the script runs on the wizard's worker thread and reaches the window only through the
 // measurement host.
@@ -27,6 +27,9 @@ inline constexpr int kAssistantDecayFftSize = 256;
 // The longest decay that is sampled (s) and the fall that ends it earlier (dB).
 inline constexpr double kAssistantDecaySeconds = 0.5;
 inline constexpr double kAssistantDecayRange = 60.0;
+// The fall below the start level that shows the decay has begun (dB): well beyond a noise block's
+// fluctuation. The decay's half second counts from the row before it.
+inline constexpr double kAssistantDecayOnset = 3.0;
 // The longest waits for a new result record and for a new analysis block (ms).
 inline constexpr int kAssistantRecordWaitMs = 5000;
 inline constexpr int kAssistantBlockWaitMs = 2000;

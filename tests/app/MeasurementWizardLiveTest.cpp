@@ -150,17 +150,17 @@ TEST_F(MeasurementWizardLiveTest, TheAssistantsEightDecaysOfARoomOfOneSecondEach
         ASSERT_FALSE(rows.empty());
         // Measured on a sounding source that is then silenced. The table's time counts from the
         // switch-off command; the decay begins when the silence has come through the output's and
-        // the input's buffers, a few tenths of the table's half second on a loaded machine.
+        // the input's buffers (0.01 to 0.06 s here, up to 0.4 s on a loaded machine).
         EXPECT_GT(decays[i].start, -60.0);
         const auto onset = std::find_if(rows.begin(), rows.end(),
                                         [&](const std::pair<double, double>& row)
                                         { return row.second < decays[i].start - 1.0; });
         ASSERT_NE(onset, rows.end()) << "the level never fell";
-        EXPECT_LT(onset->first, 0.3);
+        EXPECT_LT(onset->first, kAssistantDecaySeconds);
         // The room falls 60 dB a second, less than 60 dB in the half second: the table follows the
-        // decay to the end of its time, at least a fifth of a second of it.
-        EXPECT_GE(rows.back().first, 0.49);
-        EXPECT_LT(rows.back().second, decays[i].start - 12.0);
+        // decay for a half second from its beginning however late it came, 30 dB of it.
+        EXPECT_GE(rows.back().first, onset->first + 0.49);
+        EXPECT_LT(rows.back().second, decays[i].start - 25.0);
         const double t = DecayTime(decays[i]);
         std::printf("band %zu (%.0f Hz): start %.1f dB, decay from %.3f s to %.1f dB, T %.3f s\n", i,
                     kAssistantBands[i], decays[i].start, onset->first, rows.back().second - decays[i].start,

@@ -131,8 +131,8 @@ TEST_F(ReverbAssistantTest, ADecayEndsOnItsSixtyDecibelFallOrAfterHalfASecond)
     const Case cases[] = {
         {48000.0, 1e-10, 1, "5.333333ms"},  // -100 dB: below the threshold at once
         {48000.0, 1e-7, 94, "5.333333ms"},  // -70 dB never reaches -80 dB: 0.5 s of 256 / 48000 s
-        {44100.0, 1e-7, 87, "5.804989ms"},
-        {96000.0, 1e-7, 188, "2.666667ms"},
+        {44100.0, 1e-7, 87, "5.804989ms"}, {96000.0, 1e-7, 188, "2.666667ms"},
+        {48000.0, 1e-2, 94, "5.333333ms"},  // a source that never falls silent: half a second
     };
     for (const Case& c : cases)
     {
@@ -222,6 +222,46 @@ TEST_F(ReverbAssistantTest, ADecayIsWholeWhenItsSwitchOffComesBackLate)
     const int rows = ExpectDecayOfARoomOfOneSecond(log);
     // Every block of each half second.
     EXPECT_GE(rows, 8 * 93);
+}
+
+TEST_F(ReverbAssistantTest, ADecayThatReachesTheInputLateIsStillSampledForHalfASecond)
+{
+    // A room of one second behind buffers of 0.3 s: the level stays at the source's for 56 blocks
+    // after the switch-off, then falls 60 dB a second.
+    constexpr long long kLateBlocks = 56;
+    CFakeWizardHost& fake = *host;
+    fake.blockMeanSquare = [&](long long block)
+    {
+        const long long since = block - fake.mutedAtBlock - kLateBlocks;
+        if (fake.sounding || since <= 0)
+            return 1e-2;
+        return RoomOfOneSecond(since);
+    };
+    fake.meanSquare = [&] { return fake.blockMeanSquare(fake.AnalysisCount()); };
+    Run();
+    const std::string log = Log();
+    const double dt = 256.0 / 48000.0;
+    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
+    std::vector<std::pair<double, double>> rows;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
+        rows.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+    ASSERT_EQ(rows.size() % 8, 0u);
+    const std::size_t perBand = rows.size() / 8;
+    for (std::size_t band = 0; band < 8; ++band)
+    {
+        SCOPED_TRACE(band);
+        // Every row is the room's level at its time, from the switch-off; the rows go on to half a
+        // second after the last row at the source's level (about 0.3 + 3 dB of decay later).
+        const double late = static_cast<double>(kLateBlocks) * dt;
+        for (std::size_t r = band * perBand; r < (band + 1) * perBand; ++r)
+        {
+            const double t = rows[r].first;
+            EXPECT_NEAR(rows[r].second, -20.0 - 60.0 * std::max(0.0, t - late), 0.01) << t;
+        }
+        const double last = rows[(band + 1) * perBand - 1].first;
+        EXPECT_GT(last, late + kAssistantDecaySeconds);
+        EXPECT_LT(last, late + kAssistantDecaySeconds + 0.1);
+    }
 }
 
 TEST_F(ReverbAssistantTest, EveryBandIsMeasuredOnASoundingSourceThroughItsFilter)
