@@ -332,7 +332,8 @@ bool CAssistantScript::Band(int i)
             }
             if (t > mark)
             {
-                m_host.SetProgress(static_cast<int>((2.0 * t + i) * 12.5));
+                // A late decay's table runs on past half a second: the bar stays within its band.
+                m_host.SetProgress(static_cast<int>((std::min(2.0 * t, 1.0) + i) * 12.5));
                 mark = t + 0.1;
             }
         }

@@ -3,6 +3,7 @@
 // the end of a decay on its fall or its time, and the bounded waits for the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -262,6 +263,12 @@ TEST_F(ReverbAssistantTest, ADecayThatReachesTheInputLateIsStillSampledForHalfAS
         EXPECT_GT(last, late + kAssistantDecaySeconds);
         EXPECT_LT(last, late + kAssistantDecaySeconds + 0.1);
     }
+    // The progress bar goes forward through the bands, each table in its eighth, however long.
+    const std::vector<int>& progress = host->progress;
+    const auto bands = std::find(progress.rbegin(), progress.rend(), 0).base();
+    ASSERT_NE(bands, progress.begin());
+    EXPECT_TRUE(std::is_sorted(bands - 1, progress.end()));
+    EXPECT_EQ(progress.back(), 100);
 }
 
 TEST_F(ReverbAssistantTest, EveryBandIsMeasuredOnASoundingSourceThroughItsFilter)
