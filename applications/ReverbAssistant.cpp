@@ -303,8 +303,8 @@ bool CAssistantScript::Band(int i)
     long long read = first - 1;
     // The silence reaches the input only through the output's and the input's buffers, a tenth of
     // a second or more on a busy machine. The half second is counted from the last row before the
-    // level first falls below the start, so that a late decay is still sampled for the whole of
-    // it; with no such delay that row is the switch-off's own.
+    // level first lies 3 dB below the start, so that a late decay is still sampled for the whole
+    // of it; with no such delay that row is the switch-off's own.
     double decayFrom = 0.0;
     bool falling = false;
     for (bool done = false; !done;)
