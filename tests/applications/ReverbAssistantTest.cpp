@@ -11,6 +11,8 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -46,18 +48,23 @@ double RoomOfOneSecond(long long blocks)
     return 1e-2 * std::pow(10.0, -6.0 * static_cast<double>(blocks) * 256.0 / 48000.0);
 }
 
+// The decay rows of the log, every band's in order: (time in s, level in dB).
+std::vector<std::pair<double, double>> DecayRows(const std::string& log)
+{
+    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
+    std::vector<std::pair<double, double>> rows;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
+        rows.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+    return rows;
+}
+
 // Checks every decay row of the log against that room; returns the number of rows.
 int ExpectDecayOfARoomOfOneSecond(const std::string& log)
 {
-    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
-    int rows = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator();
-         ++it, ++rows)
-    {
-        const double t = std::stod((*it)[1].str());
-        EXPECT_NEAR(std::stod((*it)[2].str()), -20.0 - 60.0 * t, 0.01) << "the row at " << t << " s";
-    }
-    return rows;
+    const std::vector<std::pair<double, double>> rows = DecayRows(log);
+    for (const auto& [t, level] : rows)
+        EXPECT_NEAR(level, -20.0 - 60.0 * t, 0.01) << "the row at " << t << " s";
+    return static_cast<int>(rows.size());
 }
 
 class ReverbAssistantTest : public ::testing::Test
@@ -149,10 +156,9 @@ TEST_F(ReverbAssistantTest, ADecayEndsOnItsSixtyDecibelFallOrAfterHalfASecond)
         EXPECT_EQ(Count(log, "time "), 8 * c.rows);
         EXPECT_EQ(Count(Page(), "<TR>"), 8 * (c.rows + 1));
         // The last row of a timed-out decay lies below half a second.
-        const std::regex row(R"(time ([0-9.]+)s level)");
         double last = 0.0;
-        for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
-            last = std::max(last, std::stod((*it)[1].str()));
+        for (const auto& [t, level] : DecayRows(log))
+            last = std::max(last, t);
         EXPECT_LT(last, kAssistantDecaySeconds);
         EXPECT_EQ(host->restarts, 1);
     }
@@ -166,10 +172,9 @@ TEST_F(ReverbAssistantTest, ADecaysTimeCountsTheBlocksAnalysedWhenSeveralArriveA
     host->sineMeanSquare = 1e-2;
     Run();
     const std::string log = Log();
-    const std::regex row(R"(time ([0-9.]+)s level)");
     std::vector<double> times;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
-        times.push_back(std::stod((*it)[1].str()));
+    for (const auto& [t, level] : DecayRows(log))
+        times.push_back(t);
     ASSERT_FALSE(times.empty());
     const double dt = 256.0 / 48000.0;
     double last = 0.0;
@@ -242,10 +247,7 @@ TEST_F(ReverbAssistantTest, ADecayThatReachesTheInputLateIsStillSampledForHalfAS
     Run();
     const std::string log = Log();
     const double dt = 256.0 / 48000.0;
-    const std::regex row(R"(time ([0-9.]+)s level ([-0-9.]+)dB)");
-    std::vector<std::pair<double, double>> rows;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), row); it != std::sregex_iterator(); ++it)
-        rows.emplace_back(std::stod((*it)[1].str()), std::stod((*it)[2].str()));
+    const std::vector<std::pair<double, double>> rows = DecayRows(log);
     ASSERT_EQ(rows.size() % 8, 0u);
     const std::size_t perBand = rows.size() / 8;
     for (std::size_t band = 0; band < 8; ++band)
