@@ -874,6 +874,9 @@ void CGeneratorDlg::RunCommand(int id)
             {
                 s.m_distortion_drive = drive;
                 s.m_distortion_on = 1;
+                // The sound changes with the record handed to the output, as the distortion
+                // dialog's slider does.
+                m_generator.ApplySettings();
             }
             else
             {

@@ -20,12 +20,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -166,6 +168,35 @@ TEST_F(GeneratorDialogsTest, ExchangesOnOk)
         EXPECT_TRUE(answer.accepted);
         c.check();
     }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// The crest factor found is what the output plays at once: a running sine clipped to the target,
+// measured on the rendered samples themselves.
+TEST_F(GeneratorDialogsTest, TheCrestFactorFoundIsWhatTheOutputPlays)
+{
+    CSigGen_settings& s = m_generator.m_settings;
+    s.m_frequency = 1000.0;
+    s.m_output_on = 1;
+    m_generator.ApplySettings();
+    const auto crestOfOutput = [this]
+    {
+        std::vector<std::int16_t> out(2 * 8192);
+        m_generator.Render(out.data(), static_cast<int>(out.size() * sizeof(std::int16_t)));
+        double peak = 0.0;
+        double sum = 0.0;
+        for (std::size_t i = 0; i < out.size(); i += 2)
+        {
+            peak = std::max(peak, std::abs(static_cast<double>(out[i])));
+            sum += static_cast<double>(out[i]) * out[i];
+        }
+        return peak / std::sqrt(sum / static_cast<double>(out.size() / 2));
+    };
+    EXPECT_NEAR(crestOfOutput(), std::sqrt(2.0), 0.02);
+    Answer answer([&](wxDialog& dialog) { Edit(dialog, 0)->ChangeValue("1.2"); });
+    m_panel->RunCommand(CGeneratorDlg::kCmdCrestFactor);
+    ASSERT_EQ(s.m_distortion_on, 1);
+    EXPECT_NEAR(crestOfOutput(), 1.2, 0.06);
     EXPECT_TRUE(m_messages.empty());
 }
 
