@@ -2,6 +2,7 @@
 
 #include "app/AnalyzerApp.h"
 #include "app/ChildFrame.h"
+#include "app/CommandHandlers.h"
 #include "app/CommandIcons.h"
 #include "app/CommandTable.h"
 #include "app/GeneratorPanels.h"
@@ -578,8 +579,17 @@ void CMainFrame::OnTableUpdate(wxUpdateUIEvent& event)
         return;
     }
     const auto found = m_commandRows.find(event.GetId());
-    if (found != m_commandRows.end() && found->second->update)
-        found->second->update(*this, found->second->id, event);
+    if (found == m_commandRows.end())
+    {
+        event.Skip();
+        return;
+    }
+    const CommandEntry& entry = *found->second;
+    if (entry.update)
+        entry.update(*this, entry.id, event);
+    else if (entry.handler == &commands::ToActiveView)
+        // A measurement window's command does nothing while there is none.
+        event.Enable(GetActiveView() != nullptr);
     else
         event.Skip();
 }

@@ -221,10 +221,11 @@ void ToActiveView(CMainFrame& frame, int id)
 
 void UpdateActiveViewCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event)
 {
+    // Without a measurement window the command has nothing to act on, and no state to show.
     CSndView* view = frame.GetActiveView();
-    event.Enable(!view || view->IsCommandEnabled(id));
-    if (view && event.IsCheckable())
-        event.Check(view->IsCommandChecked(id));
+    event.Enable(view && view->IsCommandEnabled(id));
+    if (event.IsCheckable())
+        event.Check(view && view->IsCommandChecked(id));
 }
 
 }  // namespace commands

@@ -429,6 +429,61 @@ TEST_F(MainFrameWithViewTest, ToggleButtonsArePressedWhileTheirStateIsOn)
     EXPECT_EQ(list->GetString(list->GetSelection()).utf8_string(), "1/12");
 }
 
+// The measurement window's commands act on the window: once the last one is closed, its menu items
+// and buttons are off and no button stays pressed from the window that was.
+TEST_F(MainFrameWithViewTest, AMeasurementWindowsCommandsAreOffWhileThereIsNone)
+{
+    ASSERT_NE(OpenWorkspace(), nullptr);
+    namespace cmd = view_command;
+    const auto toolOf = [&](int id) -> std::pair<wxToolBar*, wxToolBarToolBase*>
+    {
+        for (wxToolBar* bar : m_frame->GetToolbarTable())
+            if (wxToolBarToolBase* tool = bar ? bar->FindById(command_id::WxCommandId(id)) : nullptr)
+                return {bar, tool};
+        return {nullptr, nullptr};
+    };
+    struct State
+    {
+        bool enabled;
+        bool checked;
+    };
+    const auto stateOf = [&](int id) -> State
+    {
+        if (const auto [bar, tool] = toolOf(id); tool)
+        {
+            bar->UpdateWindowUI();
+            return {tool->IsEnabled(), bar->GetToolState(command_id::WxCommandId(id))};
+        }
+        m_frame->GetMenuBar()->UpdateMenus();
+        const wxMenuItem* item = m_frame->GetMenuBar()->FindItem(command_id::WxCommandId(id));
+        EXPECT_NE(item, nullptr) << id;
+        return item ? State{item->IsEnabled(), item->IsCheckable() && item->IsChecked()} : State{};
+    };
+    // A button that follows the window's mode, a menu item without a state of its own, a check item.
+    const int commands[] = {cmd::kOscilloscope, cmd::kDisplayProperties, cmd::kLegend};
+    EXPECT_TRUE(stateOf(cmd::kDisplayProperties).enabled);
+    EXPECT_TRUE(stateOf(cmd::kOscilloscope).enabled);
+    {
+        // The window's own mode button is pressed while it has the mode.
+        wxCommandEvent click(wxEVT_TOOL, command_id::WxCommandId(cmd::kOscilloscope));
+        const auto [bar, tool] = toolOf(cmd::kOscilloscope);
+        ASSERT_NE(bar, nullptr);
+        bar->ToggleTool(command_id::WxCommandId(cmd::kOscilloscope), true);
+        click.SetEventObject(bar);
+        bar->ProcessWindowEvent(click);
+        EXPECT_TRUE(stateOf(cmd::kOscilloscope).checked);
+    }
+    m_app->OnFileClose();
+    wxTheApp->Yield(true);
+    ASSERT_EQ(m_frame->GetActiveView(), nullptr);
+    for (const int id : commands)
+    {
+        const State state = stateOf(id);
+        EXPECT_FALSE(state.enabled) << id;
+        EXPECT_FALSE(state.checked) << id;
+    }
+}
+
 // The program hands the idle event only to the windows marked for it; a stopped measurement window
 // is one of them and still takes up what changed meanwhile (here the title it shows) after the
 // events of a wake-up.
