@@ -60,8 +60,12 @@ MdiChildFrame::~MdiChildFrame()
 
 void MdiChildFrame::SetTitle(const wxString& title)
 {
+    if (title == m_title)
+        return;
     m_title = title;
     Refresh();
+    if (m_container)
+        m_container->ChildTitleChanged(this);
 }
 
 bool MdiChildFrame::IsActive() const

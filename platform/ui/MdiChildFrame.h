@@ -36,8 +36,12 @@ public:
     // The window the document's view is created in.
     wxWindow* GetClientArea() const { return m_client; }
 
+    // The caption the frame draws; the container tells its owner when the active frame's changes.
     void SetTitle(const wxString& title);
     wxString GetTitle() const { return m_title; }
+    // The window's label is its caption.
+    void SetLabel(const wxString& label) override { SetTitle(label); }
+    wxString GetLabel() const override { return m_title; }
 
     // Minimise and Maximise do nothing when AllowMinMax refuses.
     void Minimise();

@@ -47,6 +47,13 @@ public:
     {
         m_onActiveChanged = std::move(callback);
     }
+    // A frame's caption changed: the active frame's is told as a change of the active frame, so
+    // that what shows it (the main window's title) follows.
+    void ChildTitleChanged(MdiChildFrame* child)
+    {
+        if (child == m_active && m_onActiveChanged)
+            m_onActiveChanged(child);
+    }
 
     // The area that tiling and cascading fill: the client area less the strip of minimised frames.
     wxRect ArrangeArea() const;

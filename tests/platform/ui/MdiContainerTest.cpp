@@ -206,6 +206,26 @@ TEST_F(MdiContainerTest, ActivationClosingAndPointLookup)
     EXPECT_EQ(changes.back(), b);
 }
 
+// A frame's label is the caption it draws; a new caption of the active frame is told to the owner
+// as its title's source (the main window shows it), an inactive frame's is not.
+TEST_F(MdiContainerTest, TheActiveFramesNewCaptionIsTold)
+{
+    MdiChildFrame* a = AddFrame("a");
+    MdiChildFrame* b = AddFrame("b");
+    m_container->ActivateChild(a);
+    std::vector<MdiChildFrame*> changes;
+    m_container->SetActiveChildChanged([&](MdiChildFrame* child) { changes.push_back(child); });
+    a->SetLabel("Bench microphone");
+    EXPECT_EQ(a->GetTitle(), "Bench microphone");
+    EXPECT_EQ(a->GetLabel(), "Bench microphone");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], a);
+    b->SetTitle("Room left");
+    a->SetTitle("Bench microphone");
+    EXPECT_EQ(b->GetLabel(), "Room left");
+    EXPECT_EQ(changes.size(), 1u) << "an inactive frame's caption, or the same caption again";
+}
+
 TEST_F(MdiContainerTest, DerivedFrameCanRefuseCloseAndStateChanges)
 {
     auto* frame = new StubbornFrame(m_container, "x");
