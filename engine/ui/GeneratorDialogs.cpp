@@ -70,7 +70,7 @@ bool CNumberFields::FromWindow(wxWindow* parent) const
         {
             platform::ui::ShowMessageBox(
                 platform::FormatC("Please enter a number between %g and %g.", field.min, field.max),
-                "Tessarin", wxOK | wxICON_EXCLAMATION, parent);
+                platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, parent);
             field.edit->SetFocus();
             field.edit->SelectAll();
             return false;

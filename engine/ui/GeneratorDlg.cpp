@@ -197,8 +197,8 @@ void CGeneratorDlg::PaceTimer()
     if (m_pPanel == nullptr || !IsPanelShown())
         m_timer.Stop();
     else if (!m_timer.IsRunning() && !m_timer.Start(kTimerMs))
-        platform::ui::ShowMessageBox("Not enough timers available for this window.", "Tessarin",
-                                     wxOK | wxICON_EXCLAMATION, this);
+        platform::ui::ShowMessageBox("Not enough timers available for this window.",
+                                     platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
 }
 
 CGeneratorDlg::~CGeneratorDlg()
@@ -843,7 +843,7 @@ void CGeneratorDlg::RunCommand(int id)
             s.m_fade_out = dialog.m_dFadeOutMs * 0.001;
             if (!m_generator.PlayWaveFile(dialog.m_strPath))
             {
-                platform::ui::ShowMessageBox("Failed to open .wav file.", "Tessarin",
+                platform::ui::ShowMessageBox("Failed to open .wav file.", platform::ui::ProgramCaption(),
                                              wxOK | wxICON_EXCLAMATION, this);
             }
             break;
@@ -865,8 +865,8 @@ void CGeneratorDlg::RunCommand(int id)
             s.m_crest_target = dialog.m_dTarget;
             if (dialog.m_dTarget <= 1.0)
             {
-                platform::ui::ShowMessageBox("Crest factor must be larger than 1.0", "Tessarin",
-                                             wxOK | wxICON_EXCLAMATION, this);
+                platform::ui::ShowMessageBox("Crest factor must be larger than 1.0",
+                                             platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
                 break;
             }
             const double drive = m_generator.AdjustCrestFactor(dialog.m_dTarget);
@@ -885,7 +885,7 @@ void CGeneratorDlg::RunCommand(int id)
                         "Signal has an undistorted Crest factor of %2.2f. Target Crest factor of "
                         "%2.2f can't be reached.",
                         -drive, dialog.m_dTarget),
-                    "Tessarin", wxOK | wxICON_EXCLAMATION, this);
+                    platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
             }
             break;
         }
@@ -1026,8 +1026,8 @@ void CGeneratorDlg::RunCommand(int id)
             if (!m_options.editFreeFilter(this, settings, s.m_sample_rate))
                 break;
             if (!m_generator.SetFreeFilter(settings))
-                platform::ui::ShowMessageBox(CGenerator::UnstableFilterMessage(s.m_sample_rate), "Tessarin",
-                                             wxOK | wxICON_EXCLAMATION, this);
+                platform::ui::ShowMessageBox(CGenerator::UnstableFilterMessage(s.m_sample_rate),
+                                             platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
             break;
         }
         case kCmdRiaaFilter:

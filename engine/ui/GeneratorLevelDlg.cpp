@@ -136,8 +136,8 @@ CGeneratorLevelDlg::CGeneratorLevelDlg(wxWindow* parent, CGeneratorMatrix& engin
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { UpdateReadouts(); });
     Refresh();
     if (!m_timer.Start(kTimerMs))
-        platform::ui::ShowMessageBox("Not enough timers available for this window.", "Tessarin",
-                                     wxOK | wxICON_EXCLAMATION, this);
+        platform::ui::ShowMessageBox("Not enough timers available for this window.",
+                                     platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
 }
 
 CGeneratorLevelDlg::~CGeneratorLevelDlg()
@@ -244,13 +244,14 @@ void CGeneratorLevelDlg::Set(int row)
             r.active->SetValue(false);
             break;
         case generator_tools::LevelSet::NotActive:
-            platform::ui::ShowMessageBox(GetText(1000383), "Tessarin", wxOK | wxICON_EXCLAMATION, this);
+            platform::ui::ShowMessageBox(GetText(1000383), platform::ui::ProgramCaption(),
+                                         wxOK | wxICON_EXCLAMATION, this);
             break;
         case generator_tools::LevelSet::Silent:
             platform::ui::ShowMessageBox(
                 "This channel has no output to measure: start the generators first. "
                 "The channel is unchanged.",
-                "Tessarin", wxOK | wxICON_EXCLAMATION, this);
+                platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
             break;
     }
 }

@@ -110,6 +110,11 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder)
     return responder;
 }
 
+std::string ProgramCaption()
+{
+    return wxTheApp ? wxTheApp->GetAppDisplayName().utf8_string() : std::string("Tessarin");
+}
+
 int ShowMessageBox(const std::string& text, const std::string& caption, long style, wxWindow* parent)
 {
     return ShowMessageBox(MessageBoxRequest{text, caption, style, {}, {}}, parent);

@@ -37,6 +37,9 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 int ShowMessageBox(const std::string& text, const std::string& caption, long style,
                    wxWindow* parent = nullptr);
 int ShowMessageBox(const MessageBoxRequest& request, wxWindow* parent = nullptr);
+// The running program's name, the caption of the boxes of windows that both programs show (the
+// generator's): "Tessarin" or "Pulvera".
+std::string ProgramCaption();
 
 // Ends every message box and modal dialog shown now, each answered as a box nobody saw (Cancel,
 // No or OK), and shows no further box (a dialog opened later ends at once, cancelled): for a program

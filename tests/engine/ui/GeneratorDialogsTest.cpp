@@ -122,9 +122,11 @@ protected:
             m_panel = new CGeneratorDlg(nullptr, m_generator);
     }
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_captions;
     platform::ui::ScopedMessageBoxResponder m_responder{[this](const platform::ui::MessageBoxRequest& request)
                                                         {
                                                             m_messages.push_back(request.text);
+                                                            m_captions.push_back(request.caption);
                                                             return wxID_OK;
                                                         }};
 };
@@ -218,6 +220,10 @@ TEST_F(GeneratorDialogsTest, UnreachableCrestFactorsAreTold)
         Answer answer([&](wxDialog& dialog) { Edit(dialog, 0)->ChangeValue(c.target); });
         m_panel->RunCommand(CGeneratorDlg::kCmdCrestFactor);
         ASSERT_EQ(m_messages.size(), 1u) << c.target;
+        // The box bears the name of the program that shows the panel (the generator program's own
+        // boxes say "Pulvera"), here the test's.
+        EXPECT_EQ(m_captions.back(), wxTheApp->GetAppDisplayName().utf8_string());
+        EXPECT_NE(m_captions.back(), "Tessarin");
         // '?' stands for the measured crest factor's last digit.
         ASSERT_EQ(m_messages[0].size(), c.message.size()) << m_messages[0];
         for (std::size_t i = 0; i < c.message.size(); ++i)
