@@ -57,7 +57,10 @@ CGeneratorMatrixDlg::CGeneratorMatrixDlg(wxWindow* parent, const CGeneratorMatri
                                     wxSize(50, kRowHeight));
         row.channel = new wxTextCtrl(this, wxID_ANY, "", wxPoint(66, y), wxSize(54, kRowHeight));
         row.scale = new wxTextCtrl(this, wxID_ANY, "", wxPoint(126, y), wxSize(64, kRowHeight));
-        row.name = new wxTextCtrl(this, wxID_ANY, "", wxPoint(196, y), wxSize(104, kRowHeight));
+        // The names are shown only (OK does not read them back): the box takes no typing that
+        // would be lost.
+        row.name =
+            new wxTextCtrl(this, wxID_ANY, "", wxPoint(196, y), wxSize(104, kRowHeight), wxTE_READONLY);
         row.routing = new wxTextCtrl(this, wxID_ANY, "", wxPoint(306, y), wxSize(144, kRowHeight));
         row.preScale = new wxTextCtrl(this, wxID_ANY, "", wxPoint(456, y), wxSize(64, kRowHeight));
         row.test = new wxCheckBox(this, wxID_ANY, "", wxPoint(526, y), wxSize(30, kRowHeight));

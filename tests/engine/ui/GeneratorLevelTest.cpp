@@ -210,6 +210,8 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
     EXPECT_EQ(row.preScale->GetValue(), "1.00");
     EXPECT_EQ(row.routing->GetValue(), "1A 2A 3A 4A 5A ");
     EXPECT_EQ(dialog->GetRow(3).name->GetValue(), "centre");
+    // A name is shown, not edited: the box takes no typing that OK would drop.
+    EXPECT_FALSE(dialog->GetRow(3).name->IsEditable());
 
     testsupport::Press(*dialog, CGeneratorMatrixDlg::kStereoId);
     EXPECT_EQ(dialog->GetRow(1).routing->GetValue(), "1B ");
