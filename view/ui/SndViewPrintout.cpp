@@ -44,6 +44,25 @@ SndViewPagePlacement PlacePlotOnPage(int pageWidth, int pageHeight)
 
 CSndViewPrintout::CSndViewPrintout(CSndView& view, const wxString& title) : wxPrintout(title), m_view(view) {}
 
+wxRect CSndViewPrintout::PaperOnSurface(const wxDC& dc) const
+{
+    // The paper's rectangle is given in the printer's pixels relative to the printable area's
+    // corner. A printer's surface has the page's size in those pixels; the preview draws into a
+    // bitmap of the page at its zoom, a fraction of that size, so the rectangle shrinks with it.
+    const wxRect paper = GetPaperRectPixels();
+    int pageWidth = 0;
+    int pageHeight = 0;
+    GetPageSizePixels(&pageWidth, &pageHeight);
+    if (pageWidth <= 0 || pageHeight <= 0)
+        return paper;
+    const wxSize surface = dc.GetSize();
+    const double scaleX = static_cast<double>(surface.x) / pageWidth;
+    const double scaleY = static_cast<double>(surface.y) / pageHeight;
+    return {static_cast<int>(std::lround(paper.x * scaleX)), static_cast<int>(std::lround(paper.y * scaleY)),
+            static_cast<int>(std::lround(paper.width * scaleX)),
+            static_cast<int>(std::lround(paper.height * scaleY))};
+}
+
 void CSndViewPrintout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo)
 {
     *minPage = 1;
@@ -72,8 +91,7 @@ bool CSndViewPrintout::OnPrintPage(int page)
     // The frame and axes are laid out anew for the page's rectangle.
     plot.ForceRedraw();
 
-    // The paper's rectangle is given relative to the printable area's corner.
-    const wxRect paper = GetPaperRectPixels();
+    const wxRect paper = PaperOnSurface(*dc);
     const SndViewPagePlacement place = PlacePlotOnPage(paper.width, paper.height);
     constexpr int kWidth = SndViewPagePlacement::kLogicalWidth;
     constexpr int kHeight = SndViewPagePlacement::kLogicalHeight;

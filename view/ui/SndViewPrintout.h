@@ -13,7 +13,8 @@
 
 class CSndView;
 
-// Where the plot lands on a page, in the printer's device units.
+// Where the plot lands on a page, in the device units of the surface drawn on (the printer's, or the
+// preview's bitmap).
 struct SndViewPagePlacement
 {
     // The logical rectangle the plot is drawn into.
@@ -42,6 +43,9 @@ public:
     bool OnPrintPage(int page) override;
 
 private:
+    // The paper's rectangle in the device units of the surface drawn on.
+    wxRect PaperOnSurface(const wxDC& dc) const;
+
     CSndView& m_view;
 };
 
