@@ -107,7 +107,9 @@ int CLibraryInput::Open(const InputDeviceConfig& config, CInputBlockSink& /*sink
     m_error.clear();
     if (m_engine.BindInputDll() < 0)
     {
-        m_error = "Failed to load driver DLL " + m_engine.m_strInputLibrary;
+        // The file looked for, where the user is to put it (the stored name may be the other
+        // system's "dll_input.dll").
+        m_error = "Failed to load driver DLL " + m_engine.InputLibraryPath();
         return -1;
     }
     FillBlock(m_engine.m_inputDllConfig, config, m_engine.m_nBlockLength.load());

@@ -781,6 +781,9 @@ public:
     // ASIO > Configure: stops the input, binds the plug-in, runs its settings dialog, closes it.
     int OnConfigureAsio(std::uint64_t argument);
     int BindInputDll();
+    // The file the generic input library is loaded from: the stored name as this system's library
+    // file in the plug-in folder.
+    std::string InputLibraryPath() const;
     int StartInputDll();
     void CloseInputDll();
     void ResumeInputDll();

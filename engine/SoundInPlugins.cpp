@@ -165,11 +165,16 @@ int CSoundIn::OnConfigureAsio(std::uint64_t /*argument*/)
     return result;
 }
 
+std::string CSoundIn::InputLibraryPath() const
+{
+    return PluginPath(LibraryFileName(m_strInputLibrary));
+}
+
 int CSoundIn::BindInputDll()
 {
     if (m_inputLibrary.IsLoaded())
         return 0;
-    return m_inputLibrary.Load(PluginPath(LibraryFileName(m_strInputLibrary)), true) ? 0 : -1;
+    return m_inputLibrary.Load(InputLibraryPath(), true) ? 0 : -1;
 }
 
 int CSoundIn::StartInputDll()

@@ -4,6 +4,7 @@
 #include "engine/PluginInput.h"
 #include "engine/SoundIn.h"
 #include "platform/Places.h"
+#include "tests/engine/BlockRecorder.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,13 @@ TEST_F(InputPluginTest, AMissingLibraryIsReportedAndTheInputStaysStopped)
     EXPECT_EQ(m_engine.ConfigureInputDll(0), 0);
     ASSERT_EQ(m_messages.messages.size(), 1u);
     EXPECT_EQ(m_messages.messages[0], "Failed to load driver DLL\n");
+    // Opening it names the file looked for: this system's library in the plug-in folder, also
+    // where the stored name is the other system's.
+    m_engine.m_strInputLibrary = "dll_input.dll";
+    CLibraryInput input(m_engine);
+    BlockRecorder sink;
+    EXPECT_EQ(input.Open(InputDeviceConfig{}, sink), -1);
+    EXPECT_EQ(input.GetLastError(), "Failed to load driver DLL " + (m_home.Root() / "dll_input.so").string());
 }
 
 TEST_F(InputPluginTest, Mode5TakesThePluginsFormatAndDeliversBlocks)
