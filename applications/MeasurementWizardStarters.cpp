@@ -1,6 +1,7 @@
 #include "applications/MeasurementWizardStarters.h"
 
 #include <atomic>
+#include <filesystem>
 
 #include "applications/AttenuationWizard.h"
 #include "applications/LoudnessWizard.h"
@@ -65,7 +66,8 @@ bool StartReverbAssistant(WizardSlot& slot, const MeasurementHostFactory& factor
            [](CMeasurementHost& host, const std::atomic<int>& stop)
            {
                CWizardRun run(host, stop);
-               RunReverbAssistant(run, kAssistantFolder);
+               RunReverbAssistant(run,
+                                  (std::filesystem::path(GetUserDataFolder()) / kAssistantFolder).string());
            });
     return true;
 }

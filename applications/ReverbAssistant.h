@@ -3,7 +3,8 @@
 // decays (white noise over the full band and sines at 1000, 200, 400, 800, 1600, 3200 and 5000 Hz,
 // each through a narrow band pass) by switching the source off and sampling the level of every
 // analysis block until it has fallen 60 dB or half a second of decay has passed. It writes one
-// page and a log with the decay tables into "report" below the working folder.
+// page and a log with the decay tables into "report" in the user's data folder, beside the quick
+// report's.
 //
 // Threads: the script runs on the wizard's worker thread and reaches the window only through the
 // measurement host.

@@ -9,6 +9,7 @@
 #include "applications/LoudnessWizard.h"
 #include "applications/MeasurementWizardStarters.h"
 #include "applications/ReverbAssistant.h"
+#include "common/ShellHelpers.h"
 #include "engine/GeneratorLink.h"
 #include "engine/SigGenSettings.h"
 #include "platform/Ipc.h"
@@ -139,7 +140,9 @@ TEST_F(MeasurementWizardLiveTest, TheAssistantsEightDecaysOfARoomOfOneSecondEach
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 150000));
     Pump(300);
-    const fs::path report = m_work / kAssistantFolder;
+    // The report goes to the user's data folder, wherever the program was started from.
+    const fs::path report = fs::path(GetUserDataFolder()) / kAssistantFolder;
+    EXPECT_FALSE(fs::exists(m_work / kAssistantFolder));
     const std::string log = testsupport::ReadBytes(report / "reportReverberation.log");
     const std::vector<Decay> decays = ReadDecays(log);
     ASSERT_EQ(decays.size(), 8u) << log;

@@ -7,6 +7,7 @@
 #include "applications/PresetWizards.h"
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
+#include "common/ShellHelpers.h"
 #include "common/controls/ResultFolderDlg.h"
 #include "engine/AudioInSim.h"
 #include "platform/ui/HelpService.h"
@@ -110,7 +111,9 @@ TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheRepor
         std::lock_guard guard(lock);
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }
-    const fs::path report = m_work / kAssistantFolder;
+    // The report goes to the user's data folder, wherever the program was started from.
+    const fs::path report = fs::path(GetUserDataFolder()) / kAssistantFolder;
+    EXPECT_FALSE(fs::exists(m_work / kAssistantFolder));
     const std::string page = testsupport::ReadBytes(report / "reportReverberation.htm");
     const std::string log = testsupport::ReadBytes(report / "reportReverberation.log");
     EXPECT_EQ(Count(page, "<TABLE"), 8);
