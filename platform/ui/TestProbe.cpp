@@ -203,9 +203,9 @@ void DescribeWx(wxWindow* window, const std::string& title, std::string& out)
         name = std::string(combo->GetValue().utf8_str());
     if (name.empty())
         name = std::string(window->GetName().utf8_str());
-    wxRect rect = window->GetScreenRect();
     // The toolkit's own idea of a child's place can lag behind the window manager's: the place
-    // is taken from GTK where it can be.
+    // is taken from GTK where it can be (one question to the X server fewer for each control).
+    wxRect rect;
     void* widget = window->GetHandle();
     wxWindow* top = wxGetTopLevelParent(window);
     void* topWidget = top ? top->GetHandle() : nullptr;
@@ -220,6 +220,10 @@ void DescribeWx(wxWindow* window, const std::string& title, std::string& out)
         GtkCalls::Allocation allocation{};
         g_gtk.allocation(widget, &allocation);
         rect = wxRect(originX + x, originY + y, allocation.width, allocation.height);
+    }
+    else
+    {
+        rect = window->GetScreenRect();
     }
     out += "wx:" + TypeName(*window) + '\t' + Clean(name.c_str()) + '\t' + (window->IsEnabled() ? "1" : "0") +
            '\t' + std::to_string(rect.x) + '\t' + std::to_string(rect.y) + '\t' + std::to_string(rect.width) +
@@ -245,7 +249,18 @@ class ProbeTimer : public wxTimer
 {
 public:
     explicit ProbeTimer(std::filesystem::path file) : m_file(std::move(file)) {}
+    // The next list is made a whole interval after this one is done. A timer that is due again
+    // as soon as a long list is written (many controls, a slowed program) would keep the event
+    // loop from ever drawing a window: GTK draws only when nothing of higher rank is due.
     void Notify() override
+    {
+        Write();
+        StartOnce();
+    }
+    void StartOnce() { Start(kProbeIntervalMs, wxTIMER_ONE_SHOT); }
+
+private:
+    void Write()
     {
         std::string text;
         GtkCalls::GList* toplevels = g_gtk.listToplevels();
@@ -279,7 +294,6 @@ public:
         std::filesystem::rename(temporary, m_file, error);
     }
 
-private:
     std::filesystem::path m_file;
     std::string m_last;
 };
@@ -301,7 +315,7 @@ void InstallTestProbe()
         }
         // Lives as long as the program.
         static ProbeTimer* timer = new ProbeTimer(file);
-        timer->Start(kProbeIntervalMs);
+        timer->StartOnce();
         // The list is this program's: a program it starts (the generator program) would write its
         // own controls over it.
         ::unsetenv("TESSARIN_TEST_PROBE");

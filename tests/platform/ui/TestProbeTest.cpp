@@ -1,0 +1,118 @@
+// The control list of the whole-program tests (the test probe) beside a window with many controls:
+// listing them all takes longer than the probe's interval, as it does for a large dialog in a
+// slowed program. A window shown meanwhile is still drawn: its picture on the screen is its own
+// background, not what lay there before.
+#include "platform/ui/ScreenCapture.h"
+#include "platform/ui/TestProbe.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/WxEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <wx/button.h>
+#include <wx/debug.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+constexpr int kCrowd = 4000;
+constexpr int kCellWidth = 40;
+constexpr int kCellHeight = 24;
+constexpr int kColumns = 30;
+// Turns of the event loop a window is given to draw itself: each dispatches what is due (waiting
+// at most kTurnMs for something) and then lets kPauseMs pass.
+constexpr int kTurns = 300;
+constexpr unsigned long kTurnMs = 200;
+constexpr int kPauseMs = 20;
+const wxColour kDialogColour(0x20, 0x60, 0xC0);
+
+std::string ReadAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The share of the window's client area (without a margin next to its border) that shows the colour.
+double ShareOfColour(wxWindow& window, const wxColour& colour)
+{
+    const wxSize client = window.GetClientSize();
+    const wxPoint origin = window.ClientToScreen(wxPoint(0, 0));
+    const wxRect inner = wxRect(origin, client).Deflate(8);
+    const wxImage picture = platform::ui::CaptureScreen(inner);
+    if (!picture.IsOk() || inner.IsEmpty())
+        return 0.0;
+    int matching = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            if (picture.GetRed(x, y) == colour.Red() && picture.GetGreen(x, y) == colour.Green() &&
+                picture.GetBlue(x, y) == colour.Blue())
+                ++matching;
+    return static_cast<double>(matching) / (picture.GetWidth() * picture.GetHeight());
+}
+
+class TestProbeTest : public testsupport::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::WxStarted())
+            GTEST_SKIP() << "no display";
+    }
+};
+
+TEST_F(TestProbeTest, AWindowShownBesideManyControlsIsDrawn)
+{
+    const std::filesystem::path list = m_home.Root() / "probe.txt";
+    ::setenv("TESSARIN_TEST_PROBE", list.c_str(), 1);
+    // The probe also takes the toolkit's assertions; this test program keeps failing on them.
+    const wxAssertHandler_t failing = wxSetAssertHandler(nullptr);
+    platform::ui::InstallTestProbe();
+    wxSetAssertHandler(failing);
+
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    auto* crowded = new wxFrame(nullptr, wxID_ANY, "Crowded", wxPoint(0, 0), wxSize(1200, 900));
+    for (int i = 0; i < kCrowd; ++i)
+        new wxButton(crowded, wxID_ANY, wxString::Format("b%d", i),
+                     wxPoint(i % kColumns * kCellWidth, i / kColumns % 36 * kCellHeight),
+                     wxSize(kCellWidth, kCellHeight));
+    crowded->Show();
+    const std::string last = "b" + std::to_string(kCrowd - 1) + "\t";
+    for (int turn = 0; turn < kTurns && ReadAll(list).find(last) == std::string::npos; ++turn)
+        loop.DispatchTimeout(kTurnMs);
+    ASSERT_NE(ReadAll(list).find(last), std::string::npos) << "the probe lists the crowded window";
+
+    auto* dialog = new wxDialog(crowded, wxID_ANY, "Shown beside", wxPoint(200, 150), wxSize(420, 320));
+    dialog->SetBackgroundColour(kDialogColour);
+    // Two buttons: a lone child would be stretched over the whole dialog.
+    new wxButton(dialog, wxID_OK, "OK", wxPoint(220, 250));
+    new wxButton(dialog, wxID_CANCEL, "Cancel", wxPoint(310, 250));
+    dialog->Show();
+    double share = 0.0;
+    for (int turn = 0; turn < kTurns && share < 0.5; ++turn)
+    {
+        loop.DispatchTimeout(kTurnMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        share = ShareOfColour(*dialog, kDialogColour);
+    }
+    EXPECT_GE(share, 0.5) << "the dialog's inside shows its background";
+    EXPECT_NE(ReadAll(list).find("Shown beside"), std::string::npos) << "and the probe lists it";
+    dialog->Destroy();
+    crowded->Destroy();
+    for (int turn = 0; turn < 3; ++turn)
+        loop.DispatchTimeout(kTurnMs);
+}
+
+}  // namespace
