@@ -330,6 +330,24 @@ protected:
         wxTheApp->Yield(true);
         return m_frame->GetActiveView();
     }
+    // The toolbar and the button of a command; none where no toolbar has it.
+    std::pair<wxToolBar*, wxToolBarToolBase*> ToolOf(int id) const
+    {
+        for (wxToolBar* bar : m_frame->GetToolbarTable())
+            if (wxToolBarToolBase* tool = bar ? bar->FindById(command_id::WxCommandId(id)) : nullptr)
+                return {bar, tool};
+        return {nullptr, nullptr};
+    }
+    // As a click does: the tool flips itself, then the command runs.
+    void Press(int id)
+    {
+        wxCommandEvent click(wxEVT_TOOL, command_id::WxCommandId(id));
+        const auto [bar, tool] = ToolOf(id);
+        ASSERT_NE(bar, nullptr);
+        bar->ToggleTool(command_id::WxCommandId(id), !bar->GetToolState(command_id::WxCommandId(id)));
+        click.SetEventObject(bar);
+        bar->ProcessWindowEvent(click);
+    }
 };
 
 TEST_F(MainFrameWithViewTest, ToggleButtonsArePressedWhileTheirStateIsOn)
@@ -338,33 +356,15 @@ TEST_F(MainFrameWithViewTest, ToggleButtonsArePressedWhileTheirStateIsOn)
     CMainFrame* frame = m_frame;
     CSoundIn& engine = m_engine;
     ASSERT_NE(view, nullptr);
-    const auto& bars = frame->GetToolbarTable();
-    const auto toolOf = [&](int id) -> std::pair<wxToolBar*, wxToolBarToolBase*>
-    {
-        for (wxToolBar* bar : bars)
-            if (wxToolBarToolBase* tool = bar ? bar->FindById(command_id::WxCommandId(id)) : nullptr)
-                return {bar, tool};
-        return {nullptr, nullptr};
-    };
     const auto pressedState = [&](int id)
     {
-        const auto [bar, tool] = toolOf(id);
+        const auto [bar, tool] = ToolOf(id);
         EXPECT_NE(tool, nullptr) << id;
         if (!tool)
             return false;
         EXPECT_TRUE(tool->CanBeToggled()) << id;
         bar->UpdateWindowUI();
         return bar->GetToolState(command_id::WxCommandId(id));
-    };
-    const auto press = [&](int id)
-    {
-        wxCommandEvent click(wxEVT_TOOL, command_id::WxCommandId(id));
-        const auto [bar, tool] = toolOf(id);
-        ASSERT_NE(bar, nullptr);
-        // As a click does: the tool flips itself, then the command runs.
-        bar->ToggleTool(command_id::WxCommandId(id), !bar->GetToolState(command_id::WxCommandId(id)));
-        click.SetEventObject(bar);
-        bar->ProcessWindowEvent(click);
     };
     namespace cmd = view_command;
     struct Sequence
@@ -382,7 +382,7 @@ TEST_F(MainFrameWithViewTest, ToggleButtonsArePressedWhileTheirStateIsOn)
         EXPECT_EQ(pressedState(sequence.id), view->IsCommandChecked(sequence.id)) << sequence.id;
         for (std::size_t i = 0; i < sequence.pressed.size(); ++i)
         {
-            press(sequence.id);
+            Press(sequence.id);
             EXPECT_EQ(view->IsCommandChecked(sequence.id), sequence.pressed[i])
                 << sequence.id << " press " << i;
             EXPECT_EQ(pressedState(sequence.id), sequence.pressed[i]) << sequence.id << " press " << i;
@@ -399,7 +399,7 @@ TEST_F(MainFrameWithViewTest, ToggleButtonsArePressedWhileTheirStateIsOn)
     EXPECT_TRUE(pressedState(cmd::kSmoothing));
     engine.m_bSmoothing = 0;
     EXPECT_FALSE(pressedState(cmd::kSmoothing));
-    const auto [smoothingBar, smoothingTool] = toolOf(cmd::kSmoothing);
+    const auto [smoothingBar, smoothingTool] = ToolOf(cmd::kSmoothing);
     ASSERT_NE(smoothingTool, nullptr);
     EXPECT_FALSE(smoothingTool->IsEnabled()) << "the list beside it chooses the smoothing";
 
@@ -435,13 +435,6 @@ TEST_F(MainFrameWithViewTest, AMeasurementWindowsCommandsAreOffWhileThereIsNone)
 {
     ASSERT_NE(OpenWorkspace(), nullptr);
     namespace cmd = view_command;
-    const auto toolOf = [&](int id) -> std::pair<wxToolBar*, wxToolBarToolBase*>
-    {
-        for (wxToolBar* bar : m_frame->GetToolbarTable())
-            if (wxToolBarToolBase* tool = bar ? bar->FindById(command_id::WxCommandId(id)) : nullptr)
-                return {bar, tool};
-        return {nullptr, nullptr};
-    };
     struct State
     {
         bool enabled;
@@ -449,7 +442,7 @@ TEST_F(MainFrameWithViewTest, AMeasurementWindowsCommandsAreOffWhileThereIsNone)
     };
     const auto stateOf = [&](int id) -> State
     {
-        if (const auto [bar, tool] = toolOf(id); tool)
+        if (const auto [bar, tool] = ToolOf(id); tool)
         {
             bar->UpdateWindowUI();
             return {tool->IsEnabled(), bar->GetToolState(command_id::WxCommandId(id))};
@@ -463,16 +456,10 @@ TEST_F(MainFrameWithViewTest, AMeasurementWindowsCommandsAreOffWhileThereIsNone)
     const int commands[] = {cmd::kOscilloscope, cmd::kDisplayProperties, cmd::kLegend};
     EXPECT_TRUE(stateOf(cmd::kDisplayProperties).enabled);
     EXPECT_TRUE(stateOf(cmd::kOscilloscope).enabled);
-    {
-        // The window's own mode button is pressed while it has the mode.
-        wxCommandEvent click(wxEVT_TOOL, command_id::WxCommandId(cmd::kOscilloscope));
-        const auto [bar, tool] = toolOf(cmd::kOscilloscope);
-        ASSERT_NE(bar, nullptr);
-        bar->ToggleTool(command_id::WxCommandId(cmd::kOscilloscope), true);
-        click.SetEventObject(bar);
-        bar->ProcessWindowEvent(click);
-        EXPECT_TRUE(stateOf(cmd::kOscilloscope).checked);
-    }
+    // The window's own mode button is pressed while it has the mode.
+    ASSERT_FALSE(stateOf(cmd::kOscilloscope).checked);
+    Press(cmd::kOscilloscope);
+    EXPECT_TRUE(stateOf(cmd::kOscilloscope).checked);
     m_app->OnFileClose();
     wxTheApp->Yield(true);
     ASSERT_EQ(m_frame->GetActiveView(), nullptr);

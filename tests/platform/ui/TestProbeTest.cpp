@@ -4,6 +4,7 @@
 // background, not what lay there before.
 #include "platform/ui/ScreenCapture.h"
 #include "platform/ui/TestProbe.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 
@@ -17,8 +18,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -35,14 +34,6 @@ constexpr int kTurns = 300;
 constexpr unsigned long kTurnMs = 200;
 constexpr int kPauseMs = 20;
 const wxColour kDialogColour(0x20, 0x60, 0xC0);
-
-std::string ReadAll(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The share of the window's client area (without a margin next to its border) that shows the colour.
 double ShareOfColour(wxWindow& window, const wxColour& colour)
@@ -90,9 +81,10 @@ TEST_F(TestProbeTest, AWindowShownBesideManyControlsIsDrawn)
                      wxSize(kCellWidth, kCellHeight));
     crowded->Show();
     const std::string last = "b" + std::to_string(kCrowd - 1) + "\t";
-    for (int turn = 0; turn < kTurns && ReadAll(list).find(last) == std::string::npos; ++turn)
+    for (int turn = 0; turn < kTurns && testsupport::ReadBytes(list).find(last) == std::string::npos; ++turn)
         loop.DispatchTimeout(kTurnMs);
-    ASSERT_NE(ReadAll(list).find(last), std::string::npos) << "the probe lists the crowded window";
+    ASSERT_NE(testsupport::ReadBytes(list).find(last), std::string::npos)
+        << "the probe lists the crowded window";
 
     auto* dialog = new wxDialog(crowded, wxID_ANY, "Shown beside", wxPoint(200, 150), wxSize(420, 320));
     dialog->SetBackgroundColour(kDialogColour);
@@ -108,7 +100,8 @@ TEST_F(TestProbeTest, AWindowShownBesideManyControlsIsDrawn)
         share = ShareOfColour(*dialog, kDialogColour);
     }
     EXPECT_GE(share, 0.5) << "the dialog's inside shows its background";
-    EXPECT_NE(ReadAll(list).find("Shown beside"), std::string::npos) << "and the probe lists it";
+    EXPECT_NE(testsupport::ReadBytes(list).find("Shown beside"), std::string::npos)
+        << "and the probe lists it";
     dialog->Destroy();
     crowded->Destroy();
     for (int turn = 0; turn < 3; ++turn)
