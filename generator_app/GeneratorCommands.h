@@ -6,8 +6,9 @@ namespace generator_ids
 
 inline constexpr unsigned kMenuEnglish = 128;
 inline constexpr unsigned kMenuGerman = 129;
-inline constexpr unsigned kTitleString = 128;       // "Pulvera"
-inline constexpr unsigned kSampleRatePane = 59142;  // status-bar pane, sized by "192000"
+inline constexpr unsigned kTitleString = 128;            // "Pulvera"
+inline constexpr unsigned kSampleRatePane = 59142;       // status-bar pane, sized by "192000"
+inline constexpr unsigned kLanguageAtNextStart = 33001;  // string: a new language holds from the next start
 
 inline constexpr unsigned kShowGenerator = 32771;
 inline constexpr unsigned kStart = 32772;

@@ -54,6 +54,8 @@ constexpr std::array kEnglishStrings{
     StringTableEntry{kAdvSettings, "Special options"},
     StringTableEntry{kPiano, "Virtual piano keyboard."},
     StringTableEntry{kLanguage, "Change the default language"},
+    StringTableEntry{kLanguageAtNextStart,
+                     "The new language takes effect when Pulvera is started again. Tessarin uses it too."},
     StringTableEntry{kAppAbout, "Display program information, version number and copyright\nAbout"},
     StringTableEntry{kAppExit, "Quit the application\nExit"},
     StringTableEntry{kViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
@@ -91,6 +93,9 @@ constexpr std::array kGermanStrings{
     StringTableEntry{kAdvSettings, "Besondere Optionen"},
     StringTableEntry{kPiano, "Virtuelle Klaviertastatur."},
     StringTableEntry{kLanguage, "Standardsprache ändern"},
+    StringTableEntry{
+        kLanguageAtNextStart,
+        "Die neue Sprache gilt ab dem nächsten Start von Pulvera. Tessarin verwendet sie ebenfalls."},
     StringTableEntry{kAppAbout, "Programminformationen, Versionsnummer und Copyright anzeigen\nInfo"},
     StringTableEntry{kAppExit, "Anwendung beenden\nBeenden"},
     StringTableEntry{kViewToolbar, "Symbolleiste ein- oder ausblenden\nSymbolleiste"},
@@ -166,6 +171,14 @@ unsigned generator_ids::FromWxId(int wxId)
         if (WxId(id) == wxId)
             return id;
     return 0;
+}
+
+std::string GeneratorString(unsigned id)
+{
+    std::string text = LoadStringForLanguage(id, LanguageToLangId());
+    if (text.empty())
+        text = LoadStringForLanguage(id, LANGID_ENGLISH_US);
+    return text;
 }
 
 unsigned GeneratorMenuResource(int language)

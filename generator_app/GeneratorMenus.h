@@ -23,5 +23,7 @@ unsigned GeneratorMenuResource(int language);
 
 // Command strings of the program (English in LANGID_ENGLISH_US, German in LANGID_GERMAN).
 std::span<const StringTableEntry> GeneratorStringTable(std::uint16_t langId);
+// A string of the tables in the current language; the English one when that language has none.
+std::string GeneratorString(unsigned id);
 // Installs both tables (SetStringTable).
 void InstallGeneratorStrings();

@@ -65,6 +65,11 @@ void SetLanguage(int code)
     // locale in this run.
     g_nLanguage.store(code);
     g_bLanguageCached.store(1);
+    StoreLanguage(code);
+}
+
+void StoreLanguage(int code)
+{
     platform::RegistryKey key = platform::RegistryKey::Open(kConfigurationKey, true);
     if (key)
         WriteRegDword(key, kLanguageValueName, code);

@@ -32,6 +32,9 @@ extern std::atomic<int> g_nLanguage;
 int GetLanguage();
 // Makes the code current and stores it; a failed store keeps it for this run only.
 void SetLanguage(int code);
+// Stores the code for the next start and leaves this run's language as it is (for a program whose
+// windows keep the language they were built in); a failed store is ignored.
+void StoreLanguage(int code);
 // The string-table language identifier of the current language (neutral for French and others).
 std::uint16_t LanguageToLangId();
 

@@ -5,6 +5,7 @@
 #include "engine/GeneratorLink.h"
 #include "engine/ui/GeneratorDlg.h"
 #include "generator_app/GeneratorCommands.h"
+#include "generator_app/GeneratorMenus.h"
 #include "generator_app/GeneratorTrace.h"
 #include "generator_app/ui/GeneratorProgramDialogs.h"
 #include "platform/ui/MessageBoxService.h"
@@ -321,8 +322,15 @@ void CGeneratorWindow::OnSelectSpeaker()
 
 void CGeneratorWindow::OnLanguage()
 {
+    const int language = GetLanguage();
     CLanguageDlg dialog(this);
-    dialog.m_nLanguage = GetLanguage();
-    if (dialog.ShowModal() == wxID_OK)
-        SetLanguage(dialog.m_nLanguage);
+    dialog.m_nLanguage = language;
+    if (dialog.ShowModal() != wxID_OK || dialog.m_nLanguage < 0)
+        return;
+    // The menus and the panel are built in this run's language, and every window opened later
+    // keeps to it too: the choice holds from the next start, which the user is told.
+    StoreLanguage(dialog.m_nLanguage);
+    if (dialog.m_nLanguage != language)
+        platform::ui::ShowMessageBox(GeneratorString(generator_ids::kLanguageAtNextStart), "Pulvera",
+                                     wxOK | wxICON_INFORMATION, this);
 }

@@ -31,14 +31,6 @@ using namespace generator_ids;
 namespace
 {
 
-std::string CommandString(unsigned id)
-{
-    std::string text = LoadStringForLanguage(id, LanguageToLangId());
-    if (text.empty())
-        text = LoadStringForLanguage(id, LANGID_ENGLISH_US);
-    return text;
-}
-
 void AppendEntries(wxMenu* menu, const std::vector<GeneratorMenuEntry>& entries)
 {
     for (const GeneratorMenuEntry& entry : entries)
@@ -56,7 +48,7 @@ void AppendEntries(wxMenu* menu, const std::vector<GeneratorMenuEntry>& entries)
             const bool check = entry.id == kViewToolbar || entry.id == kViewStatusBar ||
                                CMainFrame::HasCheckMark(static_cast<int>(WxId(entry.id)));
             menu->Append(WxId(entry.id), wxString::FromUTF8(entry.caption),
-                         wxString::FromUTF8(generator_layout::PromptPart(CommandString(entry.id))),
+                         wxString::FromUTF8(generator_layout::PromptPart(GeneratorString(entry.id))),
                          check ? wxITEM_CHECK : wxITEM_NORMAL);
         }
     }
@@ -195,7 +187,7 @@ void CMainFrame::CreateBars()
     toolbar->SetToolPacking(0);
     auto addTool = [&](unsigned id, const wxArtID& art, wxItemKind kind)
     {
-        const std::string text = CommandString(id);
+        const std::string text = GeneratorString(id);
         toolbar->AddTool(WxId(id), wxEmptyString, wxArtProvider::GetBitmap(art, wxART_TOOLBAR, icon),
                          wxString::FromUTF8(generator_layout::TooltipPart(text)), kind);
         toolbar->SetToolLongHelp(WxId(id), wxString::FromUTF8(generator_layout::PromptPart(text)));

@@ -403,12 +403,62 @@ TEST_F(PulveraDesktopTest, EveryMenuOpensItsWindow)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// The box that tells that a new language holds from the next start, in the language of the run.
+const std::string kEnglishLanguageNotice =
+    "The new language takes effect when Pulvera is started again. Tessarin uses it too.";
+
+// Chooses German in the Language dialog by clicks and closes the box that tells when it holds.
+void ChooseGerman(DesktopSession& desktop)
+{
+    ASSERT_NO_FATAL_FAILURE(desktop.ChooseLanguage({"File", "Language"}, "Pulvera", "Deutsch"));
+    ASSERT_TRUE(desktop.WaitControl(kEnglishLanguageNotice, "Pulvera")) << "the next start is not told";
+    ASSERT_TRUE(desktop.ClickControl("OK", "Pulvera"));
+    ASSERT_TRUE(
+        DesktopSession::WaitUntil([&] { return !desktop.WaitControl(kEnglishLanguageNotice, {}, 0ms); }))
+        << "the box stays";
+}
+
+// A window's title begins with the text.
+std::function<bool(const DesktopWindow&)> TitleStarts(const std::string& text)
+{
+    return [text](const DesktopWindow& w) { return w.title.rfind(text, 0) == 0; };
+}
+
+// German chosen in the Language dialog: the program says that it holds from the next start, and
+// until then the whole program stays English: the menus, the panel and the windows opened after the
+// choice. Started again, all of them are German.
+TEST_F(PulveraDesktopTest, ANewLanguageHoldsWhollyFromTheNextStart)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ChooseGerman(m_desktop));
+    for (const char* name : {"File", "DSP", "View", "Sweep Settings"})
+        EXPECT_TRUE(m_desktop.WaitControl(name, "Pulvera")) << name;
+    for (const char* name : {"Datei", "Ansicht", "Sweep-Einst."})
+        EXPECT_FALSE(m_desktop.WaitControl(name, "Pulvera", 0ms)) << name;
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "FM"}, "Pulvera"));
+    const auto english = m_desktop.WaitWindowWhere(
+        [](const DesktopWindow& w) { return w.transientFor != 0 && w.title.rfind("Pulvera", 0) != 0; });
+    ASSERT_TRUE(english) << "FM opens no window";
+    EXPECT_TRUE(TitleStarts("frequency modulation")(*english)) << english->title;
+    m_desktop.Key("Escape");
+    ASSERT_TRUE(m_desktop.WaitWindowGone(english->title));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+
+    ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Pulvera"));
+    for (const char* name : {"Datei", "Ansicht", "Sweep-Einst."})
+        EXPECT_TRUE(m_desktop.WaitControl(name, "Pulvera")) << name;
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "FM"}, "Pulvera"));
+    EXPECT_TRUE(m_desktop.WaitWindowWhere(TitleStarts("Frequenzmodulation")));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and
 // every window of them opens.
 TEST_F(PulveraDesktopTest, InGermanEveryMenuOpensItsWindow)
 {
     ASSERT_TRUE(Launch());
-    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"File", "Language"}, "Pulvera", "Deutsch"));
+    ASSERT_NO_FATAL_FAILURE(ChooseGerman(m_desktop));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
