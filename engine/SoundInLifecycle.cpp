@@ -534,6 +534,10 @@ void CSoundIn::StopInput()
     while (m_nIntakeBusy.load() != 0)
         SleepMs(1);
     FreeOpenBuffers();
+    // No output callback renders the generators any more: their panels' meters fall back.
+    for (auto& generator : m_generators)
+        if (generator)
+            generator->ResetStatistics();
 
     m_bPaused.store(1);
     m_bOpened.store(0);

@@ -125,6 +125,8 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
         ok = std::fwrite(data, 1, block.size(), file.get()) == block.size();
     }
     m_waveFormat.channels = channelsBefore;
+    // The file's signal never reached the output, which stays stopped: the meters show nothing.
+    m_generator.ResetStatistics();
     ok = std::fflush(file.get()) == 0 && ok;
     if (!ok)
         Tell("The wave file \"" + path.string() + "\" cannot be written completely (is the disk full?).");

@@ -264,12 +264,15 @@ void CGeneratorWnd::OnStart()
 void CGeneratorWnd::OnStop()
 {
     m_soundOut.Stop();
+    // Nothing renders any more: the panel's meters and statistics fall back rather than keep
+    // showing the last level.
+    m_generator.ResetStatistics();
 }
 
 bool CGeneratorWnd::OnClose()
 {
     const bool saved = SaveSettingsFile(SavedSettingsPath());
-    m_soundOut.Stop();
+    OnStop();
     m_soundOut.Close();
     return saved;
 }

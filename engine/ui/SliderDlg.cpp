@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <wx/checkbox.h>
 #include <wx/dcbuffer.h>
@@ -26,6 +28,40 @@ int TickFrequency(int width)
     return width > 0 ? std::max(1, kPositions * 20 / width) : kPositions;
 }
 
+// Where a tick's label starts: centred below the tick, but the labels at the ends of the range
+// stay whole inside the window rather than run over its edges.
+int LabelLeft(int x, int textWidth, int windowWidth)
+{
+    constexpr int kMargin = 3;
+    return std::max(kMargin, std::min(x - textWidth / 2, windowWidth - kMargin - textWidth));
+}
+
+struct Label
+{
+    std::string text;
+    int left = 0;
+    int right = 0;
+};
+
+// The labels that can be read side by side: one that would touch the label before it is left out,
+// except the last, which stands for the end of the range and takes the place of the one before.
+std::vector<Label> SpacedLabels(std::vector<Label> labels)
+{
+    constexpr int kGap = 4;
+    std::vector<Label> kept;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+    {
+        if (!kept.empty() && labels[i].left < kept.back().right + kGap)
+        {
+            if (i + 1 < labels.size())
+                continue;
+            kept.pop_back();
+        }
+        kept.push_back(std::move(labels[i]));
+    }
+    return kept;
+}
+
 }  // namespace
 
 CSliderWindow::CSliderWindow(wxWindow* parent, int templateHeight)
@@ -35,7 +71,6 @@ CSliderWindow::CSliderWindow(wxWindow* parent, int templateHeight)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_pTrackBar = new wxSlider(this, kTrackBarId, 0, 0, kPositions, wxPoint(0, 0),
                                wxSize(kStartWidth, kTrackBarHeight), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
-    m_pTrackBar->SetTickFreq(TickFrequency(kStartWidth));
     // The toolkit's scale needs more height than 20 pixels to show its handle.
     m_nTrackBarHeight = std::max(kTrackBarHeight, m_pTrackBar->GetBestSize().y);
     m_pTrackBar->SetSize(0, 0, kStartWidth, m_nTrackBarHeight);
@@ -86,7 +121,15 @@ void CSliderWindow::Layout(int width)
 {
     m_pTrackBar->SetSize(0, 0, width, m_nTrackBarHeight);
     m_nTrackEnd = width - kTrackStart;
-    m_pTrackBar->SetTickFreq(TickFrequency(width));
+    // The ticks are set here, with the window's size, and never before: a window drawn before it
+    // has been laid out would draw ticks the track bar has not placed yet. They change only when
+    // their spacing does.
+    const int frequency = TickFrequency(width);
+    if (frequency != m_nTickFrequency)
+    {
+        m_nTickFrequency = frequency;
+        m_pTrackBar->SetTickFreq(frequency);
+    }
     Refresh();
 }
 
@@ -126,6 +169,7 @@ void CSliderWindow::PaintScale(gfx::Canvas& canvas, int width, int height)
     canvas.SetTextColor(kBlack);
     canvas.SetTextBackground(gfx::kTransparentText);
     canvas.SetPen({kBlack, 3, gfx::PenStyle::Solid});
+    std::vector<Label> labels;
     for (int i = 0; i < axis.m_nMajorTicks; ++i)
     {
         const double value = axis.m_adMajorTicks[static_cast<std::size_t>(i)];
@@ -134,9 +178,14 @@ void CSliderWindow::PaintScale(gfx::Canvas& canvas, int width, int height)
             continue;
         canvas.MoveTo(x, axisY);
         canvas.LineTo(x, axisY - 20);
-        canvas.DrawText(platform::FormatC("%10.2f", value), {x - 30, axisY, x + 30, axisY + 16},
-                        gfx::Align::Centre);
+        std::string text = platform::FormatC("%10.2f", value);
+        text.erase(0, text.find_first_not_of(' '));
+        const int textWidth = canvas.TextWidth(text);
+        const int left = LabelLeft(x, textWidth, width);
+        labels.push_back({std::move(text), left, left + textWidth});
     }
+    for (const Label& label : SpacedLabels(std::move(labels)))
+        canvas.DrawText(label.text, {label.left, axisY, label.right, axisY + 16}, gfx::Align::Left);
     canvas.SetPen({kBlack, 1, gfx::PenStyle::Solid});
     for (int i = 0; i < axis.m_nMinorTicks; ++i)
     {

@@ -45,6 +45,7 @@ public:
     int m_nTrackEnd = 270;
     int m_nAxisY = 45;
     int m_nTrackBarHeight = 20;
+    int m_nTickFrequency = 0;
     GeneratorMessageTarget m_target;
     int m_nMessage = 0;
     wxSlider* m_pTrackBar = nullptr;

@@ -516,4 +516,137 @@ TEST_F(PulveraDesktopTest, TakesTheLinksRecordsWhileItTellsThatTheOutputWillNotO
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// The pixels of the area that satisfy the test (each pixel as 0xRRGGBB).
+std::vector<std::pair<int, int>> PixelsWhere(DesktopSession& desktop, const DesktopWindow& area,
+                                             const std::function<bool(unsigned)>& test)
+{
+    std::vector<std::pair<int, int>> found;
+    const std::vector<unsigned> pixels = desktop.Pixels(area);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (test(pixels[i]))
+            found.emplace_back(static_cast<int>(i) % area.width, static_cast<int>(i) / area.width);
+    return found;
+}
+
+unsigned Red(unsigned pixel)
+{
+    return (pixel >> 16) & 0xFF;
+}
+unsigned Green(unsigned pixel)
+{
+    return (pixel >> 8) & 0xFF;
+}
+unsigned Blue(unsigned pixel)
+{
+    return pixel & 0xFF;
+}
+
+// The shown control of that toolkit type in the program's window whose shape passes the test.
+std::optional<DesktopWindow> FindArea(DesktopSession& desktop, const std::string& type,
+                                      const std::function<bool(const DesktopControl&)>& shape)
+{
+    for (const DesktopControl& control : desktop.Controls())
+        if (control.type == type && control.window.rfind("Pulvera", 0) == 0 && shape(control))
+            return DesktopWindow{0, "", control.x, control.y, control.width, control.height};
+    return std::nullopt;
+}
+
+// The output meters show a level while the output plays and fall to their floor when the toolbar's
+// Stop (its red cross) ends it: a meter never shows a level while nothing plays.
+TEST_F(PulveraDesktopTest, OutputMetersFallToTheirFloorWhenTheOutputStops)
+{
+    ASSERT_TRUE(Launch());
+    // The generator starts muted and its output stopped; Tessarin's link starts the output.
+    ASSERT_TRUE(m_desktop.ClickControl("Mute", "Pulvera"));
+    platform::WindowSocket window;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            window = platform::FindWindowSocket(kGeneratorProgramTitle);
+            return static_cast<bool>(window);
+        }))
+        << "the program listens for the link";
+    ASSERT_EQ(SendRecord(window, 1000.0, kGenCommandStart), std::optional<std::int32_t>(1));
+    // The meters: the panel's tall narrow area of two bars.
+    const auto meters =
+        FindArea(m_desktop, "wx:wxWindow",
+                 [](const DesktopControl& c) { return c.height > 3 * c.width && c.width > 10; });
+    ASSERT_TRUE(meters) << "the meters are not listed";
+    const auto lit = [&]
+    {
+        return PixelsWhere(m_desktop, *meters,
+                           [](unsigned p) { return Green(p) > 160 && Red(p) < 100 && Blue(p) < 100; })
+            .size();
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return lit() > 0; }))
+        << "the meters show no level while playing";
+    // Stop is the toolbar's red cross.
+    const auto toolbar =
+        FindArea(m_desktop, "wx:wxToolBar", [](const DesktopControl& c) { return c.width > c.height; });
+    ASSERT_TRUE(toolbar);
+    const auto cross = PixelsWhere(m_desktop, *toolbar,
+                                   [](unsigned p) { return Red(p) > 160 && Green(p) < 90 && Blue(p) < 90; });
+    ASSERT_FALSE(cross.empty()) << "no Stop tool on the toolbar";
+    int sumX = 0;
+    int sumY = 0;
+    for (const auto& [x, y] : cross)
+    {
+        sumX += x;
+        sumY += y;
+    }
+    const int count = static_cast<int>(cross.size());
+    m_desktop.Click(toolbar->x + sumX / count, toolbar->y + sumY / count);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return lit() == 0; }))
+        << "the meters keep a level after Stop";
+    ASSERT_TRUE(m_desktop.Screenshot(m_home.File("stopped.png")));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// The floating slider windows of the View menu open without a warning of the toolkit, and the labels
+// at the ends of their scales lie whole inside the window: no dark text pixel touches its side edges.
+TEST_F(PulveraDesktopTest, SliderWindowsOpenWithoutToolkitWarningsAndWholeLabels)
+{
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(500ms);
+    // The statistics window open beside them, as the user had it when the toolkit complained.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Statistics"}, "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitWindow("statistics"));
+    const struct
+    {
+        const char* item;
+        const char* title;
+    } kSliders[] = {
+        {"Volume slider", "Volume "}, {"Balance slider", "Balance "}, {"Frequency slider", "Frequency "}};
+    for (const auto& row : kSliders)
+    {
+        SCOPED_TRACE(row.item);
+        const std::size_t before = m_desktop.ProgramOutput().size();
+        ASSERT_TRUE(m_desktop.ChooseMenu({"View", row.item}, "Pulvera"));
+        const std::string title = row.title;
+        const auto window =
+            m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.title.rfind(title, 0) == 0; });
+        ASSERT_TRUE(window) << "no window \"" << title << "\"";
+        m_desktop.Settle(700ms);
+        const std::string said = m_desktop.ProgramOutput().substr(before);
+        EXPECT_EQ(said.find("Gtk-"), std::string::npos) << said;
+        ASSERT_TRUE(m_desktop.Screenshot(m_home.File(title + "slider.png"), *window));
+        // The scale's labels lie below the track bar, between a third and four fifths of the
+        // window's height (the window's bottom edge lies below them).
+        const DesktopWindow labels{0,
+                                   "",
+                                   window->x,
+                                   window->y + window->height / 3,
+                                   window->width,
+                                   window->height * 4 / 5 - window->height / 3};
+        const auto dark = PixelsWhere(
+            m_desktop, labels, [](unsigned p) { return Red(p) < 80 && Green(p) < 80 && Blue(p) < 80; });
+        ASSERT_FALSE(dark.empty()) << "the scale shows no labels";
+        const auto atEdge = std::count_if(dark.begin(), dark.end(),
+                                          [&](const std::pair<int, int>& p)
+                                          { return p.first < 2 || p.first >= labels.width - 2; });
+        EXPECT_EQ(atEdge, 0) << "a label runs over the window's edge";
+    }
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 }  // namespace
