@@ -66,6 +66,18 @@ void CBandTableFilter::Process(float* samples, int count)
         section.Process(samples, count);
 }
 
+bool CBandTableFilter::IsBandBeyondRate() const
+{
+    const std::span<const double> centres = m_table.centres;
+    const int bands = static_cast<int>(centres.size());
+    if (m_nSampleRate <= 0 || m_nBand < 0 || m_nBand >= bands || bands < 2)
+        return false;
+    const std::size_t k = static_cast<std::size_t>(m_nBand);
+    // The top band's upper neighbour lies one band step above it.
+    const double next = k + 1 < centres.size() ? centres[k + 1] : centres[k] * centres[k] / centres[k - 1];
+    return std::sqrt(centres[k] * next) >= 0.5 * m_nSampleRate;
+}
+
 CSeriesTableFilter::CSeriesTableFilter(std::span<const double> rates, int coefficientsPerSide,
                                        const double* table)
     : m_rates(rates), m_nPerSide(coefficientsPerSide), m_pTable(table)

@@ -40,6 +40,10 @@ public:
     CBandTableFilter& operator=(const CBandTableFilter&) = delete;
 
     void Process(float* samples, int count);
+    // True when the band's upper edge (halfway, on a log scale, to the next centre) reaches half
+    // of m_nSampleRate: the rate cannot carry the band, and the table has no set for it there.
+    // False for an index outside the table and for a rate not above 0.
+    bool IsBandBeyondRate() const;
 
     std::array<CIirFilter, kBandSections> m_sections;  // all run, in order
     int m_nBand = 0;

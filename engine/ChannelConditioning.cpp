@@ -194,6 +194,18 @@ void CChannelConditioning::MeasureCPeaks(std::span<const float* const> rows, int
     }
 }
 
+void CChannelConditioning::RunBandFilter(CBandTableFilter& filter, float* samples, int frames)
+{
+    // The table filter leaves the block unchanged where it has no set, which for a band-pass
+    // above what the rate can carry would pass everything outside the band at full level. Such a
+    // band-pass passes nothing: its whole band lies where the rate holds no signal. A band-stop
+    // there has nothing to stop and passes the block.
+    if (filter.m_nTableSet == 0 && filter.IsBandBeyondRate())
+        std::fill_n(samples, frames, 0.0f);
+    else
+        filter.Process(samples, frames);
+}
+
 void CChannelConditioning::BandLimitChannel(int channel, float* samples, int frames)
 {
     ChannelFilters* filters = Channel(channel);
@@ -210,10 +222,10 @@ void CChannelConditioning::BandLimitChannel(int channel, float* samples, int fra
     if (m_bNotch)
         m_notch[shared].Process(samples, frames);
     if (m_bThirdOctave)
-        m_thirdOctave[shared].Process(samples, frames);
+        RunBandFilter(m_thirdOctave[shared], samples, frames);
     // Only the first two channels have an octave filter.
     if (m_bOctave && channel < 2)
-        m_octave[static_cast<std::size_t>(channel)].Process(samples, frames);
+        RunBandFilter(m_octave[static_cast<std::size_t>(channel)], samples, frames);
     if (filters->delay.m_bEnabled)
         filters->delay.Process(samples, frames);
 }

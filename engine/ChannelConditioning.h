@@ -73,7 +73,8 @@ public:
     // MeasureCPeak for every channel c whose rows[c] is not null, frames samples each, with the
     // weightings of several channels side by side; the peaks are bit for bit those of MeasureCPeak.
     void MeasureCPeaks(std::span<const float* const> rows, int frames);
-    // RIAA, band-pass and notch, third-octave and octave filters, then the delay line.
+    // RIAA, band-pass and notch, third-octave and octave filters, then the delay line. A
+    // third-octave or octave band-pass whose band the rate cannot carry outputs silence.
     void BandLimitChannel(int channel, float* samples, int frames);
     void ResetPeaks() { m_dCPeak.fill(0.0); }
 
@@ -107,6 +108,7 @@ private:
         CSampleDelay delay;
     };
     ChannelFilters* Channel(int channel);
+    static void RunBandFilter(CBandTableFilter& filter, float* samples, int frames);
 
     std::vector<std::unique_ptr<ChannelFilters>> m_channels;
     // Channel 0 uses the first of each pair, every other channel the second (which carries its

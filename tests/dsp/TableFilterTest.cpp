@@ -206,6 +206,45 @@ TEST(BandTableFilter, TablePresenceFollowsTheUpperEdgeAndUnknownRatesPass)
     }
 }
 
+// The bands a rate cannot carry are exactly those the tables leave out, over every table rate of
+// both banks; a rate without a table still knows which bands lie beyond it.
+TEST(BandTableFilter, BandBeyondTheRateIsWhatTheTableLeavesOut)
+{
+    const auto check = [](CBandTableFilter& filter, std::span<const double> rates)
+    {
+        for (const double rate : rates)
+            for (int band = 0; band < filter.m_nBandCount; ++band)
+            {
+                filter.m_nSampleRate = static_cast<int>(rate);
+                filter.m_nBand = band;
+                const std::vector<float> input = Ramp(64);
+                std::vector<float> x = input;
+                filter.Process(x.data(), static_cast<int>(x.size()));
+                EXPECT_EQ(filter.IsBandBeyondRate(), x == input) << rate << " Hz, band " << band;
+            }
+    };
+    CThirdOctaveBandFilter third;
+    check(third, kThirdOctaveRates);
+    COctaveBandFilter octave;
+    check(octave, kOctaveRates);
+    struct Case
+    {
+        int rate;
+        int band;
+        bool beyond;
+    };
+    // At rates without a table: 5 kHz (band 27, upper edge 5.6 kHz) at 11025 Hz; 12.5 kHz (band
+    // 31) and 31.5 kHz (band 35) at 24000 Hz, where 10 kHz (upper edge 11.2 kHz) still fits.
+    const Case cases[] = {{11025, 27, true},  {11025, 26, false}, {24000, 35, true}, {24000, 31, true},
+                          {24000, 30, false}, {88000, 35, false}, {0, 35, false},    {44100, 40, false}};
+    for (const Case& c : cases)
+    {
+        third.m_nSampleRate = c.rate;
+        third.m_nBand = c.band;
+        EXPECT_EQ(third.IsBandBeyondRate(), c.beyond) << c.rate << " Hz, band " << c.band;
+    }
+}
+
 // A band or set index outside the table passes the block and is counted, instead of reading
 // beyond the table.
 TEST(BandTableFilter, IndexOutsideTheTablePassesAndIsReported)

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -24,10 +26,10 @@ class Engine : public CSoundIn
 public:
     using CSoundIn::ConditionChannels;
 
-    void Open(int channels = 1)
+    void Open(int channels = 1, int rate = static_cast<int>(kRate))
     {
         m_nInputMode = kInputNone;
-        m_nSampleRate = static_cast<int>(kRate);
+        m_nSampleRate = rate;
         m_nChannelMode = channels == 2 ? 3 : 0;
         SetFftSize(512);
         ASSERT_EQ(OpenInput(), 0);
@@ -35,12 +37,12 @@ public:
     ~Engine() override { StopInput(); }
 };
 
-std::vector<float> Sine(int frames, double frequency, double amplitude)
+std::vector<float> Sine(int frames, double frequency, double amplitude, double rate = kRate)
 {
     std::vector<float> x(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
         x[static_cast<std::size_t>(i)] =
-            static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * i / kRate));
+            static_cast<float>(amplitude * std::sin(2.0 * M_PI * frequency * i / rate));
     return x;
 }
 
@@ -320,6 +322,104 @@ TEST(ConditioningFilters, OctaveFilterHasItsOwnStatePerChannel)
     engine.ConditionChannels(rows.data(), 4096, 4096);
     EXPECT_EQ(rows, expected);
     EXPECT_NE(rows, in);  // the filter did act
+}
+
+// The third-octave and octave filterbanks over the rates the tables hold and a few they do not:
+// a band-pass whose band the rate cannot carry (its upper edge at or above half the rate) lets
+// nothing of a tone far below it through, instead of passing the tone unchanged; the highest band
+// each rate carries still passes its own centre at about 0 dB and blocks the far tone; a band-stop
+// beyond the rate leaves the far tone as it is.
+TEST(ConditioningFilters, FilterbankBandBeyondTheRatePassesNothingOfAFarTone)
+{
+    enum Expect
+    {
+        kBlocks,        // the 997 Hz tone comes out at least 60 dB down
+        kPassesCentre,  // the band's centre at 0 dB within 0.5 dB, the 997 Hz tone 30 dB down
+        kPassesTone,    // the 997 Hz tone unchanged within 0.1 dB
+    };
+    struct Case
+    {
+        int rate;
+        bool third;  // the third-octave bank, else the octave bank
+        int band;
+        int stopBand;
+        Expect expect;
+    };
+    // Third-octave band indices: 25 = 3150 Hz, 28 = 6300, 29 = 8000, 30 = 10 k, 31 = 12.5 k,
+    // 32 = 16 k, 33 = 20 k, 34 = 25 k, 35 = 31.5 k, 36 = 40 k, 37 = 50 k, 39 = 80 kHz.
+    const Case cases[] = {
+        {44100, true, 35, 0, kBlocks},
+        {44100, true, 33, 0, kBlocks},
+        {44100, true, 34, 0, kBlocks},
+        {44100, true, 39, 0, kBlocks},
+        {44100, true, 32, 0, kPassesCentre},
+        {44100, true, 35, 1, kPassesTone},
+        {48000, true, 34, 0, kBlocks},
+        {48000, true, 35, 0, kBlocks},
+        {48000, true, 36, 0, kBlocks},
+        {48000, true, 39, 0, kBlocks},
+        {48000, true, 33, 0, kPassesCentre},
+        {48000, true, 36, 1, kPassesTone},
+        {8000, true, 26, 0, kBlocks},
+        {8000, true, 25, 0, kPassesCentre},
+        {16000, true, 29, 0, kBlocks},
+        {16000, true, 28, 0, kPassesCentre},
+        {22050, true, 30, 0, kBlocks},
+        {22050, true, 29, 0, kPassesCentre},
+        {32000, true, 32, 0, kBlocks},
+        {32000, true, 31, 0, kPassesCentre},
+        {56000, true, 34, 0, kBlocks},
+        {56000, true, 33, 0, kPassesCentre},
+        {88200, true, 36, 0, kBlocks},
+        {88200, true, 35, 0, kPassesCentre},
+        {96000, true, 37, 0, kBlocks},
+        {96000, true, 36, 0, kPassesCentre},
+        {192000, true, 39, 0, kPassesCentre},
+        // Rates without a table: a band beyond them passes nothing either.
+        {11025, true, 34, 0, kBlocks},
+        {24000, true, 35, 0, kBlocks},
+        {22050, false, 7, 0, kBlocks},
+        // The octave bank's 8 kHz band fits every rate of its table.
+        {32000, false, 7, 0, kPassesCentre},
+        {44100, false, 7, 0, kPassesCentre},
+        {48000, false, 7, 0, kPassesCentre},
+    };
+    const double thirdCentres[] = {3150,  4000,  5000,  6300,  8000,  10000, 12500, 16000,
+                                   20000, 25000, 31500, 40000, 50000, 63000, 80000};
+    const auto centre = [&](const Case& c)
+    { return c.third ? thirdCentres[c.band - 25] : 1000.0 * std::pow(2.0, c.band - 4); };
+    const auto gainDb = [](const Case& c, double f)
+    {
+        Engine engine;
+        CChannelConditioning& conditioning = engine.m_conditioning;
+        (c.third ? conditioning.m_bThirdOctave : conditioning.m_bOctave) = 1;
+        (c.third ? conditioning.m_nThirdOctaveBand : conditioning.m_nOctaveBand) = c.band;
+        (c.third ? conditioning.m_nThirdOctaveSet : conditioning.m_nOctaveSet) = c.stopBand;
+        engine.Open(1, c.rate);
+        std::vector<float> row = Sine(c.rate, f, 0.5, c.rate);
+        const double in = TailRms(row);
+        for (int at = 0; at < c.rate; at += 512)
+            engine.ConditionChannels(row.data() + at, c.rate, std::min(512, c.rate - at));
+        return 20.0 * std::log10(std::max(TailRms(row), 1e-12) / in);
+    };
+    for (const Case& c : cases)
+    {
+        const std::string name = std::to_string(c.rate) + " Hz, " + (c.third ? "third-octave" : "octave") +
+                                 " band " + std::to_string(c.band) + (c.stopBand ? " band-stop" : "");
+        switch (c.expect)
+        {
+            case kBlocks:
+                EXPECT_LT(gainDb(c, 997.0), -60.0) << name;
+                break;
+            case kPassesCentre:
+                EXPECT_NEAR(gainDb(c, centre(c)), 0.0, 0.5) << name;
+                EXPECT_LT(gainDb(c, 997.0), -30.0) << name;
+                break;
+            case kPassesTone:
+                EXPECT_NEAR(gainDb(c, 997.0), 0.0, 0.1) << name;
+                break;
+        }
+    }
 }
 
 }  // namespace
