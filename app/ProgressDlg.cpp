@@ -22,10 +22,19 @@ CProgressDlg::CProgressDlg(wxWindow* parent)
     SetSizerAndFit(sizer);
     Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(); }, kTimerId);
-    // A close asked for by the worker hides and destroys the window; the job forgets it then.
+    // The window shows work that goes on: the user cannot close it away (its close button is
+    // asked away where the window manager allows, and the manager's close is refused), or the work
+    // would go on with nothing to show it. The owner's close, when the work ends, hides the
+    // window; the job forgets it then.
+    EnableCloseButton(false);
     Bind(wxEVT_CLOSE_WINDOW,
-         [this](wxCloseEvent&)
+         [this](wxCloseEvent& event)
          {
+             if (event.CanVeto())
+             {
+                 event.Veto();
+                 return;
+             }
              m_timer.Stop();
              Hide();
          });
@@ -56,7 +65,7 @@ void CProgressDlg::Start(const std::string& title)
 
 void CProgressDlg::PostClose()
 {
-    platform::ui::PostToWindow(this, [this] { Close(); });
+    platform::ui::PostToWindow(this, [this] { Close(true); });
 }
 
 void CProgressDlg::DestroyWindow()

@@ -1,6 +1,9 @@
 // The small modeless progress window of a background job: a bar from 0 to 100 that follows a
 // watched value (0..1) or advances by a fixed step, redrawn on a 100 ms timer.
 //
+// It stays while its work goes on: only its owner closes it (PostClose, DestroyWindow); the user's
+// close is refused.
+//
 // Threads: user-interface thread, except PostClose, which a worker calls to have the window
 // closed on the user-interface thread.
 #pragma once

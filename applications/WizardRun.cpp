@@ -209,6 +209,10 @@ void CWizardRun::Finish(bool zip, bool resetGenerator)
         m_pLog = nullptr;
     }
     m_details.Close();
+    // The level and distortion meters serve the run's steps: none stays over the plot after it,
+    // whichever step the run ended at.
+    m_host.ShowMeter(0, false);
+    m_host.ShowMeter(1, false);
     if (!closing)
     {
         if (m_bDisplaySaved)

@@ -725,3 +725,39 @@ TEST_F(MeasuringDesktopTest, TheStatusBarNamesTheInputAgainAfterADialogCloses)
 }
 
 }  // namespace
+
+namespace
+{
+
+// A wizard's progress window shows its run to the end: the title bar's close does not take it away
+// while the run goes on (nothing else would show that the wizard still measures and drives the
+// generator); it goes when the run is done and its report is written.
+TEST_F(MeasuringDesktopTest, AWizardsProgressWindowStaysUntilItsRunIsDone)
+{
+    UseSilentInput();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Reverberation assistant"}, kMainTitle));
+    // Closed at the last step, which lasts to the end of the run (a new step would show the window
+    // again).
+    const auto progress = m_desktop.WaitWindow("Bands", 60s);
+    ASSERT_TRUE(progress) << "the assistant shows no progress of its bands";
+    const auto shown = [&]
+    {
+        for (const DesktopWindow& window : m_desktop.Windows())
+            if (window.id == progress->id)
+                return true;
+        return false;
+    };
+    m_desktop.CloseByManager(progress->id);
+    m_desktop.Settle(1000ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-wizard-progress-after-close.png")));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !shown(); }, 180s)) << "the progress window stays";
+    const std::filesystem::path page =
+        m_home.Root() / "home" / ".local" / "share" / "Halvek" / "report" / "reportReverberation.htm";
+    EXPECT_NE(testsupport::ReadBytes(page).find("</HTML>"), std::string::npos)
+        << "the progress window went while the assistant still measured";
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+}  // namespace

@@ -67,6 +67,8 @@ public:
     std::atomic<int> tellCount{0};
     int restarts = 0;
     int meterShows = 0;
+    // Whether each of the two meters shows now.
+    std::array<bool, 2> meterShown{};
     bool generatorReset = false;
     int freeFilterEnabled = -1;
 
@@ -211,7 +213,11 @@ public:
     void ResetGenerator() override { generatorReset = true; }
     void CreateMeters() override {}
     void SetupMeter(int index, const HostMeterSetup& setup) override { meters[index == 0 ? 0 : 1] = setup; }
-    void ShowMeter(int, bool shown) override { meterShows += shown ? 1 : 0; }
+    void ShowMeter(int index, bool shown) override
+    {
+        meterShows += shown ? 1 : 0;
+        meterShown[index == 0 ? 0 : 1] = shown;
+    }
     void SetProgress(int percent) override { progress.push_back(percent); }
     void SetProgressCaption(const std::string&) override {}
     void ShowProgress(bool) override {}

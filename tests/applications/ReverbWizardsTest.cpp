@@ -151,6 +151,8 @@ TEST_F(ReverbWizardTest, SineChecksPassOrFailAsTheirThresholdsSay)
         host->sineMeanSquare = c.sineMeanSquare;
         host->settings.headroomThreshold = c.headroom;
         Run(ReverbWizardKind::Chirp);
+        // The meters shown for the sine leave the plot whether the run passed its checks or not.
+        EXPECT_FALSE(host->meterShown[0] || host->meterShown[1]) << "a meter stays shown after the run";
         const std::string summary = Summary();
         if (c.line.empty())
         {
