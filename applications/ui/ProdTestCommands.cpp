@@ -135,13 +135,11 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
 
     // The analyser leaves the MLS measurement (and the previous unit's sweep results) for the FFT
     // analysis of the sweep: the sweep reads the spectrum's readouts.
-    if (view.IsSweepResultMode())
-        view.PlotSweepResults(0);
     CSoundIn& engine = view.GetEngine();
     engine.m_bMlsMode = 0;
     engine.m_bSmoothing = 0;
     engine.m_bPeakInterpolate = 0;
-    view.RestartDisplay();
+    LeaveSweepResultDisplays(view);
     view.OnStart();
 
     view.m_strSweepLogPath = view.m_prodTest.logPath;

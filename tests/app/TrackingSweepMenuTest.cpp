@@ -24,8 +24,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -281,6 +284,132 @@ TEST_F(TrackingSweepMenuTest, TheDataLoggerFromTheMenuWritesItsRowsAndSaysSo)
             times.push_back(line.substr(0, line.find('\t')));
     EXPECT_EQ(times, (std::vector<std::string>{"0", "200", "400"}));
     EXPECT_EQ(view->GetPlot().m_strStatusText, "");
+}
+
+// The window showing a sweep's result plot when a sweep or the logger starts: each point records
+// the simulated sine (1 kHz, at the level the spectrum showed), not the readouts of that plot.
+TEST_F(TrackingSweepMenuTest, ARunStartedFromTheResultPlotRecordsTheLiveSignal)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const CReadoutRecord& readouts = view->GetPublishedRecord();
+    ASSERT_TRUE(PumpUntil([&] { return std::fabs(readouts.m_adPeakPosition[0] - 1000.0) < 20.0; }, 5000));
+    const double livePeak = readouts.m_adPeak[0];
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_YES : wxID_OK;
+    }};
+    fs::path log;
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); }};
+    TrackingSweepSettings& sweep = GetTrackingSweepSettings();
+    sweep.SetLevelUnit(0);
+    struct Case
+    {
+        const char* name;
+        int command;
+        std::function<void(wxDialog&)> fill;
+    };
+    const Case cases[] = {
+        {"frequency", kFrequencySweepCommand,
+         [](wxDialog& dialog)
+         {
+             using D = CFrequencySweepSettingsDlg;
+             Set(dialog, D::kIdStart, "500");
+             Set(dialog, D::kIdStop, "2000");
+             Set(dialog, D::kIdSteps, "3");
+             Set(dialog, D::kIdDuration, "300");
+             Set(dialog, D::kIdLevelDb, "-20");
+         }},
+        {"level", kLevelSweepCommand,
+         [](wxDialog& dialog)
+         {
+             using D = CLevelSweepSettingsDlg;
+             Set(dialog, D::kIdFrequency, "1000");
+             Set(dialog, D::kIdStartDb, "-40");
+             Set(dialog, D::kIdStopDb, "0");
+             Set(dialog, D::kIdSteps, "3");
+             Set(dialog, D::kIdDuration, "300");
+         }},
+        {"2-D", kFrequencyLevelSweepCommand,
+         [](wxDialog& dialog)
+         {
+             using D = CSweep2DSettingsDlg;
+             Set(dialog, D::kIdStartFrequency, "500");
+             Set(dialog, D::kIdStopFrequency, "2000");
+             Set(dialog, D::kIdFrequencySteps, "2");
+             Set(dialog, D::kIdStartLevel, "-40");
+             Set(dialog, D::kIdStopLevel, "0");
+             Set(dialog, D::kIdLevelSteps, "2");
+             Set(dialog, D::kIdDuration, "300");
+         }},
+        {"logger", kDataLoggerCommand,
+         [](wxDialog& dialog)
+         {
+             // Three records 200 ms apart.
+             Set(dialog, CDataloggerDlg::kIdRate, "300");
+             Set(dialog, CDataloggerDlg::kIdDuration, "0.01");
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A frequency sweep's result plot whose peak lies at 40 Hz, far from the sine.
+        CThdResults& table = view->m_thdResults;
+        table.FreeBuffers();
+        table.m_pointCount = 3;
+        table.m_channelCount = 1;
+        table.m_sweepKind = 0;
+        table.AllocateBuffers();
+        for (int p = 0; p < 3; ++p)
+        {
+            table.m_frequencies[static_cast<std::size_t>(p)] = 40.0 + 20.0 * p;
+            table.SetValue(0.5 / (p + 1), CThdResults::kTypeRms, p, 0);
+        }
+        view->ReplotSweepResults();
+        ASSERT_TRUE(view->IsSweepResultMode());
+        ASSERT_TRUE(PumpUntil([&] { return readouts.m_adPeakPosition[0] < 100.0; }, 5000));
+
+        log = m_dir / (std::string(c.name) + ".log");
+        testsupport::FillAndConfirm settings(c.fill);
+        RunCommand(c.command);
+        const auto running = [&]
+        {
+            const auto& job = c.command == kDataLoggerCommand ? view->m_pLoggerJob : view->m_pSweepJob;
+            return job && job->IsRunning();
+        };
+        ASSERT_TRUE(running());
+        ASSERT_TRUE(PumpUntil([&] { return !running(); }, 30000));
+        Pump(500);
+
+        // Peak level and frequency of every recorded point.
+        std::vector<std::pair<double, double>> points;
+        if (c.command == kDataLoggerCommand)
+        {
+            std::istringstream text(testsupport::ReadBytes(log));
+            for (std::string line; std::getline(text, line);)
+            {
+                double time = 0.0;
+                double level = 0.0;
+                double frequency = 0.0;
+                if (std::sscanf(line.c_str(), "%lf\t%lf\t%lf\t", &time, &level, &frequency) == 3 &&
+                    line.find("Samplerate") == std::string::npos)
+                    points.emplace_back(level, frequency);
+            }
+            EXPECT_EQ(points.size(), 3u);
+        }
+        else
+        {
+            EXPECT_GT(table.m_pointCount, 1);
+            for (int p = 0; p < table.m_pointCount; ++p)
+                points.emplace_back(table.GetValue(CThdResults::kTypePeakLevel, p, 0),
+                                    table.GetValue(CThdResults::kTypePeakPosition, p, 0));
+        }
+        for (const auto& [level, frequency] : points)
+        {
+            EXPECT_NEAR(frequency, 1000.0, 20.0);
+            EXPECT_NEAR(level, livePeak, 1.0);
+        }
+    }
 }
 
 }  // namespace
