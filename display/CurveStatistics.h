@@ -59,6 +59,8 @@ public:
     std::array<CSpectralLine, kMaxHarmonics> m_arrHarmonics{};
     // The fundamental's level in the unit of the harmonics' raw levels (0 when none was found).
     double m_dFundamentalLevel = 0.0;
+    // The level of the line at the plot's tracking frequency, in the same unit (0 without one).
+    double m_dTrackingLevel = 0.0;
     // Intermodulation mode: entries 0 and 1 are the two tones, then the products.
     std::array<CSpectralLine, kMaxProducts> m_arrProducts{};
     double m_dToneSum = 0.0;

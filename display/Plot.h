@@ -290,6 +290,9 @@ public:
     int m_nHarmonicCount = CCurveStatistics::kMaxHarmonics;
     unsigned m_nHarmonicMask = 3;
     double m_dFundamental = 0.0;
+    // The generator frequency of a tracking measurement (0 or below: none): the statistics read the
+    // level of the line there.
+    double m_dTrackingFrequency = 0.0;
     int m_bIntermodulation = 0;
     int m_nProductCount = CCurveStatistics::kMaxProducts;
     double m_dTone1 = 18000.0;
@@ -526,7 +529,8 @@ private:
     CurveSource StatsSource(int curve) const;
     void ComputeIntermodulation(CCurveStatistics& stats, const CurveSource& source, int searchLimit) const;
 
-    SpectrumFigureFunctions m_spectrumFigures{InterpolatePeakAt, ComputeThd, SumHarmonicPowers, ComputeThdN};
+    SpectrumFigureFunctions m_spectrumFigures{InterpolatePeakAt, ComputeThd, SumHarmonicPowers, ComputeThdN,
+                                              ComputeLineLevel};
 
     // The THD+N ratio of a long curve with what it was computed from. It reads the whole curve
     // whatever the view shows, so a paint without new data (a zoom, a pan, a repaint) keeps it.

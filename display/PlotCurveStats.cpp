@@ -353,6 +353,11 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
         }
     }
 
+    stats.m_dTrackingLevel = 0.0;
+    if (m_dTrackingFrequency > 0.0 && m_spectrumFigures.ComputeLineLevel != nullptr && sampleRate > 0.0)
+        stats.m_dTrackingLevel =
+            m_spectrumFigures.ComputeLineLevel(data, n, sampleRate, m_dTrackingFrequency, m_nWindowType);
+
     if (m_bIntermodulation && m_dBinWidth > 0.0)
         ComputeIntermodulation(stats, source, searchLimit);
 

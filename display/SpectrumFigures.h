@@ -16,4 +16,6 @@ struct SpectrumFigureFunctions
     double (*SumHarmonicPowers)(const float* levels, double reference, unsigned mask, int count) = nullptr;
     // Noise-and-distortion power over the power of the strongest line (its notch follows the window).
     double (*ComputeThdN)(const float* p, int bins, double fs, double startFreq, int windowType) = nullptr;
+    // Level of the line at a given frequency, on the scale of the harmonic levels.
+    double (*ComputeLineLevel)(const float* p, int bins, double fs, double freq, int windowType) = nullptr;
 };

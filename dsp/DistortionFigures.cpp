@@ -224,6 +224,15 @@ double SumRange(const float* p, int from, int to)
     return from < to ? GetSum(p + from, to - from) : 0.0;
 }
 
+// The power in the fundamental's notch around bin k (see FundamentalNotch).
+double NotchPower(const float* p, int k, int bins, int windowType)
+{
+    int lo = 0;
+    int hi = 0;
+    FundamentalNotch(k, bins, windowType, lo, hi);
+    return SumRange(p, lo, hi);
+}
+
 }  // namespace
 
 int GetWindowLobeHalfWidth(int windowType)
@@ -373,6 +382,16 @@ double ComputeThd(const float* p, int bins, double fs, double maxFreq, double fu
     if (!(p1 > 0.0) || !(sum > 0.0))
         return 0.0;
     return std::sqrt(sum / p1);
+}
+
+double ComputeLineLevel(const float* p, int bins, double fs, double freq, int windowType)
+{
+    if (bins <= 0 || !(fs > 0.0) || !(freq > 0.0))
+        return 0.0;
+    const double nearest = std::floor(freq / (fs * 0.5 / bins) + 0.5);
+    if (nearest >= bins)
+        return 0.0;
+    return NotchPower(p, static_cast<int>(nearest), bins, windowType) / WindowMeanSquare(windowType);
 }
 
 double SumHarmonicPowers(const float* levels, double reference, unsigned mask, int count)

@@ -47,6 +47,12 @@ int GetWindowLobeHalfWidth(int windowType);
 double ComputeThd(const float* p, int bins, double fs, double maxFreq, double fundFreq, double* fundLevel,
                   int harmonics, float* levels, float* freqs, int windowType);
 
+// Level (mean square) of the line at freq: the power in the notch around the bin nearest to freq, the
+// one that ComputeThd takes as the fundamental's when given that frequency, over the window's mean
+// square. So a tone between bins reads its full power, on the scale of ComputeThd's levels. 0 when freq
+// is not above 0 Hz or lies outside the spectrum.
+double ComputeLineLevel(const float* p, int bins, double fs, double freq, int windowType);
+
 // sqrt(sum of selected harmonic levels / reference) over `count` entries of ComputeThd's levels: mask
 // bit 0 selects the odd harmonics (3rd, 5th, ...), bit 1 the even ones (2nd, 4th, ...). 0 when reference
 // <= 0.

@@ -493,8 +493,10 @@ public:
     };
     std::array<PeakRecord, kMaxChannels> m_peaks{};
     double m_dFrequencyEstimate = 0.0;
-    double m_dPhaseDifferenceFrequency = 1000.0;
-    double m_dPhaseDifference = 0.0;
+    // Phase of input channel 1 less that of channel 2 (degrees) at the given frequency (Hz), from
+    // the newest analysed block; a tracking measurement sets the frequency to its generator's.
+    std::atomic<double> m_dPhaseDifferenceFrequency{1000.0};
+    std::atomic<double> m_dPhaseDifference{0.0};
     // Third-octave levels (dB) of each channel's display row and the overall level.
     std::array<std::array<float, 30>, kMaxChannels> m_bandLevels{};
     std::array<double, kMaxChannels> m_dBandOverall{};

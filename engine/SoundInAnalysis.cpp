@@ -195,10 +195,12 @@ int CSoundIn::AnalyzeFftBlockGuarded()
             peak.phase = peak.index + n / 2 < n ? x[peak.index + n / 2] : 0.0;
             m_peaks[static_cast<std::size_t>(c)] = peak;
         }
-        int k = static_cast<int>(m_dPhaseDifferenceFrequency / m_nSampleRate * n);
+        // The bin nearest to the frequency.
+        long k = m_nSampleRate > 0 ? std::lround(m_dPhaseDifferenceFrequency.load() / m_nSampleRate * n) : 0;
         if (k < 0 || k >= n / 2)
             k = 0;
-        m_dPhaseDifference = channels >= 2 ? static_cast<double>(row(0)[n / 2 + k]) - row(1)[n / 2 + k] : 0.0;
+        m_dPhaseDifference.store(channels >= 2 ? static_cast<double>(row(0)[n / 2 + k]) - row(1)[n / 2 + k]
+                                               : 0.0);
     }
     UpdateLevelHistory();
 

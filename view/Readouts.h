@@ -24,6 +24,12 @@ struct CReadoutRecord
     PerChannel m_adRms{};
     PerChannel m_adMeter2{};
     PerChannel m_adMarkerLinear{};
+    // RMS of the line at the plot's tracking frequency (0 without one), on the scale of m_adRms.
+    PerChannel m_adRmsTrack{};
+    // RMS of the 2nd, 3rd, ... harmonic of the first channel as the distortion analysis found them
+    // (0 where it found none).
+    static constexpr int kHarmonics = 20;
+    std::array<float, kHarmonics> m_afHarmonics{};
     // Spectra: 0 where one spectrum gives the strongest line's level and frequency, else the
     // width in bins that the line would need to clear 0 Hz.
     std::array<int, kChannels> m_anUnresolvedBins{};

@@ -50,6 +50,19 @@ std::string Unresolved(int bins)
     return platform::FormatC("< %i bins", bins);
 }
 
+static_assert(CReadoutRecord::kHarmonics == CCurveStatistics::kMaxHarmonics);
+
+// The RMS of each harmonic that the curve's distortion analysis found; 0 for those it did not reach.
+void FillHarmonics(const CCurveStatistics& stats, CReadoutRecord& record)
+{
+    for (std::size_t h = 0; h < record.m_afHarmonics.size(); ++h)
+    {
+        const CSpectralLine& line = stats.m_arrHarmonics[h];
+        record.m_afHarmonics[h] =
+            line.m_dFrequency > 0.0 ? static_cast<float>(std::sqrt(std::max(0.0, line.m_dRawLevel))) : 0.0f;
+    }
+}
+
 }  // namespace
 
 double CSndView::WindowPowerGain() const
@@ -112,6 +125,10 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         record.m_adRms[index] = std::sqrt(std::max(0.0, meanSquare));
         record.m_adMeter2[index] = block.blockPeak;
         record.m_adMarkerLinear[index] = std::pow(10.0, plot.GetMarkerValue(0, c) / 20.0);
+        // The distortion analysis's levels are mean squares of the lines, as the RMS is the block's.
+        record.m_adRmsTrack[index] = std::sqrt(std::max(0.0, stats->m_dTrackingLevel));
+        if (c == 0)
+            FillHarmonics(*stats, record);
     }
     record.m_dXStep = plot.m_dBinWidth;
     record.m_dAnalysisTime =

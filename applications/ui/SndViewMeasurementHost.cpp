@@ -45,6 +45,12 @@ namespace
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 constexpr int kUnlimited = -1;
 
+// An angle in degrees brought into -180 .. 180.
+double WrappedDegrees(double degrees)
+{
+    return std::remainder(degrees, 360.0);
+}
+
 // A channel's first designed filter set up as a script asks for it; a switched-off filter keeps
 // its other settings.
 void SetDesignedFilter(CDesignedFilterSettings& slot, const FreeFilterSetup& filter)
@@ -915,6 +921,12 @@ public:
     {
         OnWindow([&] { m_engine.m_generatorMatrix.SetChannelLevels(level); });
     }
+    void SetTrackingFrequency(double frequency) override
+    {
+        OnWindow([&] { m_view.GetPlot().m_dTrackingFrequency = frequency; });
+        if (frequency > 0.0)
+            m_engine.m_dPhaseDifferenceFrequency = frequency;
+    }
     bool ReadSweepPoint(SweepResultTable& point) override
     {
         point.Clear();
@@ -932,7 +944,14 @@ public:
                     point.m_rows[SweepResultTable::kRowPeakPosition][i] = record.m_adPeakPosition[i];
                     point.m_rows[SweepResultTable::kRowInbandLevel][i] = record.m_adInbandLevel[i];
                     point.m_rows[SweepResultTable::kRowRms][i] = record.m_adRms[i];
+                    point.m_rows[SweepResultTable::kRowRmsTrack][i] = record.m_adRmsTrack[i];
                 }
+                if (channels > 0)
+                    std::copy(record.m_afHarmonics.begin(), record.m_afHarmonics.end(),
+                              point.m_harmonics.begin());
+                if (channels > 1)
+                    point.m_header[SweepResultTable::kHeaderPhaseDifference] =
+                        WrappedDegrees(m_engine.m_dPhaseDifference.load());
                 point.m_nChannelCount = channels;
             });
     }

@@ -11,6 +11,7 @@
 #include "tests/support/LiveMeasurementFixture.h"
 #include "view/RemoteCommand.h"
 #include "view/SndView.h"
+#include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/SweepSettingsDlgs.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,14 @@
 #include <wx/textctrl.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -37,6 +40,49 @@ namespace
 
 // The -3 dB switch of a fresh generator matrix.
 const double kMatrixGain = std::pow(10.0, -3.0 / 20.0);
+
+// A sine of amplitude `amplitude`, its RMS level, and its 2nd and 3rd harmonics 40 and 50 dB below it.
+struct HarmonicTone
+{
+    static constexpr double kSecondDb = -40.0;
+    static constexpr double kThirdDb = -50.0;
+    double amplitude = 0.0;
+
+    double LevelDb() const { return 20.0 * std::log10(amplitude / std::sqrt(2.0)); }
+    testsupport::DutStage Stage() const
+    {
+        return testsupport::HarmonicsStage(
+            amplitude, {std::pow(10.0, kSecondDb / 20.0), std::pow(10.0, kThirdDb / 20.0)});
+    }
+};
+
+// The numbers of the rows that follow the first line of `text` beginning with `head`, up to the
+// next line that is not a row of numbers.
+std::vector<std::vector<double>> RowsAfter(const std::string& text, const std::string& head)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    std::string line;
+    bool inTable = false;
+    while (std::getline(in, line))
+    {
+        if (!inTable)
+        {
+            inTable = line.rfind(head, 0) == 0;
+            continue;
+        }
+        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
+            break;
+        std::vector<double> row;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t'))
+            if (!cell.empty())
+                row.push_back(std::strtod(cell.c_str(), nullptr));
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 double HighPassDb(double f)
 {
@@ -160,6 +206,102 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
     view->OnYAutoScale();
     Pump(800);
     EXPECT_TRUE(SavePicture("sweep-frequency-thd.png"));
+}
+
+TEST_F(TrackingSweepLiveTest, FrequencySweepStoresTheHarmonicsAndTheLevelAtTheTrackingFrequency)
+{
+    const double level = -6.0;
+    const HarmonicTone tone{std::pow(10.0, level / 20.0) * kMatrixGain};
+    m_dut->SetInput(0, testsupport::FromOutput(0), tone.Stage());
+    // The second input hears the tone later: its phase lags by 360 f d / fs.
+    constexpr int kDelay = 6;
+    m_dut->SetInput(1, testsupport::FromOutput(0), testsupport::DelayStage(kDelay));
+    CSndView* view = StartLiveWindow(2);
+    ASSERT_NE(view, nullptr);
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    settings.m_nSteps = 3;
+    settings.m_nFlags = 1;
+    settings.m_dStartFrequency = 500.0;
+    settings.m_dStopFrequency = 2000.0;
+    settings.m_dSweepLevel = level;
+    settings.m_dTimePerStep = 400.0;
+    ASSERT_TRUE(RunRemoteSweep(*view, 20014, 30000));
+
+    const CThdResults& table = view->m_thdResults;
+    ASSERT_EQ(table.m_pointCount, 3);
+    ASSERT_GE(table.m_harmonicCount, 2);
+    const auto db = [&](int type, int p) { return 20.0 * std::log10(table.GetValue(type, p, 0)); };
+    for (int p = 0; p < 3; ++p)
+    {
+        EXPECT_NEAR(db(CThdResults::kTypeRmsTrack, p), tone.LevelDb(), 0.1) << p;
+        EXPECT_NEAR(db(CThdResults::kTypeFirstHarmonic, p), tone.LevelDb() + HarmonicTone::kSecondDb, 0.2)
+            << p;
+        EXPECT_NEAR(db(CThdResults::kTypeFirstHarmonic + 1, p), tone.LevelDb() + HarmonicTone::kThirdDb, 0.2)
+            << p;
+        const double f = table.m_frequencies[static_cast<std::size_t>(p)];
+        EXPECT_NEAR(table.GetValue(CThdResults::kTypePhase, p, 0), 360.0 * f * kDelay / kLiveRate, 1.0) << f;
+    }
+    // The log's columns: x, RMS, RMS track, peak level and frequency, in-band level, THD+N, THD, then
+    // the harmonics from the 2nd.
+    const std::string log = testsupport::ReadBytes(m_dir / "default.log");
+    const auto rows = RowsAfter(log, "track_frequency\tRMS[dB]\tRMS track[dB]");
+    ASSERT_EQ(rows.size(), 3u) << log;
+    for (const auto& row : rows)
+    {
+        ASSERT_GE(row.size(), 10u) << log;
+        EXPECT_NEAR(row[2], tone.LevelDb(), 0.1) << row[0] << " Hz";
+        EXPECT_NEAR(row[8], tone.LevelDb() + HarmonicTone::kSecondDb, 0.2) << row[0] << " Hz";
+        EXPECT_NEAR(row[9], tone.LevelDb() + HarmonicTone::kThirdDb, 0.2) << row[0] << " Hz";
+    }
+    // The second channel's table ends with the phase difference.
+    const std::size_t channel2 = log.find("\nCHANNEL #2");
+    ASSERT_NE(channel2, std::string::npos) << log;
+    const auto second = RowsAfter(log.substr(channel2), "track_frequency\tRMS[dB]");
+    ASSERT_EQ(second.size(), 3u) << log;
+    for (const auto& row : second)
+    {
+        ASSERT_EQ(row.size(), 9u) << log;
+        EXPECT_NEAR(row[8], 360.0 * row[0] * kDelay / kLiveRate, 1.0) << row[0] << " Hz";
+    }
+}
+
+TEST_F(TrackingSweepLiveTest, TheDataLoggerWritesTheHarmonicsItMeasures)
+{
+    const HarmonicTone tone{0.5 * kMatrixGain};
+    m_dut->SetInput(0, testsupport::FromOutput(0), tone.Stage());
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    PlaySine(1000.0, 0.5);
+    Pump(1000);
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest&)
+                                                    { return wxID_OK; }};
+    const fs::path log = m_dir / "logger.log";
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); }};
+    // 300 per minute for 0.01 minutes: three rows 200 ms apart.
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            for (const auto& [id, text] :
+                 {std::pair{CDataloggerDlg::kIdRate, "300"}, std::pair{CDataloggerDlg::kIdDuration, "0.01"}})
+                if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
+                    edit->SetValue(text);
+        });
+    OnDataLogger(*view, MakeSndViewHostFactory(*view, ""));
+    ASSERT_TRUE(view->m_pLoggerJob && view->m_pLoggerJob->IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return !view->m_pLoggerJob || !view->m_pLoggerJob->IsRunning(); }, 10000));
+    Pump(300);
+
+    // Time, peak level and frequency, in-band level, THD+N, THD, then the harmonics from the 2nd.
+    const std::string text = testsupport::ReadBytes(log);
+    const auto rows = RowsAfter(text, "time [ms]\t");
+    ASSERT_EQ(rows.size(), 3u) << text;
+    for (const auto& row : rows)
+    {
+        ASSERT_EQ(row.size(), 26u) << text;
+        EXPECT_NEAR(row[6], tone.LevelDb() + HarmonicTone::kSecondDb, 0.2) << row[0] << " ms";
+        EXPECT_NEAR(row[7], tone.LevelDb() + HarmonicTone::kThirdDb, 0.2) << row[0] << " ms";
+    }
 }
 
 TEST_F(TrackingSweepLiveTest, LevelSweepIsAStraightLine)

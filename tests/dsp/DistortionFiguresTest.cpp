@@ -341,6 +341,46 @@ TEST(DistortionFiguresTest, ThdOfDegenerateSpectraIsZero)
     }
 }
 
+TEST(DistortionFiguresTest, LineLevelReadsTheToneAtTheGivenFrequencyNotTheStrongest)
+{
+    // A strong tone between bins and, 60 dB below it, the tone of the given frequency.
+    Signal s;
+    s.bin = 100.3;
+    std::vector<float> x = Synthesize(s);
+    const double weakBin = 437.7;
+    const double weak = 1e-3;
+    for (int i = 0; i < s.n; ++i)
+        x[static_cast<std::size_t>(i)] += static_cast<float>(weak * std::sin(2.0 * kPi * weakBin * i / s.n));
+    const double binWidth = s.fs / s.n;
+    const int bins = s.n / 2;
+    struct Case
+    {
+        const char* name;
+        double freq;
+        double meanSquare;  // < 0: exactly 0
+    };
+    const Case cases[] = {
+        {"the strong tone", s.bin * binWidth, 0.5 * s.amplitude * s.amplitude},
+        {"the weak tone", weakBin * binWidth, 0.5 * weak * weak},
+        {"no frequency", 0.0, -1.0},
+        {"above half the rate", 0.6 * s.fs, -1.0},
+    };
+    for (const int windowType : {kFftWindowHanning, kFftWindowBlackman, kFftWindowBlackmanHarris})
+    {
+        const std::vector<float> p = PowerSpectrum(x, windowType);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << ", window " << windowType);
+            const double level = ComputeLineLevel(p.data(), bins, s.fs, c.freq, windowType);
+            if (c.meanSquare < 0.0)
+                EXPECT_EQ(level, 0.0);
+            else
+                EXPECT_NEAR(10.0 * std::log10(level / c.meanSquare), 0.0, 0.05);
+        }
+    }
+    EXPECT_EQ(ComputeLineLevel(nullptr, 0, s.fs, 1000.0, kFftWindowHanning), 0.0);
+}
+
 TEST(DistortionFiguresTest, SumHarmonicPowersSelectsOddAndEvenHarmonics)
 {
     const float levels[] = {1, 2, 3, 4, 5, 6};  // 2nd .. 7th harmonic

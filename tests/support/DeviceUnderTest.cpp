@@ -232,6 +232,29 @@ DutStage SecondHarmonicStage(double ratio, double amplitude)
     };
 }
 
+DutStage HarmonicsStage(double amplitude, std::vector<double> ratios)
+{
+    return [=](const float* in, float* out, int frames)
+    {
+        for (int n = 0; n < frames; ++n)
+        {
+            // T(k)(cos t) = cos(k t): T(k+1) = 2 u T(k) - T(k-1).
+            const double u = in[n] / amplitude;
+            double previous = 1.0;
+            double current = u;
+            double y = u;
+            for (const double ratio : ratios)
+            {
+                const double next = 2.0 * u * current - previous;
+                previous = current;
+                current = next;
+                y += ratio * current;
+            }
+            out[n] = static_cast<float>(amplitude * y);
+        }
+    };
+}
+
 DutStage GainStage(double gain)
 {
     return GainStage(std::make_shared<ChangeableGain>(gain));

@@ -89,6 +89,10 @@ DutStage HighPassStage(double cornerHz, double sampleRate);
 // A sine of peak `amplitude` comes out with its second harmonic at `ratio` of its peak, without a
 // DC offset: y = x - ratio (2 x^2 / amplitude - amplitude).
 DutStage SecondHarmonicStage(double ratio, double amplitude);
+// A sine of peak `amplitude` comes out with its harmonics 2, 3, ... at the peaks ratios[0],
+// ratios[1], ... of its own (in phase with it), without a DC offset: the Chebyshev polynomials of
+// x / amplitude.
+DutStage HarmonicsStage(double amplitude, std::vector<double> ratios);
 DutStage GainStage(double gain);
 DutStage GainStage(std::shared_ptr<ChangeableGain> gain);
 DutStage DelayStage(int frames);
