@@ -125,7 +125,8 @@ PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turnt
         results.KeepAngles(i);
         results.m_bAborted = true;
     }
-    outcome.logWritten = results.ExportText(logPath) == 0;
+    // A run that measured no angle leaves the table of the last sweep as it was.
+    outcome.logWritten = outcome.measured > 0 && results.ExportText(logPath) == 0;
     host.SetPlotStatus("");
     return outcome;
 }
@@ -141,6 +142,8 @@ std::string PolarSweepFinishedText(const PolarSweepOutcome& outcome)
                                  outcome.planned);
         if (!outcome.failure.empty())
             text += ":\n" + outcome.failure;
+        if (outcome.measured == 0)
+            return text + "\nNothing was measured; polar_data.log is unchanged.";
         text += "\nThe angles measured so far are kept.";
     }
     text += outcome.logWritten ? "\nData saved." : "\nThe data could not be saved to polar_data.log.";

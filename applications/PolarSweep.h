@@ -39,8 +39,9 @@ struct PolarSweepOutcome
 
 // Runs the sweep over the prepared results: per angle the status text and progress, the turn,
 // the settling time and a snapshot of every channel's curve. An aborted run keeps the angles it
-// measured (and is marked as aborted). Then writes the text table to logPath. A set stop request
-// (the window closes) ends it like an abort, before the next angle or during the settling time.
+// measured (and is marked as aborted). Then writes the text table to logPath, unless no angle was
+// measured. A set stop request (the window closes) ends it like an abort, before the next angle or
+// during the settling time.
 PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turntable, CMeasurementHost& host,
                                 const std::string& logPath, const std::atomic<int>* stop = nullptr);
 

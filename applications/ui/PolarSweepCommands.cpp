@@ -123,6 +123,19 @@ void OnPolarSweepSettings(CSndView& view, const MeasurementHostFactory& factory)
         Tell(rounded, wxICON_INFORMATION);
     stored = settings;
 
+    // The sweep records the running spectrum at every angle: a stopped measurement is started, as
+    // the level logger starts it, so that no angle gets the picture left from before.
+    if (!engine.IsRunning())
+        view.OnStart();
+    if (!engine.IsRunning())
+    {
+        Tell(
+            "The measurement could not be started; the directivity measurement needs its running "
+            "spectrum.",
+            wxICON_EXCLAMATION);
+        return;
+    }
+
     // 5. The results, sized for the window's curves and the engine's spectrum as they are now. A
     // window that shows the polar diagram goes back to its spectrum, which the sweep records.
     int points = view.GetCurvePointCount(0);
@@ -198,6 +211,12 @@ void ShowPolarDiagram(CSndView& view)
 
 void OnPolarSweepFinished(CSndView& view, const PolarSweepOutcome& outcome)
 {
+    // With no angle measured there is no diagram: the window keeps its spectrum.
+    if (outcome.measured == 0)
+    {
+        Tell(PolarSweepFinishedText(outcome), wxICON_EXCLAMATION);
+        return;
+    }
     FillPolarCurves(view, false);
     ShowPolarDiagram(view);
     Tell(PolarSweepFinishedText(outcome), outcome.aborted ? wxICON_EXCLAMATION : wxICON_INFORMATION);

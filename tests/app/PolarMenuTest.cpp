@@ -316,6 +316,22 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
     EXPECT_EQ(view->m_nPolarAngles, aborted.m_nAngleCount);
 }
 
+TEST_F(PolarMenuTest, ASweepStartedWhileTheMeasurementIsStoppedMeasuresEveryAngle)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    RunCommand(view_command::kStop);
+    Pump(300);
+    ASSERT_FALSE(m_engine.IsRunning());
+
+    // Every angle is the cardioid's, not the spectrum left on the screen when it stopped.
+    const std::vector<std::string> boxes = Sweep(*view, kPolarStepperDevice, 30);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Directivity measurement finished\nData saved.");
+    EXPECT_TRUE(m_engine.IsRunning());
+    ExpectCardioid(*view, 30);
+}
+
 // The commands sit under "Plug-Ins" > "Polar / Directivity", and in the German menu under
 // "Module" > "Richtdiagramm", where a person finds them and they open what they say.
 class PolarMenusTest : public testsupport::EngineFrameFixture

@@ -440,6 +440,37 @@ TEST_F(PolarSweepRun, ATurntableThatFailsEndsTheSweepWithItsReason)
               std::string::npos);
 }
 
+TEST_F(PolarSweepRun, ARunThatMeasuresNoAngleKeepsTheLastTableAndSaysNothingWasSaved)
+{
+    // The user aborts before the first angle; the table fails at the first turn.
+    for (const bool failing : {false, true})
+    {
+        SCOPED_TRACE(failing ? "turntable fails" : "aborted");
+        Prepare(Sweep(0, 90, 10));
+        if (failing)
+        {
+            m_port->m_nPositionSteps = 0;
+            m_port->m_bStuck = true;
+        }
+        else
+            m_table->SetEnabled(false);
+        const std::string earlier = "Angle\t0.0\xB0\n1.000000e+03Hz\t-3.000000e+00\n";
+        ASSERT_TRUE(testsupport::WriteBytes(m_log, earlier));
+        const PolarSweepOutcome outcome = RunPolarSweep(m_results, *m_table, m_host, m_log);
+        EXPECT_TRUE(outcome.aborted);
+        EXPECT_EQ(outcome.measured, 0);
+        EXPECT_FALSE(outcome.logWritten);
+        EXPECT_EQ(testsupport::ReadBytes(m_log), earlier);
+        const std::string text = PolarSweepFinishedText(outcome);
+        EXPECT_EQ(text.rfind("Directivity measurement aborted after 0 of 10 angles", 0), 0u) << text;
+        EXPECT_NE(text.find("\nNothing was measured; polar_data.log is unchanged."), std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Data saved"), std::string::npos) << text;
+        EXPECT_EQ(text.find("kept"), std::string::npos) << text;
+        m_port->m_bStuck = false;
+    }
+}
+
 TEST_F(PolarSweepRun, AWindowWithFewerCurvesLeavesTheirValuesMissing)
 {
     Prepare(Sweep(0, 20, 10), 3);
