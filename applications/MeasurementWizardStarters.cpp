@@ -16,7 +16,6 @@ namespace
 
 constexpr int kTextAlreadyRunning = 3;
 constexpr int kTextNoGenerator = 1000077;
-constexpr int kTextReportFolder = 1000018;
 constexpr int kTextAttenuationWelcome = 30;
 
 // The last distance entered in this program run (the loudness wizard's prompt starts with it).
@@ -26,7 +25,7 @@ std::atomic<double> g_dLoudnessDistance{kLoudnessStartDistance};
 std::string WelcomeAndFolder(CMeasurementHost& host, const std::string& welcome)
 {
     host.TellWithHelp(welcome, kWizardHelpContext);
-    return host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder());
+    return AskWizardReportFolder(host);
 }
 
 // The generator program is there (started when missing) and no wizard runs: else the user is told

@@ -3,6 +3,11 @@
 #include "applications/WizardRun.h"
 
 #include <pthread.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 
 namespace
@@ -31,7 +36,40 @@ int WelcomeHelpContext(ReverbWizardKind kind)
     return kind == ReverbWizardKind::Chirp ? kWizardHelpContext : kTriggerWizardHelpContext;
 }
 
+// Whether the folder holds anything but folders: what a report could replace there.
+bool HoldsFiles(const std::string& folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        if (!entry->is_directory(error))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+std::string FolderInUseQuestion(const std::string& folder)
+{
+    if (GetLanguage() == LANGUAGE_GERMAN)
+        return "Das Verzeichnis\n" + folder +
+               "\nenthält bereits Dateien. Der Bericht ersetzt dort die Dateien gleichen Namens.\n\n"
+               "Möchten Sie dieses Verzeichnis verwenden?";
+    return "The folder\n" + folder +
+           "\nalready holds files. The report replaces the files of the same name there.\n\n"
+           "Do you want to use this folder?";
+}
+
+std::string AskWizardReportFolder(CMeasurementHost& host)
+{
+    for (;;)
+    {
+        const std::string folder =
+            host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder());
+        if (folder.empty() || !HoldsFiles(folder) || host.AskYesNo(FolderInUseQuestion(folder)))
+            return folder;
+    }
+}
 
 CWizardJob::CWizardJob(const MeasurementHostFactory& factory) : m_pHost(factory(m_nStop)) {}
 
@@ -80,7 +118,7 @@ bool StartReverbWizard(WizardSlot& slot, const MeasurementHostFactory& factory, 
         return false;
     }
     host.TellWithHelp(GetText(WelcomeText(kind)), WelcomeHelpContext(kind));
-    const std::string folder = host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder());
+    const std::string folder = AskWizardReportFolder(host);
     if (folder.empty())
         return false;
     host.CreateMeters();

@@ -11,13 +11,20 @@
 namespace
 {
 constexpr int kTextReportFolder = 1000018;
+constexpr int kTextResults = 1000111;
 constexpr const char* kCaption = "Tessarin";
 }  // namespace
+
+std::string ShowResultFolderPrompt(const std::string& prompt, const std::string& baseFolder)
+{
+    return AskResultFolder(prompt, baseFolder, GetTextCapitalized(kTextResults));
+}
 
 ReportPrompts MakeReportPrompts(wxWindow* parent, const std::string& levelFolder)
 {
     ReportPrompts prompts;
-    prompts.askFolder = [levelFolder] { return AskResultFolder(GetText(kTextReportFolder), levelFolder); };
+    prompts.askFolder = [levelFolder]
+    { return ShowResultFolderPrompt(GetText(kTextReportFolder), levelFolder); };
     prompts.askYesNo = [parent](const std::string& question) {
         return platform::ui::ShowMessageBox(question, kCaption, wxYES_NO | wxICON_QUESTION, parent) ==
                wxID_YES;

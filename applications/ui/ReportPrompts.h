@@ -10,5 +10,8 @@
 
 class wxWindow;
 
+// The result folder dialog (AskResultFolder) with its caption and `prompt` in the user's language.
+std::string ShowResultFolderPrompt(const std::string& prompt, const std::string& baseFolder);
+
 // Prompts over the given parent; new report folders go below `levelFolder`.
 ReportPrompts MakeReportPrompts(wxWindow* parent, const std::string& levelFolder);

@@ -2,6 +2,7 @@
 
 #include "applications/MeasurementWizardStarters.h"
 #include "applications/WizardRun.h"
+#include "applications/ui/ReportPrompts.h"
 #include "applications/ui/TrackingSweepCommands.h"
 
 #include <wx/app.h>
@@ -17,7 +18,6 @@
 
 #include "common/BackgroundJob.h"
 #include "common/ShellHelpers.h"
-#include "common/controls/FilePrompts.h"
 #include "display/Plot.h"
 #include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
@@ -595,7 +595,7 @@ public:
     std::string AskResultFolder(const std::string& prompt, const std::string& base) override
     {
         auto folder = std::make_shared<std::string>();
-        OnWindow([=] { *folder = ::AskResultFolder(prompt, base); }, kUnlimited);
+        OnWindow([=] { *folder = ShowResultFolderPrompt(prompt, base); }, kUnlimited);
         return *folder;
     }
     std::string ReverberationFolder() override { return m_strFolder; }

@@ -79,17 +79,17 @@ std::string BrowseForFolder(const std::string& title, const std::string& initial
     return browser.GetFolder();
 }
 
-std::string AskResultFolder(const std::string& /*prompt*/, const std::string& baseFolder)
+std::string AskResultFolder(const std::string& prompt, const std::string& baseFolder,
+                            const std::string& caption)
 {
-    std::string name;
+    std::string path;
     {
-        CResultFolderDlg dialog(nullptr);
+        CResultFolderDlg dialog(nullptr, caption, prompt, baseFolder);
         dialog.m_strName.clear();
         if (dialog.ShowModal() != wxID_OK)
             return {};
-        name = dialog.m_strName;
+        path = dialog.GetFolderPath();
     }
-    const std::string path = baseFolder + "/" + ToSlashPath(name);
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path), error);
     if (!std::filesystem::is_directory(std::filesystem::path(path), error))

@@ -22,8 +22,10 @@ std::string AskOpenAudioFileName();
 // choice).
 std::string BrowseForFolder(const std::string& title, const std::string& initialFolder, unsigned flags);
 
-// Shows "Ergebnisse" with an empty name; on OK creates base folder + "/" + the name with every
-// level of it ("/" and "\" separate levels) and returns that path. Cancel, or a folder that cannot
-// be created, gives an empty string (the failure goes to the debug output).
-// `prompt` is what the callers pass for the dialog; it does not show it.
-std::string AskResultFolder(const std::string& prompt, const std::string& baseFolder);
+// Shows the result folder dialog titled `caption`, with `prompt` (both in the user's language), an
+// empty name and the path the name makes below `baseFolder`; on OK creates base folder + "/" + the
+// name with every level of it ("/" and "\" separate levels) and returns that path (a folder that
+// exists already is used as it is). Cancel, or a folder that cannot be created, gives an empty
+// string (the failure goes to the debug output).
+std::string AskResultFolder(const std::string& prompt, const std::string& baseFolder,
+                            const std::string& caption = "Ergebnisse");

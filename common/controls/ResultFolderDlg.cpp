@@ -1,36 +1,65 @@
 #include "common/controls/ResultFolderDlg.h"
 
+#include "common/ShellHelpers.h"
+
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-CResultFolderDlg::CResultFolderDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Ergebnisse")
+namespace
 {
+
+// Wide enough for a path below the user's documents at the dialog's first size.
+constexpr int kPathWidth = 420;
+
+}  // namespace
+
+CResultFolderDlg::CResultFolderDlg(wxWindow* parent, const std::string& caption, const std::string& prompt,
+                                   const std::string& baseFolder)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(caption)), m_strBaseFolder(baseFolder)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    if (!prompt.empty())
+        sizer->Add(new wxStaticText(this, kIdPrompt, wxString::FromUTF8(prompt)), 0, wxLEFT | wxRIGHT | wxTOP,
+                   10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, "Name"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 8);
     m_pName = new wxTextCtrl(this, kIdName, wxEmptyString, wxDefaultPosition, wxSize(220, -1));
+    m_pName->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowFolderPath(); });
     row->Add(m_pName, 1, wxEXPAND);
+    sizer->Add(row, 0, wxEXPAND | wxALL, 10);
+    if (!m_strBaseFolder.empty())
+    {
+        // The user sees where the folder is made before choosing it.
+        m_pPath = new wxStaticText(this, kIdPath, wxString(), wxDefaultPosition, wxSize(kPathWidth, -1),
+                                   wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_START);
+        sizer->Add(m_pPath, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     for (std::size_t i = 0; i < m_names.size(); ++i)
     {
         auto* button = new wxButton(this, kButtonIds[i], wxString::Format("%zu", i + 1), wxDefaultPosition,
                                     wxSize(40, -1));
         button->Bind(wxEVT_BUTTON,
-                     [this, i](wxCommandEvent&) { m_pName->ChangeValue(wxString::FromUTF8(m_names[i])); });
+                     [this, i](wxCommandEvent&)
+                     {
+                         m_pName->ChangeValue(wxString::FromUTF8(m_names[i]));
+                         ShowFolderPath();
+                     });
         buttons->Add(button, 0, wxRIGHT, 4);
     }
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(row, 0, wxEXPAND | wxALL, 10);
     sizer->Add(buttons, 0, wxLEFT | wxRIGHT, 10);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(sizer);
+    ShowFolderPath();
     CentreOnParent();
 }
 
 bool CResultFolderDlg::TransferDataToWindow()
 {
     m_pName->ChangeValue(wxString::FromUTF8(m_strName));
+    ShowFolderPath();
     return true;
 }
 
@@ -38,4 +67,18 @@ bool CResultFolderDlg::TransferDataFromWindow()
 {
     m_strName = m_pName->GetValue().utf8_string();
     return true;
+}
+
+std::string CResultFolderDlg::GetFolderPath() const
+{
+    return m_strBaseFolder + "/" + ToSlashPath(m_pName->GetValue().utf8_string());
+}
+
+void CResultFolderDlg::ShowFolderPath()
+{
+    if (!m_pPath)
+        return;
+    const wxString path = wxString::FromUTF8(GetFolderPath());
+    m_pPath->SetLabelText(path);
+    m_pPath->SetToolTip(path);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -443,7 +444,7 @@ const std::vector<MenuWindowRow> kPlugInsSubmenus = Joined({
         // The RTA opens the input again (with its warning on the simulated input, told once); its
         // logger's report then asks for the folder of its results.
         {{"Plug-Ins", "RTA", "Octave RTA"}, "Halvek", "", AnswersEachWarning()},
-        {{"Plug-Ins", "RTA", "Logger", "Report"}, "Ergebnisse", "Cancel"},
+        {{"Plug-Ins", "RTA", "Logger", "Report"}, "Results", "Cancel"},
         {{"Plug-Ins", "Phontetogram", "Phonetogram"}, "Phonetogram", "", &ShowsThePhonetogramAndItsPitch},
     },
 });
@@ -548,13 +549,13 @@ Operate AsksForItsFolder()
         desktop.Activate(welcome.id);
         desktop.Settle(300ms);
         ASSERT_TRUE(desktop.ClickControl("OK", welcome.title));
-        const auto folder = desktop.WaitWindow("Ergebnisse", 20s);
+        const auto folder = desktop.WaitWindow("Results", 20s);
         ASSERT_TRUE(folder) << "the wizard asks for no folder";
         test.CloseBy(*folder, "Cancel");
         // Ended: no further step of the wizard comes up.
         desktop.Settle(2000ms);
         for (const DesktopWindow& w : desktop.Windows())
-            EXPECT_TRUE(w.title.rfind("Tessarin", 0) != 0 && w.title.rfind("Ergebnisse", 0) != 0)
+            EXPECT_TRUE(w.title.rfind("Tessarin", 0) != 0 && w.title.rfind("Results", 0) != 0)
                 << "the wizard goes on after Cancel: " << w.title;
     };
 }
@@ -702,6 +703,49 @@ TEST_F(MenuWindowsDesktopTest, TheFolderWizardsAskForTheirFolderAndEndOnCancelOr
     ASSERT_TRUE(m_desktop.ChooseMenu(kFolderWizards.back().menu, "Halvek"));
     ASSERT_TRUE(m_desktop.WaitWindow("Tessarin", 20s));
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0) << "SIGTERM does not end the program";
+}
+
+// A wizard's report folder that already holds a report: the folder dialog says what it asks for
+// and where the folder is; choosing that folder brings a question that names it, No brings the
+// folder dialog back, and Cancel there ends the wizard with the earlier report as it was.
+TEST_F(MenuWindowsDesktopTest, AWizardAsksBeforeItsReportGoesIntoAFolderThatHoldsOne)
+{
+    const std::filesystem::path folder =
+        m_home.Root() / "home" / "Documents" / "Messungen" / "Nachhallzeit" / "5";
+    ASSERT_TRUE(testsupport::WriteBytes(folder / "Room_Report.htm", "earlier"));
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Attenuation"}, "Halvek"));
+    const auto welcome = m_desktop.WaitWindow("Tessarin", 20s);
+    ASSERT_TRUE(welcome);
+    // The generator program the wizard started may put its own box over the welcome box.
+    m_desktop.Activate(welcome->id);
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", welcome->title));
+    ASSERT_TRUE(m_desktop.WaitWindow("Results", 20s)) << "no folder dialog in the user's language";
+    EXPECT_TRUE(m_desktop.WaitControl("Folder to store the report", "Results"));
+    ASSERT_TRUE(m_desktop.ClickControl("5", "Results"));
+    EXPECT_TRUE(m_desktop.WaitControl(folder.string(), "Results")) << ControlNames("Results");
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Results"));
+
+    const auto namesFolder = [&]
+    {
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window == "Tessarin" && control.name.find(folder.string()) != std::string::npos &&
+                control.name.find("already holds files") != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil(namesFolder, 20s)) << "no question about the folder in use";
+    ASSERT_TRUE(m_desktop.ClickControl("No", "Tessarin"));
+    const auto again = m_desktop.WaitWindow("Results", 20s);
+    ASSERT_TRUE(again) << "No does not bring the folder dialog back";
+    CloseBy(*again, "Cancel");
+    m_desktop.Settle(2000ms);
+    for (const DesktopWindow& w : m_desktop.Windows())
+        EXPECT_TRUE(w.title.rfind("Tessarin", 0) != 0 && w.title.rfind("Results", 0) != 0)
+            << "the wizard goes on after Cancel: " << w.title;
+    EXPECT_EQ(testsupport::ReadBytes(folder / "Room_Report.htm"), "earlier");
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
 
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and

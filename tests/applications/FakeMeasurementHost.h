@@ -42,8 +42,10 @@ public:
     int triggerAfterPolls = 5;
     // Answers of the Yes/No questions in order (No once they run out).
     std::deque<bool> answers;
-    // The folder the folder prompt gives (empty: cancelled).
+    // The folder the folder prompt gives the first time, then the later answers in order (empty:
+    // cancelled; cancelled once they run out).
     std::string folderAnswer;
+    std::deque<std::string> laterFolderAnswers;
     int generatorFound = 1;
     ArchiveResult archive = ArchiveResult::Done;
     bool commandsFail = false;
@@ -63,9 +65,11 @@ public:
     // not use, so its own records go with it).
     std::vector<std::string>* promptSink = nullptr;
     std::vector<std::string>* openSink = nullptr;
+    int* folderPromptSink = nullptr;
     long long elapsedMs = 0;
     std::atomic<int> tellCount{0};
     int restarts = 0;
+    int folderPrompts = 0;
     int meterShows = 0;
     // Whether each of the two meters shows now.
     std::array<bool, 2> meterShown{};
@@ -243,7 +247,19 @@ public:
         answers.pop_front();
         return answer;
     }
-    std::string AskResultFolder(const std::string&, const std::string&) override { return folderAnswer; }
+    std::string AskResultFolder(const std::string&, const std::string&) override
+    {
+        ++folderPrompts;
+        if (folderPromptSink)
+            ++*folderPromptSink;
+        if (folderPrompts == 1)
+            return folderAnswer;
+        if (laterFolderAnswers.empty())
+            return {};
+        std::string answer = laterFolderAnswers.front();
+        laterFolderAnswers.pop_front();
+        return answer;
+    }
     std::string ReverberationFolder() override { return "/nonexistent"; }
     ArchiveResult ZipFolder(const std::string& folder, const std::string& name, int) override
     {

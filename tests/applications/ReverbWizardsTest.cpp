@@ -578,4 +578,73 @@ TEST_F(WizardJobTest, ACancelledFolderOrAMissingGeneratorStartsNothing)
     EXPECT_NE(Summary().find(GetText(1000076)), std::string::npos);
 }
 
+// A report folder that already holds files (an earlier report) is taken only after the user says
+// Yes to a question that names it; No asks for the folder again, and a Cancel there starts nothing
+// and leaves the files as they were. Folders inside it are no files.
+TEST_F(WizardJobTest, AFolderThatHoldsFilesIsUsedOnlyWhenTheUserSaysSo)
+{
+    struct Case
+    {
+        const char* name;
+        const char* inside;  // a file ("name") or a folder ("name/") in the chosen folder
+        std::deque<bool> answers;
+        bool chooseEmptyFolderNext;  // else Cancel at the second folder prompt
+        bool started;
+        int folderPrompts;
+        int questions;
+    };
+    const fs::path other = m_folder.string() + "_other";
+    for (const Case& c : {Case{"No, then Cancel", "Room_Report.htm", {false}, false, false, 2, 1},
+                          Case{"No, then another folder", "Room_Report.htm", {false}, true, true, 2, 1},
+                          Case{"Yes", "Room_Report.htm", {true}, false, true, 1, 1},
+                          Case{"only a folder inside", "older/", {}, false, true, 1, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_folder);
+        fs::remove_all(other);
+        fs::create_directories(m_folder);
+        const std::string inside = c.inside;
+        if (inside.back() == '/')
+            fs::create_directories(m_folder / inside);
+        else
+            std::ofstream(m_folder / inside) << "earlier";
+        WizardSlot slot;
+        CFakeMeasurementHost* host = nullptr;
+        std::vector<std::string> prompts;
+        int folderPrompts = 0;
+        const auto factory = [&](const std::atomic<int>& stop)
+        {
+            auto made = Factory(host)(stop);
+            host->answers = c.answers;
+            if (c.chooseEmptyFolderNext)
+                host->laterFolderAnswers.push_back(other.string());
+            host->promptSink = &prompts;
+            host->folderPromptSink = &folderPrompts;
+            return made;
+        };
+        EXPECT_EQ(StartReverbWizard(slot, factory, ReverbWizardKind::Chirp), c.started);
+        if (c.started)
+        {
+            ASSERT_TRUE(WaitFor([&] { return host->tellCount.load() >= 2; }));
+            host->promptSink = nullptr;
+            slot.reset();
+        }
+        EXPECT_EQ(folderPrompts, c.folderPrompts);
+        std::vector<std::string> questions;
+        for (const std::string& prompt : prompts)
+            if (prompt.find("\n" + m_folder.string() + "\n") != std::string::npos)
+                questions.push_back(prompt);
+        EXPECT_EQ(static_cast<int>(questions.size()), c.questions);
+        if (c.questions == 1 && !c.answers.front())
+        {
+            EXPECT_EQ(ReadText(m_folder / "Room_Report.htm"), "earlier");
+        }
+        if (c.chooseEmptyFolderNext)
+        {
+            EXPECT_TRUE(fs::exists(other / "Room_Report.log"));
+        }
+    }
+    fs::remove_all(other);
+}
+
 }  // namespace

@@ -13,9 +13,11 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -270,6 +272,48 @@ TEST_F(FilePrompts, ResultFolderCancelAndAFailureGiveAnEmptyPathAndMakeNothing)
         });
     EXPECT_EQ(AskResultFolder("", base.string()), "");
     EXPECT_TRUE(fs::is_regular_file(base / "taken"));
+}
+
+// The texts the dialog shows (its static texts, in the order of its controls).
+std::vector<std::string> ShownTexts(wxWindow& dialog)
+{
+    std::vector<std::string> texts;
+    for (wxWindow* child : dialog.GetChildren())
+        if (dynamic_cast<wxStaticText*>(child) && child->IsShown())
+            texts.push_back(child->GetLabel().utf8_string());
+    return texts;
+}
+
+bool Shows(const std::vector<std::string>& texts, const std::string& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// The dialog says what it is for and where the folder goes: the caller's prompt, and the folder
+// that the name makes below the base folder, as a preset button or the user's typing changes it.
+TEST_F(FilePrompts, ResultFolderShowsItsPromptAndTheFolderTheNameMakes)
+{
+    const fs::path base = m_home.Root() / "Reports";
+    fs::create_directories(base);
+    std::vector<std::string> atStart;
+    std::vector<std::string> afterButton;
+    std::vector<std::string> afterTyping;
+    ResultFolderAnswer answer(
+        [&](CResultFolderDlg& dialog)
+        {
+            atStart = ShownTexts(dialog);
+            Click(dialog, CResultFolderDlg::kButtonIds[4]);
+            afterButton = ShownTexts(dialog);
+            // Typing sends the edit's change event (SetValue does, as keys do).
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CResultFolderDlg::kIdName))->SetValue("Raum\\b");
+            afterTyping = ShownTexts(dialog);
+            return true;
+        });
+    EXPECT_EQ(AskResultFolder("Folder to store the report", base.string()), (base / "Raum" / "b").string());
+    EXPECT_TRUE(Shows(atStart, "Folder to store the report")) << ::testing::PrintToString(atStart);
+    EXPECT_TRUE(Shows(atStart, base.string() + "/")) << ::testing::PrintToString(atStart);
+    EXPECT_TRUE(Shows(afterButton, (base / "5").string())) << ::testing::PrintToString(afterButton);
+    EXPECT_TRUE(Shows(afterTyping, (base / "Raum" / "b").string())) << ::testing::PrintToString(afterTyping);
 }
 
 }  // namespace
