@@ -56,6 +56,18 @@ struct HarmonicTone
     }
 };
 
+// The numbers of one tab-separated row (a unit after a number, as in "500Hz", is left out).
+std::vector<double> Numbers(const std::string& line)
+{
+    std::vector<double> row;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, '\t'))
+        if (!cell.empty())
+            row.push_back(std::strtod(cell.c_str(), nullptr));
+    return row;
+}
+
 // The numbers of the rows that follow the first line of `text` beginning with `head`, up to the
 // next line that is not a row of numbers.
 std::vector<std::vector<double>> RowsAfter(const std::string& text, const std::string& head)
@@ -73,13 +85,7 @@ std::vector<std::vector<double>> RowsAfter(const std::string& text, const std::s
         }
         if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
             break;
-        std::vector<double> row;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            if (!cell.empty())
-                row.push_back(std::strtod(cell.c_str(), nullptr));
-        rows.push_back(row);
+        rows.push_back(Numbers(line));
     }
     return rows;
 }
@@ -348,13 +354,7 @@ std::vector<std::vector<double>> TableRows(const std::string& text)
         }
         if (!inTable || line.find("Hz\t") == std::string::npos)
             continue;
-        std::vector<double> row;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            if (!cell.empty())
-                row.push_back(std::strtod(cell.c_str(), nullptr));
-        rows.push_back(row);
+        rows.push_back(Numbers(line));
     }
     return rows;
 }
