@@ -35,6 +35,11 @@ constexpr int kItemSettlingTimes = 13;
 constexpr int kCheckedItems[] = {kItemMlsLower, kItemMlsUpper, kItemResponseLower, kItemResponseUpper,
                                  kItemThd,      kItemThdN,     kItemFftSizes,      kItemSettlingTimes};
 
+std::string NotMonotonicMessage(const std::string& path)
+{
+    return platform::FormatC("Limit file is not monotonic: %s", path.c_str());
+}
+
 // A level in dB that stays finite for silence.
 double PowerDb(double power)
 {
@@ -325,6 +330,18 @@ ProdLimitCurve ReadItemCurve(const CProdTestItems& items, int code)
     return ReadLimitCurve(items.GetLimitFilePath(code));
 }
 
+std::string LimitCurvePlotProblem(const std::string& path, const ProdLimitCurve& curve)
+{
+    if (!FileExists(path))
+        return platform::FormatC("The limit file %s does not exist.", path.c_str());
+    const int count = static_cast<int>(curve.x.size());
+    if (count < 2)
+        return platform::FormatC("The limit file %s holds fewer than two points.", path.c_str());
+    if (IsMonotonic(curve.x.data(), count, 0) == 0)
+        return NotMonotonicMessage(path);
+    return {};
+}
+
 ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items)
 {
     bool found = false;
@@ -339,8 +356,7 @@ ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items)
         if (count < 2)
             continue;
         if (IsMonotonic(curve.x.data(), count, 0) == 0)
-            return {ProdLimitCheck::NotMonotonic,
-                    platform::FormatC("Limit file is not monotonic: %s", path.c_str())};
+            return {ProdLimitCheck::NotMonotonic, NotMonotonicMessage(path)};
         if (std::any_of(curve.x.begin(), curve.x.end(), [](float f) { return !(f > 0.0f); }))
             return {ProdLimitCheck::NonPositive,
                     platform::FormatC("Limit file contains zero or negative values: %s", path.c_str())};

@@ -36,6 +36,9 @@ struct ProdLimitCurve
 ProdLimitCurve ReadLimitCurve(const std::filesystem::path& path);
 // The item's curve, or an empty curve when the item is disabled.
 ProdLimitCurve ReadItemCurve(const CProdTestItems& items, int code);
+// Why the curve read from the limit file cannot be drawn: the file is missing, holds fewer than two
+// points, or its frequencies are not non-decreasing. Empty when it can.
+std::string LimitCurvePlotProblem(const std::string& path, const ProdLimitCurve& curve);
 
 enum class ProdLimitCheck
 {

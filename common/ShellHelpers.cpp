@@ -142,11 +142,21 @@ ShellMessageHandler SetShellMessageHandler(ShellMessageHandler handler)
     return handler;
 }
 
-int OpenWithShell(const std::string& path)
+std::string GetOpenProgram()
+{
+    return g_strOpenProgram.empty() ? std::string("xdg-open") : g_strOpenProgram;
+}
+
+int StartOpenProgram(const std::string& path)
 {
     platform::SpawnRequest request;
-    request.argv = {g_strOpenProgram.empty() ? std::string("xdg-open") : g_strOpenProgram, path};
-    platform::SpawnProgram(request);
+    request.argv = {GetOpenProgram(), path};
+    return platform::SpawnProgram(request).error;
+}
+
+int OpenWithShell(const std::string& path)
+{
+    StartOpenProgram(path);
     return 0;
 }
 

@@ -18,6 +18,11 @@
 // --- programs and documents ----------------------------------------------------------------------
 // Opens the file with the desktop's program for it ("xdg-open"), not waited for. Always 0.
 int OpenWithShell(const std::string& path);
+// The same for a caller that tells the user when the opener cannot be started: 0 when it started,
+// else the system's error number. What the opener does afterwards is not known here.
+int StartOpenProgram(const std::string& path);
+// The program OpenWithShell runs: g_strOpenProgram, or "xdg-open" when that is empty.
+std::string GetOpenProgram();
 // Starts the program without arguments and without waiting; a failure is not reported.
 void StartProgram(const std::string& program);
 // Packs every file directly in the folder, except zip archives, into the archive (a name inside

@@ -9,7 +9,10 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "applications/ProdTest.h"
 #include "common/ShellHelpers.h"
@@ -25,6 +28,7 @@ namespace
 {
 
 constexpr int kTextCancel = 1000112;
+constexpr const char* kSettingsCaption = "Production test";
 constexpr int kVerdictMeasureHeight = 20;
 
 // Rows of the settings dialog: this toolkit's check boxes and buttons are taller than 18 pixels, so
@@ -36,6 +40,16 @@ constexpr int kRowHeight = 26;
 wxFont VerdictFont(int pixelHeight)
 {
     return wxFont(wxFontInfo(wxSize(0, std::max(pixelHeight, 1))).FaceName("Arial"));
+}
+
+// Makes a new empty file; 0 when made, else the system's error number. An existing file is never
+// overwritten.
+int CreateEmptyFile(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wx");
+    if (!file)
+        return errno;
+    return std::fclose(file) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -169,11 +183,11 @@ std::string (*CProdTestSettingsDlg::s_fnChooseFolder)(wxWindow* parent) =
 };
 
 CProdTestSettingsDlg::CProdTestSettingsDlg(wxWindow* parent, CProdTestItems& items)
-    : wxDialog(parent, wxID_ANY, "Production test"), m_items(items), m_strFolder(items.m_strLimitFolder)
+    : wxDialog(parent, wxID_ANY, kSettingsCaption), m_items(items), m_strFolder(items.m_strLimitFolder)
 {
     const int rows = std::clamp(items.m_nItemCount, 0, CProdTestItems::kSlotCount);
     new wxStaticText(this, wxID_ANY, "Limit folder:", wxPoint(10, 12));
-    m_pFolder = new wxStaticText(this, kIdFolder, wxString::FromUTF8(items.m_strLimitFolder), wxPoint(10, 34),
+    m_pFolder = new wxStaticText(this, kIdFolder, wxString::FromUTF8(ShownFolder()), wxPoint(10, 34),
                                  wxSize(420, -1), wxST_ELLIPSIZE_MIDDLE);
     new wxButton(this, kIdBrowse, "Browse", wxPoint(440, 28), wxSize(90, -1));
     for (int row = 0; row < rows; ++row)
@@ -218,7 +232,35 @@ void CProdTestSettingsDlg::ColourRows()
 void CProdTestSettingsDlg::OnEdit(int row)
 {
     const int code = m_items.m_anCodes[static_cast<std::size_t>(row)];
-    OpenWithShell(FilePath(code));
+    const std::string path = FilePath(code);
+    // A new item's limits are written into an empty file of its own.
+    if (!FileExists(path))
+    {
+        const int error = CreateEmptyFile(path);
+        if (error != 0)
+        {
+            ShowError(platform::FormatC("The limit file %s could not be created: %s.", path.c_str(),
+                                        std::strerror(error)));
+            return;
+        }
+        ColourRows();
+    }
+    if (const int error = StartOpenProgram(path); error != 0)
+        ShowError(platform::FormatC(
+            "The limit file %s could not be opened: the program %s could not be started (%s).", path.c_str(),
+            GetOpenProgram().c_str(), std::strerror(error)));
+}
+
+void CProdTestSettingsDlg::ShowError(const std::string& text)
+{
+    platform::ui::ShowMessageBox(text, kSettingsCaption, wxOK | wxICON_ERROR, this);
+}
+
+std::string CProdTestSettingsDlg::ShownFolder() const
+{
+    CProdTestItems shown;
+    shown.m_strLimitFolder = m_strFolder;
+    return shown.GetLimitFolder();
 }
 
 std::string CProdTestSettingsDlg::FilePath(int code) const
@@ -231,10 +273,14 @@ std::string CProdTestSettingsDlg::FilePath(int code) const
 void CProdTestSettingsDlg::OnPlot(int row)
 {
     const int code = m_items.m_anCodes[static_cast<std::size_t>(row)];
-    const ProdLimitCurve curve = ReadLimitCurve(FilePath(code));
-    const int count = static_cast<int>(curve.x.size());
-    if (count < 2)
+    const std::string path = FilePath(code);
+    const ProdLimitCurve curve = ReadLimitCurve(path);
+    if (const std::string problem = LimitCurvePlotProblem(path, curve); !problem.empty())
+    {
+        platform::ui::ShowMessageBox(problem, kSettingsCaption, wxOK | wxICON_EXCLAMATION, this);
         return;
+    }
+    const int count = static_cast<int>(curve.x.size());
     CPlotDlg dialog(this);
     dialog.SetTitle(wxString::FromUTF8(CProdTestItems::GetItemName(code)));
     CPlot& plot = dialog.GetPlot();
@@ -284,7 +330,7 @@ void CProdTestSettingsDlg::OnBrowse(wxCommandEvent&)
     if (folder.empty())
         return;
     m_strFolder = folder;
-    m_pFolder->SetLabel(wxString::FromUTF8(folder));
+    m_pFolder->SetLabel(wxString::FromUTF8(ShownFolder()));
     ColourRows();
 }
 
@@ -309,7 +355,7 @@ int ShowProductionTestSettings(wxWindow* parent)
     CProdTestSettingsDlg dialog(parent, items);
     const int result = dialog.ShowModal();
     if (result == wxID_OK && !items.WriteProductionTestSettings())
-        platform::ui::ShowMessageBox("The production test settings could not be stored.", "Production test",
+        platform::ui::ShowMessageBox("The production test settings could not be stored.", kSettingsCaption,
                                      wxOK | wxICON_ERROR, parent);
     return result;
 }

@@ -75,7 +75,8 @@ private:
 
 // One row per item: enable check box (green when the limit file exists, red when not), the name,
 // "E" to edit the limit file and "P" to plot it; "Browse" chooses the limit folder, "All Off" clears
-// every check box, OK keeps the check boxes as the items' enable flags and the folder chosen.
+// every check box, OK keeps the check boxes as the items' enable flags and the folder chosen. The
+// folder field shows the folder the files are looked for in, also when none was chosen.
 class CProdTestSettingsDlg : public wxDialog
 {
 public:
@@ -97,9 +98,13 @@ public:
 
 private:
     void ColourRows();
+    // Opens the limit file with the desktop's program, after making it empty when it is missing.
     void OnEdit(int row);
-    // The limit file's curve in a plot window (nothing for fewer than two points).
+    // The limit file's curve in a plot window; a box instead says why a file cannot be drawn.
     void OnPlot(int row);
+    void ShowError(const std::string& text);
+    // The folder the dialog shows: the one chosen, else the one the items fall back to.
+    std::string ShownFolder() const;
     // The limit file of the item in the folder the dialog shows.
     std::string FilePath(int code) const;
     void OnBrowse(wxCommandEvent& event);

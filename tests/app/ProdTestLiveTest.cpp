@@ -7,6 +7,7 @@
 #include "platform/ui/ScreenCapture.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/SweepStationFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ModalSteps.h"
 #include "view/ProdTestItems.h"
 #include "view/SndView.h"
@@ -26,6 +27,7 @@
 namespace fs = std::filesystem;
 using testsupport::ClickButton;
 using testsupport::On;
+using testsupport::ReadLines;
 
 namespace
 {
@@ -55,15 +57,6 @@ testsupport::DutStage UnitChannel(std::shared_ptr<ChannelFault> fault, double am
             out[n] = static_cast<float>(sign * (x - ratio * (2.0 * x * x / amplitude - amplitude)));
         }
     };
-}
-
-std::vector<std::string> Lines(const fs::path& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
@@ -146,7 +139,7 @@ TEST_F(ProdTestLiveTest, GoodUnitsPassUnattendedWithOneRecordEach)
     const fs::path trace = Limits() / "QC_trace.log";
     // The loop runs unit after unit; the operator stops it as the fourth begins.
     ASSERT_TRUE(
-        PumpUntil([&] { return Contains(Lines(trace), "Passed::new Measurement #4 *******"); }, 60000))
+        PumpUntil([&] { return Contains(ReadLines(trace), "Passed::new Measurement #4 *******"); }, 60000))
         << "texts: " << (m_texts.empty() ? "" : m_texts[0]);
     ASSERT_TRUE(IsSweepRunning(*view));
     RunCommand(33048);
@@ -155,7 +148,7 @@ TEST_F(ProdTestLiveTest, GoodUnitsPassUnattendedWithOneRecordEach)
     ASSERT_EQ(m_texts.size(), 1u) << "only the question whether to stop";
     EXPECT_EQ(m_texts[0], "sweep measurement is already running. Do you want to abort it?");
 
-    const std::vector<std::string> lines = Lines(trace);
+    const std::vector<std::string> lines = ReadLines(trace);
     int units = 0, summaries = 0;
     for (const std::string& line : lines)
     {
@@ -182,7 +175,7 @@ TEST_F(ProdTestLiveTest, GoodUnitsPassUnattendedWithOneRecordEach)
     // The last unit's sweep log (in the working folder): every step measured the tone it played,
     // on both channels, so the verdicts above judged real readings.
     int rows = 0;
-    for (const std::string& line : Lines(m_home.Root() / "test.log"))
+    for (const std::string& line : ReadLines(m_home.Root() / "test.log"))
     {
         double frequency = 0, rms = 0, rmsTrack = 0, peak = 0, peakFrequency = 0;
         if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf", &frequency, &rms, &rmsTrack, &peak,
@@ -288,7 +281,7 @@ TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
         EXPECT_NEAR(result, 3.0, 0.15) << text;
         EXPECT_NE(text.find("limit 1.00000%"), std::string::npos) << text;
     }
-    const std::vector<std::string> lines = Lines(log);
+    const std::vector<std::string> lines = ReadLines(log);
     EXPECT_TRUE(Contains(lines, "THD+N CH2: passed"));
     EXPECT_TRUE(Contains(lines, "THD CH2: passed"));
     EXPECT_TRUE(Contains(lines, "Polarity CH1: passed"));

@@ -7,14 +7,17 @@
 #include "applications/ui/ProdTestDlgs.h"
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
+#include "common/ShellHelpers.h"
 #include "display/Plot.h"
 #include "display/ui/DispPropSheet.h"
 #include "display/ui/PlotDlg.h"
+#include "platform/Places.h"
 #include "platform/Registry.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ModalSteps.h"
 #include "view/ProdTestItems.h"
 #include "view/SndView.h"
@@ -37,6 +40,7 @@
 namespace fs = std::filesystem;
 using testsupport::ClickButton;
 using testsupport::On;
+using testsupport::ReadLines;
 
 namespace
 {
@@ -64,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        g_strOpenProgram.clear();
         platform::ui::SetMessageBoxResponder(m_previousResponder);
         CProdTestSettingsDlg::s_fnChooseFolder = m_previousChooser;
         GetProdTestItems() = m_saved;
@@ -164,8 +169,11 @@ TEST_F(ProdTestMenuTest, SettingsFromThePlugInsMenuShowTheItemsAndStoreTheChoice
                     EXPECT_TRUE(dialog.GetCheck(row)->GetValue());
                 }
                 testsupport::SavePicture(&dialog, "production-test-settings.png");
-                // "P" of a missing file shows nothing; of the THD file its curve.
+                // "P" of a missing file says so; of the THD file it shows the curve.
                 ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 1);
+                ASSERT_EQ(m_boxes.size(), 1u);
+                EXPECT_EQ(m_boxes[0].text, "The limit file " + limits.string() + "/THDN.lim does not exist.");
+                m_boxes.clear();
                 const std::size_t plotted = testsupport::RunWithSteps(
                     [&] { ClickButton(dialog, CProdTestSettingsDlg::kIdFirstPlot + 0); },
                     {On<CPlotDlg>(
@@ -262,6 +270,124 @@ TEST_F(ProdTestMenuTest, SettingsFromThePlugInsMenuShowTheItemsAndStoreTheChoice
     EXPECT_EQ(items.m_strLimitFolder, limits.string());
     EXPECT_EQ(items.IsEnabled(1), 0);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// "P" of a file it cannot draw says why, and the dialog stays; "E" makes a missing file, opens it
+// with the desktop's program and colours its row, and says so when it can do neither.
+TEST_F(ProdTestMenuTest, EditAndPlotTellTheOperatorWhatIsWrongWithALimitFile)
+{
+    const fs::path limits = m_home.Root() / "line 9";
+    fs::create_directories(limits);
+    const std::string folder = limits.string();
+    std::ofstream(limits / "THDN.lim") << "1000 0.5\n";
+    std::ofstream(limits / "sensitivity.lim") << "1000 -3\n100 -2\n20000 -4\n";
+    GetProdTestItems().m_strLimitFolder = folder;
+    // The desktop's program notes the files it is given.
+    const fs::path opened = m_home.Root() / "opened.txt";
+    const fs::path opener = m_home.Root() / "open-file";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    g_strOpenProgram = opener.string();
+    g_chosenFolder = (m_home.Root() / "no such folder").string();
+    CProdTestSettingsDlg::s_fnChooseFolder = [](wxWindow*) { return g_chosenFolder; };
+
+    const auto pressExpectingOneBox = [&](wxDialog& dialog, int id) -> std::string
+    {
+        m_boxes.clear();
+        const std::size_t plots =
+            testsupport::RunWithSteps([&] { ClickButton(dialog, id); },
+                                      {On<CPlotDlg>([](CPlotDlg& window) { window.EndModal(wxID_OK); })});
+        EXPECT_EQ(plots, 0u) << "no plot window";
+        EXPECT_TRUE(dialog.IsModal()) << "the dialog stays";
+        EXPECT_EQ(m_boxes.size(), 1u);
+        return m_boxes.empty() ? std::string() : m_boxes[0].text;
+    };
+    const auto openedWith = [&](std::size_t count)
+    {
+        EXPECT_TRUE(PumpUntil([&] { return ReadLines(opened).size() >= count; }, 10000));
+        return ReadLines(opened);
+    };
+
+    const std::size_t steps = testsupport::RunWithSteps(
+        [&] { RunMenu(32989); },
+        {On<CProdTestSettingsDlg>(
+            [&](CProdTestSettingsDlg& dialog)
+            {
+                struct PlotCase
+                {
+                    int row;
+                    std::string text;
+                };
+                for (const PlotCase& c :
+                     {PlotCase{0, "The limit file " + folder + "/THD.lim does not exist."},
+                      PlotCase{1, "The limit file " + folder + "/THDN.lim holds fewer than two points."},
+                      PlotCase{2, "Limit file is not monotonic: " + folder + "/sensitivity.lim"}})
+                {
+                    SCOPED_TRACE(c.row);
+                    EXPECT_EQ(pressExpectingOneBox(dialog, CProdTestSettingsDlg::kIdFirstPlot + c.row),
+                              c.text);
+                }
+
+                // A missing file is made empty and opened, and its row turns green.
+                m_boxes.clear();
+                EXPECT_EQ(dialog.GetCheck(0)->GetForegroundColour(), wxColour(255, 0, 0));
+                ClickButton(dialog, CProdTestSettingsDlg::kIdFirstEdit + 0);
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+                EXPECT_TRUE(fs::exists(limits / "THD.lim"));
+                EXPECT_EQ(fs::file_size(limits / "THD.lim"), 0u);
+                EXPECT_EQ(openedWith(1), (std::vector<std::string>{folder + "/THD.lim"}));
+                EXPECT_EQ(dialog.GetCheck(0)->GetForegroundColour(), wxColour(0, 255, 0));
+                // An existing file is opened as it is.
+                ClickButton(dialog, CProdTestSettingsDlg::kIdFirstEdit + 1);
+                EXPECT_EQ(openedWith(2),
+                          (std::vector<std::string>{folder + "/THD.lim", folder + "/THDN.lim"}));
+                EXPECT_EQ(ReadLines(limits / "THDN.lim"), (std::vector<std::string>{"1000 0.5"}));
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].text;
+
+                // A desktop program that cannot be started is named.
+                g_strOpenProgram = (m_home.Root() / "no-such-opener").string();
+                const std::string notStarted =
+                    pressExpectingOneBox(dialog, CProdTestSettingsDlg::kIdFirstEdit + 2);
+                EXPECT_NE(notStarted.find(folder + "/sensitivity.lim"), std::string::npos) << notStarted;
+                EXPECT_NE(notStarted.find(g_strOpenProgram), std::string::npos) << notStarted;
+                g_strOpenProgram = opener.string();
+
+                // A file that cannot be made (its folder is missing) is named, and nothing is opened.
+                ClickButton(dialog, CProdTestSettingsDlg::kIdBrowse);
+                const std::string notMade =
+                    pressExpectingOneBox(dialog, CProdTestSettingsDlg::kIdFirstEdit + 0);
+                EXPECT_NE(notMade.find(g_chosenFolder + "/THD.lim"), std::string::npos) << notMade;
+                EXPECT_FALSE(fs::exists(g_chosenFolder));
+                EXPECT_EQ(dialog.GetCheck(0)->GetForegroundColour(), wxColour(255, 0, 0));
+                ClickButton(dialog, wxID_CANCEL);
+            })});
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(ReadLines(opened).size(), 2u) << "opened only what could be opened";
+}
+
+// Without a chosen folder the field shows the folder the limit files are looked for in, and OK keeps
+// the choice unmade.
+TEST_F(ProdTestMenuTest, FolderFieldShowsTheFolderInUseWhenNoneIsChosen)
+{
+    GetProdTestItems().m_strLimitFolder.clear();
+    std::string shown;
+    const std::size_t steps = testsupport::RunWithSteps(
+        [&] { RunMenu(32989); },
+        {On<CProdTestSettingsDlg>(
+            [&](CProdTestSettingsDlg& dialog)
+            {
+                auto* field = dynamic_cast<wxStaticText*>(dialog.FindWindow(CProdTestSettingsDlg::kIdFolder));
+                ASSERT_NE(field, nullptr);
+                shown = field->GetLabel().utf8_string();
+                ClickButton(dialog, wxID_OK);
+            })});
+    EXPECT_EQ(steps, 1u);
+    EXPECT_EQ(shown, platform::ProgramFolder().string());
+    EXPECT_EQ(GetProdTestItems().m_strLimitFolder, "");
+    CProdTestItems loaded;
+    loaded.m_strLimitFolder = "/not read";
+    loaded.ReadProductionTestSettings();
+    EXPECT_EQ(loaded.m_strLimitFolder, "");
 }
 
 TEST_F(ProdTestMenuTest, AnalyzerLetsOnlyTheExactPasscodeThrough)

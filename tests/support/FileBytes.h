@@ -13,6 +13,9 @@ namespace testsupport
 // The whole file; an empty string when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& path);
 
+// The file's lines without their line ends; none when it cannot be read.
+std::vector<std::string> ReadLines(const std::filesystem::path& path);
+
 // The whole file as little-endian signed 16-bit samples (raw PCM as an ALSA file device writes it).
 std::vector<std::int16_t> ReadPcm16(const std::filesystem::path& path);
 
