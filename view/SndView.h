@@ -1086,6 +1086,9 @@ public:
     // `steps` points (the frequency and level sweeps' step count), the plotted type becomes
     // kSweepType2D and the sweep-result displays are left.
     void Plot2DSweepResults(int steps);
+    // Takes the window from a sweep's result plot back to the live analysis (a run that records the
+    // readouts starts so: on a result plot they are read from the plot).
+    void LeaveSweepResultPlots();
     static constexpr int kSweepType2D = 65;
     // The step count of the frequency and level sweeps when the 2-D sweep started.
     int m_n2DPlotSteps = 0;

@@ -2,15 +2,31 @@
 // what follows an OK; the level calibration and the tracking level of the generators' output.
 #include "common/IniFile.h"
 #include "display/settings/ViewSettings.h"
+#include "dsp/BandAnalyzer.h"
+#include "dsp/LevelMeter.h"
 #include "engine/SoundIn.h"
 #include "view/EngineDisplayObjects.h"
 #include "view/LevelCalibration.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace
+{
+
+// The first band analyser's wideband level in the display weighting, Slow, in dB.
+double BandAnalyzerLevelDb(const CSoundIn& engine)
+{
+    const CBandAnalyzer* first = engine.GetBandAnalyzer(0);
+    const double slow = first && first->m_currentMeter ? first->m_currentMeter->GetLevel(kLevelSlow) : 0.0;
+    return slow > 0.0 ? 20.0 * std::log10(slow) : -HUGE_VAL;
+}
+
+}  // namespace
 
 CCalibrationReading::Source CSndView::ChannelReadings()
 {
@@ -114,9 +130,13 @@ void CSndView::OnQuickCalibration()
     if (m_pWindow->EditQuickCalibration(reference, save))
     {
         m_engine.m_dQuickCalibrationReference = reference;
-        // The first channel's level as the readouts show it.
-        double level = m_publishedRecord.m_adInbandLevel[0];
-        if (m_pPlot->m_dataRange.m_bDecibel == 0)
+        // The band display shows the band analyser's levels: there its wideband meter gives the
+        // level. The spectrum behind the bars is no level of its own: without the spectrum display's
+        // window correction its in-band sum counts the window's power in (1.9 dB with Blackman).
+        const int bands = m_pSettings ? m_pSettings->m_nBandsPerOctave : 0;
+        const bool bandDisplay = GetViewMode() == viewmode::kBands && (bands == 1 || bands == 3);
+        double level = bandDisplay ? BandAnalyzerLevelDb(m_engine) : m_publishedRecord.m_adInbandLevel[0];
+        if (!bandDisplay && m_pPlot->m_dataRange.m_bDecibel == 0)
             level = level > 0.0 ? 20.0 * std::log10(level) : -HUGE_VAL;
         double offset = 0.0;
         const calibration::QuickResult result = calibration::QuickCalibrationOffset(

@@ -214,8 +214,16 @@ void CSndView::Plot2DSweepResults(int steps)
     m_nSweepPlotPoints = points;
     m_nSweepPlotChannels = 1;
     m_pSettings->m_nSweepResultType = kSweepType2D;
-    m_pSettings->m_bFreqSweepPlot = 0;
-    m_pSettings->m_bLevelSweepPlot = 0;
+    LeaveSweepResultPlots();
+}
+
+void CSndView::LeaveSweepResultPlots()
+{
+    if (m_pSettings)
+    {
+        m_pSettings->m_bFreqSweepPlot = 0;
+        m_pSettings->m_bLevelSweepPlot = 0;
+    }
     RestartDisplay();
 }
 

@@ -139,7 +139,7 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
     engine.m_bMlsMode = 0;
     engine.m_bSmoothing = 0;
     engine.m_bPeakInterpolate = 0;
-    LeaveSweepResultDisplays(view);
+    view.LeaveSweepResultPlots();
     view.OnStart();
 
     view.m_strSweepLogPath = view.m_prodTest.logPath;

@@ -163,7 +163,7 @@ void OnFrequencySweep(CSndView& view, const MeasurementHostFactory& factory)
     auto job = std::make_unique<CWizardJob>(factory);
     if (!MayStartSweep(view, job->Host()))
         return;
-    LeaveSweepResultDisplays(view);
+    view.LeaveSweepResultPlots();
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
     const double R = kSweepLoadResistance;
     CFrequencySweepSettingsDlg dialog(Parent());
@@ -201,7 +201,7 @@ void OnLevelSweep(CSndView& view, const MeasurementHostFactory& factory)
     auto job = std::make_unique<CWizardJob>(factory);
     if (!MayStartSweep(view, job->Host()))
         return;
-    LeaveSweepResultDisplays(view);
+    view.LeaveSweepResultPlots();
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
     const double R = kSweepLoadResistance;
     using namespace tracking_sweep;
@@ -241,7 +241,7 @@ void On2dFrequencyLevelSweep(CSndView& view, const MeasurementHostFactory& facto
     auto job = std::make_unique<CWizardJob>(factory);
     if (!MayStartSweep(view, job->Host()))
         return;
-    LeaveSweepResultDisplays(view);
+    view.LeaveSweepResultPlots();
     if (!view.GetSettings())
         return;
     Sweep2DSettings& settings = view.GetSettings()->m_Sweep2D;
@@ -292,7 +292,7 @@ void OnDataLogger(CSndView& view, const MeasurementHostFactory& factory)
             view.m_pLoggerJob->RequestStop();
         return;
     }
-    LeaveSweepResultDisplays(view);
+    view.LeaveSweepResultPlots();
     TrackingSweepSettings& settings = GetTrackingSweepSettings();
     CDataloggerDlg dialog(Parent());
     dialog.m_dPerMinute = settings.m_dLoggerRate;
@@ -326,16 +326,6 @@ void OnDataLogger(CSndView& view, const MeasurementHostFactory& factory)
     job->Start([run](CMeasurementHost& runHost, const std::atomic<int>& stop)
                { RunDataLogger(runHost, stop, run); });
     view.m_pLoggerJob = std::move(job);
-}
-
-void LeaveSweepResultDisplays(CSndView& view)
-{
-    if (CViewSettings* settings = view.GetSettings())
-    {
-        settings->m_bFreqSweepPlot = 0;
-        settings->m_bLevelSweepPlot = 0;
-    }
-    view.RestartDisplay();
 }
 
 void InstallTrackingSweeps()

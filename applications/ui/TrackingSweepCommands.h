@@ -42,10 +42,6 @@ bool StartLevelSweep(CSndView& view, const MeasurementHostFactory& factory);
 bool StartProductionSweep(CSndView& view, const MeasurementHostFactory& factory, SweepPlan::QcChecks checks,
                           const std::string& title);
 
-// Takes the window from a sweep's result plot back to the live analysis before a run that records
-// its readouts (on a result plot they are read from the plot).
-void LeaveSweepResultDisplays(CSndView& view);
-
 // Installs the remote starters of every window.
 void InstallTrackingSweeps();
 

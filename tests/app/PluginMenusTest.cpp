@@ -2,8 +2,10 @@
 // VST loads our gain-2 test plug-in into the input chain (the level readout rises by 6.02 dB, "All
 // Off" takes it back with the plug-in still loaded) and opens its editor, an X11 window of ours
 // that the plug-in draws into; Plug-Ins > Histogram switches the pulse histogram, chooses its curve
-// and sets its capture time; the quick calibration makes the present level read the calibrator's.
+// and sets its capture time; the quick calibration makes the present level read the calibrator's,
+// in the spectrum and in the band displays.
 #include "app/MainFrame.h"
+#include "dsp/FftWindow.h"
 #include "engine/Histogram.h"
 #include "engine/VstPlugin.h"
 #include "engine/ui/HistogramDlgs.h"
@@ -414,6 +416,64 @@ TEST_F(PluginMenusTest, QuickCalibrationMakesTheLevelReadTheReference)
     EXPECT_NE(text.str().find("Calibration offset=" + platform::FormatC("%f", m_engine.m_fCalibrationOffset)),
               std::string::npos)
         << text.str();
+    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
+    objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
+    objects.ApplyChannelRouting(m_engine);
+}
+
+TEST_F(PluginMenusTest, QuickCalibrationInTheBandViewsMakesTheLevelReadTheReference)
+{
+    // The level of the first channel's latest block, and the wideband level that the band display
+    // writes beside its bars, in dB.
+    const auto blockLevel = [&]
+    { return 10.0 * std::log10(std::max(1e-30, m_engine.GetPublishedBlockStatistics(0).meanSquare)); };
+    const auto barsLevel = [&]
+    { return 20.0 * std::log10(std::max(1e-15, m_view->GetPlot().m_adLinearLevels[0])); };
+    // A window with a wide main lobe, as a user measures a calibrator with.
+    m_engine.m_bWindowEnable = 1;
+    m_engine.m_nWindowType = kFftWindowBlackman;
+    ASSERT_TRUE(std::isfinite(SettledReadoutAtScale(-20.0)));
+    struct Case
+    {
+        const char* name;
+        int presses;  // of the bar graph button, which goes round third octave, octave and off
+        int bandsPerOctave;
+        double reference;
+    };
+    const Case cases[] = {
+        {"third octave", 1, 3, 94.0}, {"octave", 1, 1, 94.0}, {"third octave again", 2, 3, 114.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.presses; ++i)
+            RunCommand(view_command::kBarGraph);
+        ASSERT_EQ(m_view->GetSettings()->m_nBandsPerOctave, c.bandsPerOctave);
+        // The slow level of the bars has settled on the steady tone. The button reopens the input:
+        // the meters start again, and the bars may show their last level until they are drawn anew.
+        const auto settled = [&] {
+            return m_engine.m_nConditionedFrames.load() >= 5 * 48000 &&
+                   std::abs(barsLevel() - blockLevel()) < 0.05;
+        };
+        ASSERT_TRUE(PumpUntil(settled, 20000)) << barsLevel() << " " << blockLevel();
+        Pump(300);
+        {
+            FillAndConfirm answer(
+                [&](wxDialog& dialog)
+                {
+                    testsupport::SetEditText(dialog, CQuickCalibrationDlg::kIdReference,
+                                             platform::FormatC("%g", c.reference));
+                });
+            RunCommand(view_command::kQuickCalibration);
+        }
+        ASSERT_EQ(m_engine.m_bCalibration, 1);
+        PumpUntil([&] { return std::abs(blockLevel() - c.reference) < 0.05; }, 3000);
+        EXPECT_NEAR(blockLevel(), c.reference, 0.1);
+        PumpUntil([&] { return std::abs(barsLevel() - c.reference) < 0.05; }, 10000);
+        EXPECT_NEAR(barsLevel(), c.reference, 0.1);
+    }
+    m_engine.m_bCalibration = 0;
+    m_engine.m_fCalibrationOffset = 0.0f;
+    m_engine.m_dCalibrationGain = 1.0;
     CEngineDisplayObjects& objects = GetEngineDisplayObjects();
     objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
     objects.ApplyChannelRouting(m_engine);
