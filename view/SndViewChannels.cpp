@@ -4,6 +4,7 @@
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
 #include "dsp/LevelMeter.h"
+#include "engine/LevelMonitor.h"
 #include "engine/SoundIn.h"
 #include "view/EngineDisplayObjects.h"
 #include "view/LevelCalibration.h"
@@ -24,6 +25,19 @@ double BandAnalyzerLevelDb(const CSoundIn& engine)
     const CBandAnalyzer* first = engine.GetBandAnalyzer(0);
     const double slow = first && first->m_currentMeter ? first->m_currentMeter->GetLevel(kLevelSlow) : 0.0;
     return slow > 0.0 ? 20.0 * std::log10(slow) : -HUGE_VAL;
+}
+
+// The level monitor's latest interval on the first channel in dB; false while it holds none.
+bool LevelMonitorLatestDb(const CSoundIn& engine, double& level)
+{
+    const CLevelMonitor& monitor = engine.m_levelMonitor;
+    const std::vector<float>& history = monitor.m_channels[0].history;
+    const std::int64_t at = monitor.m_nWriteIndex - 1;
+    if (monitor.m_nValuesCounted <= 0 || at < 0 || at >= static_cast<std::int64_t>(history.size()))
+        return false;
+    const double value = history[static_cast<std::size_t>(at)];
+    level = value > 0.0 ? 10.0 * std::log10(value) : -HUGE_VAL;
+    return true;
 }
 
 }  // namespace
@@ -132,12 +146,15 @@ void CSndView::OnQuickCalibration()
         m_engine.m_dQuickCalibrationReference = reference;
         // The band display shows the band analyser's levels: there its wideband meter gives the
         // level. The spectrum behind the bars is no level of its own: without the spectrum display's
-        // window correction its in-band sum counts the window's power in (1.9 dB with Blackman).
+        // window correction its in-band sum counts the window's power in (1.9 dB with Blackman). The
+        // level monitor shows the mean squares of its intervals: there the latest one is the level.
         const int bands = m_pSettings ? m_pSettings->m_nBandsPerOctave : 0;
         const bool bandDisplay = GetViewMode() == viewmode::kBands && (bands == 1 || bands == 3);
         double level = bandDisplay ? BandAnalyzerLevelDb(m_engine) : m_publishedRecord.m_adInbandLevel[0];
         if (!bandDisplay && m_pPlot->m_dataRange.m_bDecibel == 0)
             level = level > 0.0 ? 20.0 * std::log10(level) : -HUGE_VAL;
+        if (m_engine.m_nLevelMonitorMode != 0 && m_engine.IsRunning())
+            LevelMonitorLatestDb(m_engine, level);
         double offset = 0.0;
         const calibration::QuickResult result = calibration::QuickCalibrationOffset(
             level, m_engine.m_bCalibration != 0, m_engine.m_fCalibrationOffset, reference, offset);

@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "dsp/FftWindow.h"
 #include "engine/Histogram.h"
+#include "engine/LevelMonitor.h"
 #include "engine/VstPlugin.h"
 #include "engine/ui/HistogramDlgs.h"
 #include "engine/ui/VstDlgs.h"
@@ -20,6 +21,7 @@
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ui/CalibrationValueDlgs.h"
+#include "view/ui/LevelMonitorDlg.h"
 #include "view/ui/MicCalibrationDlg.h"
 
 #include <gtest/gtest.h>
@@ -471,6 +473,54 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheBandViewsMakesTheLevelReadTheRefere
         PumpUntil([&] { return std::abs(barsLevel() - c.reference) < 0.05; }, 10000);
         EXPECT_NEAR(barsLevel(), c.reference, 0.1);
     }
+    m_engine.m_bCalibration = 0;
+    m_engine.m_fCalibrationOffset = 0.0f;
+    m_engine.m_dCalibrationGain = 1.0;
+    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
+    objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
+    objects.ApplyChannelRouting(m_engine);
+}
+
+TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheReference)
+{
+    const auto blockLevel = [&]
+    { return 10.0 * std::log10(std::max(1e-30, m_engine.GetPublishedBlockStatistics(0).meanSquare)); };
+    // The level monitor's latest interval in dB.
+    const auto monitorLevel = [&]
+    {
+        const CLevelMonitor& monitor = m_engine.m_levelMonitor;
+        const std::vector<float>& history = monitor.m_channels[0].history;
+        const std::int64_t at = monitor.m_nWriteIndex - 1;
+        return at >= 0 && at < static_cast<std::int64_t>(history.size())
+                   ? 10.0 * std::log10(
+                                std::max(1e-30, static_cast<double>(history[static_cast<std::size_t>(at)])))
+                   : -HUGE_VAL;
+    };
+    m_engine.m_bWindowEnable = 1;
+    m_engine.m_nWindowType = kFftWindowBlackman;
+    ASSERT_TRUE(std::isfinite(SettledReadoutAtScale(-20.0)));
+    {
+        FillAndConfirm answer(
+            [](wxDialog& dialog)
+            { dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true); });
+        RunCommand(view_command::kLevelMonitor);
+    }
+    ASSERT_NE(m_engine.m_nLevelMonitorMode, 0);
+    // Two whole intervals of the steady tone.
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted >= 2; }, 30000));
+    EXPECT_NEAR(monitorLevel(), blockLevel(), 0.1);
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            { testsupport::SetEditText(dialog, CQuickCalibrationDlg::kIdReference, "94"); });
+        RunCommand(view_command::kQuickCalibration);
+    }
+    ASSERT_EQ(m_engine.m_bCalibration, 1);
+    PumpUntil([&] { return std::abs(blockLevel() - 94.0) < 0.05; }, 3000);
+    EXPECT_NEAR(blockLevel(), 94.0, 0.1);
+    // The monitor starts afresh in the calibrated units.
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted >= 2; }, 30000));
+    EXPECT_NEAR(monitorLevel(), 94.0, 0.1);
     m_engine.m_bCalibration = 0;
     m_engine.m_fCalibrationOffset = 0.0f;
     m_engine.m_dCalibrationGain = 1.0;
