@@ -181,10 +181,26 @@ int CSndView::SetupAxes()
             yUnit = "Ohm";
             break;
         case viewmode::kPolar:
+        {
             full.m_dLogFactor = 20.0;
             yUnit.clear();
             plot.m_bPolar = 1;
+            // The x axis spans the measured angles, not the spectrum the sweep recorded: the
+            // readouts find their peak and positions among the angles in this range.
+            const auto angles = static_cast<std::ptrdiff_t>(
+                std::clamp(m_nPolarAngles, 0, static_cast<int>(m_afPolarX.size())));
+            if (angles > 1)
+            {
+                const auto [lowest, highest] =
+                    std::minmax_element(m_afPolarX.begin(), m_afPolarX.begin() + angles);
+                if (*highest > *lowest)
+                {
+                    full.m_dXMin = *lowest;
+                    full.m_dXMax = *highest;
+                }
+            }
             break;
+        }
         case viewmode::kMlsImpulseDecay:
             plot.m_dBinWidth = 1000.0 / rate;
             full.m_dXMin = 0.0;

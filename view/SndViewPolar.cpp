@@ -34,6 +34,9 @@ void CSndView::SetupPolarCurves()
     }
     plot.m_pData = m_afPolarPlotValues.data();
     plot.m_pPolarAngles = m_afPolarX.data();
+    // The angles are the points' x values: the curve statistics, and with them the readouts, find
+    // the loudest angle and scan the angles shown, not bins of the spectrum the sweep measured.
+    plot.m_pXTable = m_afPolarX.data();
     plot.m_dataRange.m_nPoints = angles;
     plot.m_nChannels = curves;
 }

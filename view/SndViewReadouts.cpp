@@ -248,7 +248,9 @@ void CSndView::UpdateReadouts()
     const bool frequencyAxis = IsFrequencyAxis();
     const bool decibels = plot.m_dataRange.m_bDecibel != 0;
     const std::string& unit = settings.m_Axes.m_strYUnit;
-    const std::string xQuantity = GetText(frequencyAxis ? view_text::kFrequency : view_text::kTime);
+    const std::string xQuantity = mode == viewmode::kPolar
+                                      ? std::string(view_text::kAngle)
+                                      : GetText(frequencyAxis ? view_text::kFrequency : view_text::kTime);
     const std::array<int, 2> channels = {channelA, channelB};
     for (std::size_t w = 0; w < texts.size(); ++w)
     {

@@ -24,6 +24,8 @@ inline constexpr int kNoValue = 1000362;
 inline constexpr int kMustBeLarger = 1000384;
 inline constexpr int kMustNotBeNegative = 1000385;
 inline constexpr int kNoLogarithmicNegative = 1000386;
+// The x quantity of the polar diagram.
+inline constexpr const char* kAngle = "Angle";
 // The unit of phases and angles (UTF-8).
 inline constexpr const char* kDegreeSign = "\xC2\xB0";
 }  // namespace view_text

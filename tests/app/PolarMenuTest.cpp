@@ -6,6 +6,7 @@
 // command aborts a running sweep. The German menu reaches the same commands.
 #include "applications/ui/PolarSweepCommands.h"
 #include "engine/Turntable.h"
+#include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/display/ScopedLanguage.h"
@@ -13,13 +14,16 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
 #include "view/SndView.h"
+#include "view/ui/MeasurementsDlg.h"
 #include "view/ui/PolarDlgs.h"
+#include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -330,6 +334,41 @@ TEST_F(PolarMenuTest, ASweepStartedWhileTheMeasurementIsStoppedMeasuresEveryAngl
     EXPECT_EQ(boxes[0], "Directivity measurement finished\nData saved.");
     EXPECT_TRUE(m_engine.IsRunning());
     ExpectCardioid(*view, 30);
+}
+
+// After the sweep the readout window beside the diagram reads the diagram: the peak is the
+// loudest angle with its level, positions are angles, and the spectrum's level and distortion
+// lines are gone.
+TEST_F(PolarMenuTest, TheReadoutsReadThePolarDiagramAfterTheSweep)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    auto* window = dynamic_cast<CSndViewWindow*>(view->GetWindow());
+    ASSERT_NE(window, nullptr);
+    const CMeasurementsDlg* readout = window->GetReadoutWindow(0);
+    ASSERT_NE(readout, nullptr);
+    ASSERT_TRUE(readout->IsShown());
+    const auto shown = [&](int id) { return readout->GetControlText(id).utf8_string(); };
+    // The spectrum's lines are there while it is shown.
+    ASSERT_FALSE(shown(CReadoutTexts::kLevelValue).empty());
+
+    Sweep(*view, kPolarManualDevice, 30);
+    ExpectCardioid(*view, 30);
+    Pump(300);
+    const auto loudest = std::max_element(view->m_afPolarY.begin(), view->m_afPolarY.end());
+    const float angle = view->m_afPolarX[static_cast<std::size_t>(loudest - view->m_afPolarY.begin())];
+    EXPECT_EQ(angle, 0.0f);  // the cardioid's front
+
+    using R = CReadoutTexts;
+    EXPECT_EQ(shown(R::kPeakXLabel), "Angle");
+    EXPECT_EQ(shown(R::kCursorXLabel), "Angle");
+    EXPECT_EQ(shown(R::kPeakPosition), platform::FormatC("%4.1f\u00b0", angle));
+    EXPECT_NEAR(std::stod(shown(R::kPeakValue)), *loudest, 0.01) << shown(R::kPeakValue);
+    for (int id : {R::kLevelLabel, R::kLevelValue, R::kFirstLineLabel, R::kFirstLineValue,
+                   R::kSecondLineLabel, R::kSecondLineValue})
+        EXPECT_EQ(shown(id), "") << id;
+    testsupport::SavePicture(m_frame, "polar-diagram-readouts.png");
+    testsupport::SavePicture(window->GetReadoutWindow(0), "polar-diagram-readout-window.png");
 }
 
 // The commands sit under "Plug-Ins" > "Polar / Directivity", and in the German menu under
