@@ -24,6 +24,8 @@ CPlotDlg::CPlotDlg(wxWindow* parent)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    // The last x label stands centred on the plot's right edge: room for its right half.
+    m_plot.m_nRightMargin = m_plot.RightLabelRoom();
     // "Preview" and "Refresh" exist but stay hidden.
     (new wxButton(this, kIdPreview, "Preview"))->Hide();
     auto* refresh = new wxButton(this, kIdRefresh, "Refresh");

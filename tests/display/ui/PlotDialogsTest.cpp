@@ -450,3 +450,55 @@ TEST_F(PlotDialogsTest, VectorscopeHistoryDepthIsLimitedToTheImagesSlots)
 }
 
 }  // namespace
+
+// A limit file's curve over 20 Hz .. 20 kHz: every scale label, the last x label ("20k") too, lies
+// whole inside the dialog as it draws itself, at its first size and wider.
+TEST_F(PlotDialogsTest, ScaleLabelsLieWholeInsideTheDialog)
+{
+    auto* dialog = new CPlotDlg(m_frame);
+    CPlot& plot = dialog->GetPlot();
+    const std::vector<float> xs = {20.0f, 1000.0f, 20000.0f};
+    const std::vector<float> ys = {1.0f, 1.0f, 1.0f};
+    plot.m_pXTable = xs.data();
+    plot.m_pData = ys.data();
+    plot.m_nChannels = 1;
+    for (CPlotRange* range : {&plot.m_dataRange, &plot.m_viewRange})
+    {
+        range->m_nPoints = 3;
+        range->m_dXMin = 20.0;
+        range->m_dXMax = 20000.0;
+        range->m_bXLog = 1;
+        range->m_dYMin = 0.9;
+        range->m_dYMax = 1.1;
+    }
+    plot.ApplySettings();
+    for (const wxSize size : {dialog->GetClientSize(), wxSize(900, 600)})
+    {
+        SCOPED_TRACE(size.x);
+        gfx::RecordingCanvas canvas(size.x, size.y);
+        plot.ForceRedraw();
+        plot.Draw(canvas, 0, 0, size.x, size.y);
+        std::vector<const gfx::RecordingCanvas::Record*> records{&canvas.Recorded()};
+        for (const auto& image : canvas.Images())
+            records.push_back(image.get());
+        bool last = false;
+        for (const auto* record : records)
+            for (const auto& op : record->ops)
+            {
+                if (op.kind != Kind::Text || op.text.empty())
+                    continue;
+                canvas.SetFont(op.font);
+                const int width = canvas.TextWidth(op.text);
+                int left = op.rect.left;
+                if (op.align == gfx::Align::Centre)
+                    left = (op.rect.left + op.rect.right) / 2 - width / 2;
+                else if (op.align == gfx::Align::Right)
+                    left = op.rect.right - width;
+                EXPECT_GE(left, 0) << op.text;
+                EXPECT_LE(left + width, size.x) << op.text;
+                last = last || op.text == "20k";
+            }
+        EXPECT_TRUE(last) << "the axis ends at 20 kHz with its label";
+    }
+    dialog->Destroy();
+}
