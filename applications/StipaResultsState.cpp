@@ -21,6 +21,16 @@ std::string LevelText(double power, const char* format)
     return power > 0.0 ? platform::FormatC(format, 10.0 * std::log10(power)) : std::string("--");
 }
 
+// The place of an octave band among the seven from 125 Hz to 8 kHz (0 .. 6), where its column
+// and its signal-to-noise value stand; -1 for a centre outside them.
+int OctavePlace(double centre)
+{
+    if (!(centre > 0.0))
+        return -1;
+    const int place = static_cast<int>(std::lround(std::log2(centre / 125.0)));
+    return place >= 0 && place < CStiBandValues::kFileBands ? place : -1;
+}
+
 }  // namespace
 
 void CStipaResultsState::ToggleRasti()
@@ -152,19 +162,21 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
     for (int k = 0; k < bands; ++k)
     {
         const double power = analyzer.m_bandPower[static_cast<std::size_t>(k)];
-        const int place = static_cast<int>(std::lround(std::log2(analyzer.GetBandCentre(k) / 125.0)));
-        if (power > 0.0 && place >= 0 && place < CStiBandValues::kFileBands)
+        const int place = OctavePlace(analyzer.GetBandCentre(k));
+        if (power > 0.0 && place >= 0)
             m_rms.m_values[static_cast<std::size_t>(place)] = 10.0 * std::log10(power);
     }
 
-    // The table: levels, MTI, M1 and M2 of each band the method has.
+    // The table: levels, MTI, M1 and M2 of each band the method has, under its own octave's
+    // heading; the columns of octaves the method leaves out stay empty.
     for (std::size_t column = 1; column < columns.size(); ++column)
+        columns[column].assign(4, std::string());
+    for (int k = 0; k < bands; ++k)
     {
-        std::vector<std::string>& cells = columns[column];
-        cells.assign(4, std::string());
-        const int k = static_cast<int>(column) - 1;
-        if (k >= bands)
+        const int place = OctavePlace(analyzer.GetBandCentre(k));
+        if (place < 0)
             continue;
+        std::vector<std::string>& cells = columns[static_cast<std::size_t>(place) + 1];
         const auto band = static_cast<std::size_t>(k);
         cells[0] = LevelText(analyzer.m_bandPower[band], "%.1fdB ");
         cells[1] = platform::FormatC("%.3f ", analyzer.m_mti[band]);

@@ -48,7 +48,8 @@ public:
     // The measurement window's refresh: hands the pending requests back (and clears them), takes
     // the method and gender to the analyser (a change restarts its averaging, as a reset request
     // does), and turns its results into the lines, the value displays and the band table (column 0
-    // the row titles, column 1 + k band k).
+    // the row titles, column 1 + p the octave band p from 125 Hz up to 8 kHz; a band the method
+    // does not have leaves its column empty).
     StipaRefreshResult Refresh(CStipaAnalyzer& analyzer, std::array<std::vector<std::string>, 8>& columns);
 
     int m_gender = 0;  // 0 male, 1 female

@@ -12,9 +12,12 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -629,6 +632,110 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
     testsupport::SavePicture(picture, "stipa-background-noise-dialog.png");
     picture->Destroy();
     Pump(20);
+}
+
+namespace
+{
+
+// Plays a sine of the frequency into the analyser for three seconds: past its settling time.
+void PlayTone(CStipaAnalyzer& analyzer, double frequency)
+{
+    constexpr double kRate = 48000.0;
+    analyzer.m_sampleRate = kRate;
+    std::vector<float> block(1024);
+    std::size_t n = 0;
+    for (int played = 0; played < 3 * 48000; played += static_cast<int>(block.size()))
+    {
+        for (float& sample : block)
+            sample = static_cast<float>(
+                0.1 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(n++) / kRate));
+        analyzer.ProcessBlock(block.data(), static_cast<int>(block.size()));
+    }
+}
+
+// The first row of the window's table by column heading ("125Hz" ... "8000Hz").
+std::map<std::string, std::string> LevelsByHeading(CStipaResultsDlg& window)
+{
+    std::map<std::string, std::string> levels;
+    CBandTableGrid* grid = window.GetGrid();
+    for (int column = 1; column < grid->GetNumberCols(); ++column)
+        levels[grid->GetColLabelValue(column).utf8_string()] = grid->GetCellText(0, column);
+    return levels;
+}
+
+}  // namespace
+
+// A tone shows its level under its own octave's heading in every method, and the headings of
+// octaves a method does not measure stay empty.
+TEST_F(SpeechIntelligibilityMenuTest, AToneStandsUnderItsOwnOctaveHeadingInEveryMethod)
+{
+    m_app->OnFileNew();
+    wxTheApp->Yield(true);
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    CStipaResultsDlg* stipa = FindStipaWindow();
+    ASSERT_NE(stipa, nullptr);
+    RunCommand(sti_command::kStipa);
+    ASSERT_TRUE(stipa->IsShown());
+    CStipaAnalyzer& analyzer = m_engine.m_stipa;
+
+    const struct
+    {
+        int box;     // the method box ticked, 0 for none
+        int gender;  // radio button
+        double tone;
+        const char* heading;
+        std::vector<std::string> empty;
+    } cases[] = {
+        {0, CStipaResultsDlg::kIdMale, 1000.0, "1000Hz", {"250Hz"}},
+        {0, CStipaResultsDlg::kIdMale, 8000.0, "8000Hz", {"250Hz"}},
+        {0, CStipaResultsDlg::kIdFemale, 500.0, "500Hz", {"125Hz"}},
+        {CStipaResultsDlg::kIdRasti,
+         CStipaResultsDlg::kIdMale,
+         2000.0,
+         "2000Hz",
+         {"125Hz", "250Hz", "1000Hz", "4000Hz", "8000Hz"}},
+        {CStipaResultsDlg::kIdNtiStipa, CStipaResultsDlg::kIdMale, 1000.0, "1000Hz", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.heading);
+        auto* gender = dynamic_cast<wxRadioButton*>(stipa->FindWindow(c.gender));
+        ASSERT_NE(gender, nullptr);
+        gender->SetValue(true);
+        wxCommandEvent chosen(wxEVT_RADIOBUTTON, c.gender);
+        chosen.SetEventObject(gender);
+        gender->GetEventHandler()->ProcessEvent(chosen);
+        if (c.box != 0)
+            ClickBox(*stipa, c.box);
+        Click(*stipa, CStipaResultsDlg::kIdReset);
+        window->RefreshReadouts();  // takes the method and gender, and starts a new measurement
+        ASSERT_EQ(analyzer.m_samplesSinceReset, 0);
+        PlayTone(analyzer, c.tone);
+        window->RefreshReadouts();
+
+        const std::map<std::string, std::string> levels = LevelsByHeading(*stipa);
+        ASSERT_EQ(levels.size(), 7u);
+        std::string loudest;
+        double highest = -1e9;
+        for (const auto& [heading, text] : levels)
+        {
+            const bool absent = std::find(c.empty.begin(), c.empty.end(), heading) != c.empty.end();
+            EXPECT_EQ(text.empty(), absent) << heading << ": \"" << text << "\"";
+            if (!text.empty() && text != "--" && std::stod(text) > highest)
+            {
+                highest = std::stod(text);
+                loudest = heading;
+            }
+        }
+        EXPECT_EQ(loudest, c.heading);
+        // -20 dB of full scale: a sine of amplitude 0.1.
+        const std::string& level = levels.at(c.heading);
+        if (!level.empty())
+            EXPECT_NEAR(std::stod(level), -23.0, 1.0);
+        if (c.box != 0)
+            ClickBox(*stipa, c.box);
+    }
 }
 
 TEST_F(SpeechIntelligibilityMenuTest, SaveStiResultsWritesTheEvaluationsTable)

@@ -341,9 +341,13 @@ TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeco
     EXPECT_EQ(state.m_mtiLine, "MTI:0.000 0.100 0.200 0.300 0.400 0.500 ");
     EXPECT_EQ(state.m_m1Line, "M1: 0.500 0.500 0.500 0.500 0.500 0.500 ");
     EXPECT_EQ(state.m_m2Line, "M2: 0.250 0.250 0.250 0.250 0.250 0.250 ");
+    // The table puts each band under its octave's heading: the male bands are 125, 500, 1000 …
+    // 8000 Hz, so the 250 Hz column stays empty.
     EXPECT_EQ(columns[1], (std::vector<std::string>{"10.0dB ", "0.000 ", "0.500 ", "0.250 "}));
-    EXPECT_EQ(columns[3][0], "--");
-    EXPECT_EQ(columns[7], (std::vector<std::string>(4, std::string())));
+    EXPECT_EQ(columns[2], (std::vector<std::string>(4, std::string())));
+    EXPECT_EQ(columns[3], (std::vector<std::string>{"20.0dB ", "0.100 ", "0.500 ", "0.250 "}));
+    EXPECT_EQ(columns[4][0], "--");
+    EXPECT_EQ(columns[7], (std::vector<std::string>{"60.0dB ", "0.500 ", "0.500 ", "0.250 "}));
     // The RMS levels go to the octave bands' own places of a signal-to-noise file.
     for (int k = 0; k < analyzer.GetBandCount(); ++k)
     {
