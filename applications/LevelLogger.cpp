@@ -69,6 +69,9 @@ void CLevelLogger::Stop()
     // A writer pass that began before the stop ends here, before the caller changes the settings
     // for the next run: the passes after it see the run stopped and read none of them.
     std::lock_guard<std::mutex> pass(m_writerLock);
+    // That pass may have cut an auto-save file and begun the next block after the stop time.
+    std::lock_guard<std::mutex> fields(m_fieldLock);
+    m_blockStopTime = std::max(m_stopTime, m_blockStartTime);
 }
 
 void CLevelLogger::StopRun()
@@ -79,6 +82,9 @@ void CLevelLogger::StopRun()
         // The writer may be copying the settings for a file right now.
         std::lock_guard<std::mutex> fields(m_fieldLock);
         m_stopTime = Now();
+        // The block the run was in ends with the run (its start is the run's or an auto-save
+        // file's end).
+        m_blockStopTime = std::max(m_stopTime, m_blockStartTime);
         m_storedBlocks = m_blocksCounted.load(std::memory_order_acquire);
     }
     m_state.store(kStopped, std::memory_order_release);
@@ -455,7 +461,7 @@ bool CLevelLogger::StartRun(bool newRecording)
         m_blocksCounted.store(0);
         ResetAutoSave();
         m_writeFailureReported.store(false);
-        m_startTime = m_blockStartTime = m_stopTime = now;
+        m_startTime = m_blockStartTime = m_stopTime = m_blockStopTime = now;
         std::tm parts{};
         localtime_r(&now, &parts);
         const double t = parts.tm_hour * 3600.0 + parts.tm_min * 60.0 + parts.tm_sec;
@@ -598,7 +604,10 @@ void CLevelLogger::AutoSave()
     if (n <= 0 || m_blocksSinceSave.load(std::memory_order_acquire) < n)
         return;
     m_blocksSinceSave.fetch_sub(n);
-    m_blockStopTime = m_blockStartTime + static_cast<std::time_t>(static_cast<int>(p));
+    {
+        std::lock_guard<std::mutex> fields(m_fieldLock);
+        m_blockStopTime = m_blockStartTime + static_cast<std::time_t>(static_cast<int>(p));
+    }
     const std::string name = platform::FormatC("%s_ch%i_%i_%s.ini", m_autoSaveBaseName.c_str(), m_channel,
                                                m_autoSaveFileCount, MakeTimeStamp(m_blockStartTime).c_str());
     // A writer that fell a whole ring behind would save blocks already overwritten by newer ones:
@@ -618,8 +627,11 @@ void CLevelLogger::AutoSave()
     m_savedBlocks += n;
     const int oldCount = m_autoSaveFileCount;
     m_autoSaveFileCount += 1;
-    m_blockStartTime =
-        m_startTime + static_cast<std::time_t>(oldCount * m_autoSavePeriod + m_firstAutoSavePeriod);
+    {
+        std::lock_guard<std::mutex> fields(m_fieldLock);
+        m_blockStartTime =
+            m_startTime + static_cast<std::time_t>(oldCount * m_autoSavePeriod + m_firstAutoSavePeriod);
+    }
     m_autoSavedFiles.push_back(name);
     m_saveStart = m_ringSize > 0 ? (m_saveStart + n) % m_ringSize : 0;
 }

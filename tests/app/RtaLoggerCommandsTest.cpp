@@ -7,6 +7,7 @@
 #include "applications/LevelLogger.h"
 #include "applications/ui/DIN15905Dlgs.h"
 #include "applications/ui/RtaLoggerCommands.h"
+#include "common/IniFile.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioFileReader.h"
@@ -457,6 +458,60 @@ TEST_F(RtaLoggerCommandsTest, ALoggedRunIsSavedLoadedAndShownAsALevelCourse)
     EXPECT_NEAR(plot.m_viewRange.m_dXMin / scale, 0.0, 1e-6);
     EXPECT_NEAR(plot.m_viewRange.m_dXMax / scale, 2.9, 1e-3);
     EXPECT_TRUE(m_frame->SaveScreenshot((shots / "logger-level-course.png").string()));
+}
+
+// A run saved by hand after its stop says when its last block ended: at the stop, never before the
+// block began. With auto-save on, the last block begins where the last auto-save file ended.
+TEST_F(RtaLoggerCommandsTest, ASavedRunsLastBlockEndsAtTheStop)
+{
+    struct Case
+    {
+        const char* name;
+        int autoSaveMode;
+        int lastBlockStart;  // seconds after the start
+    };
+    const Case cases[] = {
+        {"without auto-save", 0, 0},
+        {"after two auto-save files of 10 s", 1, 20},
+    };
+    const std::time_t start = loggertest::LocalTime(2024, 5, 1, 14, 0, 0);
+    const int blocks = 25;  // of 1 s each; the run stops at 14:00:25
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLevelLogger& logger = Logger();
+        loggertest::SetUpSynthetic(logger, m_clock, 44100.0, 1.0);
+        logger.m_plannedBlocks = 100;
+        logger.m_autoSaveMode = c.autoSaveMode;
+        logger.m_autoSavePeriod = 10.0;
+        m_clock.now = start;
+        ASSERT_TRUE(logger.AllocateBlocks());
+        ASSERT_TRUE(logger.Start());
+        std::vector<CLevelRecord> scratch;
+        for (int b = 0; b < blocks; ++b)
+        {
+            loggertest::FeedSyntheticBlock(logger, b, scratch);
+            m_clock.now += 1;
+            logger.RunWriterPass();
+        }
+        logger.Stop();
+        EXPECT_EQ(logger.m_autoSavedFiles.size(), c.autoSaveMode ? 2u : 0u);
+
+        const std::string name = "run" + std::to_string(c.autoSaveMode);
+        const std::filesystem::path file = m_home.File("logs/" + name + ".ini");
+        std::filesystem::create_directories(file.parent_path());
+        {
+            platform::ui::ScopedFileDialogResponder answer([&](const platform::ui::FileDialogRequest&)
+                                                           { return (file.parent_path() / name).string(); });
+            ASSERT_TRUE(MenuEnabled(33073));
+            RunCommand(33073);
+        }
+        CIniFile ini;
+        ASSERT_TRUE(ini.SetFileName(file.string()));
+        EXPECT_EQ(ini.ReadTime(" info", "Stop time", 0), start + blocks);
+        EXPECT_EQ(ini.ReadTime(" info", "Start time block", 0), start + c.lastBlockStart);
+        EXPECT_EQ(ini.ReadTime(" info", "Stop time block", 0), start + blocks);
+    }
 }
 
 // Load reads the data set through the program's long-load runner (its progress and a Cancel
