@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "common/controls/FilePrompts.h"
+#include "platform/ui/MessageBoxService.h"
 #include "view/SndView.h"
 
 #include <wx/event.h>
@@ -21,6 +22,11 @@ void ToImpulseAnalyses(CMainFrame& frame, int id)
     { return BrowseForFolder(title, std::string(), 0); };
     prompts.askAudioFile = [] { return AskOpenAudioFileName(); };
     prompts.runCommand = [&frame](int command) { frame.PostCommand(command); };
+    prompts.askYesNo = [&frame](const std::string& question)
+    {
+        return platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION, &frame) ==
+               wxID_YES;
+    };
     OnImpulseAnalysisCommand(*view, id, prompts);
 }
 

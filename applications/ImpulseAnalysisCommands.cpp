@@ -1,6 +1,7 @@
 #include "applications/ImpulseAnalysisCommands.h"
 
 #include "applications/ImpulseReports.h"
+#include "applications/ReportFolder.h"
 #include "common/ShellHelpers.h"
 #include "engine/FileAnalysis.h"
 #include "engine/MeasurementSeries.h"
@@ -55,14 +56,22 @@ void StartImpulseReport(CSndView& view)
     view.StartJob(CSndView::kJobImpulseReport, [](CSndView& v) { WriteImpulseReport(v); });
 }
 
-// Asks for the report folder of a report on the held impulse; false when none was chosen.
+// Asks for the report folder of a report on the held impulse; false when none was chosen. The
+// report's files have fixed names: a folder that holds files already is taken only after a Yes to
+// the question naming it, and No asks for the folder again.
 bool ChooseReportFolder(CSndView& view, const ImpulseAnalysisPrompts& prompts, const std::string& name)
 {
     if (!HoldsImpulse(view))
         return false;
-    const std::string folder = AskFolder(prompts, 1000018);
-    if (folder.empty())
-        return false;
+    std::string folder;
+    for (;;)
+    {
+        folder = AskFolder(prompts, 1000018);
+        if (folder.empty())
+            return false;
+        if (!FolderHoldsFiles(folder) || (prompts.askYesNo && prompts.askYesNo(FolderInUseQuestion(folder))))
+            break;
+    }
     view.m_strReportFolder = folder;
     view.m_strReportName = name;
     return true;

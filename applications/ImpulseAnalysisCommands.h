@@ -41,6 +41,8 @@ struct ImpulseAnalysisPrompts
     std::function<std::string()> askAudioFile;
     // Runs a command of the main window on the active window.
     std::function<void(int id)> runCommand;
+    // A Yes/No question; true for Yes.
+    std::function<bool(const std::string& question)> askYesNo;
 };
 
 bool IsImpulseAnalysisCommand(int id);

@@ -1,13 +1,10 @@
 #include "applications/WizardJob.h"
 
+#include "applications/ReportFolder.h"
 #include "applications/WizardRun.h"
 
 #include <pthread.h>
 
-#include <filesystem>
-#include <system_error>
-
-#include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 
 namespace
@@ -36,29 +33,7 @@ int WelcomeHelpContext(ReverbWizardKind kind)
     return kind == ReverbWizardKind::Chirp ? kWizardHelpContext : kTriggerWizardHelpContext;
 }
 
-// Whether the folder holds anything but folders: what a report could replace there.
-bool HoldsFiles(const std::string& folder)
-{
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error))
-        if (!entry->is_directory(error))
-            return true;
-    return false;
-}
-
 }  // namespace
-
-std::string FolderInUseQuestion(const std::string& folder)
-{
-    if (GetLanguage() == LANGUAGE_GERMAN)
-        return "Das Verzeichnis\n" + folder +
-               "\nenthält bereits Dateien. Der Bericht ersetzt dort die Dateien gleichen Namens.\n\n"
-               "Möchten Sie dieses Verzeichnis verwenden?";
-    return "The folder\n" + folder +
-           "\nalready holds files. The report replaces the files of the same name there.\n\n"
-           "Do you want to use this folder?";
-}
 
 std::string AskWizardReportFolder(CMeasurementHost& host)
 {
@@ -66,7 +41,7 @@ std::string AskWizardReportFolder(CMeasurementHost& host)
     {
         const std::string folder =
             host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder());
-        if (folder.empty() || !HoldsFiles(folder) || host.AskYesNo(FolderInUseQuestion(folder)))
+        if (folder.empty() || !FolderHoldsFiles(folder) || host.AskYesNo(FolderInUseQuestion(folder)))
             return folder;
     }
 }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "applications/MeasurementHost.h"
+#include "applications/ReportFolder.h"
 #include "applications/ReverbWizards.h"
 #include "view/SndView.h"
 
@@ -52,8 +53,6 @@ private:
 // holds files already is taken only when the user says Yes to FolderInUseQuestion (the report
 // replaces the files of the same name); No asks for the folder again. Empty when the user cancels.
 std::string AskWizardReportFolder(CMeasurementHost& host);
-// The question for a chosen folder that holds files, in the user's language.
-std::string FolderInUseQuestion(const std::string& folder);
 
 // The starter of a reverberation wizard. True when its thread started.
 bool StartReverbWizard(WizardSlot& slot, const MeasurementHostFactory& factory, ReverbWizardKind kind);

@@ -32,6 +32,7 @@
 #include "platform/Places.h"
 #include "platform/ui/MdiChildFrame.h"
 #include "platform/ui/MdiContainer.h"
+#include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/FileBytes.h"
@@ -231,6 +232,56 @@ TEST_F(ImpulseReportsMenuTest, ImpulseReportOfExponentialDecays)
     KeepPicture(last / "FreqResponse.png", "impulse-report-frequency-response.png");
     // The window ends on the impulse plot.
     EXPECT_EQ(m_view->GetViewMode(), 256);
+}
+
+// The report's files have fixed names ("impulse.wav" among them): a folder that holds files already
+// is taken only after a Yes to the question naming it. No asks for the folder again (here the user
+// then cancels), and the user's own file stays as it was; Yes writes the report there.
+TEST_F(ImpulseReportsMenuTest, AReportAsksBeforeItReplacesFilesInTheChosenFolder)
+{
+    LoadDecay("decay.wav", 0.5);
+    const fs::path folder = m_home.Root() / "my recordings";
+    fs::create_directories(folder);
+    const std::string mine = "my own impulse response";
+    std::ofstream(folder / "impulse.wav") << mine;
+    std::vector<std::string> questions;
+    int answer = wxID_NO;
+    struct Responder
+    {
+        platform::ui::MessageBoxResponder previous;
+        ~Responder() { platform::ui::SetMessageBoxResponder(previous); }
+    } responder{platform::ui::SetMessageBoxResponder(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            questions.push_back(request.text);
+            return answer;
+        })};
+    int browsed = 0;
+    {
+        testsupport::FillAndConfirm browser(
+            [&](wxDialog& dialog, int showing)
+            {
+                browsed = showing + 1;
+                for (wxWindow* child : dialog.GetChildren())
+                    if (auto* tree = dynamic_cast<wxGenericDirCtrl*>(child))
+                        tree->SetPath(wxString::FromUTF8(folder.string()));
+                return showing == 0;  // the second time the user cancels
+            });
+        RunCommand(impulse_command::kImpulseReport);
+    }
+    EXPECT_EQ(browsed, 2) << "No asks for the folder again";
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(folder.string()), std::string::npos) << questions[0];
+    EXPECT_FALSE(m_view->IsJobRunning());
+    EXPECT_EQ(testsupport::ReadBytes(folder / "impulse.wav"), mine);
+
+    answer = wxID_YES;
+    StartReport(impulse_command::kImpulseReport, folder);
+    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_TRUE(m_view->IsJobRunning());
+    WaitForReport();
+    EXPECT_TRUE(fs::is_regular_file(folder / "Impulse analysis report.htm"));
+    EXPECT_GT(fs::file_size(folder / "impulse.wav"), mine.size());
 }
 
 // The energy-decay report: one section and picture per third-octave band from 100 Hz to 5 kHz.

@@ -1,0 +1,28 @@
+#include "applications/ReportFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "texts/LanguageChoice.h"
+#include "texts/TextTable.h"
+
+bool FolderHoldsFiles(const std::string& folder)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        if (!entry->is_directory(error))
+            return true;
+    return false;
+}
+
+std::string FolderInUseQuestion(const std::string& folder)
+{
+    if (GetLanguage() == LANGUAGE_GERMAN)
+        return "Das Verzeichnis\n" + folder +
+               "\nenthält bereits Dateien. Der Bericht ersetzt dort die Dateien gleichen Namens.\n\n"
+               "Möchten Sie dieses Verzeichnis verwenden?";
+    return "The folder\n" + folder +
+           "\nalready holds files. The report replaces the files of the same name there.\n\n"
+           "Do you want to use this folder?";
+}
