@@ -49,6 +49,11 @@ public:
     // that one spectrum gives neither its level nor its frequency; the lobe's half-width in bins.
     bool m_bPeakResolved = true;
     int m_nLobeBins = 0;
+    // The loudest bar that the bar graph drew for the curve: its level in display units and its
+    // centre. The bars hold band powers, which the spectrum's maximum line does not give.
+    bool m_bBandPeak = false;
+    double m_dBandPeakLevel = 0.0;
+    double m_dBandPeakCentre = 0.0;
     // Peak interpolated from the bins around the maximum: display value and fractional bin offset.
     double m_dPeak = 0.0;
     double m_dPeakOffset = 0.0;

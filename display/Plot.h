@@ -494,6 +494,8 @@ public:
     int m_bOverload = 0;
     std::string m_strFreeText;
     void DrawBands(gfx::Canvas& canvas);
+    // Records the loudest bar drawn for a channel's curve (a band power and its centre).
+    void SetBandPeak(int channel, double value, double centre);
     void DrawStaircase(gfx::Canvas& canvas);
     void DrawNominalBands(gfx::Canvas& canvas);
 

@@ -107,6 +107,17 @@ static double BandValue(const CPlotRange& range, const float* data, int points, 
     return power(bins.first) + (power(bins.first + 1) - power(bins.first)) * t;
 }
 
+void CPlot::SetBandPeak(int channel, double value, double centre)
+{
+    const int slot = StatsSlot(GetCurveOfChannel(channel));
+    if (slot < 0 || !(value > 0.0))
+        return;
+    CCurveStatistics& stats = m_arrStats[static_cast<std::size_t>(slot)];
+    stats.m_bBandPeak = true;
+    stats.m_dBandPeakLevel = BandLevel(m_dataRange, value);
+    stats.m_dBandPeakCentre = centre;
+}
+
 void CPlot::DrawBands(gfx::Canvas& canvas)
 {
     if (GetCurveCount() <= 0)
@@ -154,6 +165,8 @@ void CPlot::DrawBands(gfx::Canvas& canvas)
             const gfx::Color color = PenOf(m_arrStyles[static_cast<std::size_t>(channel)]).color;
             float* held = m_afHeldBands.data() + static_cast<std::size_t>(channel) * kMaxBands;
             float* peak = m_afPeakBands.data() + static_cast<std::size_t>(channel) * kMaxBands;
+            double loudest = 0.0;
+            double loudestCentre = 0.0;
             for (; centre <= fMax && bands < kMaxBands; centre *= ratio, ++bands)
             {
                 const double lower = centre / half;
@@ -166,6 +179,11 @@ void CPlot::DrawBands(gfx::Canvas& canvas)
                 held[bands] = static_cast<float>(held[bands] * m_dBarDecay);
                 m_afBandValues[static_cast<std::size_t>(bands)] = static_cast<float>(value);
                 m_afBandEdges[static_cast<std::size_t>(bands)] = static_cast<float>(lower);
+                if (value > loudest)
+                {
+                    loudest = value;
+                    loudestCentre = centre;
+                }
                 PlotPoint from;
                 PlotPoint to;
                 ValueToPixel(&from, lower, BandLevel(m_dataRange, value));
@@ -184,6 +202,7 @@ void CPlot::DrawBands(gfx::Canvas& canvas)
                     peak[bands] = static_cast<float>(peak[bands] * m_dPeakDecay);
                 }
             }
+            SetBandPeak(channel, loudest, loudestCentre);
         }
         m_nBandCount = bands;
     }
@@ -257,6 +276,8 @@ void CPlot::DrawNominalBands(gfx::Canvas& canvas)
             float* peak = m_afPeakBands.data() + static_cast<std::size_t>(channel) * kMaxBands;
             const gfx::Color color = PenOf(m_arrStyles[static_cast<std::size_t>(channel)]).color;
 
+            double loudest = 0.0;
+            double loudestCentre = 0.0;
             double centre = 0.0;
             if (!nominal)
             {
@@ -319,6 +340,11 @@ void CPlot::DrawNominalBands(gfx::Canvas& canvas)
                 ValueToPixel(&right, upper, m_viewRange.m_dYMin);
                 if (left.x < m_nPlotLeft || left.x > m_nPlotRight)
                     continue;
+                if (value > loudest)
+                {
+                    loudest = value;
+                    loudestCentre = centre;
+                }
                 const double part = static_cast<double>(right.x - left.x) / curveCount;
                 const int gap = nominal ? 2 : 1;
                 const int x0 = left.x + static_cast<int>(part * k) + gap;
@@ -372,6 +398,7 @@ void CPlot::DrawNominalBands(gfx::Canvas& canvas)
                     }
                 }
             }
+            SetBandPeak(channel, loudest, loudestCentre);
         }
     }
     m_nBandCount = bandsDrawn;

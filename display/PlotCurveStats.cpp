@@ -238,6 +238,8 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
     const int slot = StatsSlot(curve);
     if (slot < 0)
         return;
+    // Only the bar graph's paint that follows names a loudest bar.
+    m_arrStats[static_cast<std::size_t>(slot)].m_bBandPeak = false;
     const CurveSource source = StatsSource(curve);
     if (source.data == nullptr || source.length <= 0)
         return;

@@ -108,6 +108,12 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         record.m_adPeak[index] =
             m_engine.m_bPeakInterpolate && plainSpectrum ? stats->m_dPeak : stats->m_dMaximum;
         record.m_adPeakPosition[index] = stats->m_dXOfMaximum;
+        // The bar graph's peak is its loudest band, not a line of the spectrum behind the bars.
+        if (stats->m_bBandPeak)
+        {
+            record.m_adPeak[index] = stats->m_dBandPeakLevel;
+            record.m_adPeakPosition[index] = stats->m_dBandPeakCentre;
+        }
         // A spectrum's lines at the band's edges count whole, their power spread over the lobe.
         const double inband = plainSpectrum ? stats->m_dLobeSum : stats->m_dSum;
         record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(inband / powerGain));

@@ -399,6 +399,73 @@ TEST_F(SndViewReadoutsTest, RtaAndSonagramShowOnlyWhatTheyCanCompute)
     }
 }
 
+// In the bar graph the peak group names the loudest bar: its centre and the level written on it,
+// whatever the FFT behind the bars resolves. A short FFT puts a low tone between its bins (86 Hz
+// apart at 512 points and 44.1 kHz), which moved with every block and read a dB low.
+TEST_F(SndViewReadoutsTest, BarGraphPeakIsTheLoudestBand)
+{
+    using R = CReadoutTexts;
+    constexpr double kLevelDb = -23.0;
+    constexpr int kBlackman = 2;
+    struct Case
+    {
+        const char* name;
+        double tone;
+        int presses;  // of the bar graph button: third octave, then octave
+        double centre;
+    };
+    const Case cases[] = {{"100 Hz, third octave", 100.0, 1, 100.0},
+                          {"1 kHz, third octave", 1000.0, 1, 1000.0},
+                          {"100 Hz, octave", 100.0, 2, 125.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        View().OnStop();
+        m_engine.StopInput();
+        m_engine.SetInputDevice(
+            CSoundIn::kInputSimulated,
+            std::make_unique<viewtest::ToneInput>(c.tone, std::sqrt(2.0) * std::pow(10.0, kLevelDb / 20.0)));
+        m_engine.m_nSampleRate = 44100;
+        ASSERT_TRUE(m_engine.SetFftSize(512));
+        m_engine.m_nWindowType = kBlackman;
+        m_engine.m_nBitsPerSample = 32;
+        View().OnCommand(view_command::kStart);
+        for (int i = 0; i < c.presses; ++i)
+            View().OnCommand(view_command::kBarGraph);
+        ASSERT_EQ(View().GetViewMode(), 32);
+        ASSERT_TRUE(WaitForRefreshes(20));
+        // Several refreshes in a row: the peak must not wander with the blocks.
+        for (int refresh = 0; refresh < 5; ++refresh)
+        {
+            ASSERT_TRUE(WaitForRefreshes(1));
+            const CPlot& plot = View().GetPlot();
+            int loudest = 0;
+            for (int b = 1; b < plot.m_nBandCount; ++b)
+                if (plot.m_afBandValues[static_cast<std::size_t>(b)] >
+                    plot.m_afBandValues[static_cast<std::size_t>(loudest)])
+                    loudest = b;
+            ASSERT_GT(plot.m_nBandCount, 0);
+            const double barLevel =
+                10.0 * std::log10(plot.m_afBandValues[static_cast<std::size_t>(loudest)]) +
+                plot.m_dataRange.m_dLogOffset;
+            double frequency = 0.0;
+            double level = 0.0;
+            ASSERT_EQ(std::sscanf(Shown(0, R::kPeakPosition).c_str(), "%lfHz", &frequency), 1)
+                << Shown(0, R::kPeakPosition);
+            ASSERT_EQ(std::sscanf(Shown(0, R::kPeakValue).c_str(), "%lfdB", &level), 1)
+                << Shown(0, R::kPeakValue);
+            EXPECT_NEAR(frequency, c.centre, 0.05) << "refresh " << refresh;
+            EXPECT_NEAR(level, barLevel, 0.01) << "refresh " << refresh;
+            EXPECT_NEAR(level, kLevelDb, 0.3) << "refresh " << refresh;
+            EXPECT_NEAR(View().GetPublishedRecord().m_adPeakPosition[0], c.centre, 0.05)
+                << "refresh " << refresh;
+        }
+        // Back to the plain spectrum for the next case.
+        while (View().GetViewMode() == 32)
+            View().OnCommand(view_command::kBarGraph);
+    }
+}
+
 }  // namespace
 
 namespace
