@@ -89,6 +89,9 @@ bool CSoundIn::SetupBandAnalyzers()
         analyzer->m_bandsPerOctave = std::max(m_nBandAnalyzerMode, 0);
         analyzer->m_displayWeighting = m_nWeightingType;
         analyzer->m_energyTrace.m_interval = timeConstant;
+        // The level monitor reads the trace: it weighs with the monitor's own weighting, not the
+        // display's.
+        analyzer->m_energyTrace.m_weighting = m_nLevelWeighting;
         analyzer->SetLogger(m_levelLoggers[static_cast<std::size_t>(c)]);
         analyzer->Configure();
         m_levelOutputs[static_cast<std::size_t>(c)] = &analyzer->m_energyTrace.m_ring;

@@ -486,7 +486,7 @@ std::string CSndView::GetYTitle(int mode) const
             title = "Z [dB]";
             break;
         case viewmode::kLevelMonitor:
-            title = Format("LEQ(%s)[dB]", GetWeightingName(m_engine.m_nWeightingType));
+            title = Format("LEQ(%s)[dB]", GetWeightingName(m_engine.m_nLevelWeighting));
             break;
         case viewmode::kSpecificLoudness:
             title = "specific loudness [sone]";

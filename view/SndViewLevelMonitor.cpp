@@ -14,7 +14,11 @@ void CSndView::LevelMonitorSetup(int mode, int keep)
         return;
     CViewSettings& settings = *m_pSettings;
     if (keep == 0)
+    {
+        // The monitor draws its levels as a curve: a bar graph left on would draw bands instead.
+        settings.m_bBarGraph = 0;
         settings.m_nBandsPerOctave = 0;
+    }
     if (mode == 1)
     {
         if (!m_pWindow)

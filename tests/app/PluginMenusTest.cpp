@@ -5,7 +5,10 @@
 // and sets its capture time; the quick calibration makes the present level read the calibrator's,
 // in the spectrum and in the band displays.
 #include "app/MainFrame.h"
+#include "display/ColorPalette.h"
+#include "display/Plot.h"
 #include "dsp/FftWindow.h"
+#include "engine/AudioInSim.h"
 #include "engine/Histogram.h"
 #include "engine/LevelMonitor.h"
 #include "engine/VstPlugin.h"
@@ -23,6 +26,7 @@
 #include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/LevelMonitorDlg.h"
 #include "view/ui/MicCalibrationDlg.h"
+#include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -527,6 +532,104 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheRef
     CEngineDisplayObjects& objects = GetEngineDisplayObjects();
     objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
     objects.ApplyChannelRouting(m_engine);
+}
+
+// The level monitor's latest value of the first channel in dB (-inf before its first value).
+double LatestMonitorLevel(const CLevelMonitor& monitor)
+{
+    const std::vector<float>& history = monitor.m_channels[0].history;
+    const std::int64_t at = monitor.m_nWriteIndex - 1;
+    return at >= 0 && at < static_cast<std::int64_t>(history.size())
+               ? 10.0 *
+                     std::log10(std::max(1e-30, static_cast<double>(history[static_cast<std::size_t>(at)])))
+               : -HUGE_VAL;
+}
+
+// The pixels of the curve's colour within two rows of `y`, from `fromX` to `toX`.
+int CurvePixelsAlong(const wxImage& image, gfx::Color pen, int y, int fromX, int toX)
+{
+    int drawn = 0;
+    for (int x = std::max(0, fromX); x < std::min(toX, image.GetWidth()); ++x)
+        for (int row = std::max(0, y - 2); row <= std::min(y + 2, image.GetHeight() - 1); ++row)
+            if (image.GetRed(x, row) == RedOf(pen) && image.GetGreen(x, row) == GreenOf(pen) &&
+                image.GetBlue(x, row) == BlueOf(pen))
+            {
+                ++drawn;
+                break;
+            }
+    return drawn;
+}
+
+// The weighting chosen in the level monitor's dialog weighs its values and names its y axis,
+// whatever the status bar's weighting, and the values are drawn as a curve, also when the window
+// showed the bar graph before. The simulated input is a full-scale 100 Hz sine (mean square 1/2,
+// -3.01 dB); there A weighs -19.1 dB and C -0.3 dB.
+TEST_F(PluginMenusTest, LevelMonitorWeighsWithItsOwnWeightingAndDrawsTheLevels)
+{
+    struct Case
+    {
+        int radio;
+        const char* name;
+        double level;
+    };
+    const Case cases[] = {
+        {CLevelMonitorDlg::kWeightingNone, "Z", -3.01},
+        {CLevelMonitorDlg::kWeightingA, "A", -22.16},
+        {CLevelMonitorDlg::kWeightingC, "C", -3.31},
+    };
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    auto* simulated = dynamic_cast<CAudioIn_Sim*>(m_engine.GetInputDevice(CSoundIn::kInputSimulated));
+    ASSERT_NE(simulated, nullptr);
+    // The status bar weighs with ITU-R 468, which none of the cases uses.
+    m_engine.m_nWeightingType = 3;
+    RunCommand(view_command::kBarGraph);
+    ASSERT_TRUE(m_view->GetPlot().m_bBarGraph);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RunCommand(view_command::kStop);
+        simulated->m_dFrequency = 100.0;
+        {
+            FillAndConfirm answer(
+                [&](wxDialog& dialog)
+                {
+                    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
+                    dynamic_cast<wxRadioButton*>(dialog.FindWindow(c.radio))->SetValue(true);
+                    testsupport::SetEditText(dialog, CLevelMonitorDlg::kNumber, "80");
+                });
+            RunCommand(view_command::kLevelMonitor);
+        }
+        ASSERT_NE(m_engine.m_nLevelMonitorMode, 0);
+        ASSERT_EQ(m_view->GetViewMode(), 64);
+        const CPlot& plot = m_view->GetPlot();
+        EXPECT_EQ(plot.m_strYTitle, std::string("LEQ(") + c.name + ")[dB]");
+        // A second of values: the weighting filters have settled.
+        const CLevelMonitor& monitor = m_engine.m_levelMonitor;
+        ASSERT_TRUE(PumpUntil([&] { return monitor.m_nValuesCounted >= 20; }, 30000));
+        EXPECT_NEAR(LatestMonitorLevel(monitor), c.level, 0.2);
+        // The curve runs along the level from the start of the history to its latest value.
+        RunCommand(view_command::kYAutoScale);
+        Pump(600);
+        const std::int64_t written = monitor.m_nWriteIndex;
+        const wxImage image = window->RenderImage();
+        EXPECT_TRUE(image.SaveFile(wxString((std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) /
+                                             (std::string("level-monitor-") + c.name + ".png"))
+                                                .string()),
+                                   wxBITMAP_TYPE_PNG));
+        PlotPoint from;
+        PlotPoint to;
+        plot.ValueToPixel(&from, plot.GetXValue(10), c.level);
+        plot.ValueToPixel(&to, plot.GetXValue(static_cast<int>(written) - 2), c.level);
+        ASSERT_GT(from.y, plot.m_nPlotTop);
+        ASSERT_LT(from.y, plot.m_nPlotBottom);
+        ASSERT_GT(to.x - from.x, 20);
+        CCurveStyle style;
+        ASSERT_TRUE(plot.GetCurveStyle(0, style));
+        EXPECT_GT(CurvePixelsAlong(image, style.GetColor(), from.y, from.x, to.x), (to.x - from.x) * 9 / 10)
+            << from.x << ".." << to.x << " at " << from.y;
+    }
+    m_engine.m_nWeightingType = 0;
 }
 
 // The id of a menu item as the menu bar shows it.

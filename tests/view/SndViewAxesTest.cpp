@@ -224,7 +224,7 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
          [](CSndView&, CSoundIn& e, CViewSettings& s)
          {
              s.m_nDisplayKind = 1;
-             e.m_nWeightingType = 2;
+             e.m_nLevelWeighting = 2;
              e.m_dLevelInterval = 0.125;
              e.m_levelMonitor.m_nHistoryLength = 3 * 3600 * 8;
          },
@@ -233,7 +233,7 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
          [](CSndView&, CSoundIn& e, CViewSettings& s)
          {
              s.m_nDisplayKind = 1;
-             e.m_nWeightingType = 2;
+             e.m_nLevelWeighting = 2;
              e.m_dLevelInterval = 0.125;
              e.m_levelMonitor.m_nHistoryLength = 120 * 8;
          },
@@ -242,7 +242,7 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
          [](CSndView&, CSoundIn& e, CViewSettings& s)
          {
              s.m_nDisplayKind = 1;
-             e.m_nWeightingType = 2;
+             e.m_nLevelWeighting = 2;
              e.m_dLevelInterval = 0.125;
              e.m_levelMonitor.m_nHistoryLength = 3600 * 8;
          },
