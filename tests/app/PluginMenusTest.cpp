@@ -129,6 +129,21 @@ protected:
         double level = NAN;
         return std::sscanf(text.c_str(), "%lf", &level) == 1 ? level : NAN;
     }
+    // The level of the first channel's latest block in dB.
+    double BlockLevel() const
+    {
+        return 10.0 * std::log10(std::max(1e-30, m_engine.GetPublishedBlockStatistics(0).meanSquare));
+    }
+    // Takes back a quick calibration and the first channel's scale.
+    void UndoCalibration()
+    {
+        m_engine.m_bCalibration = 0;
+        m_engine.m_fCalibrationOffset = 0.0f;
+        m_engine.m_dCalibrationGain = 1.0;
+        CEngineDisplayObjects& objects = GetEngineDisplayObjects();
+        objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
+        objects.ApplyChannelRouting(m_engine);
+    }
     bool ShellSaid(const std::string& text) const
     {
         for (const std::string& line : m_app->GetTrace())
@@ -430,10 +445,7 @@ TEST_F(PluginMenusTest, QuickCalibrationMakesTheLevelReadTheReference)
 
 TEST_F(PluginMenusTest, QuickCalibrationInTheBandViewsMakesTheLevelReadTheReference)
 {
-    // The level of the first channel's latest block, and the wideband level that the band display
-    // writes beside its bars, in dB.
-    const auto blockLevel = [&]
-    { return 10.0 * std::log10(std::max(1e-30, m_engine.GetPublishedBlockStatistics(0).meanSquare)); };
+    // The wideband level that the band display writes beside its bars, in dB.
     const auto barsLevel = [&]
     { return 20.0 * std::log10(std::max(1e-15, m_view->GetPlot().m_adLinearLevels[0])); };
     // A window with a wide main lobe, as a user measures a calibrator with.
@@ -459,9 +471,9 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheBandViewsMakesTheLevelReadTheRefere
         // the meters start again, and the bars may show their last level until they are drawn anew.
         const auto settled = [&] {
             return m_engine.m_nConditionedFrames.load() >= 5 * 48000 &&
-                   std::abs(barsLevel() - blockLevel()) < 0.05;
+                   std::abs(barsLevel() - BlockLevel()) < 0.05;
         };
-        ASSERT_TRUE(PumpUntil(settled, 20000)) << barsLevel() << " " << blockLevel();
+        ASSERT_TRUE(PumpUntil(settled, 20000)) << barsLevel() << " " << BlockLevel();
         Pump(300);
         {
             FillAndConfirm answer(
@@ -473,23 +485,16 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheBandViewsMakesTheLevelReadTheRefere
             RunCommand(view_command::kQuickCalibration);
         }
         ASSERT_EQ(m_engine.m_bCalibration, 1);
-        PumpUntil([&] { return std::abs(blockLevel() - c.reference) < 0.05; }, 3000);
-        EXPECT_NEAR(blockLevel(), c.reference, 0.1);
+        PumpUntil([&] { return std::abs(BlockLevel() - c.reference) < 0.05; }, 3000);
+        EXPECT_NEAR(BlockLevel(), c.reference, 0.1);
         PumpUntil([&] { return std::abs(barsLevel() - c.reference) < 0.05; }, 10000);
         EXPECT_NEAR(barsLevel(), c.reference, 0.1);
     }
-    m_engine.m_bCalibration = 0;
-    m_engine.m_fCalibrationOffset = 0.0f;
-    m_engine.m_dCalibrationGain = 1.0;
-    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
-    objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
-    objects.ApplyChannelRouting(m_engine);
+    UndoCalibration();
 }
 
 TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheReference)
 {
-    const auto blockLevel = [&]
-    { return 10.0 * std::log10(std::max(1e-30, m_engine.GetPublishedBlockStatistics(0).meanSquare)); };
     // The level monitor's latest interval in dB.
     const auto monitorLevel = [&]
     {
@@ -513,7 +518,7 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheRef
     ASSERT_NE(m_engine.m_nLevelMonitorMode, 0);
     // Two whole intervals of the steady tone.
     ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted >= 2; }, 30000));
-    EXPECT_NEAR(monitorLevel(), blockLevel(), 0.1);
+    EXPECT_NEAR(monitorLevel(), BlockLevel(), 0.1);
     {
         FillAndConfirm answer(
             [&](wxDialog& dialog)
@@ -521,17 +526,12 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheRef
         RunCommand(view_command::kQuickCalibration);
     }
     ASSERT_EQ(m_engine.m_bCalibration, 1);
-    PumpUntil([&] { return std::abs(blockLevel() - 94.0) < 0.05; }, 3000);
-    EXPECT_NEAR(blockLevel(), 94.0, 0.1);
+    PumpUntil([&] { return std::abs(BlockLevel() - 94.0) < 0.05; }, 3000);
+    EXPECT_NEAR(BlockLevel(), 94.0, 0.1);
     // The monitor starts afresh in the calibrated units.
     ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted >= 2; }, 30000));
     EXPECT_NEAR(monitorLevel(), 94.0, 0.1);
-    m_engine.m_bCalibration = 0;
-    m_engine.m_fCalibrationOffset = 0.0f;
-    m_engine.m_dCalibrationGain = 1.0;
-    CEngineDisplayObjects& objects = GetEngineDisplayObjects();
-    objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
-    objects.ApplyChannelRouting(m_engine);
+    UndoCalibration();
 }
 
 // The level monitor's latest value of the first channel in dB (-inf before its first value).
