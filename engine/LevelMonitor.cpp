@@ -103,3 +103,15 @@ void CLevelMonitor::AddValues(std::span<const float> values, std::span<const int
     ++m_nValuesCounted;
     m_nWriteIndex = std::min(m_nWriteIndex + 1, m_nHistoryLength);
 }
+
+bool CLevelMonitor::LatestValue(int channel, double& value) const
+{
+    if (channel < 0 || channel >= kMaxChannels || m_nValuesCounted <= 0)
+        return false;
+    const std::vector<float>& history = m_channels[static_cast<std::size_t>(channel)].history;
+    const std::int64_t at = m_nWriteIndex - 1;
+    if (at < 0 || at >= static_cast<std::int64_t>(history.size()))
+        return false;
+    value = history[static_cast<std::size_t>(at)];
+    return true;
+}

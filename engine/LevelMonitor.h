@@ -38,6 +38,8 @@ public:
     void Reset();
     // One value per channel (values[c], the channels of `enabled`), delivered `interval` seconds apart.
     void AddValues(std::span<const float> values, std::span<const int> enabled, double interval);
+    // The latest value of a channel (a mean square); false while the monitor holds none.
+    bool LatestValue(int channel, double& value) const;
 
     std::array<Channel, kMaxChannels> m_channels;
     std::int64_t m_nHistoryLength = 0;

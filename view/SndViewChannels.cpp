@@ -30,12 +30,9 @@ double BandAnalyzerLevelDb(const CSoundIn& engine)
 // The level monitor's latest interval on the first channel in dB; false while it holds none.
 bool LevelMonitorLatestDb(const CSoundIn& engine, double& level)
 {
-    const CLevelMonitor& monitor = engine.m_levelMonitor;
-    const std::vector<float>& history = monitor.m_channels[0].history;
-    const std::int64_t at = monitor.m_nWriteIndex - 1;
-    if (monitor.m_nValuesCounted <= 0 || at < 0 || at >= static_cast<std::int64_t>(history.size()))
+    double value = 0.0;
+    if (!engine.m_levelMonitor.LatestValue(0, value))
         return false;
-    const double value = history[static_cast<std::size_t>(at)];
     level = value > 0.0 ? 10.0 * std::log10(value) : -HUGE_VAL;
     return true;
 }

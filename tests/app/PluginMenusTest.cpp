@@ -493,19 +493,15 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheBandViewsMakesTheLevelReadTheRefere
     UndoCalibration();
 }
 
+// The level monitor's latest value of the first channel in dB (-inf before its first value).
+double LatestMonitorLevel(const CLevelMonitor& monitor)
+{
+    double value = 0.0;
+    return monitor.LatestValue(0, value) ? 10.0 * std::log10(std::max(1e-30, value)) : -HUGE_VAL;
+}
+
 TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheReference)
 {
-    // The level monitor's latest interval in dB.
-    const auto monitorLevel = [&]
-    {
-        const CLevelMonitor& monitor = m_engine.m_levelMonitor;
-        const std::vector<float>& history = monitor.m_channels[0].history;
-        const std::int64_t at = monitor.m_nWriteIndex - 1;
-        return at >= 0 && at < static_cast<std::int64_t>(history.size())
-                   ? 10.0 * std::log10(
-                                std::max(1e-30, static_cast<double>(history[static_cast<std::size_t>(at)])))
-                   : -HUGE_VAL;
-    };
     m_engine.m_bWindowEnable = 1;
     m_engine.m_nWindowType = kFftWindowBlackman;
     ASSERT_TRUE(std::isfinite(SettledReadoutAtScale(-20.0)));
@@ -518,7 +514,7 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheRef
     ASSERT_NE(m_engine.m_nLevelMonitorMode, 0);
     // Two whole intervals of the steady tone.
     ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted >= 2; }, 30000));
-    EXPECT_NEAR(monitorLevel(), BlockLevel(), 0.1);
+    EXPECT_NEAR(LatestMonitorLevel(m_engine.m_levelMonitor), BlockLevel(), 0.1);
     {
         FillAndConfirm answer(
             [&](wxDialog& dialog)
@@ -530,19 +526,8 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheRef
     EXPECT_NEAR(BlockLevel(), 94.0, 0.1);
     // The monitor starts afresh in the calibrated units.
     ASSERT_TRUE(PumpUntil([&] { return m_engine.m_levelMonitor.m_nValuesCounted >= 2; }, 30000));
-    EXPECT_NEAR(monitorLevel(), 94.0, 0.1);
+    EXPECT_NEAR(LatestMonitorLevel(m_engine.m_levelMonitor), 94.0, 0.1);
     UndoCalibration();
-}
-
-// The level monitor's latest value of the first channel in dB (-inf before its first value).
-double LatestMonitorLevel(const CLevelMonitor& monitor)
-{
-    const std::vector<float>& history = monitor.m_channels[0].history;
-    const std::int64_t at = monitor.m_nWriteIndex - 1;
-    return at >= 0 && at < static_cast<std::int64_t>(history.size())
-               ? 10.0 *
-                     std::log10(std::max(1e-30, static_cast<double>(history[static_cast<std::size_t>(at)])))
-               : -HUGE_VAL;
 }
 
 // The pixels of the curve's colour within two rows of `y`, from `fromX` to `toX`.
