@@ -63,15 +63,11 @@ bool ChooseReportFolder(CSndView& view, const ImpulseAnalysisPrompts& prompts, c
 {
     if (!HoldsImpulse(view))
         return false;
-    std::string folder;
-    for (;;)
-    {
-        folder = AskFolder(prompts, 1000018);
-        if (folder.empty())
-            return false;
-        if (!FolderHoldsFiles(folder) || (prompts.askYesNo && prompts.askYesNo(FolderInUseQuestion(folder))))
-            break;
-    }
+    const std::string folder = AskReportFolder([&prompts] { return AskFolder(prompts, 1000018); },
+                                               [&prompts](const std::string& question)
+                                               { return prompts.askYesNo && prompts.askYesNo(question); });
+    if (folder.empty())
+        return false;
     view.m_strReportFolder = folder;
     view.m_strReportName = name;
     return true;

@@ -26,3 +26,14 @@ std::string FolderInUseQuestion(const std::string& folder)
            "\nalready holds files. The report replaces the files of the same name there.\n\n"
            "Do you want to use this folder?";
 }
+
+std::string AskReportFolder(const std::function<std::string()>& askFolder,
+                            const std::function<bool(const std::string& question)>& askYesNo)
+{
+    for (;;)
+    {
+        const std::string folder = askFolder();
+        if (folder.empty() || !FolderHoldsFiles(folder) || askYesNo(FolderInUseQuestion(folder)))
+            return folder;
+    }
+}

@@ -37,13 +37,9 @@ int WelcomeHelpContext(ReverbWizardKind kind)
 
 std::string AskWizardReportFolder(CMeasurementHost& host)
 {
-    for (;;)
-    {
-        const std::string folder =
-            host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder());
-        if (folder.empty() || !FolderHoldsFiles(folder) || host.AskYesNo(FolderInUseQuestion(folder)))
-            return folder;
-    }
+    return AskReportFolder(
+        [&host] { return host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder()); },
+        [&host](const std::string& question) { return host.AskYesNo(question); });
 }
 
 CWizardJob::CWizardJob(const MeasurementHostFactory& factory) : m_pHost(factory(m_nStop)) {}
