@@ -20,6 +20,8 @@ namespace
 // user-dirs.dirs is a few lines of names.
 constexpr std::uintmax_t kMaxUserDirsBytes = 64 * 1024;
 
+}  // namespace
+
 std::filesystem::path HomeFolder()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -28,8 +30,6 @@ std::filesystem::path HomeFolder()
         return entry->pw_dir;
     return "/tmp";
 }
-
-}  // namespace
 
 std::filesystem::path ConfigHome()
 {

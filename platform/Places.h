@@ -6,6 +6,9 @@
 namespace platform
 {
 
+// The user's home folder: $HOME, else the password database's entry, else /tmp.
+std::filesystem::path HomeFolder();
+
 // $XDG_CONFIG_HOME, or ~/.config when it is not set.
 std::filesystem::path ConfigHome();
 

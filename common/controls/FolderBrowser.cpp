@@ -1,5 +1,7 @@
 #include "common/controls/FolderBrowser.h"
 
+#include "platform/Places.h"
+
 #include <wx/dialog.h>
 #include <wx/dirctrl.h>
 #include <wx/sizer.h>
@@ -96,10 +98,22 @@ std::string CFolderBrowser::GetStatusText() const
     return m_pStatus ? std::string(m_pStatus->GetLabel().utf8_str()) : std::string();
 }
 
+std::string CFolderBrowser::StartFolder() const
+{
+    if (!m_strInitialFolder.empty())
+        return m_strInitialFolder;
+    std::error_code error;
+    const std::filesystem::path documents = platform::DocumentsFolder();
+    if (std::filesystem::is_directory(documents, error))
+        return documents.string();
+    return platform::HomeFolder().string();
+}
+
 void CFolderBrowser::OnInitialized()
 {
-    SetSelection(m_strInitialFolder);
-    SetStatusText(ShortenPath(m_strInitialFolder));
+    const std::string start = StartFolder();
+    SetSelection(start);
+    SetStatusText(ShortenPath(start));
 }
 
 void CFolderBrowser::OnSelChanged(const std::string& path)

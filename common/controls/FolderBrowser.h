@@ -1,6 +1,6 @@
 // CFolderBrowser: asks for one folder in a dialog of our own (a tree of folders only and a status
-// line with the current choice, shortened). It opens on an initial folder and gives back the chosen
-// folder.
+// line with the current choice, shortened). It opens on an initial folder (without one on the
+// user's documents folder, or the home folder when there is none) and gives back the chosen folder.
 // User-interface thread only.
 #pragma once
 
@@ -38,6 +38,8 @@ public:
 
     // Texts longer than 35 characters: their first 35 characters and "...".
     static std::string ShortenPath(const std::string& path);
+    // The folder the tree shows selected when the dialog opens.
+    std::string StartFolder() const;
 
     std::string m_strTitle = "Current Selection";
     unsigned m_nFlags = 0;

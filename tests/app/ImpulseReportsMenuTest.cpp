@@ -9,6 +9,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,6 +30,7 @@
 #include "applications/ImpulseReports.h"
 #include "applications/LevelLogger.h"
 #include "common/ShellHelpers.h"
+#include "common/controls/FolderBrowser.h"
 #include "platform/Places.h"
 #include "platform/ui/MdiChildFrame.h"
 #include "platform/ui/MdiContainer.h"
@@ -282,6 +284,34 @@ TEST_F(ImpulseReportsMenuTest, AReportAsksBeforeItReplacesFilesInTheChosenFolder
     WaitForReport();
     EXPECT_TRUE(fs::is_regular_file(folder / "Impulse analysis report.htm"));
     EXPECT_GT(fs::file_size(folder / "impulse.wav"), mine.size());
+}
+
+// The report's folder browser opens on the user's documents folder, not on the file system's root.
+TEST_F(ImpulseReportsMenuTest, TheReportFolderBrowserOpensOnTheDocumentsFolder)
+{
+    LoadDecay("decay.wav", 0.5);
+    const fs::path documents = m_home.Root() / "home" / "Documents";
+    std::string shown = "no tree";
+    std::string status;
+    {
+        testsupport::FillAndConfirm browser(
+            [&](wxDialog& dialog, int)
+            {
+                for (wxWindow* child : dialog.GetChildren())
+                {
+                    if (auto* tree = dynamic_cast<wxGenericDirCtrl*>(child))
+                        shown = tree->GetPath().utf8_string();
+                    else if (auto* text = dynamic_cast<wxStaticText*>(child))
+                        status = text->GetLabel().utf8_string();
+                }
+                return false;
+            });
+        RunCommand(impulse_command::kEnergyDecayReport);
+        EXPECT_EQ(browser.m_shown, 1);
+    }
+    EXPECT_EQ(shown, documents.string());
+    EXPECT_EQ(status, CFolderBrowser::ShortenPath(documents.string()));
+    EXPECT_FALSE(m_view->IsJobRunning());
 }
 
 // The energy-decay report: one section and picture per third-octave band from 100 Hz to 5 kHz.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/dirctrl.h>
 #include <wx/image.h>
 #include <wx/timer.h>
 
@@ -122,6 +123,46 @@ TEST_F(FolderBrowserDialog, AChoiceThatIsNoFolderCancels)
         EXPECT_TRUE(std::filesystem::is_directory(browser.GetFolder()));
     }
     EXPECT_NE(browser.GetFolder(), (m_home.Root() / "missing").string());
+}
+
+// Without a folder of the caller's the tree opens on the user's documents folder (the home folder
+// when there is none), not on the file system's root; OK there gives that folder.
+TEST_F(FolderBrowserDialog, WithoutAFolderItOpensOnTheDocumentsOrHomeFolder)
+{
+    const auto shownFolder = [](wxDialog& dialog)
+    {
+        for (wxWindow* child : dialog.GetChildren())
+            if (auto* tree = dynamic_cast<wxGenericDirCtrl*>(child))
+                return tree->GetPath().utf8_string();
+        return std::string("no tree");
+    };
+    const std::filesystem::path documents = m_home.Root() / "home" / "Documents";
+    ASSERT_TRUE(std::filesystem::is_directory(documents));
+    CFolderBrowser browser;
+    std::string shown;
+    std::string status;
+    int result = Run(browser,
+                     [&](wxDialog& dialog)
+                     {
+                         shown = shownFolder(dialog);
+                         status = browser.GetStatusText();
+                         dialog.EndModal(wxID_OK);
+                     });
+    EXPECT_EQ(shown, documents.string());
+    EXPECT_EQ(status, CFolderBrowser::ShortenPath(documents.string()));
+    EXPECT_EQ(result, CFolderBrowser::kIdOk);
+    EXPECT_EQ(browser.GetFolder(), documents.string());
+
+    std::filesystem::remove_all(documents);
+    CFolderBrowser again;
+    result = Run(again,
+                 [&](wxDialog& dialog)
+                 {
+                     shown = shownFolder(dialog);
+                     dialog.EndModal(wxID_CANCEL);
+                 });
+    EXPECT_EQ(shown, (m_home.Root() / "home").string());
+    EXPECT_EQ(result, CFolderBrowser::kIdCancel);
 }
 
 }  // namespace
