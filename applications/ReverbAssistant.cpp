@@ -8,6 +8,7 @@
 #include "applications/WizardRun.h"
 #include "common/HtmlReport.h"
 #include "platform/NumberFormat.h"
+#include "texts/TextTable.h"
 
 using platform::FormatC;
 
@@ -72,6 +73,8 @@ private:
     std::string m_strFolder;
     double m_sr = 0.0;
     double m_dFull = 0.0;
+    // The full-scale sine's headroom above the silence after it: the measuring chain's check.
+    double m_dChainHeadroom = 0.0;
 };
 
 }  // namespace
@@ -106,10 +109,16 @@ int CAssistantScript::Run(const std::string& folder)
     bool ok = Send(HostCommand::Stop);
     m_host.SetDcBlock(0);
     ok = ok && Send(HostCommand::SetFftSize, 4096) && Send(HostCommand::Start);
-    if (Open(folder))
+    const bool opened = Open(folder);
+    if (opened)
     {
         ok = ok && FullScale() && Bands();
-        if (!ok)
+        // A chain without headroom fails the run once the eight decays are in its tables: they are
+        // measured whatever the check found.
+        if (ok && !(m_dChainHeadroom > kAssistantHeadroom))
+            m_run.Fail(FormatC(kHeadroomErrorFormat, kAssistantHeadroom),
+                       FormatC(GetText(kTextHeadroomTooLow).c_str(), kAssistantHeadroom, m_dChainHeadroom));
+        if (m_run.HasFailed())
             Both(m_run.FailureLine());
     }
     if (m_pLog)
@@ -126,6 +135,13 @@ int CAssistantScript::Run(const std::string& folder)
         silent.flags = kApplyAll | kApplyAndRefresh;
         silent.output = 0;
         m_host.SendGeneratorRecord(silent);
+    }
+    // A failed run says so, and where its page is, as the other wizards open their report after a
+    // failure; the generator is silent by then.
+    if (opened && m_run.HasFailed() && !closing)
+    {
+        m_run.TellFailure();
+        m_host.OpenDocument(m_page.m_strPath.string());
     }
     m_host.SetFreeFilter(FreeFilterSetup{});
     m_host.RestartAfterScript();
@@ -242,10 +258,11 @@ bool CAssistantScript::FullScale()
     const double silence = Level();
     Both(FormatC("Silence level %fdB\n", silence));
     const double headroom = m_dFull - silence;
+    m_dChainHeadroom = headroom;
     Log(FormatC("Headroom %fdB", headroom));
     m_page.WriteText(FormatC("Headroom %fdB", headroom));
-    Log(headroom > 20.0 ? "   OK\n" : "   not OK\n");
-    m_page.WriteText(headroom > 20.0 ? "   OK\n" : "   not OK\n");
+    Log(headroom > kAssistantHeadroom ? "   OK\n" : "   not OK\n");
+    m_page.WriteText(headroom > kAssistantHeadroom ? "   OK\n" : "   not OK\n");
     m_page.LineBreak();
     m_page.LineBreak();
     return Image("silence.png") && m_run.Wait(500);
@@ -362,7 +379,7 @@ bool CAssistantScript::Band(int i)
     const double silence = Level();
     Log(FormatC("Silence level %fdB\n", silence));
     Log(FormatC("Headroom %fdB", start - silence));
-    Log(start - silence > 20.0 ? "   OK\n" : "   not OK\n");
+    Log(start - silence > kAssistantHeadroom ? "   OK\n" : "   not OK\n");
     m_page.HorizontalRule();
     return true;
 }

@@ -4,7 +4,8 @@
 // each through a narrow band pass) by switching the source off and sampling the level of every
 // analysis block until it has fallen 60 dB or half a second of decay has passed. It writes one
 // page and a log with the decay tables into "report" in the user's data folder, beside the quick
-// report's.
+// report's. A run that failed (a chain without headroom, a window that stopped answering, a stop)
+// tells the user in an error box and opens its page; a run that succeeded opens nothing.
 //
 // Threads: the script runs on the wizard's worker thread and reaches the window only through the
 // measurement host.
@@ -31,6 +32,9 @@ inline constexpr double kAssistantDecayRange = 60.0;
 // The fall below the start level that shows the decay has begun (dB): well beyond a noise block's
 // fluctuation. The decay's half second counts from the row before it.
 inline constexpr double kAssistantDecayOnset = 3.0;
+// The headroom above the silence that the marks call OK (dB); below it, the full-scale sine's
+// check of the measuring chain fails the run.
+inline constexpr double kAssistantHeadroom = 20.0;
 // The longest waits for a new result record and for a new analysis block (ms).
 inline constexpr int kAssistantRecordWaitMs = 5000;
 inline constexpr int kAssistantBlockWaitMs = 2000;

@@ -257,7 +257,7 @@ bool CReverbScript::AnalyseHighResolution()
         return m_run.Fail(FormatC(C(T(1000067)), 1000.0, readout.peakFrequency), GetText(8));
     if (headroom < m_v.Thead)
         return m_run.Fail(FormatC(kHeadroomErrorFormat, m_v.Thead),
-                          FormatC(C(GetText(11)), m_v.Thead, headroom));
+                          FormatC(C(GetText(kTextHeadroomTooLow)), m_v.Thead, headroom));
     return true;
 }
 

@@ -77,8 +77,6 @@ inline constexpr const char* kNoSignalQuestion =
     "Es konnte kein Signal erkannt werden.\nMöchten Sie es erneut probieren?";
 inline constexpr const char* kNoEdgeQuestion =
     "Es konnte keine fallende Flanke erkannt werden.\nMöchten Sie es erneut probieren?";
-inline constexpr const char* kHeadroomErrorFormat =
-    "Error: The sine signal level is too low. We need at least %.1fdB headroom against the noise floor\n";
 inline constexpr const char* kRoomReportName = "Room_Report";
 // The fixed distance of the noise above the ambient noise in the interrupted-noise wizard (dB).
 inline constexpr double kNoiseDistanceDb = 45.0;

@@ -196,6 +196,12 @@ void CWizardRun::WriteFailure()
     m_summary.LineBreak();
 }
 
+void CWizardRun::TellFailure()
+{
+    if (StopRequest() != kWizardWindowClosing)
+        m_host.Tell(m_strFailBox.empty() ? GetText(kTextNotCorrect) : m_strFailBox, PromptIcon::Error);
+}
+
 void CWizardRun::Finish(bool zip, bool resetGenerator)
 {
     const bool closing = StopRequest() == kWizardWindowClosing;

@@ -36,6 +36,11 @@ inline constexpr const char* kFolderNotWritableText = "The report cannot be writ
 inline constexpr const char* kStepTimedOutFormat = "Error: the step \"%s\" timed out\n";
 // The failure line when the user stopped the wizard.
 inline constexpr const char* kStoppedLine = "Error: the measurement was stopped\n";
+// The failure line and the error box's text (id; both formatted with the headroom needed, the box
+// also with the headroom found) when the sine lies too close to the noise floor.
+inline constexpr const char* kHeadroomErrorFormat =
+    "Error: The sine signal level is too low. We need at least %.1fdB headroom against the noise floor\n";
+inline constexpr int kTextHeadroomTooLow = 11;
 
 class CWizardRun
 {
@@ -97,6 +102,9 @@ public:
     // The failure path: the generator silenced, the line written, the box shown, the summary with
     // text 1000076.
     void WriteFailure();
+    // The failure path of a report of one page, which has no summary to say so: the error box with
+    // the failure's text, or text 1000076 when it has none. Nothing when the window closes.
+    void TellFailure();
     // The finish: link, files closed, display restored, progress 100, view reset, free filter off,
     // generator reset (when `resetGenerator`), "report.zip" (when `zip`, waited for, bounded), the
     // summary opened, and the window asked to restart.

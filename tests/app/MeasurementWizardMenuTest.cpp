@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include <unistd.h>
@@ -63,6 +64,7 @@ protected:
         if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
             ::kill(started, SIGTERM);
         fs::current_path(m_previous);
+        g_strOpenProgram.clear();
         std::error_code error;
         fs::remove_all(m_work, error);
         MainFrameFixture::TearDown();
@@ -97,22 +99,39 @@ TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheRepor
     ASSERT_NE(view, nullptr);
     std::mutex lock;
     std::vector<std::string> boxes;
+    std::vector<long> styles;
     platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
                                                     {
                                                         std::lock_guard guard(lock);
                                                         boxes.push_back(request.text);
+                                                        styles.push_back(request.style);
                                                         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
                                                     }};
+    // The desktop's program notes the files it is given.
+    const fs::path opened = m_work / "opened.txt";
+    const fs::path opener = m_work / "open-file";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> \"" << opened.string() << "\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    g_strOpenProgram = opener.string();
     RunCommand(kReverbAssistantCommand);
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 150000));
     Pump(300);
-    {
-        std::lock_guard guard(lock);
-        EXPECT_TRUE(boxes.empty()) << boxes.front();
-    }
     // The report goes to the user's data folder, wherever the program was started from.
     const fs::path report = fs::path(GetUserDataFolder()) / kAssistantFolder;
+    {
+        // It asks nothing. The simulated tone plays on through the silence after the full-scale
+        // sine, so the check of the measuring chain fails: the one box, after the eight decays, is
+        // the error that says so, and the page opens.
+        std::lock_guard guard(lock);
+        ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? std::string() : boxes.front());
+        EXPECT_EQ(styles[0] & wxYES_NO, 0);
+        EXPECT_NE(styles[0] & wxICON_ERROR, 0);
+        EXPECT_EQ(boxes[0].rfind("The sine signal level is too low. We need at least 20.0dB headroom", 0), 0u)
+            << boxes[0];
+    }
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(opened); }, 5000));
+    EXPECT_EQ(testsupport::ReadBytes(opened), (report / "reportReverberation.htm").string() + "\n");
     EXPECT_FALSE(fs::exists(m_work / kAssistantFolder));
     const std::string page = testsupport::ReadBytes(report / "reportReverberation.htm");
     const std::string log = testsupport::ReadBytes(report / "reportReverberation.log");
@@ -122,6 +141,12 @@ TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheRepor
     EXPECT_EQ(Count(log, "Decay with "), 8);
     EXPECT_NE(log.find("Time resolution 5.333333ms"), std::string::npos) << log;
     EXPECT_EQ(log.find("timed out"), std::string::npos) << log;
+    // The chain's headroom line, the first.
+    const std::size_t chain = log.find("Headroom ");
+    ASSERT_NE(chain, std::string::npos) << log;
+    const std::string headroom = log.substr(chain, log.find('\n', chain) - chain);
+    EXPECT_TRUE(headroom.ends_with("dB   not OK")) << headroom;
+    EXPECT_NE(log.find("Error: The sine signal level is too low."), std::string::npos) << log;
     // The tone plays on, so no decay falls: each table holds half a second of 256-point blocks
     // (several may be analysed between two readings).
     EXPECT_LE(Count(log, "time "), 8 * 94);

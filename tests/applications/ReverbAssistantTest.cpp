@@ -1,6 +1,7 @@
 // The reverberation-time assistant's script against the fake host: its band filters, its time
 // step and the length of its decay tables, the headroom marks, a tone that sounds in every band,
-// the end of a decay on its fall or its time, and the bounded waits for the window.
+// the end of a decay on its fall or its time, the bounded waits for the window, and what the user
+// is told when a run fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "FakeWizardHost.h"
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardRun.h"
+#include "texts/TextTable.h"
 
 namespace
 {
@@ -82,14 +84,15 @@ protected:
         host->signalMeanSquare = 1e-2;    // -20 dB
     }
     void TearDown() override { fs::remove_all(m_folder.parent_path()); }
-    void Run()
+    void Run(int request = kWizardRun)
     {
-        std::atomic<int> stop{0};
+        std::atomic<int> stop{request};
         CWizardRun run(*host, stop);
         RunReverbAssistant(run, m_folder.string());
     }
     std::string Log() const { return ReadText(m_folder / "reportReverberation.log"); }
     std::string Page() const { return ReadText(m_folder / "reportReverberation.htm"); }
+    std::string PagePath() const { return (m_folder / "reportReverberation.htm").string(); }
 
     std::unique_ptr<CFakeWizardHost> host = std::make_unique<CFakeWizardHost>();
     fs::path m_folder;
@@ -355,6 +358,102 @@ TEST_F(ReverbAssistantTest, AWindowThatStopsPublishingEndsTheRunWithALineInstead
         // Bounded: a few seconds of the virtual clock, not forever.
         EXPECT_LT(host->elapsedMs, 20000);
     }
+}
+
+TEST_F(ReverbAssistantTest, AChainWithoutHeadroomStillMeasuresTheDecaysThenTellsTheUserAndOpensThePage)
+{
+    struct Case
+    {
+        const char* what;
+        double sine;
+        double silence;
+        const char* headroom;
+    };
+    // A full-scale sine that never reaches the input, one 19 dB above the silence (the generator
+    // too low) and one exactly 20 dB above it (not more than 20 dB: not OK).
+    const Case cases[] = {{"no signal", std::pow(10.0, -3.9), std::pow(10.0, -3.9), "0.0dB"},
+                          {"too low", std::pow(10.0, -2.0), std::pow(10.0, -3.9), "19.0dB"},
+                          {"at the limit", std::pow(10.0, -0.3), std::pow(10.0, -2.3), "20.0dB"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host = std::make_unique<CFakeWizardHost>();
+        host->sineMeanSquare = c.sine;
+        host->silenceMeanSquare = c.silence;
+        Run();
+        const std::string log = Log();
+        EXPECT_NE(log.find("   not OK\n"), std::string::npos) << log;
+        // All eight decays are measured as ever.
+        EXPECT_EQ(Count(log, "Decay with "), 8);
+        EXPECT_EQ(Count(Page(), "<TABLE"), 8);
+        // The failure is the report's last line, and the user is told in an error box.
+        const std::string line =
+            "Error: The sine signal level is too low. We need at least 20.0dB headroom against the noise "
+            "floor\n";
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), line.size())), line);
+        EXPECT_NE(Page().find("We need at least 20.0dB headroom"), std::string::npos);
+        ASSERT_EQ(host->told.size(), 1u);
+        EXPECT_EQ(
+            host->told[0].rfind("The sine signal level is too low. We need at least 20.0dB headroom", 0), 0u)
+            << host->told[0];
+        EXPECT_NE(host->told[0].find(std::string("The current headroom is ") + c.headroom), std::string::npos)
+            << host->told[0];
+        // Its page opens, as the other wizards' reports open after a failure.
+        EXPECT_EQ(host->opened, std::vector<std::string>{PagePath()});
+        // The end as ever: the generator silent, the window restarted.
+        EXPECT_EQ(host->generatorRecords.back().output, 0);
+        EXPECT_EQ(host->restarts, 1);
+        EXPECT_EQ(host->progress.back(), 100);
+    }
+}
+
+TEST_F(ReverbAssistantTest, ARunThatSucceedsTellsNothingAndOpensNothing)
+{
+    // 20.5 dB of headroom is enough.
+    host->sineMeanSquare = std::pow(10.0, -0.3);
+    host->silenceMeanSquare = std::pow(10.0, -2.35);
+    Run();
+    EXPECT_NE(Log().find("Headroom 20.500000dB   OK"), std::string::npos);
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+    EXPECT_TRUE(host->told.empty()) << host->told.front();
+    EXPECT_TRUE(host->opened.empty());
+}
+
+TEST_F(ReverbAssistantTest, ARunThatEndsOnAStopOrATimeOutTellsTheUserAndOpensThePage)
+{
+    struct Case
+    {
+        const char* what;
+        bool results;
+        bool blocks;
+        int stop;
+        const char* line;
+    };
+    const Case cases[] = {{"no result records", true, false, kWizardRun, "timed out"},
+                          {"no analysis blocks", false, true, kWizardRun, "timed out"},
+                          {"the user's stop", false, false, kWizardAbort, kStoppedLine}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host = std::make_unique<CFakeWizardHost>();
+        host->resultsStuck = c.results;
+        host->blocksStuck = c.blocks;
+        Run(c.stop);
+        EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+        EXPECT_EQ(host->told, std::vector<std::string>{GetText(1000076)});
+        EXPECT_EQ(host->opened, std::vector<std::string>{PagePath()});
+        EXPECT_EQ(host->generatorRecords.back().output, 0);
+        EXPECT_EQ(host->restarts, 1);
+    }
+}
+
+TEST_F(ReverbAssistantTest, AWindowThatClosesEndsTheRunWithoutABoxOrAPage)
+{
+    Run(kWizardWindowClosing);
+    EXPECT_NE(Log().find(kStoppedLine), std::string::npos) << Log();
+    EXPECT_TRUE(host->told.empty());
+    EXPECT_TRUE(host->opened.empty());
+    EXPECT_EQ(host->restarts, 1);
 }
 
 }  // namespace
