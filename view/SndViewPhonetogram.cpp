@@ -52,7 +52,8 @@ void CSndView::OnPhonetogram()
         return;
     }
     SetPhonetogramCaptureVolume();
-    OnStop();
+    // Closed, not paused: the input opens again with the phonetogram's longer buffers.
+    StopBoth();
     ResetViewFlags();
     m_engine.m_bWindowEnable = 1;
     m_engine.SetFftSize(kPhonetogramFftSize);

@@ -60,7 +60,8 @@ void CSndView::OnLoudness()
     if (!m_pSettings)
         return;
     CViewSettings& settings = *m_pSettings;
-    OnStop();
+    // Closed, not paused: the input opens again with the analysis's longer buffers.
+    StopBoth();
     const int wasOn = m_engine.m_bLoudness;
     ResetViewFlags();
     if (wasOn)
@@ -90,7 +91,7 @@ void CSndView::OnSpecificLoudness()
 {
     if (!m_pSettings)
         return;
-    OnStop();
+    StopBoth();
     ResetViewFlags();
     m_engine.m_bSpecificLoudness = 1;
     m_pSettings->m_bSpecificLoudness = 1;

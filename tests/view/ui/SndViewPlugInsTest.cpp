@@ -35,10 +35,12 @@ protected:
         if (!testsupport::WxStarted())
             GTEST_SKIP() << "no display (run under xvfb-run)";
         m_engine.m_bInputDither = 1;
-        ASSERT_TRUE(OpenLiveView(kFftSize, kHanning));
+        ASSERT_TRUE(OpenLiveView(OpenedFftSize(), kHanning));
     }
 
     void TearDown() override { CloseLiveView(); }
+
+    virtual int OpenedFftSize() const { return kFftSize; }
 
     void SavePicture(const std::string& name)
     {
@@ -139,5 +141,37 @@ TEST_F(SndViewPlugInsTest, SpecificLoudnessShowsThePatternOverBark)
     EXPECT_FALSE(View().IsCommandChecked(view_command::kLoudness));
     EXPECT_EQ(View().GetSettings()->m_nBandsPerOctave, 0);
 }
+
+// The analyses that need a longer FFT than the running input was opened with: the input is opened
+// again with the longer buffers, and the analysis runs at the analysis's own size.
+struct LongerFftCase
+{
+    const char* name;
+    int command;
+    int fftSize;
+};
+
+class SndViewLongerFftTest : public SndViewPlugInsTest, public ::testing::WithParamInterface<LongerFftCase>
+{
+protected:
+    int OpenedFftSize() const override { return 512; }
+};
+
+TEST_P(SndViewLongerFftTest, TheAnalysisRunsAtItsOwnFftSize)
+{
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    View().OnCommand(GetParam().command);
+    EXPECT_TRUE(View().IsCommandChecked(GetParam().command));
+    ASSERT_TRUE(WaitForRefreshes(3));
+    EXPECT_EQ(m_engine.m_nFftSize, GetParam().fftSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Analyses, SndViewLongerFftTest,
+                         ::testing::Values(LongerFftCase{"Loudness", view_command::kLoudness, 8192},
+                                           LongerFftCase{"SpecificLoudness", view_command::kSpecificLoudness,
+                                                         8192},
+                                           LongerFftCase{"Phonetogram", view_command::kPhonetogram, 4096}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
