@@ -36,29 +36,22 @@ int Truncate(double pixel)
     return static_cast<int>(std::lround(std::clamp(pixel, -1e6, 1e6)));
 }
 
-// Decimals of a linear y label: from the step, or for tiny steps from the largest grid value.
-int YLabelDecimals(double step, double first, double last)
+// Decimals of a linear y label, from the step: one more for each tenfold smaller step, so that
+// neighbouring labels always differ (a nearly steady level zoomed to a few thousandths of a dB
+// would otherwise label every line with the same number).
+int YLabelDecimals(double step)
 {
     if (step >= 10)
         return 0;
     if (step >= 0.1)
         return 1;
-    if (step >= 0.01)
-        return 2;
-    if (step >= 0.001)
-        return 3;
-    if (step >= 0.0001)
-        return 4;
-    const double m = std::max(std::fabs(first), std::fabs(last));
-    if (m <= 1)
-        return 4;
-    if (m <= 10)
-        return 3;
-    if (m <= 100)
-        return 2;
-    if (m <= 1000)
-        return 1;
-    return 0;
+    constexpr int kMostDecimals = 12;
+    int decimals = 2;
+    // A step of a power of ten counts as that power even when the grid arithmetic leaves it a hair
+    // below.
+    while (decimals < kMostDecimals && step < std::pow(10.0, -decimals) * (1.0 - 1e-9))
+        ++decimals;
+    return decimals;
 }
 
 }  // namespace
@@ -286,7 +279,7 @@ void CPlot::DrawYAxis(gfx::Canvas& canvas, double yMin, double yMax, int logarit
                     step *= 2.0;
             first = std::ceil(yMin / step - kLogTolerance) * step;
             last = std::floor(yMax / step + kLogTolerance) * step;
-            const int decimals = YLabelDecimals(step, first, last);
+            const int decimals = YLabelDecimals(step);
             for (int k = 0; first + k * step <= last + step * kLogTolerance && k < 1000; ++k)
             {
                 double value = first + k * step;

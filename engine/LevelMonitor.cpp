@@ -1,11 +1,13 @@
 #include "engine/LevelMonitor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 
 constexpr std::int64_t kMaxHistoryLength = std::int64_t{1} << 24;
+constexpr double kMaxValuesPerStep = 1e15;
 
 // One exponential average with time constant t over values r seconds apart; before t has passed its
 // output is the plain mean of the values so far.
@@ -58,6 +60,7 @@ void CLevelMonitor::Reset()
         ch.history.swap(history);
     }
     m_nWriteIndex = 0;
+    m_nStepValues = 0;
     m_nValuesCounted = 0;
     m_dShortElapsed = 0.0;
     m_dLongElapsed = 0.0;
@@ -69,7 +72,6 @@ void CLevelMonitor::AddValues(std::span<const float> values, std::span<const int
     if (interval <= 0.0 || m_nHistoryLength <= 0)
         return;
     const std::size_t channels = std::min({values.size(), enabled.size(), m_channels.size()});
-    const auto length = static_cast<std::size_t>(m_nHistoryLength);
     for (std::size_t c = 0; c < channels; ++c)
     {
         if (!enabled[c])
@@ -81,27 +83,46 @@ void CLevelMonitor::AddValues(std::span<const float> values, std::span<const int
         ch.mean = ch.energyTotal / static_cast<double>(m_nValuesCounted + 1);
         Average(ch.shortState, ch.shortOutput, v, m_dShortTime, m_dShortElapsed, interval);
         Average(ch.longState, ch.longOutput, v, m_dLongTime, m_dLongElapsed, interval);
-        if (ch.history.size() >= length)
-        {
-            auto at = static_cast<std::size_t>(m_nWriteIndex);
-            if (at >= length)
-            {
-                // Full: the history scrolls by one value.
-                std::copy(ch.history.begin() + 1, ch.history.begin() + static_cast<std::ptrdiff_t>(length),
-                          ch.history.begin());
-                at = length - 1;
-            }
-            ch.history[at] = static_cast<float>(ch.stepSum);
-        }
-        ch.stepSum = 0.0;
         ch.minimum = std::min(ch.minimum, v);
         ch.maximum = std::max(ch.maximum, v);
+    }
+    if (++m_nStepValues >= std::max<std::int64_t>(m_nValuesPerStep, 1))
+    {
+        // One averaging time is complete: its mean becomes the next history point.
+        const auto length = static_cast<std::size_t>(m_nHistoryLength);
+        for (std::size_t c = 0; c < channels; ++c)
+        {
+            Channel& ch = m_channels[c];
+            if (enabled[c] && ch.history.size() >= length)
+            {
+                auto at = static_cast<std::size_t>(m_nWriteIndex);
+                if (at >= length)
+                {
+                    // Full: the history scrolls by one point.
+                    std::copy(ch.history.begin() + 1,
+                              ch.history.begin() + static_cast<std::ptrdiff_t>(length), ch.history.begin());
+                    at = length - 1;
+                }
+                ch.history[at] = static_cast<float>(ch.stepSum / static_cast<double>(m_nStepValues));
+            }
+            ch.stepSum = 0.0;
+        }
+        m_nStepValues = 0;
+        m_nWriteIndex = std::min(m_nWriteIndex + 1, m_nHistoryLength);
     }
     m_dShortElapsed += interval;
     m_dLongElapsed += interval;
     m_dTotalTime += interval;
     ++m_nValuesCounted;
-    m_nWriteIndex = std::min(m_nWriteIndex + 1, m_nHistoryLength);
+}
+
+std::int64_t CLevelMonitor::ValuesPerAveragingTime(double averagingTime, double longestInterval)
+{
+    if (!std::isfinite(averagingTime) || averagingTime <= 0.0 || !(longestInterval > 0.0))
+        return 1;
+    // A little below the whole number, so that 1 s over 0.125 s stays 8 values.
+    const double values = std::ceil(averagingTime / longestInterval - 1e-9);
+    return static_cast<std::int64_t>(std::clamp(values, 1.0, kMaxValuesPerStep));
 }
 
 bool CLevelMonitor::LatestValue(int channel, double& value) const

@@ -1,6 +1,7 @@
 // The engine's long-term level monitor: per channel, the values one band analyser delivers at a fixed
 // interval become a running mean, a short and a long exponential average (plain means while they warm
-// up), a minimum, a maximum and a scrolling history.
+// up), a minimum, a maximum and a scrolling history with one point (the mean of its values) per
+// averaging time.
 //
 // Threads: EnsureHistoryBuffers (allocates) on the control side while the engine is stopped; AddValues
 // on the analysis thread; Reset on either, while the analysis does not run. Readers (the measurement
@@ -38,11 +39,18 @@ public:
     void Reset();
     // One value per channel (values[c], the channels of `enabled`), delivered `interval` seconds apart.
     void AddValues(std::span<const float> values, std::span<const int> enabled, double interval);
-    // The latest value of a channel (a mean square); false while the monitor holds none.
+    // The latest history point of a channel (a mean square); false while the monitor holds none.
     bool LatestValue(int channel, double& value) const;
+    // How many values, at most `longestInterval` seconds apart, make up one averaging time: the band
+    // analysers deliver averagingTime / that many seconds apart, so every history point covers the
+    // averaging time exactly. 1 for an averaging time that is not positive.
+    static std::int64_t ValuesPerAveragingTime(double averagingTime, double longestInterval);
 
     std::array<Channel, kMaxChannels> m_channels;
     std::int64_t m_nHistoryLength = 0;
+    // Values per history point (set by the engine at open) and those summed into the current one.
+    std::int64_t m_nValuesPerStep = 1;
+    std::int64_t m_nStepValues = 0;
     std::int64_t m_nWriteIndex = 0;
     std::int64_t m_nValuesCounted = 0;
     double m_dShortElapsed = 0.0;

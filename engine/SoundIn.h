@@ -539,7 +539,8 @@ public:
     std::unique_ptr<CLogSweep> m_chirpSweep;
     std::vector<float> m_chirpSpectrum;
     // The band analyser of each analysis channel (fed by the conditioning on the delivering thread;
-    // the windows read its meters without a lock) and the time constant its level output steps by.
+    // the windows read its meters without a lock) and the longest interval its level output steps by
+    // (the level monitor's averaging time is cut into whole steps of at most this).
     // They cost more than the rest of the intake, so they run only while something shows their
     // results: a band display or the level monitor.
     std::array<std::unique_ptr<CBandAnalyzer>, kMaxChannels> m_bandAnalyzers;

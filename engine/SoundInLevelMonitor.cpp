@@ -72,7 +72,14 @@ bool CSoundIn::SetupBandAnalyzers()
 {
     const int channels = std::clamp(m_nAnalysisChannels, 0, kMaxChannels);
     m_levelOutputs.fill(nullptr);
-    const double timeConstant = std::max(m_dBandTimeConstant, 0.001);
+    // The values come a whole fraction of the monitor's averaging time apart (at most the band time
+    // constant), so each of its history points averages exactly that time.
+    const double longest = std::max(m_dBandTimeConstant, 0.001);
+    const std::int64_t valuesPerStep = CLevelMonitor::ValuesPerAveragingTime(m_dLevelShortTime, longest);
+    const bool averaging = std::isfinite(m_dLevelShortTime) && m_dLevelShortTime > 0.0;
+    const double timeConstant =
+        averaging ? std::max(m_dLevelShortTime / static_cast<double>(valuesPerStep), 0.001) : longest;
+    m_levelMonitor.m_nValuesPerStep = valuesPerStep;
     for (int c = 0; c < channels; ++c)
     {
         std::unique_ptr<CBandAnalyzer>& analyzer = m_bandAnalyzers[static_cast<std::size_t>(c)];

@@ -227,7 +227,10 @@ int CSndView::SetupAxes()
         case viewmode::kLevelMonitor:
         {
             const CLevelMonitor& monitor = m_engine.m_levelMonitor;
-            const double step = m_engine.m_dLevelShortTime > 0.0 ? m_engine.m_dLevelInterval : 1.0;
+            // One history point per averaging time (the engine steps the history so).
+            const double averaging = m_engine.m_dLevelShortTime;
+            const double step =
+                std::isfinite(averaging) && averaging > 0.0 ? averaging : m_engine.m_dLevelInterval;
             plot.m_dBinWidth = step;
             full.m_dXMin = 0.0;
             full.m_dXMax = static_cast<double>(monitor.m_nHistoryLength) * step;

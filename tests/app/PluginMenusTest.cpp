@@ -506,9 +506,13 @@ TEST_F(PluginMenusTest, QuickCalibrationInTheLevelMonitorMakesItsLevelReadTheRef
     m_engine.m_nWindowType = kFftWindowBlackman;
     ASSERT_TRUE(std::isfinite(SettledReadoutAtScale(-20.0)));
     {
+        // Intervals of one band-analyser value each.
         FillAndConfirm answer(
             [](wxDialog& dialog)
-            { dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true); });
+            {
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
+                testsupport::SetEditText(dialog, CLevelMonitorDlg::kAverageTime, "0.125");
+            });
         RunCommand(view_command::kLevelMonitor);
     }
     ASSERT_NE(m_engine.m_nLevelMonitorMode, 0);
@@ -581,6 +585,7 @@ TEST_F(PluginMenusTest, LevelMonitorWeighsWithItsOwnWeightingAndDrawsTheLevels)
                 {
                     dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
                     dynamic_cast<wxRadioButton*>(dialog.FindWindow(c.radio))->SetValue(true);
+                    testsupport::SetEditText(dialog, CLevelMonitorDlg::kAverageTime, "0.125");
                     testsupport::SetEditText(dialog, CLevelMonitorDlg::kNumber, "80");
                 });
             RunCommand(view_command::kLevelMonitor);
@@ -615,6 +620,46 @@ TEST_F(PluginMenusTest, LevelMonitorWeighsWithItsOwnWeightingAndDrawsTheLevels)
             << from.x << ".." << to.x << " at " << from.y;
     }
     m_engine.m_nWeightingType = 0;
+}
+
+// The average time set in the level monitor's dialog is the step of its history and of the time
+// axis: with 0.5 s and 40 measurements the window shows 20 s, a point every half second, each the
+// mean of the four band-analyser values of its half second (the simulated full-scale sine: -3.01 dB).
+TEST_F(PluginMenusTest, LevelMonitorTakesAPointPerAverageTime)
+{
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
+                testsupport::SetEditText(dialog, CLevelMonitorDlg::kAverageTime, "0.5");
+                testsupport::SetEditText(dialog, CLevelMonitorDlg::kNumber, "40");
+            });
+        RunCommand(view_command::kLevelMonitor);
+    }
+    ASSERT_EQ(m_view->GetViewMode(), 64);
+    const CLevelMonitor& monitor = m_engine.m_levelMonitor;
+    ASSERT_TRUE(PumpUntil([&] { return monitor.m_nWriteIndex >= 6; }, 30000));
+    const std::int64_t counted = monitor.m_nValuesCounted;
+    const std::int64_t written = monitor.m_nWriteIndex;
+    EXPECT_EQ(monitor.m_nValuesPerStep, 4);
+    EXPECT_GE(written, counted / 4 - 1);
+    EXPECT_LE(written, counted / 4);
+    EXPECT_NEAR(LatestMonitorLevel(monitor), 10.0 * std::log10(0.5), 0.1);
+    const CPlot& plot = m_view->GetPlot();
+    EXPECT_EQ(plot.m_dataRange.m_nPoints, 40);
+    EXPECT_DOUBLE_EQ(plot.GetXValue(1) - plot.GetXValue(0), 0.5);
+    EXPECT_DOUBLE_EQ(plot.GetXValue(39), 19.5);
+    EXPECT_NEAR(plot.m_dataRange.m_dXMax, 20.0, 1e-9);
+    EXPECT_EQ(plot.m_strXTitle, "Time [s]");
+    RunCommand(view_command::kYAutoScale);
+    Pump(600);
+    EXPECT_TRUE(window->RenderImage().SaveFile(
+        wxString(
+            (std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "level-monitor-half-seconds.png").string()),
+        wxBITMAP_TYPE_PNG));
 }
 
 // The id of a menu item as the menu bar shows it.

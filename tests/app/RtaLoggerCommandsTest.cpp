@@ -4,6 +4,7 @@
 // takes over, a logged run saved, loaded and shown as a level course, the DIN 15905 dialogs, and a
 // DIN 15905 run over three periods whose folder gets its results page and export.
 #include "app/LevelLoggers.h"
+#include "app/MainFrame.h"
 #include "applications/LevelLogger.h"
 #include "applications/ui/DIN15905Dlgs.h"
 #include "applications/ui/RtaLoggerCommands.h"
@@ -12,6 +13,7 @@
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioFileReader.h"
 #include "engine/AudioInSim.h"
+#include "platform/gfx/RecordingCanvas.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
@@ -22,6 +24,7 @@
 #include "view/SndView.h"
 #include "view/ui/LevelMonitorDlg.h"
 #include "view/ui/MeasurementValueDlgs.h"
+#include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -36,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,9 +101,11 @@ protected:
         wxMenuItem* item = bar->FindItem(command_id::WxCommandId(id));
         return item && item->IsEnabled();
     }
-    // A stopped run of `blocks` made-up blocks in the first channel's logger, or the one given.
+    // A stopped run of `blocks` made-up blocks in the first channel's logger, or the one given, with
+    // the records makeRecord(block, record) gives.
     void StoreSyntheticRun(int blocks) { StoreSyntheticRun(Logger(), blocks, blocks); }
-    void StoreSyntheticRun(CLevelLogger& logger, int blocks, int planned)
+    void StoreSyntheticRun(CLevelLogger& logger, int blocks, int planned,
+                           CLevelRecord (*makeRecord)(std::int64_t, int) = loggertest::SyntheticRecord)
     {
         loggertest::SetUpSynthetic(logger, m_clock);
         logger.m_plannedBlocks = planned;
@@ -107,7 +113,7 @@ protected:
         ASSERT_TRUE(logger.Start());
         std::vector<CLevelRecord> scratch;
         for (int b = 0; b < blocks; ++b)
-            loggertest::FeedSyntheticBlock(logger, b, scratch);
+            loggertest::FeedBlock(logger, b, scratch, makeRecord);
         logger.Stop();
     }
     loggertest::TestClock m_clock;
@@ -458,6 +464,70 @@ TEST_F(RtaLoggerCommandsTest, ALoggedRunIsSavedLoadedAndShownAsALevelCourse)
     EXPECT_NEAR(plot.m_viewRange.m_dXMin / scale, 0.0, 1e-6);
     EXPECT_NEAR(plot.m_viewRange.m_dXMax / scale, 2.9, 1e-3);
     EXPECT_TRUE(m_frame->SaveScreenshot((shots / "logger-level-course.png").string()));
+}
+
+// Record r of block b of a steady tone of 74.84 dB whose Fast level wavers by a few
+// hundred-thousandths of a dB.
+CLevelRecord SteadyToneRecord(std::int64_t b, int r)
+{
+    CLevelRecord record = loggertest::SyntheticRecord(b, r);
+    record.m_rmsFast = std::pow(10.0, (74.84 + 2e-5 * static_cast<double>(b % 5 - 2)) / 20.0);
+    return record;
+}
+
+// The y labels of a window's plot as its frame draws them: the texts right-aligned beside the plot
+// area.
+std::vector<std::string> YLabels(CPlot& plot, const PlotRect& rect)
+{
+    gfx::RecordingCanvas canvas(rect.right, rect.bottom);
+    plot.DrawFrame(canvas, rect.left, rect.top, rect.right, rect.bottom);
+    std::vector<std::string> labels;
+    for (const gfx::RecordingCanvas::Op& op : canvas.Ops())
+        if (op.kind == gfx::RecordingCanvas::Kind::Text && op.align == gfx::Align::Right &&
+            op.rect.right < plot.m_nPlotLeft)
+            labels.push_back(op.text);
+    return labels;
+}
+
+// The level course of a steady tone, loaded and scaled by the y auto scale to its few
+// hundred-thousandths of a dB: every grid line of the y axis has a label of its own.
+TEST_F(RtaLoggerCommandsTest, TheYAxisOfASteadyLevelCourseTellsItsLinesApart)
+{
+    CLevelLogger other("", "");
+    other.m_journalOn = false;
+    StoreSyntheticRun(other, 60, 60, SteadyToneRecord);
+    const std::filesystem::path file = m_home.File("logs/steady.ini");
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(other.WriteDataFile(file.string(), ""));
+
+    RunCommand(32801);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    m_view->OnCommand(view_command::kOscilloscope);
+    {
+        platform::ui::ScopedFileDialogResponder answer([&](const platform::ui::FileDialogRequest&)
+                                                       { return file.string(); });
+        RunCommand(33074);
+    }
+    ASSERT_EQ(m_view->GetViewMode(), 271);
+    Pump(700);
+    RunCommand(view_command::kYAutoScale);
+    Pump(300);
+    const CPlot& plot = m_view->GetPlot();
+    ASSERT_EQ(plot.m_dataRange.m_nPoints, 60);
+    EXPECT_NEAR(plot.m_viewRange.m_dYMin, 74.84, 1e-3);
+    EXPECT_NEAR(plot.m_viewRange.m_dYMax, 74.84, 1e-3);
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    const std::vector<std::string> labels = YLabels(m_view->GetPlot(), window->GetClientRect());
+    ASSERT_GE(labels.size(), 3u);
+    const std::set<std::string> different(labels.begin(), labels.end());
+    EXPECT_EQ(different.size(), labels.size()) << labels.front() << " .. " << labels.back();
+    for (const std::string& label : labels)
+        EXPECT_NEAR(std::stod(label), 74.84, 1e-4) << label;
+    EXPECT_TRUE(window->RenderImage().SaveFile(
+        wxString(
+            (std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "logger-steady-level-course.png").string()),
+        wxBITMAP_TYPE_PNG));
 }
 
 // A run saved by hand after its stop says when its last block ended: at the stop, never before the

@@ -39,13 +39,16 @@ inline CLevelRecord SyntheticRecord(std::int64_t b, int r)
     return record;
 }
 
-// Counts one interval's samples and stores synthetic block b as the band analyser would.
-inline void FeedSyntheticBlock(CLevelLogger& logger, std::int64_t b, std::vector<CLevelRecord>& scratch)
+// Counts one interval's samples and stores block b, record r made by makeRecord(b, r), as the band
+// analyser would.
+template <class MakeRecord>
+inline void FeedBlock(CLevelLogger& logger, std::int64_t b, std::vector<CLevelRecord>& scratch,
+                      MakeRecord makeRecord)
 {
     const int perBlock = logger.m_widebandCount + logger.GetLoggedBandCount();
     scratch.resize(static_cast<std::size_t>(perBlock));
     for (int r = 0; r < perBlock; ++r)
-        scratch[static_cast<std::size_t>(r)] = SyntheticRecord(b, r);
+        scratch[static_cast<std::size_t>(r)] = makeRecord(b, r);
     while (logger.GetSamplesToIntervalEnd() > 0)
         logger.ConsumeSamples(
             static_cast<int>(std::min<std::int64_t>(logger.GetSamplesToIntervalEnd(), 256)));
@@ -56,6 +59,12 @@ inline void FeedSyntheticBlock(CLevelLogger& logger, std::int64_t b, std::vector
     }
     logger.StoreRecords(scratch);
     logger.BeginInterval();
+}
+
+// Counts one interval's samples and stores synthetic block b.
+inline void FeedSyntheticBlock(CLevelLogger& logger, std::int64_t b, std::vector<CLevelRecord>& scratch)
+{
+    FeedBlock(logger, b, scratch, SyntheticRecord);
 }
 
 struct TestClock

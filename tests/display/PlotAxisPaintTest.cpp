@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/TextFormatting.h"
 #include "display/AxisNumbers.h"
@@ -181,6 +184,42 @@ TEST(PlotAxisPaint, LinearYLabelsFollowTheHeightOfThePlotArea)
         EXPECT_EQ(labels[0]->rect.right, 85);
         EXPECT_EQ(CentreY(*labels[0]), c.windowHeight - 60);
         EXPECT_NEAR(CentreY(*labels[1]), c.windowHeight - 60 - height / (c.count - 1.0), 1.0);
+    }
+}
+
+// A nearly steady level, as the y auto scale zooms it (a few hundred-thousandths of a dB): the
+// labels carry as many decimals as the grid step needs, so no two lines read the same number, and
+// each reads its line's value.
+TEST(PlotAxisPaint, LinearYLabelsOfANarrowRangeTellTheirLinesApart)
+{
+    const struct
+    {
+        double yMin, yMax;
+    } cases[] = {{74.83998, 74.84002}, {74.839999, 74.840001}, {0.99999, 1.00001}, {-0.00002, 0.00002}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.yMin << " .. " << c.yMax);
+        CPlot plot;
+        std::vector<float> data;
+        SetUpLinear(plot, data, 11);
+        plot.m_viewRange.m_dYMin = c.yMin;
+        plot.m_viewRange.m_dYMax = c.yMax;
+        RecordingCanvas canvas(1000, 600);
+        plot.DrawFrame(canvas, 0, 0, 1000, 600);
+        std::vector<std::string> labels;
+        for (const Op* op : OpsOf(canvas, Kind::Text))
+            if (op->align == gfx::Align::Right)
+                labels.push_back(op->text);
+        ASSERT_GE(labels.size(), 5u);
+        const std::set<std::string> different(labels.begin(), labels.end());
+        EXPECT_EQ(different.size(), labels.size()) << labels[0] << ", " << labels[1];
+        // Equal steps between the labels' values, within the last decimal.
+        const std::size_t decimals = labels[0].size() - labels[0].find('.') - 1;
+        const double unit = std::pow(10.0, -static_cast<double>(decimals));
+        const double step = std::stod(labels[1]) - std::stod(labels[0]);
+        EXPECT_GT(step, 0.0);
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_NEAR(std::stod(labels[i]) - std::stod(labels[i - 1]), step, 1.01 * unit) << labels[i];
     }
 }
 

@@ -73,6 +73,95 @@ TEST(LevelMonitorTest, HistoryScrollsWhenFull)
     EXPECT_FALSE(monitor.EnsureHistoryBuffers(65, 10));
 }
 
+// One history point per averaging time: with four values to an averaging time the history holds
+// the mean of each four, while the running mean, minimum and maximum follow every value.
+TEST(LevelMonitorTest, HistoryTakesOnePointPerAveragingTime)
+{
+    CLevelMonitor monitor;
+    ASSERT_TRUE(monitor.EnsureHistoryBuffers(1, 2));
+    monitor.m_nValuesPerStep = 4;
+    const std::array<int, 1> on = {1};
+    double latest = 0.0;
+    for (int v = 1; v <= 3; ++v)
+        monitor.AddValues(std::array<float, 1>{static_cast<float>(v)}, on, 0.25);
+    EXPECT_EQ(monitor.m_nWriteIndex, 0);
+    EXPECT_FALSE(monitor.LatestValue(0, latest));
+    for (int v = 4; v <= 14; ++v)
+        monitor.AddValues(std::array<float, 1>{static_cast<float>(v)}, on, 0.25);
+    // Points 2.5, 6.5 and 10.5; the history of two has scrolled by one; 13 and 14 wait.
+    EXPECT_EQ(monitor.m_channels[0].history, (std::vector<float>{6.5f, 10.5f}));
+    EXPECT_EQ(monitor.m_nWriteIndex, 2);
+    ASSERT_TRUE(monitor.LatestValue(0, latest));
+    EXPECT_EQ(latest, 10.5);
+    EXPECT_EQ(monitor.m_nValuesCounted, 14);
+    EXPECT_NEAR(monitor.m_channels[0].mean, 7.5, 1e-12);
+    EXPECT_EQ(monitor.m_channels[0].minimum, 1.0);
+    EXPECT_EQ(monitor.m_channels[0].maximum, 14.0);
+    EXPECT_DOUBLE_EQ(monitor.m_dTotalTime, 3.5);
+    monitor.Reset();
+    monitor.AddValues(std::array<float, 1>{1.0f}, on, 0.25);
+    EXPECT_EQ(monitor.m_nWriteIndex, 0) << "a reset starts the averaging time afresh";
+}
+
+// The band analysers' values cut an averaging time into whole steps of at most the longest interval.
+TEST(LevelMonitorTest, ValuesPerAveragingTime)
+{
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(1.0, 0.125), 8);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(5.0, 0.125), 40);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(0.125, 0.125), 1);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(0.1, 0.125), 1);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(0.3, 0.125), 3);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(3600.0, 0.125), 28800);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(0.0, 0.125), 1);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(-1.0, 0.125), 1);
+    EXPECT_EQ(CLevelMonitor::ValuesPerAveragingTime(std::nan(""), 0.125), 1);
+}
+
+// The engine's history steps by the averaging time: the band analysers' values come a whole
+// fraction of it apart, and a 1 kHz sine of amplitude 0.5 (mean square 0.125) at 48 kHz gives a
+// point of that mean square per averaging time.
+TEST(LevelMonitorTest, EngineHistoryStepsByTheAveragingTime)
+{
+    struct Case
+    {
+        double averagingTime, interval;
+        std::int64_t valuesPerStep;
+    };
+    for (const Case& c : {Case{0.5, 0.125, 4}, Case{0.1, 0.1, 1}, Case{0.3, 0.1, 3}})
+    {
+        SCOPED_TRACE(testing::Message() << "averaging time " << c.averagingTime);
+        CSoundIn engine;
+        engine.m_nInputMode = CSoundIn::kInputNone;
+        engine.m_nSampleRate = 48000;
+        engine.m_nChannelMode = 0;
+        engine.m_nLevelMonitorMode = 1;
+        engine.m_dLevelShortTime = c.averagingTime;
+        engine.SetFftSize(4096);
+        ASSERT_EQ(engine.OpenInput(), 0);
+        engine.RestartInput();
+        // Within a sample: the interval is counted in whole samples.
+        EXPECT_NEAR(engine.m_dLevelInterval, c.interval, 1.0 / 48000);
+        EXPECT_EQ(engine.m_levelMonitor.m_nValuesPerStep, c.valuesPerStep);
+        constexpr int kFrames = 72000;  // 1.5 s
+        std::vector<float> frames(kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            frames[static_cast<std::size_t>(i)] =
+                static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+        for (int at = 0; at < kFrames; at += 960)
+            engine.ProcessFloatBlock(std::span<const float>(frames.data() + at, 960), 960);
+        for (int wait = 0; wait < 5000 && engine.m_nAnalyzedFrames.load() < kFrames / 4096 * 4096; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.StopInput();
+        const CLevelMonitor& monitor = engine.m_levelMonitor;
+        // The values the analysis has taken so far (the last ones may still wait).
+        EXPECT_GE(monitor.m_nValuesCounted, static_cast<std::int64_t>(1.5 / c.interval) - 2);
+        EXPECT_EQ(monitor.m_nWriteIndex, monitor.m_nValuesCounted / c.valuesPerStep);
+        ASSERT_GE(monitor.m_nWriteIndex, 2);
+        for (std::int64_t k = 0; k < monitor.m_nWriteIndex; ++k)
+            EXPECT_NEAR(monitor.m_channels[0].history[static_cast<std::size_t>(k)], 0.125, 0.125 * 1e-3) << k;
+    }
+}
+
 // The engine takes the values waiting in channel 0's level output, one step each.
 TEST(LevelMonitorTest, EngineStepsOncePerWaitingValue)
 {
@@ -81,6 +170,8 @@ TEST(LevelMonitorTest, EngineStepsOncePerWaitingValue)
     engine.m_nChannelMode = 0;
     engine.m_nLevelMonitorMode = 1;
     engine.m_nLevelHistoryLength = 8;
+    // An averaging time of one value interval: every value is a history point.
+    engine.m_dLevelShortTime = 0.125;
     ASSERT_EQ(engine.OpenInput(), 0);
     std::vector<float> storage(16);
     CFloatRingBuffer output;

@@ -226,6 +226,7 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
              s.m_nDisplayKind = 1;
              e.m_nLevelWeighting = 2;
              e.m_dLevelInterval = 0.125;
+             e.m_dLevelShortTime = 0.125;  // a point per value
              e.m_levelMonitor.m_nHistoryLength = 3 * 3600 * 8;
          },
          64, leq, "Time [h]"},
@@ -235,6 +236,7 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
              s.m_nDisplayKind = 1;
              e.m_nLevelWeighting = 2;
              e.m_dLevelInterval = 0.125;
+             e.m_dLevelShortTime = 0.125;  // a point per value
              e.m_levelMonitor.m_nHistoryLength = 120 * 8;
          },
          64, leq, "Time [s]"},
@@ -244,6 +246,7 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
              s.m_nDisplayKind = 1;
              e.m_nLevelWeighting = 2;
              e.m_dLevelInterval = 0.125;
+             e.m_dLevelShortTime = 0.125;  // a point per value
              e.m_levelMonitor.m_nHistoryLength = 3600 * 8;
          },
          64, leq, "Time [min]"},
@@ -290,6 +293,39 @@ TEST_F(SndViewAxes, TitlesOfEachMode)
         EXPECT_EQ(view.GetPlot().m_strXTitle, c.xTitle);
         EXPECT_EQ(view.GetYTitle(c.mode), c.yTitle);
         EXPECT_EQ(view.GetXTitle(c.mode), c.xTitle);
+    }
+}
+
+// The level monitor's time axis steps by its averaging time, one history point per averaging time,
+// whatever the interval of the band analysers' values it averages.
+TEST_F(SndViewAxes, LevelMonitorTimeAxisStepsByTheAveragingTime)
+{
+    const struct
+    {
+        double averagingTime;
+        std::int64_t points;
+        double xMax;  // in the axis's time unit
+        const char* xTitle;
+    } cases[] = {
+        {2.0, 60, 120.0, "Time [s]"},
+        {1.0, 3600, 60.0, "Time [min]"},
+        {0.1, 1000, 100.0, "Time [s]"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.averagingTime);
+        m_views.clear();
+        m_engine.m_dLevelInterval = c.averagingTime < 0.125 ? c.averagingTime : 0.125;
+        m_engine.m_dLevelShortTime = c.averagingTime;
+        m_engine.m_levelMonitor.m_nHistoryLength = c.points;
+        CSndView& view = MakeView();
+        view.GetSettings()->m_nDisplayKind = 1;
+        view.RestartDisplay();
+        ASSERT_EQ(view.GetViewMode(), 64);
+        const CPlot& plot = view.GetPlot();
+        EXPECT_DOUBLE_EQ(plot.m_dBinWidth, c.averagingTime);
+        EXPECT_NEAR(plot.m_dataRange.m_dXMax, c.xMax, 1e-9);
+        EXPECT_EQ(plot.m_strXTitle, c.xTitle);
     }
 }
 
