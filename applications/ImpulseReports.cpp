@@ -10,6 +10,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/ResultTexts.h"
 #include "view/SndView.h"
 #include "view/ViewModes.h"
 
@@ -229,24 +230,24 @@ int WriteImpulseReport(CSndView& view)
     if (view.IsJobStopRequested())
         return StopReport(report);
 
-    // Figures of channel 0.
-    report.Heading3(platform::FormatC("%s (%3.1fHz %s %3.1fHz) RT60=%.0fms  %s=%f\n",
-                                      GetText(1000035).c_str(), band.low, GetText(1000056).c_str(), band.high,
-                                      results.m_decayTime * 1000.0, GetText(1000074).c_str(),
-                                      results.m_nonLinearity));
+    // Figures of channel 0; those the evaluation could not give read "--" as in the room-acoustic table.
+    report.Heading3(platform::FormatC("%s (%3.1fHz %s %3.1fHz) RT60=%s  %s=%f\n", GetText(1000035).c_str(),
+                                      band.low, GetText(1000056).c_str(), band.high,
+                                      FormatDecayMilliseconds(results.m_decayTime).c_str(),
+                                      GetText(1000074).c_str(), results.m_nonLinearity));
+    const auto texts = MakeRoomAcousticTexts(&results);
     report.LineBreak();
     report.Heading3(GetText(1000114) + "\n");
     report.LineBreak();
-    report.WriteText(platform::FormatC("D50=%.2f%%", results.m_d50 * 100.0) + "\n");
+    report.WriteText("D50=" + texts[kTextD50] + "\n");
     report.LineBreak();
-    report.WriteText(platform::FormatC("D80=%.2f%%", results.m_d80 * 100.0) + "\n");
+    report.WriteText("D80=" + texts[kTextD80] + "\n");
     report.LineBreak();
     report.Heading3(GetText(1000113) + "\n");
     report.LineBreak();
-    const auto decibels = [](double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : -999.0; };
-    report.WriteText(platform::FormatC("C50=%.1fdB", decibels(results.m_c50)) + "\n");
+    report.WriteText("C50=" + texts[kTextC50] + "\n");
     report.LineBreak();
-    report.WriteText(platform::FormatC("C80=%.1fdB", decibels(results.m_c80)) + "\n");
+    report.WriteText("C80=" + texts[kTextC80] + "\n");
     report.LineBreak();
     report.LineBreak();
 
@@ -345,8 +346,8 @@ int WriteEnergyDecayReport(CSndView& view)
         view.JobSleep(kShortPauseMs);
         CRoomAcousticResults results;
         ReadResults(view, results);
-        report.Heading2(platform::FormatC("Band %.0fHz %s RT60=%.0fms  %s=%.1f\n", f,
-                                          GetText(1000035).c_str(), results.m_decayTime * 1000.0,
+        report.Heading2(platform::FormatC("Band %.0fHz %s RT60=%s  %s=%.1f\n", f, GetText(1000035).c_str(),
+                                          FormatDecayMilliseconds(results.m_decayTime).c_str(),
                                           GetText(1000074).c_str(), results.m_nonLinearity));
         Screenshot(view, report, platform::FormatC("%.0fHz_%i.png", f, static_cast<int>(j) + 1));
         view.JobSleep(kShortPauseMs);
@@ -393,8 +394,8 @@ int WriteOctaveReverbList(CSndView& view)
             [&]
             {
                 if (CViewSettings* settings = view.GetSettings())
-                    settings->m_Overlays[static_cast<std::size_t>(slot)].m_strName =
-                        platform::FormatC("%.0fHz RT60=%.0fms ", f, results.m_decayTime * 1000.0);
+                    settings->m_Overlays[static_cast<std::size_t>(slot)].m_strName = platform::FormatC(
+                        "%.0fHz RT60=%s ", f, FormatDecayMilliseconds(results.m_decayTime).c_str());
                 view.RebuildOverlays();
             });
         ++slot;

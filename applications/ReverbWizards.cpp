@@ -9,6 +9,7 @@
 #include "engine/WaveRecorder.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/ResultTexts.h"
 #include "view/ViewModes.h"
 
 using platform::FormatC;
@@ -554,24 +555,25 @@ bool CReverbScript::WriteSummary()
     if (!Wait(200))
         return false;
     summary.HorizontalRule();
-    summary.Heading3(FormatC(IsChirp() ? "%s (%3.1fHz %s %3.1fHz) RT60=%.0fms  %s=%.1f\n"
-                                       : "%s (%3.1fHz %s %3.1fHz) RT60=%.0fms  %s=%f\n",
-                             C(T(1000035)), m_v.fmin, C(T(1000056)), m_v.fmax, r.m_decayTime * 1000.0,
-                             C(T(1000074)), r.m_nonLinearity));
+    // Figures the evaluation could not give read "--" as in the room-acoustic table.
+    summary.Heading3(FormatC(
+        IsChirp() ? "%s (%3.1fHz %s %3.1fHz) RT60=%s  %s=%.1f\n" : "%s (%3.1fHz %s %3.1fHz) RT60=%s  %s=%f\n",
+        C(T(1000035)), m_v.fmin, C(T(1000056)), m_v.fmax, FormatDecayMilliseconds(r.m_decayTime).c_str(),
+        C(T(1000074)), r.m_nonLinearity));
     summary.LineBreak();
     if (!IsNoise())
     {
-        const auto decibels = [](double ratio) { return ratio > 0.0 ? 10.0 * std::log10(ratio) : -999.0; };
+        const auto texts = MakeRoomAcousticTexts(&r);
         summary.Heading3(T(1000114) + "\n");
         summary.LineBreak();
-        summary.WriteText(FormatC("D50=%.2f%%", 100.0 * r.m_d50) + "\n");
+        summary.WriteText("D50=" + texts[kTextD50] + "\n");
         summary.LineBreak();
-        summary.WriteText(FormatC("D80=%.2f%%", 100.0 * r.m_d80) + "\n");
+        summary.WriteText("D80=" + texts[kTextD80] + "\n");
         summary.Heading3(T(1000113) + "\n");
         summary.LineBreak();
-        summary.WriteText(FormatC("C50=%.1fdB", decibels(r.m_c50)));
+        summary.WriteText("C50=" + texts[kTextC50]);
         summary.LineBreak();
-        summary.WriteText(FormatC("C80=%.1fdB", decibels(r.m_c80)));
+        summary.WriteText("C80=" + texts[kTextC80]);
         summary.LineBreak();
         summary.LineBreak();
     }

@@ -12,9 +12,21 @@ namespace
 
 constexpr double kMillisecondsFrom = 2.0;
 
+constexpr const char* kNotAvailable = "--";
+
+// An energy ratio in dB; a ratio of no energy or of no late energy (infinite) has no figure.
 std::string Decibels(double ratio)
 {
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        return kNotAvailable;
     return platform::FormatC("%.1fdB", 10.0 * std::log10(ratio));
+}
+
+std::string Percent(double fraction)
+{
+    if (!(fraction >= 0.0) || !std::isfinite(fraction))
+        return kNotAvailable;
+    return platform::FormatC("%.2f%%", fraction * 100.0);
 }
 
 }  // namespace
@@ -22,16 +34,23 @@ std::string Decibels(double ratio)
 std::string FormatDecayTime(double seconds)
 {
     if (seconds < 0.0 || std::isnan(seconds))
-        return "--";
+        return kNotAvailable;
     if (seconds < kMillisecondsFrom)
         return platform::FormatC("%.2fs", seconds);
+    return FormatDecayMilliseconds(seconds);
+}
+
+std::string FormatDecayMilliseconds(double seconds)
+{
+    if (seconds < 0.0 || !std::isfinite(seconds))
+        return kNotAvailable;
     return platform::FormatC("%.0fms", seconds * 1000.0);
 }
 
 std::array<std::string, kRoomAcousticTexts> MakeRoomAcousticTexts(const CRoomAcousticResults* results)
 {
     std::array<std::string, kRoomAcousticTexts> texts;
-    texts.fill("--");
+    texts.fill(kNotAvailable);
     if (!results)
         return texts;
     texts[kTextRt60] = FormatDecayTime(results->m_decayTimes[0]);
@@ -39,8 +58,8 @@ std::array<std::string, kRoomAcousticTexts> MakeRoomAcousticTexts(const CRoomAco
     texts[kTextEdt] = FormatDecayTime(results->m_decayTimes[2]);
     if (results->m_d50 > 0.0)
     {
-        texts[kTextD50] = platform::FormatC("%.2f%%", results->m_d50 * 100.0);
-        texts[kTextD80] = platform::FormatC("%.2f%%", results->m_d80 * 100.0);
+        texts[kTextD50] = Percent(results->m_d50);
+        texts[kTextD80] = Percent(results->m_d80);
         texts[kTextC50] = Decibels(results->m_c50);
         texts[kTextC80] = Decibels(results->m_c80);
     }

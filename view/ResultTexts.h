@@ -11,6 +11,9 @@ class CRoomAcousticResults;
 
 // "%.2fs" below 2 s, "%.0fms" from 2 s on (2.5 s is "2500ms"), "--" for a negative time.
 std::string FormatDecayTime(double seconds);
+// A decay time as the reports write it after "RT60=": "%.0fms", "--" for a negative time (none
+// was fitted) or one that is no number.
+std::string FormatDecayMilliseconds(double seconds);
 
 // The seven values of the room-acoustic table, in this order.
 enum RoomAcousticText : int
@@ -25,7 +28,8 @@ enum RoomAcousticText : int
     kRoomAcousticTexts
 };
 // RT60, RT30 and EDT from the three decay values; C50 and C80 in dB and D50 and D80 in percent
-// when the D50 fraction is above 0, else "--". Without results all are "--".
+// when the D50 fraction is above 0, else "--". An infinite ratio (no late energy) has no figure in
+// dB and is "--" as well. Without results all are "--". The reports write the same four texts.
 std::array<std::string, kRoomAcousticTexts> MakeRoomAcousticTexts(const CRoomAcousticResults* results);
 
 // What the "Results" table shows: the x value and each curve's value of every point.

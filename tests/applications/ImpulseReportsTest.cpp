@@ -190,6 +190,55 @@ TEST_F(ImpulseReports, ReverberationTimeDefinitionAndClarityOfExponentialDecays)
     }
 }
 
+// Figures the evaluation could not give read "--" in the report: the energy ratios of a response
+// too short for the 80 ms window, the clarity of a response without late energy (an infinite
+// ratio), a decay time not fitted above the noise; a valid set keeps its formats.
+TEST_F(ImpulseReports, ImpulseReportShowsFiguresThatAreNotAvailableAsDashes)
+{
+    const int rate = 48000;
+    std::vector<float> unit(static_cast<std::size_t>(rate));
+    unit[0] = 1.0f;
+    struct Case
+    {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"40 ms of decay",
+         [&](const std::string& path) { return viewtest::WriteDecayWave(path, 0.01, rate, 0.04); },
+         {"D50=--\n", "D80=--\n", "C50=--\n", "C80=--\n"}},
+        {"a unit impulse followed by silence",
+         [&](const std::string& path) { return viewtest::WriteFloatWave(path, unit, rate); },
+         {"D50=100.00%\n", "D80=100.00%\n", "C50=--\n", "C80=--\n"}},
+        {"a decay into noise 20 dB down",
+         [&](const std::string& path) { return viewtest::WriteDecayWave(path, 0.5, rate, 2.0, 0.6); },
+         {") RT60=--  Error index="}},
+        {"a decay of 0.5 s",
+         [&](const std::string& path) { return viewtest::WriteDecayWave(path, 0.5, rate, 2.0); },
+         {"Reverberation time (100.0Hz to 5000.0Hz) RT60=500ms  Error index=", "D50=74.88%\n",
+          "D80=", "C50=4.7dB\n", "C80=9.1dB\n"}},
+    };
+    CSndView& view = MakeDrawingView();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string wave = m_home.File("figures.wav").string();
+        ASSERT_TRUE(c.write(wave));
+        ASSERT_GT(view.LoadImpulseFromAudioFile(wave, true), 0);
+        const std::string folder = Folder("figures");
+        view.m_strReportFolder = folder;
+        view.m_strReportName = "Impulse analysis report";
+        ASSERT_EQ(WriteImpulseReport(view), 0);
+        const std::string html = testsupport::ReadBytes(fs::path(folder) / "Impulse analysis report.htm");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(html.find(line), std::string::npos) << line;
+        for (const char* figure : {"=-100.00%", "=-999", "infdB", "nandB"})
+            EXPECT_EQ(html.find(figure), std::string::npos) << figure;
+        EXPECT_FALSE(std::regex_search(html, std::regex(R"(RT60=-\d)")));
+    }
+}
+
 // The report's parts in order, the wave file beside it, and the STI at the impulse's own rate.
 TEST_F(ImpulseReports, ImpulseReportHoldsItsSectionsAndTheStiAtTheImpulseRate)
 {
@@ -282,6 +331,50 @@ TEST_F(ImpulseReports, EnergyDecayReportHasOneSectionPerBand)
     EXPECT_EQ(view.m_nBandMode, 0);
     EXPECT_EQ(view.GetViewMode(), 260);
     EXPECT_EQ(m_engine.m_nColorModeBackground, 1);
+}
+
+// A band whose decay could not be fitted above the noise reads "RT60=--", in the energy-decay
+// report's sections and in the octave overlays' names alike.
+TEST_F(ImpulseReports, BandDecayTimesNotFittedReadAsDashes)
+{
+    CSndView& view = MakeDrawingView();
+    const std::string wave = m_home.File("noisy.wav").string();
+    ASSERT_TRUE(viewtest::WriteDecayWave(wave, 0.5, 48000, 2.0, 0.6));
+    ASSERT_GT(view.LoadImpulseFromAudioFile(wave, true), 0);
+    const std::string folder = Folder("noisy");
+    Run(view, impulse_command::kEnergyDecayReport, folder);
+    WaitForJob(view);
+    const std::string html = testsupport::ReadBytes(fs::path(folder) / "report.htm");
+    const std::regex section(R"(Band (\d+)Hz Reverberation time RT60=(\S+)  Error index=)");
+    const std::regex valid(R"(\d+ms)");
+    int sections = 0;
+    int dashes = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), section); it != std::sregex_iterator();
+         ++it, ++sections)
+    {
+        const std::string time = (*it)[2];
+        EXPECT_TRUE(time == "--" || std::regex_match(time, valid)) << (*it)[0];
+        dashes += time == "--" ? 1 : 0;
+    }
+    EXPECT_EQ(sections, 18);
+    EXPECT_GT(dashes, 0);
+
+    Run(view, impulse_command::kOctaveEnergyDecay, {});
+    WaitForJob(view);
+    const CViewSettings& settings = *view.GetSettings();
+    int named = 0;
+    for (int slot = 0; slot < CViewSettings::kOverlayCount; ++slot)
+    {
+        const std::string& name = settings.m_Overlays[static_cast<std::size_t>(slot)].m_strName;
+        if (name.find("Hz RT60=") == std::string::npos)
+            continue;
+        ++named;
+        EXPECT_EQ(name.find("RT60=-1"), std::string::npos) << name;
+        EXPECT_TRUE(name.find("RT60=-- ") != std::string::npos ||
+                    std::regex_search(name, std::regex(R"(RT60=\d+ms )")))
+            << name;
+    }
+    EXPECT_EQ(named, 6);
 }
 
 // The octave bands within 100 Hz … 5 kHz become overlays named with their decay times.

@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -387,6 +390,67 @@ TEST_F(ReverbWizardTest, ACompleteChirpRunWritesTheRoomReport)
     ASSERT_GT(wave.size(), 44u);
     EXPECT_EQ(wave.substr(0, 4), "RIFF");
     EXPECT_EQ(wave.substr(8, 4), "WAVE");
+}
+
+// The summary's figures: those the evaluation left unset (-1), an infinite clarity ratio (no late
+// energy) and a decay time that was not fitted read "--"; valid figures keep their formats.
+TEST_F(ReverbWizardTest, SummaryShowsFiguresThatAreNotAvailableAsDashes)
+{
+    const double unset = -1.0;
+    const double infinite = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* name;
+        double decayTime, d50, d80, c50, c80;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"all unset",
+         unset,
+         unset,
+         unset,
+         unset,
+         unset,
+         {") RT60=--  Error index=", "D50=--\n", "D80=--\n", "C50=--\n<BR>", "C80=--\n<BR>"}},
+        {"no late energy",
+         0.5,
+         1.0,
+         1.0,
+         infinite,
+         infinite,
+         {") RT60=500ms  Error index=", "D50=100.00%\n", "D80=100.00%\n", "C50=--\n<BR>", "C80=--\n<BR>"}},
+        {"no decay fitted",
+         -0.001,
+         0.6,
+         0.75,
+         1.5,
+         3.0,
+         {") RT60=--  Error index=", "D50=60.00%\n", "D80=75.00%\n", "C50=1.8dB\n<BR>", "C80=4.8dB\n<BR>"}},
+        {"valid",
+         0.5,
+         0.6,
+         0.75,
+         1.5,
+         3.0,
+         {"Reverberation time (100.0Hz to 5000.0Hz) RT60=500ms  Error index=0.0\n", "D50=60.00%\n",
+          "D80=75.00%\n", "C50=1.8dB\n<BR>", "C80=4.8dB\n<BR>"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        host->rooms[0].m_decayTime = c.decayTime;
+        host->rooms[0].m_d50 = c.d50;
+        host->rooms[0].m_d80 = c.d80;
+        host->rooms[0].m_c50 = c.c50;
+        host->rooms[0].m_c80 = c.c80;
+        Run(ReverbWizardKind::Chirp);
+        const std::string summary = Summary();
+        ASSERT_EQ(summary.find(GetText(1000076)), std::string::npos);
+        for (const std::string& line : c.lines)
+            EXPECT_NE(summary.find(line), std::string::npos) << line << "\n" << summary;
+        for (const char* figure : {"-100.00%", "-999", "-1000ms", "-1ms", "infdB", "nandB"})
+            EXPECT_EQ(summary.find(figure), std::string::npos) << figure;
+    }
 }
 
 TEST_F(ReverbWizardTest, AFailureAtTheFirstCheckStillLeavesTheFailureReport)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +43,38 @@ TEST(ResultTexts, RoomAcousticTableWithoutResultsOrEnergyRatios)
     EXPECT_EQ(texts[kTextC80], "--");
     EXPECT_EQ(texts[kTextD50], "--");
     EXPECT_EQ(texts[kTextD80], "--");
+}
+
+// The reports' "RT60=" figure: whole milliseconds at any length, "--" when none was fitted.
+TEST(ResultTexts, DecayTimesForTheReportsInMilliseconds)
+{
+    struct Case
+    {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5, "500ms"}, {1.99, "1990ms"}, {2.5, "2500ms"},      {0.0, "0ms"},
+        {-1.0, "--"},   {-0.001, "--"},   {std::nan(""), "--"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatDecayMilliseconds(c.seconds), c.text) << c.seconds;
+}
+
+// A response without late energy: all energy within 50 ms gives D50 = D80 = 100 % and infinite
+// clarity ratios, which have no figure in dB.
+TEST(ResultTexts, RoomAcousticTableWithoutLateEnergy)
+{
+    CRoomAcousticResults results;
+    results.m_d50 = 1.0;
+    results.m_d80 = 1.0;
+    results.m_c50 = std::numeric_limits<double>::infinity();
+    results.m_c80 = std::numeric_limits<double>::infinity();
+    const auto texts = MakeRoomAcousticTexts(&results);
+    EXPECT_EQ(texts[kTextD50], "100.00%");
+    EXPECT_EQ(texts[kTextD80], "100.00%");
+    EXPECT_EQ(texts[kTextC50], "--");
+    EXPECT_EQ(texts[kTextC80], "--");
 }
 
 // An ideal single-slope decay of T = 1.0 s gives the reference row: D50 0.4988, C50 -0.021 dB,
