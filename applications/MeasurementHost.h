@@ -327,6 +327,9 @@ public:
     virtual bool AskYesNo(const std::string& question) = 0;
     // A new result folder below `base`, created; empty when cancelled.
     virtual std::string AskResultFolder(const std::string& prompt, const std::string& base) = 0;
+    // A folder anywhere, chosen in the folder browser with that title (opened without a start
+    // folder); empty when cancelled.
+    virtual std::string BrowseForFolder(const std::string& title) = 0;
     // The data folder of reverberation measurements.
     virtual std::string ReverberationFolder() = 0;
 

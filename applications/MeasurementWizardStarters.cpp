@@ -21,11 +21,12 @@ constexpr int kTextAttenuationWelcome = 30;
 // The last distance entered in this program run (the loudness wizard's prompt starts with it).
 std::atomic<double> g_dLoudnessDistance{kLoudnessStartDistance};
 
-// The welcome and the report folder: empty when the user cancelled.
+// The welcome and the report folder, which the user may choose anywhere in the folder browser:
+// empty when the user cancelled.
 std::string WelcomeAndFolder(CMeasurementHost& host, const std::string& welcome)
 {
     host.TellWithHelp(welcome, kWizardHelpContext);
-    return AskWizardReportFolder(host);
+    return BrowseWizardReportFolder(host);
 }
 
 // The generator program is there (started when missing) and no wizard runs: else the user is told

@@ -33,13 +33,25 @@ int WelcomeHelpContext(ReverbWizardKind kind)
     return kind == ReverbWizardKind::Chirp ? kWizardHelpContext : kTriggerWizardHelpContext;
 }
 
+// Asks with `askFolder` until the user cancels or takes a folder (see AskReportFolder).
+std::string AskUntilTaken(CMeasurementHost& host, const std::function<std::string()>& askFolder)
+{
+    return AskReportFolder(askFolder,
+                           [&host](const std::string& question) { return host.AskYesNo(question); });
+}
+
 }  // namespace
 
 std::string AskWizardReportFolder(CMeasurementHost& host)
 {
-    return AskReportFolder(
-        [&host] { return host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder()); },
-        [&host](const std::string& question) { return host.AskYesNo(question); });
+    return AskUntilTaken(
+        host,
+        [&host] { return host.AskResultFolder(GetText(kTextReportFolder), host.ReverberationFolder()); });
+}
+
+std::string BrowseWizardReportFolder(CMeasurementHost& host)
+{
+    return AskUntilTaken(host, [&host] { return host.BrowseForFolder(GetText(kTextReportFolder)); });
 }
 
 CWizardJob::CWizardJob(const MeasurementHostFactory& factory) : m_pHost(factory(m_nStop)) {}

@@ -49,10 +49,13 @@ private:
     std::thread m_thread;
 };
 
-// The report folder of a wizard, asked for below the reverberation data folder. A folder that
-// holds files already is taken only when the user says Yes to FolderInUseQuestion (the report
+// The report folder of a reverberation wizard, named below the reverberation data folder. A folder
+// that holds files already is taken only when the user says Yes to FolderInUseQuestion (the report
 // replaces the files of the same name); No asks for the folder again. Empty when the user cancels.
 std::string AskWizardReportFolder(CMeasurementHost& host);
+// The same for the loudness and attenuation wizards, whose folder may lie anywhere: it is chosen in
+// the folder browser.
+std::string BrowseWizardReportFolder(CMeasurementHost& host);
 
 // The starter of a reverberation wizard. True when its thread started.
 bool StartReverbWizard(WizardSlot& slot, const MeasurementHostFactory& factory, ReverbWizardKind kind);

@@ -18,6 +18,7 @@
 
 #include "common/BackgroundJob.h"
 #include "common/ShellHelpers.h"
+#include "common/controls/FilePrompts.h"
 #include "display/Plot.h"
 #include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
@@ -596,6 +597,12 @@ public:
     {
         auto folder = std::make_shared<std::string>();
         OnWindow([=] { *folder = ShowResultFolderPrompt(prompt, base); }, kUnlimited);
+        return *folder;
+    }
+    std::string BrowseForFolder(const std::string& title) override
+    {
+        auto folder = std::make_shared<std::string>();
+        OnWindow([=] { *folder = ::BrowseForFolder(title, std::string(), 0); }, kUnlimited);
         return *folder;
     }
     std::string ReverberationFolder() override { return m_strFolder; }

@@ -281,10 +281,12 @@ TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReportsACalibratedToneAndPink
                                                             field->source.store(source.load());
                                                         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
                                                     }};
-    const fs::path reports = m_app->m_DataFolders.GetPath(CDataFolders::kReverberation);
+    const fs::path reports = m_work / "reports";
     const auto measure = [&](const std::string& folder)
     {
-        testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(folder, 1.0, 0.0, 0.0);
+        fs::create_directories(reports / folder);
+        testsupport::FillAndConfirm prompts =
+            testsupport::AnswerWizardPrompts(reports / folder, 1.0, 0.0, 0.0);
         RunCommand(kLoudnessWizardCommand);
         EXPECT_TRUE(IsReportRunning(*view));
         // A sanitised build runs its steps several times slower.
@@ -383,12 +385,13 @@ TEST_F(MeasurementWizardLiveTest, TheAttenuationWizardReportsAWallsAttenuationPe
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
     }};
-    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts("Wand A", 0.0, 100.0, 10000.0);
+    const fs::path report = m_work / "Wand A";
+    fs::create_directories(report);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 0.0, 100.0, 10000.0);
     RunCommand(kAttenuationWizardCommand);
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
     Pump(300);
-    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Wand A";
     const std::string details = testsupport::ReadBytes(report / "Room_Reportdetails.htm");
     const auto tables = BandTables(details);
     ASSERT_EQ(tables.size(), 2u) << details;

@@ -8,7 +8,6 @@
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "common/ShellHelpers.h"
-#include "common/controls/ResultFolderDlg.h"
 #include "engine/AudioInSim.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/MessageBoxService.h"
@@ -22,6 +21,7 @@
 #include "view/ui/MeasurementValueDlgs.h"
 
 #include <gtest/gtest.h>
+#include <wx/dirctrl.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
@@ -227,12 +227,14 @@ TEST_F(MeasurementWizardMenuTest, TheLoudnessWizardCorrectsForTheDistanceOnlyWhi
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
     }};
-    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts("Quelle 1", 10.0, 0.0, 0.0);
+    // The report goes into the folder chosen in the folder browser, wherever it is.
+    const fs::path report = m_work / "Quelle 1";
+    fs::create_directories(report);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 10.0, 0.0, 0.0);
     RunCommand(kLoudnessWizardCommand);
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
     Pump(300);
-    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Quelle 1";
     const std::string details = testsupport::ReadBytes(report / "Sone_Reportdetails.htm");
     EXPECT_NE(details.find("Measurement distance 10.000 meter"), std::string::npos) << details;
     EXPECT_NE(details.find("Calibration offset: 100.00dB Distance correction 6.00dB"), std::string::npos);
@@ -257,12 +259,13 @@ TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFin
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest& request) {
         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
     }};
-    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts("Wand 1", 0.0, 200.0, 8000.0);
+    const fs::path report = m_work / "Wand 1";
+    fs::create_directories(report);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 0.0, 200.0, 8000.0);
     RunCommand(kAttenuationWizardCommand);
     ASSERT_TRUE(IsReportRunning(*view));
     ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
     Pump(300);
-    const fs::path report = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kReverberation)) / "Wand 1";
     const std::string log = testsupport::ReadBytes(report / "Room_Report.log");
     EXPECT_NE(log.find("Frequency Range from 200.0Hz to 8000.0Hz"), std::string::npos) << log;
     // The simulated input gives both channels the same tone.
@@ -283,6 +286,58 @@ TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFin
     EXPECT_GT(curve, 100);
     EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
     KeepForLooking(report, "attenuation-wizard-report");
+}
+
+// The loudness and attenuation wizards take their report folder anywhere: the folder browser asks
+// for it, not the name of a folder below the reverberation data folder. A folder that holds files
+// already is taken only after a Yes to the question naming it; No brings the browser back, and
+// Cancel there starts nothing and leaves the files as they were.
+TEST_F(MeasurementWizardMenuTest, TheLoudnessAndAttenuationWizardsAskForAnyFolderInTheFolderBrowser)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const fs::path folder = m_work / "earlier measurement";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Room_Report.htm") << "earlier";
+    std::vector<std::string> questions;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        if (!(request.style & wxYES_NO))
+                                                            return wxID_OK;
+                                                        questions.push_back(request.text);
+                                                        return wxID_NO;
+                                                    }};
+    for (const int command : {kLoudnessWizardCommand, kAttenuationWizardCommand})
+    {
+        SCOPED_TRACE(command);
+        questions.clear();
+        std::vector<std::string> titles;
+        int otherDialogs = 0;
+        {
+            testsupport::FillAndConfirm browser(
+                [&](wxDialog& dialog, int)
+                {
+                    wxGenericDirCtrl* tree = testsupport::FolderTreeOf(dialog);
+                    if (!tree)
+                    {
+                        ++otherDialogs;
+                        return false;
+                    }
+                    titles.push_back(dialog.GetTitle().utf8_string());
+                    tree->SetPath(wxString::FromUTF8(folder.string()));
+                    return titles.size() == 1;  // the second time the user cancels
+                });
+            RunCommand(command);
+            Pump(300);
+        }
+        EXPECT_EQ(otherDialogs, 0) << "the folder is asked for by a dialog other than the folder browser";
+        EXPECT_EQ(titles,
+                  (std::vector<std::string>{"Folder to store the report", "Folder to store the report"}));
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].find(folder.string()), std::string::npos) << questions[0];
+        EXPECT_FALSE(IsReportRunning(*view));
+        EXPECT_EQ(testsupport::ReadBytes(folder / "Room_Report.htm"), "earlier");
+    }
 }
 
 }  // namespace

@@ -537,11 +537,12 @@ const std::vector<MenuWindowRow> kMeasuringWizards = {
      }},
 };
 
-// The wizards that ask for a folder first: their welcome box, then the folder's name; Cancel there
-// ends the wizard.
-Operate AsksForItsFolder()
+// The wizards that ask for a folder first: their welcome box, then the folder dialog of that title
+// (the reverberation wizard's asks for a name below its data folder, the loudness and attenuation
+// wizards' is the folder browser); Cancel there ends the wizard.
+Operate AsksForItsFolder(const std::string& dialog)
 {
-    return [](MenuWindowsDesktopTest& test, const DesktopWindow& welcome)
+    return [dialog](MenuWindowsDesktopTest& test, const DesktopWindow& welcome)
     {
         DesktopSession& desktop = test.Desktop();
         // The generator program the wizard started may put its own box over the welcome box (it
@@ -549,21 +550,24 @@ Operate AsksForItsFolder()
         desktop.Activate(welcome.id);
         desktop.Settle(300ms);
         ASSERT_TRUE(desktop.ClickControl("OK", welcome.title));
-        const auto folder = desktop.WaitWindow("Results", 20s);
-        ASSERT_TRUE(folder) << "the wizard asks for no folder";
+        const auto folder = desktop.WaitWindow(dialog, 20s);
+        ASSERT_TRUE(folder) << "the wizard asks for no folder in \"" << dialog << "\"";
         test.CloseBy(*folder, "Cancel");
         // Ended: no further step of the wizard comes up.
         desktop.Settle(2000ms);
         for (const DesktopWindow& w : desktop.Windows())
-            EXPECT_TRUE(w.title.rfind("Tessarin", 0) != 0 && w.title.rfind("Results", 0) != 0)
+            EXPECT_TRUE(w.title.rfind("Tessarin", 0) != 0 && w.title.rfind(dialog, 0) != 0)
                 << "the wizard goes on after Cancel: " << w.title;
     };
 }
 
 const std::vector<MenuWindowRow> kFolderWizards = {
-    {{"Easy Measurements", "Reverberation"}, "Tessarin", "", AsksForItsFolder()},
-    {{"Easy Measurements", "Sone \u2215 Loudness"}, "Tessarin", "", AsksForItsFolder()},
-    {{"Easy Measurements", "Attenuation"}, "Tessarin", "", AsksForItsFolder()},
+    {{"Easy Measurements", "Reverberation"}, "Tessarin", "", AsksForItsFolder("Results")},
+    {{"Easy Measurements", "Sone \u2215 Loudness"},
+     "Tessarin",
+     "",
+     AsksForItsFolder("Folder to store the report")},
+    {{"Easy Measurements", "Attenuation"}, "Tessarin", "", AsksForItsFolder("Folder to store the report")},
 };
 
 const std::vector<MenuWindowRow> kWizardsAndPresets = {
@@ -714,7 +718,7 @@ TEST_F(MenuWindowsDesktopTest, AWizardAsksBeforeItsReportGoesIntoAFolderThatHold
         m_home.Root() / "home" / "Documents" / "Messungen" / "Nachhallzeit" / "5";
     ASSERT_TRUE(testsupport::WriteBytes(folder / "Room_Report.htm", "earlier"));
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Attenuation"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Reverberation"}, "Halvek"));
     const auto welcome = m_desktop.WaitWindow("Tessarin", 20s);
     ASSERT_TRUE(welcome);
     // The generator program the wizard started may put its own box over the welcome box.

@@ -42,8 +42,8 @@ public:
     int triggerAfterPolls = 5;
     // Answers of the Yes/No questions in order (No once they run out).
     std::deque<bool> answers;
-    // The folder the folder prompt gives the first time, then the later answers in order (empty:
-    // cancelled; cancelled once they run out).
+    // The folder the folder prompt (the name below the base or the folder browser) gives the first
+    // time, then the later answers in order (empty: cancelled; cancelled once they run out).
     std::string folderAnswer;
     std::deque<std::string> laterFolderAnswers;
     int generatorFound = 1;
@@ -70,6 +70,8 @@ public:
     std::atomic<int> tellCount{0};
     int restarts = 0;
     int folderPrompts = 0;
+    // The titles of the folder browsers shown.
+    std::vector<std::string> browseTitles;
     int meterShows = 0;
     // Whether each of the two meters shows now.
     std::array<bool, 2> meterShown{};
@@ -247,7 +249,13 @@ public:
         answers.pop_front();
         return answer;
     }
-    std::string AskResultFolder(const std::string&, const std::string&) override
+    std::string AskResultFolder(const std::string&, const std::string&) override { return NextFolder(); }
+    std::string BrowseForFolder(const std::string& title) override
+    {
+        browseTitles.push_back(title);
+        return NextFolder();
+    }
+    std::string NextFolder()
     {
         ++folderPrompts;
         if (folderPromptSink)

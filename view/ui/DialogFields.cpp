@@ -6,6 +6,7 @@
 #include "view/MeasurementSettingsRules.h"
 
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -48,6 +49,24 @@ void FinishDialog(wxDialog* dialog, wxSizer* sizer)
     if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL))
         cancel->SetLabel(WxText("Cancel"));
     dialog->SetSizerAndFit(sizer);
+    dialog->CentreOnParent();
+}
+
+void ShowWholeTitle(wxDialog* dialog)
+{
+    // The title bar's icon and buttons, and the room around each of them and the title.
+    constexpr int kBarItems = 4;
+    constexpr int kItemRoom = 8;
+    const wxFont bold = dialog->GetFont().Bold();
+    int titleWidth = 0;
+    int titleHeight = 0;
+    dialog->GetTextExtent(dialog->GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
+    const int wanted = titleWidth + kBarItems * (titleHeight + kItemRoom) + 2 * kItemRoom;
+    const wxSize fitted = dialog->GetSize();
+    if (fitted.x >= wanted)
+        return;
+    dialog->SetMinSize(wxSize(wanted, fitted.y));
+    dialog->SetSize(wxSize(wanted, fitted.y));
     dialog->CentreOnParent();
 }
 

@@ -28,6 +28,11 @@ wxTextCtrl* AddEdit(wxWindow* parent, wxFlexGridSizer* grid, int id, const wxStr
 // the dialog to them and centres it on its parent.
 void FinishDialog(wxDialog* dialog, wxSizer* sizer);
 
+// Widens a dialog narrower than its title needs: a window manager's title bar shows the title in
+// bold beside the bar's icon and its three buttons (each about as wide as the bar is high), and
+// cuts a title that does not fit. Call it after FinishDialog.
+void ShowWholeTitle(wxDialog* dialog);
+
 // A pop-up whose closing by the user only hides it (a close that cannot be refused still destroys it).
 void HideOnClose(wxDialog* dialog);
 

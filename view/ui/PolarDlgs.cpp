@@ -69,6 +69,8 @@ CDirectivityPlotSettingsDlg::CDirectivityPlotSettingsDlg(wxWindow* parent, doubl
     sizer->Add(grid, 0, wxALL, 10);
     sizer->Add(m_pEnablePolarPlot, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     FinishDialog(this, sizer);
+    // Its controls alone leave it narrower than its title.
+    ShowWholeTitle(this);
 }
 
 bool CDirectivityPlotSettingsDlg::TransferDataToWindow()
