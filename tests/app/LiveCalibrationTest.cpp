@@ -337,6 +337,7 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     Listen("tessarin_full");
     RunCommand(view_command::kLoudness);
     ASSERT_EQ(m_engine.m_bLoudness, 1);
+    EXPECT_EQ(m_engine.m_nFftSize, 8192);
     for (const auto& row : {std::pair<double, double>{40.0, 1.0}, std::pair<double, double>{60.0, 4.0},
                             std::pair<double, double>{80.0, 16.0}})
     {
@@ -345,6 +346,10 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
         const double sone = row.second;
         SCOPED_TRACE(reference);
         LevelCalibrationButton(CLevelCalibrationDlg::kIdInputReset);
+        // The calibration reads the latest block's level: it must be one measured after the reset
+        // (a block of 8192 samples takes 170 ms), else the new offset builds on the old one.
+        const std::int64_t counter = m_engine.m_nAnalysisCounter.load();
+        ASSERT_TRUE(PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > counter + 1; }, 10000));
         CalibrateFirstChannel(platform::FormatC("%.1f", reference));
         // A slow machine takes several seconds to show the new calibration's loudness.
         PumpUntil([&] { return std::abs(View().GetPlot().m_dLoudness - sone) < 0.05 * sone; }, 30000);

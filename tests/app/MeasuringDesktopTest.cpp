@@ -751,7 +751,12 @@ TEST_F(MeasuringDesktopTest, AWizardsProgressWindowStaysUntilItsRunIsDone)
     m_desktop.CloseByManager(progress->id);
     m_desktop.Settle(1000ms);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-wizard-progress-after-close.png")));
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !shown(); }, 180s)) << "the progress window stays";
+    // The silent input leaves the chain no headroom: the run ends by telling the user so, and it is
+    // not done before the box is answered.
+    ASSERT_TRUE(m_desktop.WaitWindow("Error", 180s)) << "the failed check is not told";
+    EXPECT_TRUE(shown()) << "the progress window went before the run was done";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Error"));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !shown(); }, 60s)) << "the progress window stays";
     const std::filesystem::path page =
         m_home.Root() / "home" / ".local" / "share" / "Halvek" / "report" / "reportReverberation.htm";
     EXPECT_NE(testsupport::ReadBytes(page).find("</HTML>"), std::string::npos)
