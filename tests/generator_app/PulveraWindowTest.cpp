@@ -507,6 +507,27 @@ TEST_F(PulveraWindowTest, SoundCardDialogRefusesARateOutOfRangeAndSwitchesToAsio
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
 }
 
+// Help > About: the box is wide enough for its caption "About Signal Generator" in the title bar.
+TEST_F(PulveraWindowTest, TheAboutBoxHoldsItsWholeCaption)
+{
+    int width = 0;
+    int room = 0;
+    wxString title;
+    const std::size_t ran = testsupport::RunWithSteps([this] { Command(kAppAbout); },
+                                                      {testsupport::On<CGeneratorAboutDlg>(
+                                                          [&](CGeneratorAboutDlg& about)
+                                                          {
+                                                              title = about.GetTitle();
+                                                              width = about.GetSize().x;
+                                                              room = CGeneratorAboutDlg::CaptionRoom(about);
+                                                              testsupport::Press(about, wxID_OK);
+                                                          })});
+    EXPECT_EQ(ran, 1u);
+    EXPECT_EQ(title, "About Signal Generator");
+    EXPECT_GT(room, 150);
+    EXPECT_GE(width, room);
+}
+
 TEST_F(PulveraWindowTest, SpeakerCancelChangesNothingAndANewLayoutStopsTheOutput)
 {
     Command(kStart);
