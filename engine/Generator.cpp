@@ -240,12 +240,27 @@ void CGenerator::RampLevel(double target, double seconds)
         SetLevel(target);
         return;
     }
+    // The record takes the target at once; the switches and the balance stay in circuit until the
+    // ramp has sounded to its end (CompleteLevelRamp).
     m_rampFrom = m_settings.m_level;
-    m_settings.SetLevel(target);
-    HoldBalanceToMiddle();
+    m_settings.m_level = target;
     m_rampSamples = counter;
     m_rampStart = m_serial + 1;
     PublishSettings();
+}
+
+bool CGenerator::CompleteLevelRamp()
+{
+    if (m_rampStart == 0 || m_rampStart <= m_levelSet ||
+        m_rampEnded.load(std::memory_order_acquire) < m_rampStart)
+        return false;
+    // The level is set as SetLevel sets it, but a mute given during the ramp keeps the output off.
+    const int outputOn = m_settings.m_output_on;
+    m_settings.SetLevel(m_settings.m_level);
+    m_settings.m_output_on = outputOn;
+    m_levelSet = m_serial + 1;
+    ComputeBalanceGains();
+    return true;
 }
 
 void CGenerator::ApplySettings()
@@ -794,6 +809,9 @@ void CGenerator::ApplyModulationAndEnvelopes(std::int32_t* out, int count)
             --m_rampCounter;
         }
         if (m_rampCounter == 0)
+        {
             m_rampGain = 1.0;
+            m_rampEnded.store(m_playingRamp, std::memory_order_release);
+        }
     }
 }

@@ -101,8 +101,13 @@ public:
     // has ended. A fade shorter than one sample acts at once.
     void StartFade(double seconds);
     // Changes the level smoothly to `target` over `seconds` while the output is on; the record takes
-    // the target at once.
+    // the target at once, the attenuator switches and the balance stay in circuit until the ramp
+    // has sounded to its end.
     void RampLevel(double target, double seconds);
+    // Once the rendering thread has played the last ramp to its end (and no level was set since),
+    // sets the level as SetLevel does: the attenuators out and the balance centred, the output
+    // switch as it is. True when it did; the caller shows the record again. User-interface thread.
+    bool CompleteLevelRamp();
     // Holds a balance close to the middle at the middle and hands the record over: the channel
     // gains (BalanceGain) reach the rendering thread with it.
     void ComputeBalanceGains();
@@ -247,6 +252,10 @@ public:
     std::int64_t m_rampCounter = 0;
     double m_rampFactor = 1.0;
     double m_rampGain = 1.0;
+    // The command of the ramp that plays, and of the last one played to its end (read by the
+    // user-interface thread in CompleteLevelRamp).
+    std::uint64_t m_playingRamp = 0;
+    std::atomic<std::uint64_t> m_rampEnded{0};
 
     // Work buffers of the output stage (work block, float block, effects copy, delay ring).
     std::vector<std::int32_t> m_workBlock;
@@ -274,7 +283,7 @@ private:
     bool TakeSnapshot();
     void CarryOutCommands(const CGeneratorSnapshot* before, const CGeneratorSnapshot& now);
     void BeginFade(std::int64_t samples);
-    void BeginRamp(double fromLevel, std::int64_t samples);
+    void BeginRamp(double fromLevel, std::int64_t samples, std::uint64_t command);
     // User-interface thread: frees the snapshots that the rendering thread has left.
     void FreeRetiredSnapshots();
     // Waveform of one chunk at amplitude A.

@@ -122,7 +122,7 @@ void CGenerator::CarryOutCommands(const CGeneratorSnapshot* before, const CGener
     // first block, the record's level before the ramp.
     const double heard = before != nullptr ? before->settings.m_level * m_rampGain : now.rampFrom;
     if (given(now.rampStart) && now.rampStart > now.levelSet)
-        BeginRamp(heard, now.rampSamples);
+        BeginRamp(heard, now.rampSamples, now.rampStart);
     else if (given(now.levelSet))
     {
         m_rampCounter = 0;
@@ -150,15 +150,17 @@ void CGenerator::BeginFade(std::int64_t counter)
     m_fadeCounter = counter;
 }
 
-void CGenerator::BeginRamp(double from, std::int64_t counter)
+void CGenerator::BeginRamp(double from, std::int64_t counter, std::uint64_t command)
 {
     const double target = m_pPlaying->settings.m_level;
+    m_playingRamp = command;
     // A ramp from silence (no ratio exists), to silence, or shorter than a sample sets the level at
     // once. The gain runs from the level heard, relative to the target, to 1.
     if (counter <= 0 || !(from > 0.0) || !(target > 0.0))
     {
         m_rampCounter = 0;
         m_rampGain = 1.0;
+        m_rampEnded.store(command, std::memory_order_release);
         return;
     }
     m_rampGain = from / target;

@@ -148,6 +148,8 @@ CFilterDesignerDlg::CFilterDesignerDlg(wxWindow* parent, const CDesignedFilterSe
     m_plot.m_viewRange.m_dYMax = 5.0;
     m_plot.m_strXTitle = wxString::Format("%s [Hz]", Label("Frequency", false)).utf8_string();
     m_plot.m_strYTitle = "[dB]";
+    // The last x label ("20k") stands centred near the plot's right edge: room for its right half.
+    m_plot.m_nRightMargin = m_plot.RightLabelRoom();
     m_plot.m_colorScheme.SetColor(64, RgbColor(255, 0, 0));
     m_plot.m_colorScheme.SetColor(CColorScheme::RolePlotBackground, RgbColor(180, 180, 180));
     m_plot.m_arrStyles[0].m_nWidth = 2;

@@ -470,7 +470,6 @@ void CGeneratorDlg::UpdateControls()
     const CSigGen_settings& s = m_generator.m_settings;
     UpdateDelayText();
     UpdateLevelControls();
-    m_pBalanceSlider->SetValue(PositionFromBalance(s.m_balance));
     const int mode = s.m_mode;
     int button = 0;
     for (int i = 0; i < 7; ++i)
@@ -486,8 +485,7 @@ void CGeneratorDlg::UpdateControls()
     m_pDelayEdit->ChangeValue(wxString::Format("%i", s.m_delay));
     m_pPolarity->SetValue(s.m_invert != 0);
     m_pMute->SetValue(s.m_output_on == 0);
-    for (int i = 0; i < kSigGenAttenuatorCount; ++i)
-        m_pAttenuator[i]->SetValue(s.m_attenuator[static_cast<std::size_t>(i)] != 0);
+    UpdateLevelSwitches();
     m_pMlsLength->SetValue(wxString::Format("%i", s.m_mls_length));
     if (wxMenuBar* bar = GetMenuBar())
     {
@@ -532,6 +530,14 @@ void CGeneratorDlg::UpdateLevelControls()
     const double position = level > 0.0 ? -40.0 * std::log10(level) : 100.0;
     m_pVolumeSlider->SetValue(static_cast<int>(std::clamp(std::lround(position), 0L, 100L)));
     m_pLevelText->SetLabel(wxString::FromUTF8(LevelText(m_generator.m_settings)));
+}
+
+void CGeneratorDlg::UpdateLevelSwitches()
+{
+    const CSigGen_settings& s = m_generator.m_settings;
+    for (int i = 0; i < kSigGenAttenuatorCount; ++i)
+        m_pAttenuator[i]->SetValue(s.m_attenuator[static_cast<std::size_t>(i)] != 0);
+    m_pBalanceSlider->SetValue(PositionFromBalance(s.m_balance));
 }
 
 void CGeneratorDlg::UpdateDelayText()
@@ -633,7 +639,11 @@ void CGeneratorDlg::ReadEdits()
     double frequency = s.m_frequency;
     double low = s.m_freq_min;
     double high = s.m_freq_max;
-    ReadDouble(m_pFrequencyEdit, frequency);
+    // A frequency beyond the edit's range is refused with the range message; nothing is taken.
+    CNumberFields accepted;
+    accepted.Add(m_pFrequencyEdit, &frequency, 0.0, m_options.upperFrequencyLimit, "%.2f");
+    if (!accepted.FromWindow(wxGetTopLevelParent(m_pPanel)))
+        return;
     ReadDouble(m_pLowerEdit, low);
     ReadDouble(m_pUpperEdit, high);
     frequency = std::clamp(frequency, kGenMinFrequency, m_options.upperFrequencyLimit);
@@ -687,6 +697,8 @@ void CGeneratorDlg::SetLevelSmoothly(double level)
     CSigGen_settings shown = m_generator.m_settings;
     shown.m_level = level;
     m_pLevelText->SetLabel(wxString::FromUTF8(LevelText(shown)));
+    // A level set at once has taken the switches and the balance out already.
+    UpdateLevelSwitches();
     if (m_pVolumeSliderDlg != nullptr)
         m_pVolumeSliderDlg->SetValue(level > 0.0 ? 20.0 * std::log10(level) : shown.m_volume_min_db);
     CSigGen_settings record = shown;
@@ -1141,6 +1153,13 @@ void CGeneratorDlg::OnTimer(wxTimerEvent&)
     // Limited output samples are told once (a hidden panel's generator is watched by the
     // measurement window's refresh).
     m_generator.ReportClipping();
+    // A level ramp that has sounded to its end takes the switches and the balance out: the panel
+    // shows it, and whoever follows takes it over.
+    if (m_generator.CompleteLevelRamp())
+    {
+        UpdateControls();
+        Follow(4);
+    }
     if (!IsPanelShown())
     {
         PaceTimer();

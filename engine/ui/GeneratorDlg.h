@@ -205,6 +205,8 @@ private:
     void UpdateSliders();
     void UpdateFrequencyControls();
     void UpdateLevelControls();
+    // The attenuator switches and the balance slider.
+    void UpdateLevelSwitches();
     void UpdateDelayText();
     void PaintMeter();
     void OnTimer(wxTimerEvent& event);

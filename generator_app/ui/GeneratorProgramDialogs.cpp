@@ -236,5 +236,19 @@ CGeneratorAboutDlg::CGeneratorAboutDlg(wxWindow* parent)
     sizer->Add(new wxStaticText(this, kIdVersion, kVersion), 0, wxALL, 10);
     sizer->Add(CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
+    // The window manager writes the caption in bold beside the title bar's icon and buttons: the
+    // box is wide enough for them.
+    const int width = CaptionRoom(*this);
+    if (GetSize().x < width)
+        SetSize(width, GetSize().y);
     CentreOnParent();
+}
+
+int CGeneratorAboutDlg::CaptionRoom(const wxTopLevelWindow& window)
+{
+    const wxFont bold = window.GetFont().Bold();
+    int caption = 0;
+    int height = 0;
+    window.GetTextExtent(window.GetTitle(), &caption, &height, nullptr, nullptr, &bold);
+    return caption + 4 * (height + 8);
 }

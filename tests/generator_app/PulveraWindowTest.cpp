@@ -29,6 +29,8 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
@@ -505,6 +507,27 @@ TEST_F(PulveraWindowTest, SoundCardDialogRefusesARateOutOfRangeAndSwitchesToAsio
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
 }
 
+// Help > About: the box is wide enough for its caption "About Signal Generator" in the title bar.
+TEST_F(PulveraWindowTest, TheAboutBoxHoldsItsWholeCaption)
+{
+    int width = 0;
+    int room = 0;
+    wxString title;
+    const std::size_t ran = testsupport::RunWithSteps([this] { Command(kAppAbout); },
+                                                      {testsupport::On<CGeneratorAboutDlg>(
+                                                          [&](CGeneratorAboutDlg& about)
+                                                          {
+                                                              title = about.GetTitle();
+                                                              width = about.GetSize().x;
+                                                              room = CGeneratorAboutDlg::CaptionRoom(about);
+                                                              testsupport::Press(about, wxID_OK);
+                                                          })});
+    EXPECT_EQ(ran, 1u);
+    EXPECT_EQ(title, "About Signal Generator");
+    EXPECT_GT(room, 150);
+    EXPECT_GE(width, room);
+}
+
 TEST_F(PulveraWindowTest, SpeakerCancelChangesNothingAndANewLayoutStopsTheOutput)
 {
     Command(kStart);
@@ -706,4 +729,105 @@ TEST_F(PulveraWindowTest, FreeFilterAndRiaaOpenTheirDialogsAndShapeWhatIsWritten
     EXPECT_EQ(generator.GetClippedSamples(), 0);
     EXPECT_EQ(boxes.size(), boxesBefore + 1);
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
+}
+
+namespace
+{
+
+// A control's event on Pulvera's panel, as the toolkit delivers it when the user works the control.
+void Work(CGeneratorDlg& panel, int id, wxEventType type, int value = 0)
+{
+    wxWindow* control = panel.GetPanel()->FindWindow(id);
+    ASSERT_NE(control, nullptr) << id;
+    if (auto* slider = dynamic_cast<wxSlider*>(control))
+        slider->SetValue(value);
+    wxCommandEvent event(type, id);
+    event.SetEventObject(control);
+    event.SetInt(value);
+    control->ProcessWindowEvent(event);
+}
+
+// The peak of the last 100 ms of a channel of what the output wrote, in dBFS.
+double LastPeakDb(const std::vector<double>& channel)
+{
+    double peak = 0.0;
+    for (std::size_t i = channel.size() - std::min<std::size_t>(channel.size(), 4410); i < channel.size();
+         ++i)
+        peak = std::max(peak, std::fabs(channel[i]));
+    return 20.0 * std::log10(peak / 32767.0);
+}
+
+}  // namespace
+
+// While the output plays: -20 dB switched in besides the -3 dB of a new start, the balance moved to
+// the right, then the volume slider moved to -14.50 dB. Once the level's glide is over the panel
+// shows the switches out and the balance in the middle, and both channels of the ALSA output play
+// at the level its text shows.
+TEST_F(PulveraWindowTest, AVolumeChangeWhilePlayingShowsTheLevelThatSounds)
+{
+    CGeneratorDlg& panel = Panel();
+    auto text = [&panel]
+    {
+        return dynamic_cast<wxStaticText*>(panel.GetPanel()->FindWindow(CGeneratorDlg::kIdLevelText))
+            ->GetLabel();
+    };
+    auto ticked = [&panel](int id)
+    { return dynamic_cast<wxCheckBox*>(panel.GetPanel()->FindWindow(id))->GetValue(); };
+    Command(kStart);
+    ASSERT_TRUE(m_core->IsRunning());
+    Work(panel, CGeneratorDlg::kIdMute, wxEVT_CHECKBOX);
+    Work(panel, CGeneratorDlg::kIdAttenuator20, wxEVT_CHECKBOX);
+    Work(panel, CGeneratorDlg::kIdBalanceSlider, wxEVT_SLIDER, 50);
+    EXPECT_EQ(text(), "-23.00dB");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Position 29 of the volume slider: 10^(-29/40), -14.50 dB.
+    Work(panel, CGeneratorDlg::kIdVolumeSlider, wxEVT_SLIDER, 29);
+    for (int i = 0; i < 100 && ticked(CGeneratorDlg::kIdAttenuator3); ++i)
+    {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(text(), "-14.50dB");
+    EXPECT_FALSE(ticked(CGeneratorDlg::kIdAttenuator3));
+    EXPECT_FALSE(ticked(CGeneratorDlg::kIdAttenuator20));
+    EXPECT_EQ(
+        dynamic_cast<wxSlider*>(panel.GetPanel()->FindWindow(CGeneratorDlg::kIdBalanceSlider))->GetValue(),
+        0);
+    Shot("pulvera-after-volume.png");
+    // Half a second more of output, then its last 100 ms.
+    const std::filesystem::path raw = m_home.File("out.raw");
+    const auto size = std::filesystem::file_size(raw);
+    for (int i = 0; i < 200 && std::filesystem::file_size(raw) < size + 4u * 22050u; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Command(kStop);
+    const TwoChannels played = Split(ReadAll(raw), 0);
+    const double shown = std::stod(text().utf8_string());
+    EXPECT_NEAR(LastPeakDb(played.effects), shown, 0.05);
+    EXPECT_NEAR(LastPeakDb(played.plain), shown, 0.05);
+    EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
+}
+
+// A frequency above Pulvera's 20000 Hz typed into the panel (Enter) is refused with the range
+// message; the generator keeps its frequency.
+TEST_F(PulveraWindowTest, AFrequencyAboveTheLimitIsRefused)
+{
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answer(
+        [&boxes](const platform::ui::MessageBoxRequest& request)
+        {
+            boxes.push_back(request.text);
+            return wxID_OK;
+        });
+    CGeneratorDlg& panel = Panel();
+    auto* edit = dynamic_cast<wxTextCtrl*>(panel.GetPanel()->FindWindow(CGeneratorDlg::kIdFrequencyEdit));
+    ASSERT_NE(edit, nullptr);
+    edit->ChangeValue("25000");
+    Work(panel, CGeneratorDlg::kIdFrequencyEdit, wxEVT_TEXT_ENTER);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter a number between 0 and 20000."}));
+    EXPECT_EQ(m_core->m_generator.m_settings.m_frequency, 1000.0);
+    EXPECT_EQ(edit->GetValue(), "25000");
+    edit->ChangeValue("20000");
+    Work(panel, CGeneratorDlg::kIdFrequencyEdit, wxEVT_TEXT_ENTER);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(m_core->m_generator.m_settings.m_frequency, 20000.0);
 }

@@ -4,6 +4,7 @@
 #include "common/controls/ItemComboBox.h"
 #include "display/ui/CurveDialogs.h"
 #include "display/ui/DispPropPages.h"
+#include "display/ui/FilterDesignerDlg.h"
 #include "display/ui/LineStylesDlg.h"
 #include "display/ui/MsBarChart.h"
 #include "display/ui/PlotDlg.h"
@@ -449,7 +450,35 @@ TEST_F(PlotDialogsTest, VectorscopeHistoryDepthIsLimitedToTheImagesSlots)
     EXPECT_EQ(m_messages.size(), 3u);
 }
 
-}  // namespace
+// Draws the plot at `size` and checks that every text lies whole inside it; true when the x axis
+// ends with its label "20k".
+bool DrawsLabelsWholeAndThe20kLabel(CPlot& plot, wxSize size)
+{
+    gfx::RecordingCanvas canvas(size.x, size.y);
+    plot.ForceRedraw();
+    plot.Draw(canvas, 0, 0, size.x, size.y);
+    std::vector<const gfx::RecordingCanvas::Record*> records{&canvas.Recorded()};
+    for (const auto& image : canvas.Images())
+        records.push_back(image.get());
+    bool last = false;
+    for (const auto* record : records)
+        for (const auto& op : record->ops)
+        {
+            if (op.kind != Kind::Text || op.text.empty())
+                continue;
+            canvas.SetFont(op.font);
+            const int width = canvas.TextWidth(op.text);
+            int left = op.rect.left;
+            if (op.align == gfx::Align::Centre)
+                left = (op.rect.left + op.rect.right) / 2 - width / 2;
+            else if (op.align == gfx::Align::Right)
+                left = op.rect.right - width;
+            EXPECT_GE(left, 0) << op.text;
+            EXPECT_LE(left + width, size.x) << op.text;
+            last = last || op.text == "20k";
+        }
+    return last;
+}
 
 // A limit file's curve over 20 Hz .. 20 kHz: every scale label, the last x label ("20k") too, lies
 // whole inside the dialog as it draws itself, at its first size and wider.
@@ -475,30 +504,20 @@ TEST_F(PlotDialogsTest, ScaleLabelsLieWholeInsideTheDialog)
     for (const wxSize size : {dialog->GetClientSize(), wxSize(900, 600)})
     {
         SCOPED_TRACE(size.x);
-        gfx::RecordingCanvas canvas(size.x, size.y);
-        plot.ForceRedraw();
-        plot.Draw(canvas, 0, 0, size.x, size.y);
-        std::vector<const gfx::RecordingCanvas::Record*> records{&canvas.Recorded()};
-        for (const auto& image : canvas.Images())
-            records.push_back(image.get());
-        bool last = false;
-        for (const auto* record : records)
-            for (const auto& op : record->ops)
-            {
-                if (op.kind != Kind::Text || op.text.empty())
-                    continue;
-                canvas.SetFont(op.font);
-                const int width = canvas.TextWidth(op.text);
-                int left = op.rect.left;
-                if (op.align == gfx::Align::Centre)
-                    left = (op.rect.left + op.rect.right) / 2 - width / 2;
-                else if (op.align == gfx::Align::Right)
-                    left = op.rect.right - width;
-                EXPECT_GE(left, 0) << op.text;
-                EXPECT_LE(left + width, size.x) << op.text;
-                last = last || op.text == "20k";
-            }
-        EXPECT_TRUE(last) << "the axis ends at 20 kHz with its label";
+        EXPECT_TRUE(DrawsLabelsWholeAndThe20kLabel(plot, size));
     }
     dialog->Destroy();
 }
+
+// The filter designer's preview (10 Hz .. 21 kHz) as it draws itself: every scale label, "20k"
+// too, lies whole inside the preview.
+TEST_F(PlotDialogsTest, FilterDesignerPreviewShowsItsScaleLabelsWhole)
+{
+    auto* dialog = new CFilterDesignerDlg(m_frame, CDesignedFilterSettings{}, 48000.0);
+    const wxSize size = dialog->FindWindow(CFilterDesignerDlg::kIdPreview)->GetClientSize();
+    ASSERT_GT(size.x, 100);
+    EXPECT_TRUE(DrawsLabelsWholeAndThe20kLabel(dialog->GetPreviewPlot(), size));
+    dialog->Destroy();
+}
+
+}  // namespace

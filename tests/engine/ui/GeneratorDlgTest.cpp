@@ -29,6 +29,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -146,14 +148,37 @@ TEST_F(GeneratorDlgTest, FineAndCoarseRangesAndTheClampAtTheLimit)
     Fire(CGeneratorDlg::kIdFine, wxEVT_BUTTON);
     EXPECT_DOUBLE_EQ(m_generator.m_settings.m_freq_min, 900.0);
     EXPECT_DOUBLE_EQ(m_generator.m_settings.m_freq_max, 1050.0);
-    // The edits are held to the limit too: a frequency above it and a range beyond it.
+    // A frequency above the limit is refused with the range message: nothing is taken, and the
+    // edit keeps the typed text for correction.
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answer(
+        [&boxes](const platform::ui::MessageBoxRequest& request)
+        {
+            boxes.push_back(request.text);
+            return wxID_OK;
+        });
+    const std::size_t followedBefore = m_followed.size();
     Control<wxTextCtrl>(CGeneratorDlg::kIdFrequencyEdit)->ChangeValue("5000");
     Control<wxTextCtrl>(CGeneratorDlg::kIdUpperLimit)->ChangeValue("9000");
     Fire(CGeneratorDlg::kIdFrequencyEdit, wxEVT_TEXT_ENTER);
-    EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, 1050.0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Please enter a number between 0 and 1050."}));
+    EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, 1000.0);
+    EXPECT_DOUBLE_EQ(m_generator.m_settings.m_freq_max, 1050.0);
+    EXPECT_EQ(Control<wxTextCtrl>(CGeneratorDlg::kIdFrequencyEdit)->GetValue(), "5000");
+    EXPECT_EQ(m_followed.size(), followedBefore);
+    // The range is held to the limit: an upper end beyond it.
+    Control<wxTextCtrl>(CGeneratorDlg::kIdFrequencyEdit)->ChangeValue("1040");
+    Fire(CGeneratorDlg::kIdFrequencyEdit, wxEVT_TEXT_ENTER);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, 1040.0);
     EXPECT_DOUBLE_EQ(m_generator.m_settings.m_freq_max, 1050.0);
     EXPECT_EQ(m_followed.back().m_flags, 5);
-    EXPECT_DOUBLE_EQ(m_followed.back().m_frequency, 1050.0);
+    EXPECT_DOUBLE_EQ(m_followed.back().m_frequency, 1040.0);
+    // The limit itself is taken.
+    Control<wxTextCtrl>(CGeneratorDlg::kIdFrequencyEdit)->ChangeValue("1050");
+    Fire(CGeneratorDlg::kIdFrequencyEdit, wxEVT_TEXT_ENTER);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, 1050.0);
 }
 
 TEST_F(GeneratorDlgTest, FrequencySliderMapsOntoTheRange)
@@ -252,6 +277,66 @@ TEST_F(GeneratorDlgTest, EveryAttenuatorCombinationPlaysTheLevelItsTextShows)
         EXPECT_NEAR(played, shown, 0.05) << "switches " << mask;
     }
     RecordProperty("worst_deviation_db", std::to_string(worst));
+}
+
+// The volume slider moved while the generator plays: the level glides over 0.1 s with the -3 dB
+// and -20 dB switches and the balance still in circuit (the panel's text says so), and once the
+// glide has sounded to its end they are out. The panel then shows them out (boxes clear, balance
+// in the middle) and both channels play at the level its text shows. Peaks of the 16-bit output.
+TEST_F(GeneratorDlgTest, AVolumeChangeWhilePlayingEndsWithTheSwitchesAndBalanceOutAndThePanelShowsIt)
+{
+    Panel();
+    m_panel->Show();
+    Fire(CGeneratorDlg::kIdMute, wxEVT_CHECKBOX);
+    Fire(CGeneratorDlg::kIdAttenuator20, wxEVT_CHECKBOX);
+    Control<wxSlider>(CGeneratorDlg::kIdBalanceSlider)->SetValue(50);
+    Fire(CGeneratorDlg::kIdBalanceSlider, wxEVT_SLIDER, 50);
+    ASSERT_EQ(LevelText(), "-23.00dB");
+    std::vector<std::int16_t> block(2 * 8820);  // 0.2 s of stereo frames
+    const auto render = [&] { m_generator.Render(block.data(), static_cast<int>(block.size() * 2)); };
+    // The peak of a channel over the block's last 10 ms (ten periods of the 1 kHz sine), in dBFS.
+    const auto peakDb = [&](int channel)
+    {
+        int peak = 0;
+        for (std::size_t i = block.size() - 2 * 441 + static_cast<std::size_t>(channel); i < block.size();
+             i += 2)
+            peak = std::max(peak, std::abs(static_cast<int>(block[i])));
+        return 20.0 * std::log10(peak / 32767.0);
+    };
+    const auto shownDb = [&] { return std::stod(LevelText().utf8_string()); };
+    for (int i = 0; i < 3; ++i)
+        render();
+    const double half = std::log(1.005) / std::log(1.01);
+    EXPECT_NEAR(peakDb(0), -23.0 + 20.0 * std::log10(1.0 - half), 0.05);
+    EXPECT_NEAR(peakDb(1), -23.0, 0.05);
+
+    // Slider position 29: 10^(-29/40), -14.50 dB.
+    Control<wxSlider>(CGeneratorDlg::kIdVolumeSlider)->SetValue(29);
+    Fire(CGeneratorDlg::kIdVolumeSlider, wxEVT_SLIDER, 29);
+    EXPECT_EQ(LevelText(), "-37.50dB") << "during the glide the switches are in circuit";
+    EXPECT_TRUE(Control<wxCheckBox>(CGeneratorDlg::kIdAttenuator3)->GetValue());
+    EXPECT_TRUE(Control<wxCheckBox>(CGeneratorDlg::kIdAttenuator20)->GetValue());
+    EXPECT_EQ(m_followed.back().m_flags, 4);
+    EXPECT_EQ(m_followed.back().m_attenuator[2], 1);
+
+    render();
+    EXPECT_NEAR(peakDb(1), -37.5, 0.05) << "the switches sound until the panel takes them out";
+    // The panel's timer finds the glide over.
+    for (int i = 0; i < 30 && Control<wxCheckBox>(CGeneratorDlg::kIdAttenuator3)->GetValue(); ++i)
+        Pump(1);
+    EXPECT_EQ(LevelText(), "-14.50dB");
+    for (const int id : {CGeneratorDlg::kIdAttenuator3, CGeneratorDlg::kIdAttenuator20})
+        EXPECT_FALSE(Control<wxCheckBox>(id)->GetValue()) << id;
+    EXPECT_EQ(Control<wxSlider>(CGeneratorDlg::kIdBalanceSlider)->GetValue(), 0);
+    EXPECT_FALSE(Control<wxCheckBox>(CGeneratorDlg::kIdMute)->GetValue());
+    EXPECT_EQ(m_generator.m_settings.m_output_on, 1);
+    EXPECT_EQ(m_followed.back().m_flags, 4);
+    EXPECT_EQ(m_followed.back().m_attenuator, (std::array<std::int32_t, kSigGenAttenuatorCount>{}));
+    EXPECT_EQ(m_followed.back().m_balance, 0.0);
+    render();
+    EXPECT_NEAR(peakDb(0), shownDb(), 0.05);
+    EXPECT_NEAR(peakDb(1), shownDb(), 0.05);
+    SavePicture(m_panel, "generator-panel-after-volume.png");
 }
 
 TEST_F(GeneratorDlgTest, DelayTextShowsPhaseAndTime)
