@@ -39,15 +39,17 @@ bool Wait(CMeasurementHost& host, const std::atomic<int>& stop, double milliseco
     return !Stopped(stop);
 }
 
+// Every generator record of the sweeps (the production test's checks among them). A default record
+// has an attenuator switch in circuit; the level is set with every switch out, so the generator
+// plays the level the sweep was given, as its dialog shows it and its table records it.
 CSigGen_settings SweepRecord(int command, double frequency, double level, bool on)
 {
     CSigGen_settings record;
     record.m_flags = command;
     record.m_mode = kGenModeSine;
     record.m_frequency = frequency;
-    record.m_level = level;
+    record.SetLevel(level);
     record.m_output_on = on ? 1 : 0;
-    record.m_attenuator[0] = 0;
     return record;
 }
 

@@ -11,7 +11,6 @@
 #include "applications/ui/ProdTestDlgs.h"
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
-#include "common/controls/FilePrompts.h"
 #include "display/Plot.h"
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
@@ -41,7 +40,7 @@ public:
         platform::ui::ShowMessageBox(text, error ? GetText(kTextError) : kCaption,
                                      wxOK | (error ? wxICON_ERROR : wxICON_INFORMATION), m_parent);
     }
-    std::string AskLogPath() override { return AskSaveFileName("Log files", "log"); }
+    std::string AskLogPath() override { return AskSweepLogFileName(); }
     void ShowVerdict(bool passed, const std::string& title, const std::string& details) override
     {
         CPassFailDlg window(m_parent, passed, title, details);

@@ -14,6 +14,7 @@
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
+#include "platform/Places.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
 #include "view/ProdTestItems.h"
@@ -66,7 +67,7 @@ bool AcceptAdvice(const std::string& advice)
 // Cancel.
 std::string AskLogPath()
 {
-    const std::string path = AskSaveFileName("Log files", "log");
+    const std::string path = AskSweepLogFileName();
     if (path.empty())
         return path;
     std::error_code error;
@@ -119,6 +120,11 @@ bool AcceptSweepAdvice(CSndView& view, double lowest, double stepMs, bool levelS
                                                        engine.m_nAverageCount, stepMs));
 }
 }  // namespace
+
+std::string AskSweepLogFileName()
+{
+    return AskSaveFileName("Log files", "log", platform::DocumentsFolder().string());
+}
 
 TrackingSweepSettings& GetTrackingSweepSettings()
 {

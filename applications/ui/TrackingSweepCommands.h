@@ -23,6 +23,10 @@ inline constexpr int kDataLoggerCommand = 32795;
 // The program's one record of sweep settings (the 2-D sweep's are the window's own).
 TrackingSweepSettings& GetTrackingSweepSettings();
 
+// The save dialog of a sweep's or the data logger's result file ("Log files", ".log"), opened in
+// the user's documents folder; the production test asks with it too. Empty for Cancel.
+std::string AskSweepLogFileName();
+
 // The load resistance that converts watts to and from dB.
 inline constexpr double kSweepLoadResistance = 8.0;
 

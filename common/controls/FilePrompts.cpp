@@ -35,11 +35,13 @@ std::string Patterns(const std::string& extension)
     return lower == upper ? lower : lower + ";" + upper;
 }
 
-std::string Ask(bool save, const std::string& wildcard, const std::string& extension)
+std::string Ask(bool save, const std::string& wildcard, const std::string& extension,
+                const std::string& folder = {})
 {
     platform::ui::FileDialogRequest request;
     request.save = save;
     request.wildcard = wildcard;
+    request.folder = folder;
     const std::string path = platform::ui::ShowFileDialog(request);
     if (path.empty() || extension.empty())
         return path;
@@ -61,6 +63,12 @@ std::string AskOpenFileName(const std::string& description, const std::string& e
 std::string AskSaveFileName(const std::string& description, const std::string& extension)
 {
     return Ask(true, FilePromptWildcard(description, extension), extension);
+}
+
+std::string AskSaveFileName(const std::string& description, const std::string& extension,
+                            const std::string& folder)
+{
+    return Ask(true, FilePromptWildcard(description, extension), extension, folder);
 }
 
 std::string AskOpenAudioFileName()

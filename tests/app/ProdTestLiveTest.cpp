@@ -32,8 +32,7 @@ using testsupport::ReadLines;
 namespace
 {
 
-// The -3 dB switch of a fresh generator matrix.
-const double kMatrixGain = std::pow(10.0, -3.0 / 20.0);
+// The level of the sweep: the generator plays it as it stands (a peak of -10 dB, -13 dB RMS).
 constexpr double kSweepLevel = -10.0;
 
 // What can be wrong with one channel of a unit; changed between runs while the device runs.
@@ -79,13 +78,13 @@ protected:
         items = CProdTestItems();
         items.m_strLimitFolder = (m_home.Root() / "limits").string();
         fs::create_directories(items.m_strLimitFolder);
-        // The limits of a flat unit without distortion playing the sweep at -10 dB (-16 dB RMS
-        // after the generator matrix), both channels alike.
+        // The limits of a flat unit without distortion playing the sweep at -10 dB (-13 dB RMS),
+        // both channels alike.
         const auto write = [&](int code, const char* text)
         { std::ofstream(items.GetLimitFilePath(code)) << text; };
         write(1, "100 1\n10000 1\n");
         write(2, "100 1\n10000 1\n");
-        write(3, "1000 -19 -13\n");
+        write(3, "1000 -16 -10\n");
         write(4, "100 -1\n10000 -1\n");
         write(5, "100 1\n10000 1\n");
         write(8, "1000 0\n");
@@ -100,7 +99,7 @@ protected:
         sweep.m_dSweepLevel = kSweepLevel;
         sweep.m_dTimePerStep = 400.0;
 
-        const double amplitude = std::pow(10.0, kSweepLevel / 20.0) * kMatrixGain;
+        const double amplitude = std::pow(10.0, kSweepLevel / 20.0);
         for (int c = 0; c < 2; ++c)
         {
             m_faults[c] = std::make_shared<ChannelFault>();
@@ -183,7 +182,7 @@ TEST_F(ProdTestLiveTest, GoodUnitsPassUnattendedWithOneRecordEach)
             frequency < 299.0)
             continue;
         ++rows;
-        EXPECT_NEAR(rms, -16.0, 0.2) << line;
+        EXPECT_NEAR(rms, kSweepLevel - 3.01, 0.2) << line;
         EXPECT_NEAR(peakFrequency, frequency, frequency * 0.02) << line;
     }
     EXPECT_EQ(rows, 12) << "3 steps x 2 channels, raw and calibrated";

@@ -592,6 +592,8 @@ TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure
     EXPECT_EQ(steps, 1u);
     ASSERT_EQ(questions.size(), 1u) << "the log question; boxes: " << (boxes.empty() ? "" : boxes[0]);
     EXPECT_TRUE(questions[0].save);
+    EXPECT_EQ(questions[0].folder, platform::DocumentsFolder().string())
+        << "the dialog opens in the user's documents";
     EXPECT_EQ(view->m_prodTest.logPath, log);
     EXPECT_EQ(view->m_prodTest.productionMode, 1);
     EXPECT_EQ(title, "MLS Frequency Response");

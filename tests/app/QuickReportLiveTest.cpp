@@ -198,7 +198,9 @@ void QuickReportLiveTest::ExpectReport(const std::string& name)
     EXPECT_NEAR(Figure(log, "Dynamic "), rms - silence, 0.5) << log;
     EXPECT_NEAR(Figure(log, "measured: "), 1000.0, 10.0) << log;
 
-    // The frequency sweep of a flat device: every step at the same RMS level.
+    // The frequency sweep of a flat device: every step at the same RMS level, the sweep's level
+    // (-10 dB peak, as the generator plays it) through the device, in dB of full scale.
+    const double deviceDb = 20.0 * std::log10(kDeviceGain / std::sqrt(2.0));
     const auto frequency = TableAfter(text, "<h1>Frequency Sweep");
     ASSERT_EQ(frequency.size(), 5u) << "header and 4 steps";
     EXPECT_EQ(frequency[0].size(), 7u);
@@ -208,9 +210,11 @@ void QuickReportLiveTest::ExpectReport(const std::string& name)
         ASSERT_EQ(frequency[j].size(), 7u);
         EXPECT_NEAR(std::stod(frequency[j][1]), std::stod(frequency[1][1]), 0.3) << frequency[j][0];
     }
+    EXPECT_NEAR(std::stod(frequency[2][1]), -10.0 + deviceDb, 0.3) << frequency[2][0];
     EXPECT_NEAR(std::stod(frequency[1][0]), 200.0, 0.01);
     EXPECT_NEAR(std::stod(frequency[4][0]), 8000.0, 0.01);
-    // The level sweep: the RMS follows the generator's level step for step.
+    // The level sweep: the RMS follows the generator's level step for step, and the generator
+    // plays the level the "Level [dB]" column gives.
     const auto level = TableAfter(text, "<h1>Level Sweep");
     ASSERT_EQ(level.size(), 5u) << "header and 4 steps";
     EXPECT_EQ(level[0][0], "Level [dB]");
@@ -219,6 +223,7 @@ void QuickReportLiveTest::ExpectReport(const std::string& name)
         ASSERT_EQ(level[j].size(), 7u);
         const double step = std::stod(level[j][0]) - std::stod(level[1][0]);
         EXPECT_NEAR(std::stod(level[j][1]) - std::stod(level[1][1]), step, 0.3) << level[j][0];
+        EXPECT_NEAR(std::stod(level[j][1]), std::stod(level[j][0]) + deviceDb, 0.3) << level[j][0];
     }
     EXPECT_NEAR(std::stod(level[1][0]), -30.0, 0.01);
     EXPECT_NEAR(std::stod(level[4][0]), 0.0, 0.01);

@@ -18,11 +18,14 @@
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,8 +41,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// The -3 dB switch of a fresh generator matrix.
-const double kMatrixGain = std::pow(10.0, -3.0 / 20.0);
+// The -3 dB switch of a fresh generator, which a tone played straight through it keeps (the sweeps
+// take every switch out and play the level they are given).
+const double kFreshGeneratorGain = std::pow(10.0, -3.0 / 20.0);
 
 // A sine of amplitude `amplitude`, its RMS level, and its 2nd and 3rd harmonics 40 and 50 dB below it.
 struct HarmonicTone
@@ -149,7 +153,7 @@ protected:
 TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmonic)
 {
     const double level = -6.0;
-    const double amplitude = std::pow(10.0, level / 20.0) * kMatrixGain;
+    const double amplitude = std::pow(10.0, level / 20.0);
     m_dut->SetInput(0, testsupport::FromOutput(0),
                     testsupport::Chain({testsupport::SecondHarmonicStage(0.01, amplitude),
                                         testsupport::HighPassStage(100.0, kLiveRate)}));
@@ -217,7 +221,7 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepFollowsTheHighPassAndReadsTheHarmoni
 TEST_F(TrackingSweepLiveTest, FrequencySweepStoresTheHarmonicsAndTheLevelAtTheTrackingFrequency)
 {
     const double level = -6.0;
-    const HarmonicTone tone{std::pow(10.0, level / 20.0) * kMatrixGain};
+    const HarmonicTone tone{std::pow(10.0, level / 20.0)};
     m_dut->SetInput(0, testsupport::FromOutput(0), tone.Stage());
     // The second input hears the tone later: its phase lags by 360 f d / fs.
     constexpr int kDelay = 6;
@@ -273,7 +277,7 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepStoresTheHarmonicsAndTheLevelAtTheTr
 
 TEST_F(TrackingSweepLiveTest, TheDataLoggerWritesTheHarmonicsItMeasures)
 {
-    const HarmonicTone tone{0.5 * kMatrixGain};
+    const HarmonicTone tone{0.5 * kFreshGeneratorGain};
     m_dut->SetInput(0, testsupport::FromOutput(0), tone.Stage());
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
@@ -307,6 +311,78 @@ TEST_F(TrackingSweepLiveTest, TheDataLoggerWritesTheHarmonicsItMeasures)
         ASSERT_EQ(row.size(), 26u) << text;
         EXPECT_NEAR(row[6], tone.LevelDb() + HarmonicTone::kSecondDb, 0.2) << row[0] << " ms";
         EXPECT_NEAR(row[7], tone.LevelDb() + HarmonicTone::kThirdDb, 0.2) << row[0] << " ms";
+    }
+}
+
+// The generator's output as the input hears it straight, and its highest peak.
+struct OutputPeak
+{
+    std::shared_ptr<std::atomic<double>> peak = std::make_shared<std::atomic<double>>(0.0);
+
+    testsupport::DutStage Stage() const
+    {
+        return [peak = peak](const float* in, float* out, int frames)
+        {
+            double highest = 0.0;
+            for (int n = 0; n < frames; ++n)
+            {
+                out[n] = in[n];
+                highest = std::max(highest, std::fabs(static_cast<double>(in[n])));
+            }
+            // Raised only: the test's reset to 0 between sweeps is never written over by an older peak.
+            double known = peak->load();
+            while (highest > known && !peak->compare_exchange_weak(known, highest))
+            {
+            }
+        };
+    }
+    double Db() const { return 20.0 * std::log10(peak->load()); }
+};
+
+// A sweep at -10 dB plays a sine of peak 0.316 (-10 dBFS), whatever attenuator switches the
+// generator had in before: the fresh generator's -3 dB switch, or a user's -1, -3 and -10 dB.
+TEST_F(TrackingSweepLiveTest, SweepsPlayTheLevelTheUserEnteredWhateverTheGeneratorsSwitches)
+{
+    const OutputPeak output;
+    m_dut->SetInput(0, testsupport::FromOutput(0), output.Stage());
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    CGenerator& generator = *m_engine.GetGenerator(0);
+    ASSERT_EQ(generator.m_settings.m_attenuator[2], 1) << "the fresh generator this test starts from";
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    settings.m_nSteps = 3;
+    settings.m_nFlags = 1;
+    settings.m_dStartFrequency = 500.0;
+    settings.m_dStopFrequency = 2000.0;
+    settings.m_dSweepLevel = -10.0;
+    settings.m_dFrequency = 1000.0;
+    settings.m_dStartLevel = -30.0;
+    settings.m_dStopLevel = -10.0;
+    settings.SetLevelUnit(0);
+    settings.m_dTimePerStep = 400.0;
+    const std::array<std::int32_t, kSigGenAttenuatorCount> userSwitches = {1, 0, 1, 0, 1, 0, 0};
+    for (const bool switched : {false, true})
+    {
+        if (switched)
+        {
+            generator.m_settings.m_attenuator = userSwitches;
+            generator.ApplySettings();
+        }
+        for (const std::int32_t code : {20014, 20015})
+        {
+            SCOPED_TRACE(::testing::Message() << (switched ? "switches in, " : "fresh, ") << code);
+            Pump(300);
+            output.peak->store(0.0);
+            ASSERT_TRUE(RunRemoteSweep(*view, code, 30000));
+            EXPECT_NEAR(output.Db(), -10.0, 0.05) << "the generator's output peak";
+            const CThdResults& table = view->m_thdResults;
+            ASSERT_EQ(table.m_pointCount, 3);
+            // The loudest step, as the table records it, is the level entered (the input hears the
+            // sine alone: its RMS times the square root of 2 is its peak).
+            const double top = table.GetValue(CThdResults::kTypeRms, 2, 0);
+            EXPECT_NEAR(20.0 * std::log10(top * std::sqrt(2.0)), -10.0, 0.1);
+            EXPECT_NEAR(20.0 * std::log10(table.m_secondValues[2]), -10.0, 1e-9);
+        }
     }
 }
 

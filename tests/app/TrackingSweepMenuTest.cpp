@@ -8,6 +8,7 @@
 #include "applications/ui/TrackingSweepCommands.h"
 #include "common/ShellHelpers.h"
 #include "engine/AudioInSim.h"
+#include "platform/Places.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
@@ -124,6 +125,8 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
 
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].save);
+    EXPECT_EQ(files[0].folder, platform::DocumentsFolder().string())
+        << "the dialog opens in the user's documents";
     // The existing log was replaced only after the question.
     bool asked = false;
     for (const std::string& box : boxes)
@@ -251,8 +254,12 @@ TEST_F(TrackingSweepMenuTest, TheDataLoggerFromTheMenuWritesItsRowsAndSaysSo)
                                                         boxes.push_back(request.text);
                                                         return wxID_OK;
                                                     }};
-    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
-                                                 { return log.string(); }};
+    std::string folder = "not asked";
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest& request)
+                                                 {
+                                                     folder = request.folder;
+                                                     return log.string();
+                                                 }};
     // 300 per minute for 0.01 minutes: three rows 200 ms apart.
     testsupport::FillAndConfirm settings(
         [](wxDialog& dialog)
@@ -262,6 +269,7 @@ TEST_F(TrackingSweepMenuTest, TheDataLoggerFromTheMenuWritesItsRowsAndSaysSo)
         });
     RunCommand(kDataLoggerCommand);
     ASSERT_TRUE(view->m_pLoggerJob && view->m_pLoggerJob->IsRunning());
+    EXPECT_EQ(folder, platform::DocumentsFolder().string()) << "the dialog opens in the user's documents";
     // The window's messages go through the program's test answers, which trace them.
     const std::string finished = "message box: Datalog finished\nData saved.";
     const auto told = [&]

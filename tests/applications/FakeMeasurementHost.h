@@ -21,6 +21,7 @@
 
 #include "applications/MeasurementHost.h"
 #include "dsp/SweepResultTable.h"
+#include "engine/Generator.h"
 #include "engine/SigGenSettings.h"
 
 class CFakeMeasurementHost : public CMeasurementHost
@@ -316,12 +317,13 @@ public:
     {
         generatorRecords.push_back(record);
         // As the generator takes the command words: 1 sets the frequency and the output switch but
-        // keeps the level, 2 the level and the switch.
+        // keeps the level, 2 the level with the attenuator switches and the output switch. The
+        // amplitude is what the generator plays: the level through the record's switches.
         const int command = record.m_flags & 0xFF;
         if (command == 0 || command == 1)
             m_dFrequency = record.m_frequency;
         if (command == 0 || command == 2)
-            m_dAmplitude = record.m_level;
+            m_dAmplitude = CGenerator::LevelGain(record);
         return true;
     }
     void SetTrackingFrequency(double frequency) override { trackingFrequencies.push_back(frequency); }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "FakeMeasurementHost.h"
+#include "engine/Generator.h"
 #include "engine/SigGenSettings.h"
 
 namespace
@@ -137,7 +140,7 @@ TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
                 double x = record.m_mode == kGenModeRectangular
                                ? (std::fmod(t * record.m_frequency, 1.0) < record.m_pulse_width ? 1.0 : -1.0)
                                : std::sin(2.0 * M_PI * record.m_frequency * t);
-                x *= record.m_level;
+                x *= CGenerator::LevelGain(record);
                 // Output 1 alone (balance -1) reaches its own input fully and the other at -20 dB.
                 const bool farInput = c.crossed ? channel == 0 : channel == 1;
                 if (farInput && record.m_balance < 0.0)
@@ -247,6 +250,47 @@ TEST_F(TrackingSweepJobTest, TwoDimensionalSweepMeasuresEveryLevelAtEveryFrequen
     }
     EXPECT_EQ(host.elapsedMs, 25 * 100);
     EXPECT_EQ(host.finishedSweeps.back(), std::make_pair(2, true));
+}
+
+// A fresh generator record has its -3 dB switch in; the sweeps' records take every switch out, so
+// that the generator plays the level the user entered (-10 dB: a peak of 0.316).
+TEST_F(TrackingSweepJobTest, EveryKindOfSweepPlaysTheLevelItWasGiven)
+{
+    ASSERT_NE(CSigGen_settings().m_attenuator[2], 0) << "the default record this test is about";
+    const double entered = std::pow(10.0, -10.0 / 20.0);
+    TrackingSweepSettings frequencySettings;
+    frequencySettings.m_nSteps = 3;
+    frequencySettings.m_dSweepLevel = -10.0;
+    TrackingSweepSettings levelSettings;
+    levelSettings.m_nSteps = 3;
+    levelSettings.m_dStartLevel = -30.0;
+    levelSettings.m_dStopLevel = -10.0;
+    levelSettings.SetLevelUnit(tracking_sweep::kUnitDb);
+    Sweep2DSettings twoD;
+    twoD.m_dFrequencySteps = 2;
+    twoD.m_dLevelSteps = 3;
+    twoD.m_dStartLevel = -30.0;
+    twoD.m_dStopLevel = -10.0;
+    for (const SweepPlan& plan : {MakeFrequencySweepPlan(frequencySettings),
+                                  MakeLevelSweepPlan(levelSettings, 8.0), Make2DSweepPlan(twoD)})
+    {
+        SCOPED_TRACE(static_cast<int>(plan.kind));
+        CFakeMeasurementHost run;
+        PrepareSweepTable(table, plan, 1, 48000.0, 0);
+        ASSERT_TRUE(RunTrackingSweep(run, stop, plan, table));
+        for (const CSigGen_settings& record : run.generatorRecords)
+        {
+            EXPECT_EQ(record.m_attenuator, (std::array<std::int32_t, kSigGenAttenuatorCount>{}))
+                << "flags " << record.m_flags;
+            EXPECT_DOUBLE_EQ(CGenerator::LevelGain(record), record.m_level);
+        }
+        // The loudest point plays -10 dB peak (the default device reads the played amplitude).
+        double loudest = 0.0;
+        for (int p = 0; p < table.m_pointCount; ++p)
+            loudest = std::max(loudest, table.GetValue(CThdResults::kTypeRms, p, 0));
+        EXPECT_NEAR(20.0 * std::log10(loudest), -10.0, 1e-9);
+        EXPECT_NEAR(table.m_secondValues.back(), entered, 1e-12);
+    }
 }
 
 TEST_F(TrackingSweepJobTest, AStopSilencesTheGeneratorAndReportsTheRunAsStopped)
