@@ -1,5 +1,6 @@
 #include "generator_app/ui/GeneratorProgramDialogs.h"
 
+#include "common/controls/CaptionRoom.h"
 #include "generator_app/SoundOut.h"
 #include "platform/asio/AsioDriverList.h"
 #include "platform/asio/AsioHost.h"
@@ -236,19 +237,6 @@ CGeneratorAboutDlg::CGeneratorAboutDlg(wxWindow* parent)
     sizer->Add(new wxStaticText(this, kIdVersion, kVersion), 0, wxALL, 10);
     sizer->Add(CreateStdDialogButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
-    // The window manager writes the caption in bold beside the title bar's icon and buttons: the
-    // box is wide enough for them.
-    const int width = CaptionRoom(*this);
-    if (GetSize().x < width)
-        SetSize(width, GetSize().y);
+    ShowWholeCaption(*this);
     CentreOnParent();
-}
-
-int CGeneratorAboutDlg::CaptionRoom(const wxTopLevelWindow& window)
-{
-    const wxFont bold = window.GetFont().Bold();
-    int caption = 0;
-    int height = 0;
-    window.GetTextExtent(window.GetTitle(), &caption, &height, nullptr, nullptr, &bold);
-    return caption + 4 * (height + 8);
 }

@@ -109,7 +109,4 @@ public:
     static constexpr int kIdVersion = 1014;
     static constexpr const char* kVersion = "1.00";
     explicit CGeneratorAboutDlg(wxWindow* parent);
-    // The width a window needs for its caption in the title bar: the caption in bold and room for
-    // the bar's icon and three buttons.
-    static int CaptionRoom(const wxTopLevelWindow& window);
 };

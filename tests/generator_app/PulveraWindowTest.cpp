@@ -2,6 +2,7 @@
 // first paint and its rescale with the frame, the check marks, the settings and configuration
 // commands through the file-dialog responder, and the program's own dialogs through their buttons.
 #include "common/IniFile.h"
+#include "common/controls/CaptionRoom.h"
 #include "common/settings/WindowSettings.h"
 #include "engine/ui/GeneratorDlg.h"
 #include "generator_app/GeneratorCommands.h"
@@ -513,15 +514,15 @@ TEST_F(PulveraWindowTest, TheAboutBoxHoldsItsWholeCaption)
     int width = 0;
     int room = 0;
     wxString title;
-    const std::size_t ran = testsupport::RunWithSteps([this] { Command(kAppAbout); },
-                                                      {testsupport::On<CGeneratorAboutDlg>(
-                                                          [&](CGeneratorAboutDlg& about)
-                                                          {
-                                                              title = about.GetTitle();
-                                                              width = about.GetSize().x;
-                                                              room = CGeneratorAboutDlg::CaptionRoom(about);
-                                                              testsupport::Press(about, wxID_OK);
-                                                          })});
+    const std::size_t ran =
+        testsupport::RunWithSteps([this] { Command(kAppAbout); }, {testsupport::On<CGeneratorAboutDlg>(
+                                                                      [&](CGeneratorAboutDlg& about)
+                                                                      {
+                                                                          title = about.GetTitle();
+                                                                          width = about.GetSize().x;
+                                                                          room = CaptionRoom(about);
+                                                                          testsupport::Press(about, wxID_OK);
+                                                                      })});
     EXPECT_EQ(ran, 1u);
     EXPECT_EQ(title, "About Signal Generator");
     EXPECT_GT(room, 150);

@@ -1,5 +1,6 @@
 #include "view/ui/DialogFields.h"
 
+#include "common/controls/CaptionRoom.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -54,20 +55,7 @@ void FinishDialog(wxDialog* dialog, wxSizer* sizer)
 
 void ShowWholeTitle(wxDialog* dialog)
 {
-    // The title bar's icon and buttons, and the room around each of them and the title.
-    constexpr int kBarItems = 4;
-    constexpr int kItemRoom = 8;
-    const wxFont bold = dialog->GetFont().Bold();
-    int titleWidth = 0;
-    int titleHeight = 0;
-    dialog->GetTextExtent(dialog->GetTitle(), &titleWidth, &titleHeight, nullptr, nullptr, &bold);
-    const int wanted = titleWidth + kBarItems * (titleHeight + kItemRoom) + 2 * kItemRoom;
-    const wxSize fitted = dialog->GetSize();
-    if (fitted.x >= wanted)
-        return;
-    dialog->SetMinSize(wxSize(wanted, fitted.y));
-    dialog->SetSize(wxSize(wanted, fitted.y));
-    dialog->CentreOnParent();
+    ShowWholeCaption(*dialog);
 }
 
 void SetNumber(wxTextCtrl* edit, double value)
