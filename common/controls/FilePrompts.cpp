@@ -60,11 +60,6 @@ std::string AskOpenFileName(const std::string& description, const std::string& e
     return Ask(false, FilePromptWildcard(description, extension), extension);
 }
 
-std::string AskSaveFileName(const std::string& description, const std::string& extension)
-{
-    return Ask(true, FilePromptWildcard(description, extension), extension);
-}
-
 std::string AskSaveFileName(const std::string& description, const std::string& extension,
                             const std::string& folder)
 {

@@ -11,12 +11,11 @@
 std::string FilePromptWildcard(const std::string& description, const std::string& extension);
 
 // A file to open or to save under; a name without an extension gets "." + extension. The save
-// dialog asks no overwrite question; the open dialog does not require the file to exist.
+// dialog asks no overwrite question; the open dialog does not require the file to exist. The save
+// dialog opens in `folder` (empty: where the toolkit opens it).
 std::string AskOpenFileName(const std::string& description, const std::string& extension);
-std::string AskSaveFileName(const std::string& description, const std::string& extension);
-// The save dialog opened in `folder` (empty: where the toolkit opens it).
 std::string AskSaveFileName(const std::string& description, const std::string& extension,
-                            const std::string& folder);
+                            const std::string& folder = {});
 // A wave or MP3 file; a name without an extension gets ".wav".
 std::string AskOpenAudioFileName();
 
