@@ -435,9 +435,13 @@ void CSndView::SetupCurves()
     }
     else if (mode < viewmode::kImpulseResponse && mode != viewmode::kPolar)
     {
-        // The published spectrum rows, as many as the window shows channels.
+        // The published spectrum rows, as many as the window shows channels. Rows of another FFT
+        // size or length (published before a workspace brought its own size, while the input was
+        // down) would be drawn on a frequency scale that is not theirs: none until the input runs.
         const int points = snapshot->rowLength;
-        const int fitting = std::min(snapshot->channels, channels);
+        const bool current =
+            snapshot->fftSize == m_engine.m_nFftSize && snapshot->rowLength == m_engine.m_nDisplayLength;
+        const int fitting = current ? std::min(snapshot->channels, channels) : 0;
         plot.m_pData = fitting > 0 ? snapshot->spectrum.data() : nullptr;
         plot.m_dataRange.m_nPoints = fitting > 0 ? points : 0;
         plot.m_nChannels = fitting;

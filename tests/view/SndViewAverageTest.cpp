@@ -1,5 +1,6 @@
 // The average curve of the measurement window on the engine's simulated steady sine: its three
-// states, and an average that equals the live spectrum at every FFT size and window.
+// states, and an average that equals the live spectrum at every FFT size and window. And the live
+// rows of one FFT size are never drawn on the frequency scale of another.
 #include "ViewFixture.h"
 #include "dsp/FftWindow.h"
 #include "engine/AudioInSim.h"
@@ -111,6 +112,34 @@ TEST_F(SndViewAverage, AnAverageSwitchedOnWhileStoppedDrawsNothingUntilBlocksArr
     ASSERT_TRUE(RunBlocks(view, 3));
     std::lock_guard lock(m_engine.m_displayLock);
     EXPECT_NE(plot.GetCurveData(plot.GetCurveCount() - 1), nullptr);
+}
+
+// Opening a workspace stops the input and takes the stored FFT size without opening the input
+// again: the rows measured before belong to the old size. Drawn with the new size's bin width, the
+// 1 kHz sine would read 8 kHz (4096 rows on a 512 scale) or be cut short (512 rows on a 4096 scale).
+TEST_F(SndViewAverage, RowsOfAnEarlierFftSizeAreNotDrawnOnTheNewScale)
+{
+    CSndView& view = MakeView();
+    Window(0).m_bPaint = true;
+    const CPlot& plot = view.GetPlot();
+    for (const auto& [measured, loaded] : {std::pair{4096, 512}, std::pair{512, 4096}})
+    {
+        SCOPED_TRACE(testing::Message() << "measured at " << measured << ", loaded " << loaded);
+        ASSERT_TRUE(m_engine.SetFftSize(measured));
+        view.OnCommand(cmd::kStart);
+        ASSERT_TRUE(RunBlocks(view, 3));
+        view.OnCommand(cmd::kStop);
+        m_engine.StopInput();
+        ASSERT_TRUE(m_engine.SetFftSize(loaded));
+        view.OnTimer(CSndView::kTimerRefresh);
+        std::lock_guard lock(m_engine.m_displayLock);
+        EXPECT_EQ(plot.GetCurveData(0), nullptr) << "rows of " << measured << " points drawn at " << loaded;
+        const std::string peak = view.GetReadoutTexts(0).Text(CReadoutTexts::kPeakPosition);
+        double position = 0.0;
+        // No curve reads 0 Hz; a curve reads the sine where it is.
+        if (std::sscanf(peak.c_str(), "%lfHz", &position) == 1 && position != 0.0)
+            EXPECT_NEAR(position, 1000.0, 50.0) << peak;
+    }
 }
 
 TEST_F(SndViewAverage, AverageOfASteadySineEqualsTheLiveSpectrum)
