@@ -43,6 +43,7 @@ int WriteEnergyDecayReport(CSndView& view);
 // named with the band and its reverberation time. Returns 0, or -1 when it stopped early.
 int WriteOctaveReverbList(CSndView& view);
 // A band table of decay times: the bands whose centres lie within [low, high] as rows of centres
-// (Hz), decay times (ms) and error indices, without the decimal comma.
+// (Hz), decay times (ms; "--" for a band whose decay could not be fitted) and error indices, without
+// the decimal comma.
 std::string MakeDecayBandTable(double low, double high, const float* centres, const float* times,
                                const float* errors, int count);

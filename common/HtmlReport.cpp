@@ -119,7 +119,8 @@ void CHtmlReport::Link(const std::string& text, const std::string& target)
 std::string MakeHtmlBandTable(double lower, double upper, std::span<const float> x,
                               std::span<const float> second, std::span<const float> third, int count,
                               const std::string& caption1, const std::string& caption2,
-                              const std::string& caption3)
+                              const std::string& caption3,
+                              const std::function<std::string(float)>& secondText)
 {
     std::vector<std::size_t> bands;
     const std::size_t n =
@@ -131,20 +132,25 @@ std::string MakeHtmlBandTable(double lower, double upper, std::span<const float>
             bands.push_back(i);
     }
 
-    auto row = [&](const std::string& caption, std::span<const float> values, bool mark)
+    auto row = [&](const std::string& caption, std::span<const float> values, bool mark,
+                   const std::function<std::string(float)>& text)
     {
-        std::string text = "<TR>\n <TD> " + caption + " </TD> \n";
+        std::string cells = "<TR>\n <TD> " + caption + " </TD> \n";
         for (std::size_t i : bands)
         {
             const char* attribute = mark && values[i] > kBandMarkAbove ? "bgcolor=\"#FF0000\"" : "";
-            text += mark ? platform::FormatC("<TD %s > %.0f </TD>\n", attribute, values[i])
-                         : platform::FormatC("<TD> %.0f </TD>\n", values[i]);
+            if (mark)
+                cells += platform::FormatC("<TD %s > %.0f </TD>\n", attribute, values[i]);
+            else if (text)
+                cells += Cell(text(values[i]));
+            else
+                cells += platform::FormatC("<TD> %.0f </TD>\n", values[i]);
         }
-        return text + "\n</TR>\n\n";
+        return cells + "\n</TR>\n\n";
     };
 
-    return kTableOpen + row(caption1, x, false) + row(caption2, second, false) + row(caption3, third, true) +
-           kTableClose;
+    return kTableOpen + row(caption1, x, false, {}) + row(caption2, second, false, secondText) +
+           row(caption3, third, true, {}) + kTableClose;
 }
 
 std::string MakeHtmlValueTable(std::span<const float> first, std::span<const float> second, int count,

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,11 +51,13 @@ private:
 
 // A band table on its side: one column per band whose x lies within [lower, upper], rows of x,
 // the second values and the third values; a third value above 30 gets a red cell. Values print
-// as whole numbers.
+// as whole numbers; the second row's cells are secondText of the value instead where it is given
+// (a decay table writes its times that could not be fitted as "--").
 std::string MakeHtmlBandTable(double lower, double upper, std::span<const float> x,
                               std::span<const float> second, std::span<const float> third, int count,
                               const std::string& caption1, const std::string& caption2,
-                              const std::string& caption3);
+                              const std::string& caption3,
+                              const std::function<std::string(float)>& secondText = {});
 
 // Two numeric columns with one decimal under a header row of the two captions.
 std::string MakeHtmlValueTable(std::span<const float> first, std::span<const float> second, int count,

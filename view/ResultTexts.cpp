@@ -40,11 +40,11 @@ std::string FormatDecayTime(double seconds)
     return FormatDecayMilliseconds(seconds);
 }
 
-std::string FormatDecayMilliseconds(double seconds)
+std::string FormatDecayMilliseconds(double seconds, const char* unit)
 {
     if (seconds < 0.0 || !std::isfinite(seconds))
         return kNotAvailable;
-    return platform::FormatC("%.0fms", seconds * 1000.0);
+    return platform::FormatC("%.0f%s", seconds * 1000.0, unit);
 }
 
 std::array<std::string, kRoomAcousticTexts> MakeRoomAcousticTexts(const CRoomAcousticResults* results)

@@ -49,6 +49,16 @@ double NumberAfter(const std::string& text, const std::string& key)
     return std::strtod(text.c_str() + at + key.size(), nullptr);
 }
 
+// Group `group` of every match of `pattern` in the text, in order.
+std::vector<std::string> Matches(const std::string& text, const std::regex& pattern, int group)
+{
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator();
+         ++it)
+        found.push_back((*it)[group]);
+    return found;
+}
+
 class ImpulseReports : public ViewFixture
 {
 protected:
@@ -73,6 +83,13 @@ protected:
     {
         const std::string path = m_home.File(name).string();
         EXPECT_TRUE(viewtest::WriteDecayWave(path, decayTime, rate, 3.0 * decayTime + 0.5));
+        return path;
+    }
+    // A decay of 0.5 s into noise 20 dB down: some bands' decays cannot be fitted above the noise.
+    std::string NoisyDecayWave()
+    {
+        const std::string path = m_home.File("noisy.wav").string();
+        EXPECT_TRUE(viewtest::WriteDecayWave(path, 0.5, 48000, 2.0, 0.6));
         return path;
     }
     std::string Folder(const std::string& name)
@@ -338,25 +355,21 @@ TEST_F(ImpulseReports, EnergyDecayReportHasOneSectionPerBand)
 TEST_F(ImpulseReports, BandDecayTimesNotFittedReadAsDashes)
 {
     CSndView& view = MakeDrawingView();
-    const std::string wave = m_home.File("noisy.wav").string();
-    ASSERT_TRUE(viewtest::WriteDecayWave(wave, 0.5, 48000, 2.0, 0.6));
-    ASSERT_GT(view.LoadImpulseFromAudioFile(wave, true), 0);
+    ASSERT_GT(view.LoadImpulseFromAudioFile(NoisyDecayWave(), true), 0);
     const std::string folder = Folder("noisy");
     Run(view, impulse_command::kEnergyDecayReport, folder);
     WaitForJob(view);
     const std::string html = testsupport::ReadBytes(fs::path(folder) / "report.htm");
     const std::regex section(R"(Band (\d+)Hz Reverberation time RT60=(\S+)  Error index=)");
     const std::regex valid(R"(\d+ms)");
-    int sections = 0;
+    const std::vector<std::string> times = Matches(html, section, 2);
     int dashes = 0;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), section); it != std::sregex_iterator();
-         ++it, ++sections)
+    for (const std::string& time : times)
     {
-        const std::string time = (*it)[2];
-        EXPECT_TRUE(time == "--" || std::regex_match(time, valid)) << (*it)[0];
+        EXPECT_TRUE(time == "--" || std::regex_match(time, valid)) << time;
         dashes += time == "--" ? 1 : 0;
     }
-    EXPECT_EQ(sections, 18);
+    EXPECT_EQ(times.size(), 18u);
     EXPECT_GT(dashes, 0);
 
     Run(view, impulse_command::kOctaveEnergyDecay, {});
@@ -375,6 +388,45 @@ TEST_F(ImpulseReports, BandDecayTimesNotFittedReadAsDashes)
             << name;
     }
     EXPECT_EQ(named, 6);
+}
+
+// A band table writes "--" in its RT60 row for a band whose decay could not be fitted (or whose time
+// is no number), as the room-acoustic table does; fitted times stay whole milliseconds.
+TEST_F(ImpulseReports, BandTablesShowDecayTimesNotFittedAsDashes)
+{
+    const float centres[] = {125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f};
+    const float times[] = {-1.0f, 512.3f, std::nanf(""), 0.0f, 1499.6f};
+    const float errors[] = {0.0f, 3.2f, 0.0f, 31.0f, 4.0f};
+    const std::string table = MakeDecayBandTable(100.0, 5000.0, centres, times, errors, 5);
+    EXPECT_NE(table.find("<TR>\n <TD> RT60 [ms] </TD> \n<TD> -- </TD>\n<TD> 512 </TD>\n<TD> -- </TD>\n"
+                         "<TD> 0 </TD>\n<TD> 1500 </TD>\n\n</TR>\n"),
+              std::string::npos)
+        << table;
+    // The other rows keep their numbers.
+    EXPECT_NE(table.find("<TD> Frequency [Hz] </TD> \n<TD> 125 </TD>\n<TD> 250 </TD>\n"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("<TD bgcolor=\"#FF0000\" > 31 </TD>\n"), std::string::npos) << table;
+
+    // The impulse report of a decay into noise: every RT60 cell of its band tables is a time or
+    // "--", never the -1 that stands for "not fitted".
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(NoisyDecayWave(), true), 0);
+    const std::string folder = Folder("noisy tables");
+    view.m_strReportFolder = folder;
+    view.m_strReportName = "Impulse analysis report";
+    ASSERT_EQ(WriteImpulseReport(view), 0);
+    const std::string html = testsupport::ReadBytes(fs::path(folder) / "Impulse analysis report.htm");
+    const std::vector<std::string> rows =
+        Matches(html, std::regex(R"(<TD> RT60 \[ms\] </TD> \n((?:<TD> [^<]* </TD>\n)*))"), 1);
+    EXPECT_EQ(rows.size(), 3u);  // two third-octave tables and the octave table
+    int dashes = 0;
+    for (const std::string& cells : rows)
+        for (const std::string& value : Matches(cells, std::regex(R"(<TD> ([^<]*) </TD>\n)"), 1))
+        {
+            EXPECT_TRUE(value == "--" || std::regex_match(value, std::regex(R"(\d+)"))) << value;
+            dashes += value == "--" ? 1 : 0;
+        }
+    EXPECT_GT(dashes, 0);
 }
 
 // The octave bands within 100 Hz … 5 kHz become overlays named with their decay times.

@@ -103,6 +103,21 @@ TEST(HtmlTables, BandTableTakesTheClosedRangeAndMarksAboveThirty)
                "<TD bgcolor=\"#FF0000\" > 31 </TD>\n\n</TR>\n\n"}));
 }
 
+// The caller's text for the second row's cells; the other rows keep their numbers.
+TEST(HtmlTables, BandTableWritesTheSecondRowWithTheCallersText)
+{
+    const float x[] = {500.0f, 1000.0f};
+    const float rt[] = {-1.0f, 650.4f};
+    const float error[] = {31.0f, 2.0f};
+    const auto text = [](float value)
+    { return value < 0.0f ? std::string("--") : std::to_string(int(value)); };
+    EXPECT_EQ(
+        MakeHtmlBandTable(500.0, 2000.0, x, rt, error, 2, "f", "RT60 [ms]", "e", text),
+        Table({"<TR>\n <TD> f </TD> \n<TD> 500 </TD>\n<TD> 1000 </TD>\n\n</TR>\n\n",
+               "<TR>\n <TD> RT60 [ms] </TD> \n<TD> -- </TD>\n<TD> 650 </TD>\n\n</TR>\n\n",
+               "<TR>\n <TD> e </TD> \n<TD bgcolor=\"#FF0000\" > 31 </TD>\n<TD  > 2 </TD>\n\n</TR>\n\n"}));
+}
+
 TEST(HtmlTables, BandTableWithoutBandsHoldsOnlyTheCaptions)
 {
     const float x[] = {100.0f};

@@ -61,6 +61,15 @@ TEST(ResultTexts, DecayTimesForTheReportsInMilliseconds)
         EXPECT_EQ(FormatDecayMilliseconds(c.seconds), c.text) << c.seconds;
 }
 
+// The band tables' cells: the same figures without the unit, which their caption gives.
+TEST(ResultTexts, DecayTimesForTheBandTablesWithoutUnit)
+{
+    EXPECT_EQ(FormatDecayMilliseconds(0.5123, ""), "512");
+    EXPECT_EQ(FormatDecayMilliseconds(0.0, ""), "0");
+    EXPECT_EQ(FormatDecayMilliseconds(-0.001, ""), "--");
+    EXPECT_EQ(FormatDecayMilliseconds(std::nan(""), ""), "--");
+}
+
 // A response without late energy: all energy within 50 ms gives D50 = D80 = 100 % and infinite
 // clarity ratios, which have no figure in dB.
 TEST(ResultTexts, RoomAcousticTableWithoutLateEnergy)
