@@ -74,6 +74,11 @@ int CSndView::StartRemoteSweep(int kind)
 {
     if (!Starter())
         return 0;
+    // A sweep records the readouts of the live analysis: a window still plotting the last sweep's
+    // results goes back to it first, as the menu's sweep commands take it (a running sweep, which
+    // refuses the start, keeps the window as it is).
+    if (!(m_pSweepJob && m_pSweepJob->IsRunning()))
+        LeaveSweepResultPlots();
     m_strSweepLogPath = kRemoteLogName;
     // The remote-sweep flag stands from the remote start, whoever sent it, until the run has ended.
     m_bSweepBusy.store(1);

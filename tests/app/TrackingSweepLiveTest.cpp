@@ -129,6 +129,22 @@ protected:
         fs::current_path(before);
         return ended;
     }
+    // Sweeps of three 400 ms steps: the frequency sweep from 500 Hz to 2 kHz at `levelDb`, the level
+    // sweep at 1 kHz from -30 to -10 dB.
+    static void SetThreeStepSweeps(double levelDb)
+    {
+        TrackingSweepSettings& settings = GetTrackingSweepSettings();
+        settings.m_nSteps = 3;
+        settings.m_nFlags = 1;
+        settings.m_dStartFrequency = 500.0;
+        settings.m_dStopFrequency = 2000.0;
+        settings.m_dSweepLevel = levelDb;
+        settings.m_dFrequency = 1000.0;
+        settings.m_dStartLevel = -30.0;
+        settings.m_dStopLevel = -10.0;
+        settings.SetLevelUnit(0);
+        settings.m_dTimePerStep = 400.0;
+    }
     bool RunToEnd(CSndView& view, int timeoutMs)
     {
         return PumpUntil([&] { return !IsSweepRunning(view); }, timeoutMs);
@@ -275,6 +291,47 @@ TEST_F(TrackingSweepLiveTest, FrequencySweepStoresTheHarmonicsAndTheLevelAtTheTr
     }
 }
 
+// A finished sweep leaves the window plotting its results. Sweeps started by another program one
+// after the other (as the quick report runs its frequency and level sweeps) each measure the input
+// again: the level at the tracking frequency is the sine's, not a line of the plotted results.
+TEST_F(TrackingSweepLiveTest, RemoteSweepsOneAfterAnotherEachMeasureTheInput)
+{
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    SetThreeStepSweeps(-6.0);
+    // The input hears the generator straight: a sine of peak level L dBFS has the RMS L - 3.01 dB.
+    const double halfPowerDb = 20.0 * std::log10(std::sqrt(0.5));
+    const auto rmsTrackDb = [&](int p)
+    { return 20.0 * std::log10(view->m_thdResults.GetValue(CThdResults::kTypeRmsTrack, p, 0)); };
+
+    ASSERT_TRUE(RunRemoteSweep(*view, 20014, 30000));
+    ASSERT_EQ(view->m_thdResults.m_pointCount, 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_NEAR(rmsTrackDb(p), -6.0 + halfPowerDb, 0.1) << "first sweep, point " << p;
+    ASSERT_TRUE(view->IsSweepResultMode()) << "the finished sweep shows its results";
+    Pump(300);
+
+    ASSERT_TRUE(RunRemoteSweep(*view, 20015, 30000));
+    ASSERT_EQ(view->m_thdResults.m_pointCount, 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_NEAR(rmsTrackDb(p), -30.0 + 10.0 * p + halfPowerDb, 0.1) << "level sweep, point " << p;
+    // The log's columns: level, RMS, RMS track, ...
+    const std::string log = testsupport::ReadBytes(m_dir / "default.log");
+    const auto rows = RowsAfter(log, "track_level[dB]\tRMS[dB]\tRMS track[dB]");
+    ASSERT_EQ(rows.size(), 3u) << log;
+    for (const auto& row : rows)
+    {
+        ASSERT_GE(row.size(), 3u) << log;
+        EXPECT_NEAR(row[2], row[0] + halfPowerDb, 0.1) << row[0] << " dB";
+    }
+    Pump(300);
+
+    ASSERT_TRUE(RunRemoteSweep(*view, 20014, 30000));
+    ASSERT_EQ(view->m_thdResults.m_pointCount, 3);
+    for (int p = 0; p < 3; ++p)
+        EXPECT_NEAR(rmsTrackDb(p), -6.0 + halfPowerDb, 0.1) << "third sweep, point " << p;
+}
+
 TEST_F(TrackingSweepLiveTest, TheDataLoggerWritesTheHarmonicsItMeasures)
 {
     const HarmonicTone tone{0.5 * kFreshGeneratorGain};
@@ -349,17 +406,7 @@ TEST_F(TrackingSweepLiveTest, SweepsPlayTheLevelTheUserEnteredWhateverTheGenerat
     ASSERT_NE(view, nullptr);
     CGenerator& generator = *m_engine.GetGenerator(0);
     ASSERT_EQ(generator.m_settings.m_attenuator[2], 1) << "the fresh generator this test starts from";
-    TrackingSweepSettings& settings = GetTrackingSweepSettings();
-    settings.m_nSteps = 3;
-    settings.m_nFlags = 1;
-    settings.m_dStartFrequency = 500.0;
-    settings.m_dStopFrequency = 2000.0;
-    settings.m_dSweepLevel = -10.0;
-    settings.m_dFrequency = 1000.0;
-    settings.m_dStartLevel = -30.0;
-    settings.m_dStopLevel = -10.0;
-    settings.SetLevelUnit(0);
-    settings.m_dTimePerStep = 400.0;
+    SetThreeStepSweeps(-10.0);
     const std::array<std::int32_t, kSigGenAttenuatorCount> userSwitches = {1, 0, 1, 0, 1, 0, 0};
     for (const bool switched : {false, true})
     {

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -181,6 +183,47 @@ TEST_F(SndViewSweepsTest, RemoteStartsGoThroughTheInstalledStarter)
     EXPECT_EQ(view.StartRemoteSweep(1), 0);
     EXPECT_EQ(view.m_bSweepBusy.load(), 0);
     EXPECT_EQ(kinds, (std::vector<int>{0, 1}));
+}
+
+// A job that tells it runs, for the window's already-running case.
+class RunningJob : public CSndView::CReportJob
+{
+public:
+    bool IsRunning() const override { return true; }
+    void RequestStop() override {}
+};
+
+TEST_F(SndViewSweepsTest, ARemoteStartLeavesTheLastSweepsResultPlot)
+{
+    CSndView& view = MakeView();
+    std::vector<bool> resultModeAtStart;
+    CSndView::SetSweepStarter(
+        [&](CSndView& v, int)
+        {
+            // As the application's starter, which starts nothing while a sweep runs.
+            if (v.m_pSweepJob && v.m_pSweepJob->IsRunning())
+                return 0;
+            resultModeAtStart.push_back(v.IsSweepResultMode());
+            return 1;
+        });
+    // The window as a finished frequency and level sweep leave it: plotting their results.
+    for (const int kind : {0, 1})
+    {
+        view.GetSettings()->m_nSweepResultType = CThdResults::kTypeRms;
+        view.GetSettings()->m_bFreqSweepPlot = kind == 0 ? 1 : 0;
+        view.GetSettings()->m_bLevelSweepPlot = kind == 1 ? 1 : 0;
+        ASSERT_TRUE(view.IsSweepResultMode());
+        EXPECT_EQ(view.StartRemoteSweep(kind), 1);
+        EXPECT_FALSE(view.IsSweepResultMode()) << kind;
+    }
+    EXPECT_EQ(resultModeAtStart, (std::vector<bool>{false, false}));
+
+    // A sweep that still runs refuses the start and keeps the window as it is.
+    view.m_pSweepJob = std::make_unique<RunningJob>();
+    view.GetSettings()->m_bFreqSweepPlot = 1;
+    EXPECT_EQ(view.StartRemoteSweep(0), 0);
+    EXPECT_TRUE(view.IsSweepResultMode());
+    view.m_pSweepJob.reset();
 }
 
 }  // namespace
