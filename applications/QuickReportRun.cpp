@@ -276,7 +276,9 @@ bool CQuickReport::WhiteNoise()
     m_run.Step("White noise");
     Break();
     m_page.Heading1("White noise with averaging (10) -20dB");
-    return Send(HostCommand::SetGeneratorLevel, -20) && m_run.Check(m_host.GeneratorWhiteNoise()) &&
+    // The waveform first: it comes with a whole default record (full level, an attenuator switch
+    // in) and would undo a level set before it.
+    return m_run.Check(m_host.GeneratorWhiteNoise()) && Send(HostCommand::SetGeneratorLevel, -20) &&
            Send(HostCommand::GeneratorOnOff, 0) && Send(HostCommand::SetAverage, 10) &&
            Send(HostCommand::Start) && Wait(7000) && Shot("white_noise.png") && Wait(300) &&
            Send(HostCommand::SetAverage, 1);
@@ -290,8 +292,8 @@ bool CQuickReport::Mls()
     m_page.Heading1("MLS Frequency response");
     if (!Send(HostCommand::SetHarmonics, 0) || !Send(HostCommand::Stop) ||
         !Send(HostCommand::SetMlsSize, kMlsSize) || !Send(HostCommand::SetFftSize, 4096) ||
-        !Send(HostCommand::SelectFrequencyResponse) || !Send(HostCommand::SetGeneratorLevel, -10) ||
-        !Send(HostCommand::GeneratorMls, kMlsSize) || !Send(HostCommand::GeneratorOnOff, 0) ||
+        !Send(HostCommand::SelectFrequencyResponse) || !Send(HostCommand::GeneratorMls, kMlsSize) ||
+        !Send(HostCommand::SetGeneratorLevel, -10) || !Send(HostCommand::GeneratorOnOff, 0) ||
         !Send(HostCommand::Start) || !Wait(1000) || !Shot("MLS1.png"))
         return false;
     m_page.Heading2("Set to 0dB at 1000Hz and autoscale");

@@ -756,9 +756,10 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         case 20011:
             if (!floatArg(1, f, kMaxRemoteDb))
                 break;
+            // The level with every attenuator switch out (the default record has one in), so the
+            // generator plays the level asked for; setting it also lets the output sound.
             generator.m_flags = 4;
-            generator.m_level = std::pow(10.0, 0.05 * f);
-            generator.m_output_on = 1;
+            generator.SetLevel(std::pow(10.0, 0.05 * f));
             GeneratorSend();
             break;
         case 20012:

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace
 {
@@ -49,6 +52,42 @@ TEST_F(LiveMeasurementTest, TheWindowMeasuresTheGeneratorThroughTheDevice)
     angle->SetDb(-20.0);
     EXPECT_NEAR(SettledDifference(-20.0), -20.0, 0.05);
     EXPECT_GT(m_input->DeliveredFrames(), 0);
+}
+
+// Another program sets the generator's level over the window's socket: the generator plays that
+// level as its peak, whatever attenuator switches it had in (a fresh generator's -3 dB switch, a
+// user's -1, -3 and -10 dB), and a silenced output sounds again.
+TEST_F(LiveMeasurementTest, ARemoteLevelIsTheLevelTheGeneratorPlays)
+{
+    const auto output = std::make_shared<testsupport::PeakWatch>();
+    m_dut->SetInput(0, testsupport::FromOutput(0), testsupport::PeakStage(output));
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    PlaySine(1000.0, 0.5);
+    // The generator program runs already, as a driving program finds it: the window answers at once.
+    view->EnsureGeneratorProgram(1);
+    CGenerator& generator = *m_engine.GetGenerator(0);
+    ASSERT_EQ(generator.m_settings.m_attenuator[2], 1) << "the fresh generator this test starts from";
+    const auto playedDb = [&]
+    {
+        Pump(400);
+        output->Reset();
+        Pump(400);
+        return output->Db();
+    };
+    EXPECT_NEAR(playedDb(), 20.0 * std::log10(0.5) - 3.0, 0.05) << "the tone before";
+
+    ASSERT_TRUE(SendRemote(20011, -10.0f));
+    EXPECT_NEAR(playedDb(), -10.0, 0.05);
+    EXPECT_EQ(generator.m_settings.m_attenuator, (std::array<std::int32_t, kSigGenAttenuatorCount>{}));
+
+    generator.m_settings.m_attenuator = {1, 0, 1, 0, 1, 0, 0};
+    generator.ApplySettings();
+    ASSERT_TRUE(SendRemote(10004, 1.0f));
+    EXPECT_LT(playedDb(), -100.0) << "silenced";
+    ASSERT_TRUE(SendRemote(20011, -20.0f));
+    EXPECT_NEAR(playedDb(), -20.0, 0.05);
+    EXPECT_EQ(generator.m_settings.m_output_on, 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -127,12 +128,31 @@ protected:
 
     static fs::path Folder() { return fs::path(GetUserDataFolder()) / kQuickReportFolder; }
 
-    // Waits for the report of the window to end.
+    // Waits for the report of the window to end, noting meanwhile what the generator plays.
     bool WaitForReport(CSndView& view)
     {
+        m_loudestNoise = m_loudestMls = m_lastSine = 0.0;
+        const auto note = [&]
+        {
+            const CGenerator& generator = *m_engine.GetGenerator(0);
+            const double gain = generator.GetOutputGain();
+            const int mode = generator.m_settings.m_mode;
+            if (mode == kGenModeWhiteNoise)
+                m_loudestNoise = std::max(m_loudestNoise, gain);
+            else if (mode == kGenModeMls)
+                m_loudestMls = std::max(m_loudestMls, gain);
+            else if (mode == kGenModeSine && gain > 0.0)
+                m_lastSine = gain;
+        };
         if (!PumpUntil([&] { return IsReportRunning(view); }, 5000))
             return false;
-        const bool ended = PumpUntil([&] { return !IsReportRunning(view); }, 300000);
+        const bool ended = PumpUntil(
+            [&]
+            {
+                note();
+                return !IsReportRunning(view);
+            },
+            300000);
         Pump(500);
         return ended;
     }
@@ -151,6 +171,11 @@ protected:
     }
 
     fs::path m_opened;
+    // The generator's output gain (its level through its switches, 0 when silent) while the report
+    // ran: the loudest in white noise and in MLS, and the last sine that sounded.
+    double m_loudestNoise = 0.0;
+    double m_loudestMls = 0.0;
+    double m_lastSine = 0.0;
 };
 
 void QuickReportLiveTest::ExpectReport(const std::string& name)
@@ -227,6 +252,14 @@ void QuickReportLiveTest::ExpectReport(const std::string& name)
     }
     EXPECT_NEAR(std::stod(level[1][0]), -30.0, 0.01);
     EXPECT_NEAR(std::stod(level[4][0]), 0.0, 0.01);
+    // The generator plays the levels the report names: the white noise at -20 dB, the MLS at
+    // -10 dB, and the spectrum at the distortion minimum at the level its heading gives.
+    EXPECT_NEAR(20.0 * std::log10(m_loudestNoise), -20.0, 0.01);
+    EXPECT_NEAR(20.0 * std::log10(m_loudestMls), -10.0, 0.01);
+    const std::size_t minimum = text.find("Spectral analysis at minimum THD");
+    ASSERT_NE(minimum, std::string::npos);
+    const double minimumLevel = Figure(text.substr(minimum), ": level ");
+    EXPECT_NEAR(20.0 * std::log10(m_lastSine), minimumLevel, 0.01) << text.substr(minimum, 80);
     // The harmonics of the level sweep's tone: the window's five, at 2f to 6f.
     const auto table = TableAfter(text, "<h3>Harmonics</h3>");
     ASSERT_EQ(table.size(), 6u) << "header and 5 harmonics";

@@ -18,7 +18,6 @@
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -371,37 +370,12 @@ TEST_F(TrackingSweepLiveTest, TheDataLoggerWritesTheHarmonicsItMeasures)
     }
 }
 
-// The generator's output as the input hears it straight, and its highest peak.
-struct OutputPeak
-{
-    std::shared_ptr<std::atomic<double>> peak = std::make_shared<std::atomic<double>>(0.0);
-
-    testsupport::DutStage Stage() const
-    {
-        return [peak = peak](const float* in, float* out, int frames)
-        {
-            double highest = 0.0;
-            for (int n = 0; n < frames; ++n)
-            {
-                out[n] = in[n];
-                highest = std::max(highest, std::fabs(static_cast<double>(in[n])));
-            }
-            // Raised only: the test's reset to 0 between sweeps is never written over by an older peak.
-            double known = peak->load();
-            while (highest > known && !peak->compare_exchange_weak(known, highest))
-            {
-            }
-        };
-    }
-    double Db() const { return 20.0 * std::log10(peak->load()); }
-};
-
 // A sweep at -10 dB plays a sine of peak 0.316 (-10 dBFS), whatever attenuator switches the
 // generator had in before: the fresh generator's -3 dB switch, or a user's -1, -3 and -10 dB.
 TEST_F(TrackingSweepLiveTest, SweepsPlayTheLevelTheUserEnteredWhateverTheGeneratorsSwitches)
 {
-    const OutputPeak output;
-    m_dut->SetInput(0, testsupport::FromOutput(0), output.Stage());
+    const auto output = std::make_shared<testsupport::PeakWatch>();
+    m_dut->SetInput(0, testsupport::FromOutput(0), testsupport::PeakStage(output));
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
     CGenerator& generator = *m_engine.GetGenerator(0);
@@ -419,9 +393,9 @@ TEST_F(TrackingSweepLiveTest, SweepsPlayTheLevelTheUserEnteredWhateverTheGenerat
         {
             SCOPED_TRACE(::testing::Message() << (switched ? "switches in, " : "fresh, ") << code);
             Pump(300);
-            output.peak->store(0.0);
+            output->Reset();
             ASSERT_TRUE(RunRemoteSweep(*view, code, 30000));
-            EXPECT_NEAR(output.Db(), -10.0, 0.05) << "the generator's output peak";
+            EXPECT_NEAR(output->Db(), -10.0, 0.05) << "the generator's output peak";
             const CThdResults& table = view->m_thdResults;
             ASSERT_EQ(table.m_pointCount, 3);
             // The loudest step, as the table records it, is the level entered (the input hears the

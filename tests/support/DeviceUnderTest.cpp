@@ -270,6 +270,33 @@ DutStage GainStage(std::shared_ptr<ChangeableGain> gain)
     };
 }
 
+void PeakWatch::Raise(double peak)
+{
+    double known = m_peak.load();
+    while (peak > known && !m_peak.compare_exchange_weak(known, peak))
+    {
+    }
+}
+
+double PeakWatch::Db() const
+{
+    return 20.0 * std::log10(Get());
+}
+
+DutStage PeakStage(std::shared_ptr<PeakWatch> watch)
+{
+    return [watch](const float* in, float* out, int frames)
+    {
+        double highest = 0.0;
+        for (int n = 0; n < frames; ++n)
+        {
+            highest = std::max(highest, std::fabs(static_cast<double>(in[n])));
+            out[n] = in[n];
+        }
+        watch->Raise(highest);
+    };
+}
+
 DutStage DelayStage(int frames)
 {
     auto line = std::make_shared<std::vector<float>>(static_cast<std::size_t>(std::max(frames, 0)), 0.0f);

@@ -79,6 +79,23 @@ private:
 };
 DutStage InjectStage(std::shared_ptr<SignalInjector> injector);
 
+// The highest absolute sample a stage has passed since the test last reset it, read from any
+// thread (the output's level as the device hears it).
+class PeakWatch
+{
+public:
+    // Raised only: a reset to 0 is never written over by an older block's peak.
+    void Raise(double peak);
+    void Reset() { m_peak.store(0.0); }
+    double Get() const { return m_peak.load(); }
+    double Db() const;
+
+private:
+    std::atomic<double> m_peak{0.0};
+};
+// Passes its input unchanged and raises the watch with its peak.
+DutStage PeakStage(std::shared_ptr<PeakWatch> watch);
+
 // The convolution with an impulse response of any length (the first taps directly, the rest by a
 // uniformly partitioned transform: no latency beyond the response's own).
 DutStage FirStage(std::vector<double> response);
