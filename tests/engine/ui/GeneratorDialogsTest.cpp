@@ -175,6 +175,18 @@ TEST_F(GeneratorDialogsTest, ExchangesOnOk)
     EXPECT_TRUE(m_messages.empty());
 }
 
+// The Volume dialog shows a centred balance as "0.00", without a minus sign.
+TEST_F(GeneratorDialogsTest, TheVolumeDialogShowsACentredBalanceAsZero)
+{
+    m_generator.m_settings.m_balance = 0.0;
+    wxString shown;
+    Answer answer([&](wxDialog& dialog) { shown = Edit(dialog, 2)->GetValue(); }, true);
+    m_panel->RunCommand(CGeneratorDlg::kCmdVolume);
+    ASSERT_EQ(answer.shown, 1);
+    EXPECT_EQ(shown, "0.00");
+    EXPECT_EQ(m_generator.m_settings.m_balance, 0.0);
+}
+
 // The crest factor found is what the output plays at once: a running sine clipped to the target,
 // measured on the rendered samples themselves.
 TEST_F(GeneratorDialogsTest, TheCrestFactorFoundIsWhatTheOutputPlays)
