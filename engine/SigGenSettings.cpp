@@ -217,9 +217,11 @@ double CSigGen_settings::GetBalanceDb() const
 {
     const double sign = m_balance >= 0.0 ? 1.0 : -1.0;
     const double d = 1.0 - std::fabs(m_balance);
-    if (d > 0.0)
-        return -20.0 * std::log10(d) * sign;
-    return 200.0 * sign;
+    if (d <= 0.0)
+        return 200.0 * sign;
+    const double db = -20.0 * std::log10(d) * sign;
+    // A centred balance gives -0, which would print as "-0.00": it is a plain 0 dB.
+    return db == 0.0 ? 0.0 : db;
 }
 
 void CSigGen_settings::Serialize(CArchive& ar)

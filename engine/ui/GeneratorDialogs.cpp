@@ -1,5 +1,6 @@
 #include "engine/ui/GeneratorDialogs.h"
 
+#include "common/controls/CaptionRoom.h"
 #include "engine/AudioFileReader.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
@@ -105,6 +106,8 @@ void CGeneratorDialogBase::Finish()
     sizer->Add(m_pBody, 1, wxEXPAND | wxALL, 10);
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
+    // A dialog with a single short field would be narrower than its caption in the title bar.
+    ShowWholeCaption(*this);
     CentreOnParent();
 }
 

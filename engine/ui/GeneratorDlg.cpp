@@ -43,6 +43,9 @@ constexpr int kAttenuatorIds[kSigGenAttenuatorCount] = {
     CGeneratorDlg::kIdAttenuator5, CGeneratorDlg::kIdAttenuator10, CGeneratorDlg::kIdAttenuator20,
     CGeneratorDlg::kIdAttenuator50};
 constexpr int kVolumeFadeMs = 100;
+// The words of the delay text, from the text table.
+constexpr int kTextDelay = 1000038;
+constexpr int kTextPhase = 1000130;
 
 // The captions of the German layout, by the English ones.
 struct GermanCaption
@@ -543,7 +546,8 @@ void CGeneratorDlg::UpdateLevelSwitches()
 void CGeneratorDlg::UpdateDelayText()
 {
     const CSigGen_settings& s = m_generator.m_settings;
-    m_pDelayText->SetLabel(wxString::FromUTF8(DelayText(s.m_delay, s.m_sample_rate, s.m_frequency)));
+    m_pDelayText->SetLabel(
+        wxString::FromUTF8(DelayText(s.m_delay, s.m_sample_rate, s.m_frequency, m_nLanguage)));
 }
 
 std::string CGeneratorDlg::LevelText(const CSigGen_settings& s)
@@ -556,11 +560,13 @@ std::string CGeneratorDlg::LevelText(const CSigGen_settings& s)
     return platform::FormatC("%3.2fdB", 20.0 * std::log10(s.m_level) + attenuation);
 }
 
-std::string CGeneratorDlg::DelayText(int delay, double rate, double frequency)
+std::string CGeneratorDlg::DelayText(int delay, double rate, double frequency, int language)
 {
     const double time = rate > 0.0 ? delay / rate : 0.0;
     const double phase = std::fmod(time * frequency * 360.0, 360.0);
-    return platform::FormatC("%s (%s  %3.2f\xC2\xB0/%1.4fs)", "delay", "phase", phase, time);
+    return platform::FormatC("%s (%s  %3.2f\xC2\xB0/%1.4fs)",
+                             GetTextForLanguage(kTextDelay, language).c_str(),
+                             GetTextForLanguage(kTextPhase, language).c_str(), phase, time);
 }
 
 double CGeneratorDlg::BalanceFromPosition(int position)

@@ -16,6 +16,7 @@
 #include "engine/ui/PianoDlg.h"
 #include "engine/ui/SignalStatisticsDlg.h"
 #include "engine/ui/SliderDlg.h"
+#include "texts/TextTable.h"
 
 #include <chrono>
 #include <cstdint>
@@ -154,8 +155,9 @@ public:
 
     // The level text: "%3.2fdB" of 20 log10(level) less the attenuators in circuit, or "zero".
     static std::string LevelText(const CSigGen_settings& settings);
-    // The delay text for a delay in samples at a rate and a frequency.
-    static std::string DelayText(int delay, double rate, double frequency);
+    // The delay text for a delay in samples at a rate and a frequency, in a language (the panel's
+    // is that of its captions).
+    static std::string DelayText(int delay, double rate, double frequency, int language = LANGUAGE_CURRENT);
     static double BalanceFromPosition(int position);
     static int PositionFromBalance(double balance);
     static double LevelFromPosition(int position);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -546,6 +547,27 @@ TEST(SigGenSettingsLevel, BalanceDb)
     EXPECT_EQ(s.GetBalanceDb(), -200.0);
     s.SetBalanceDb(-6.0);
     EXPECT_NEAR(s.m_balance, -0.4988, 1e-4);
+}
+
+// A centred balance is 0 dB without a sign, so that it prints as "0.00" and not "-0.00"; the record
+// keeps the balance it has.
+TEST(SigGenSettingsLevel, ACentredBalanceIsAPlainZero)
+{
+    for (const double balance : {0.0, -0.0, 1e-17, -1e-17})
+    {
+        CSigGen_settings s;
+        s.m_balance = balance;
+        const double db = s.GetBalanceDb();
+        EXPECT_EQ(db, 0.0) << balance;
+        EXPECT_FALSE(std::signbit(db)) << balance;
+        EXPECT_EQ(std::signbit(s.m_balance), std::signbit(balance)) << balance;
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2f", db);
+        EXPECT_STREQ(text, "0.00") << balance;
+    }
+    CSigGen_settings s;
+    s.SetBalanceDb(0.0);
+    EXPECT_FALSE(std::signbit(s.GetBalanceDb()));
 }
 
 TEST(SigGenSettingsLevel, SetLevelSwitchesAttenuatorsOutAndOutputOn)

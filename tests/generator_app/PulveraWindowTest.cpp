@@ -529,6 +529,60 @@ TEST_F(PulveraWindowTest, TheAboutBoxHoldsItsWholeCaption)
     EXPECT_GE(width, room);
 }
 
+// Every dialog of Pulvera's menus, the program's own and the generator's, is wide enough for the
+// window manager to show its whole caption in the title bar.
+TEST_F(PulveraWindowTest, EveryMenuDialogHoldsItsWholeCaption)
+{
+    platform::ui::ScopedFileDialogResponder files([this](const platform::ui::FileDialogRequest&)
+                                                  { return m_home.File("written.wav").string(); });
+    struct Case
+    {
+        unsigned command;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {kWriteWaveFile, "Select file length"},
+        {kSoundCardSettings, "SoundCard settings"},
+        {kSelectSpeaker, "Speaker select"},
+        {kPulseWidths, "Pulse Widths"},
+        {kBurstGenerator, "Burst generator"},
+        {kAdvSettings, "Special settings"},
+        {kPlayWaveFile, "Play Wav file"},
+        {kVolume, "Volume"},
+        {kDistortion, "Distortion"},
+        {kCrestFactor, "Adjust Crest Factor"},
+        {kFm, "frequency modulation"},
+        {kAm, "amplitude modulation"},
+        {kDcOffset, "DC offset"},
+        {kFreeFilter, "Filter Designer"},
+        {kRiaaFilter, "RIAA"},
+        {kLanguage, "Language - Sprache"},
+        {kAppAbout, "About Signal Generator"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.caption);
+        wxString caption;
+        int width = 0;
+        int room = 0;
+        const std::size_t ran = testsupport::RunWithSteps(
+            [&] { Command(c.command); }, {testsupport::On<wxDialog>(
+                                             [&](wxDialog& dialog)
+                                             {
+                                                 caption = dialog.GetTitle();
+                                                 width = dialog.GetSize().x;
+                                                 room = CaptionRoom(dialog);
+                                                 if (!testsupport::Press(dialog, wxID_CANCEL))
+                                                     dialog.EndModal(wxID_CANCEL);
+                                             })});
+        ASSERT_EQ(ran, 1u);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_GT(room, 100);
+        EXPECT_GE(width, room) << "the title bar cuts the caption";
+    }
+    EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
+}
+
 TEST_F(PulveraWindowTest, SpeakerCancelChangesNothingAndANewLayoutStopsTheOutput)
 {
     Command(kStart);

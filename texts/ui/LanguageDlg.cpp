@@ -1,5 +1,6 @@
 #include "texts/ui/LanguageDlg.h"
 
+#include "common/controls/CaptionRoom.h"
 #include "texts/TextTable.h"
 
 #include <wx/button.h>
@@ -25,6 +26,8 @@ CLanguageDlg::CLanguageDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Langu
     sizer->Add(m_pLanguages, 0, wxEXPAND | wxALL, 10);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
+    // The column of language names is narrower than the caption in the title bar.
+    ShowWholeCaption(*this);
     CentreOnParent();
 }
 

@@ -1,8 +1,10 @@
 // The small generator dialogs as the panel runs them: what goes in, what comes back on OK, what
 // Cancel and refused input leave.
+#include "common/controls/CaptionRoom.h"
 #include "engine/Generator.h"
 #include "engine/ui/GeneratorDialogs.h"
 #include "engine/ui/GeneratorDlg.h"
+#include "engine/ui/HistogramDlgs.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
 #include "tests/engine/ui/PanelFixture.h"
@@ -171,6 +173,18 @@ TEST_F(GeneratorDialogsTest, ExchangesOnOk)
         c.check();
     }
     EXPECT_TRUE(m_messages.empty());
+}
+
+// The Volume dialog shows a centred balance as "0.00", without a minus sign.
+TEST_F(GeneratorDialogsTest, TheVolumeDialogShowsACentredBalanceAsZero)
+{
+    m_generator.m_settings.m_balance = 0.0;
+    wxString shown;
+    Answer answer([&](wxDialog& dialog) { shown = Edit(dialog, 2)->GetValue(); }, true);
+    m_panel->RunCommand(CGeneratorDlg::kCmdVolume);
+    ASSERT_EQ(answer.shown, 1);
+    EXPECT_EQ(shown, "0.00");
+    EXPECT_EQ(m_generator.m_settings.m_balance, 0.0);
 }
 
 // The crest factor found is what the output plays at once: a running sine clipped to the target,
@@ -365,6 +379,67 @@ TEST_F(GeneratorDialogsTest, UnreadableWaveFileKeepsTheMode)
     EXPECT_EQ(m_messages[0], "Failed to open .wav file.");
     EXPECT_EQ(s.m_mode, kGenModeTriangular);
     EXPECT_EQ(m_generator.Prepared().reader, nullptr);
+}
+
+// Every dialog of the generator (the same in Tessarin's panels and in Pulvera) is wide enough for the
+// window manager to show its whole caption in the title bar, however little the dialog holds.
+TEST_F(GeneratorDialogsTest, EveryDialogHoldsItsWholeCaption)
+{
+    struct Case
+    {
+        const char* caption;
+        std::function<void()> open;
+    };
+    const auto command = [this](int id) { return [this, id] { m_panel->RunCommand(id); }; };
+    const Case cases[] = {
+        {"Pulse Widths", command(CGeneratorDlg::kCmdPulseWidths)},
+        {"Burst generator", command(CGeneratorDlg::kCmdBurst)},
+        {"Play Wav file", command(CGeneratorDlg::kCmdPlayWaveFile)},
+        {"Special settings", command(CGeneratorDlg::kCmdAdvSettings)},
+        {"Adjust Crest Factor", command(CGeneratorDlg::kCmdCrestFactor)},
+        {"Stepsize for frequency control", command(CGeneratorDlg::kIdSteps)},
+        {"sweep properties", command(CGeneratorDlg::kIdSweepSettings)},
+        {"Volume", command(CGeneratorDlg::kCmdVolume)},
+        {"amplitude modulation", command(CGeneratorDlg::kCmdAm)},
+        {"frequency modulation", command(CGeneratorDlg::kCmdFm)},
+        {"DC offset", command(CGeneratorDlg::kCmdDcOffset)},
+        {"Distortion", command(CGeneratorDlg::kCmdDistortion)},
+        {"Configure VST Plug-Ins", command(CGeneratorDlg::kCmdVst)},
+        // A double click on a frequency preset.
+        {"Frequency",
+         [this]
+         {
+             m_panel->RunCommand(CGeneratorDlg::kCmdFreqPresets);
+             m_panel->GetPresets()->DoubleClick(27);
+         }},
+        // The pulse histogram's settings (a window of the measurement views).
+        {"Histogram Settings",
+         [this]
+         {
+             CHistogramSettingsDlg dialog(m_panel);
+             dialog.ShowModal();
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.caption);
+        wxString caption;
+        int width = 0;
+        int room = 0;
+        Answer answer(
+            [&](wxDialog& dialog)
+            {
+                caption = dialog.GetTitle();
+                width = dialog.GetSize().x;
+                room = CaptionRoom(dialog);
+            },
+            true);
+        c.open();
+        ASSERT_EQ(answer.shown, 1);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_GT(room, 100);
+        EXPECT_GE(width, room) << "the title bar cuts the caption";
+    }
 }
 
 TEST_F(GeneratorDialogsTest, PictureOfTheSweepDialog)

@@ -9,6 +9,7 @@
 #include "platform/Places.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 #include "texts/TextTable.h"
@@ -347,8 +348,36 @@ TEST_F(GeneratorDlgTest, DelayTextShowsPhaseAndTime)
     EXPECT_EQ(m_generator.m_settings.m_delay, 441);
     EXPECT_EQ(Control<wxSlider>(CGeneratorDlg::kIdDelaySlider)->GetValue(), 441);
     EXPECT_EQ(Control<wxStaticText>(CGeneratorDlg::kIdDelayText)->GetLabel().utf8_string(),
-              "delay (phase  0.00\xC2\xB0/0.0100s)");
-    EXPECT_EQ(CGeneratorDlg::DelayText(11, 44100.0, 1000.0), "delay (phase  89.80\xC2\xB0/0.0002s)");
+              "Delay (phase  0.00\xC2\xB0/0.0100s)");
+    EXPECT_EQ(CGeneratorDlg::DelayText(11, 44100.0, 1000.0), "Delay (phase  89.80\xC2\xB0/0.0002s)");
+}
+
+// The delay text's words are those of the panel's language: a panel started in German shows it in
+// German, and it follows the panel into another language.
+TEST_F(GeneratorDlgTest, TheDelayTextSpeaksThePanelsLanguage)
+{
+    {
+        displaytest::ScopedLanguage german(LANGUAGE_GERMAN);
+        Panel();
+    }
+    Control<wxTextCtrl>(CGeneratorDlg::kIdDelayEdit)->ChangeValue("441");
+    Fire(CGeneratorDlg::kIdDelayEdit, wxEVT_TEXT_ENTER);
+    const auto shown = [this]
+    { return Control<wxStaticText>(CGeneratorDlg::kIdDelayText)->GetLabel().utf8_string(); };
+    EXPECT_EQ(shown(), "Verz\xC3\xB6gerung (Phase  0.00\xC2\xB0/0.0100s)");
+    m_panel->UseLanguage(LANGUAGE_SPANISH);
+    EXPECT_EQ(shown(), "Retardo (fase  0.00\xC2\xB0/0.0100s)");
+    struct Case
+    {
+        int language;
+        const char* text;
+    };
+    for (const Case& c : {Case{LANGUAGE_ENGLISH, "Delay (phase  89.80\xC2\xB0/0.0002s)"},
+                          Case{LANGUAGE_GERMAN, "Verz\xC3\xB6gerung (Phase  89.80\xC2\xB0/0.0002s)"},
+                          Case{LANGUAGE_ITALIAN, "Ritardo (fase  89.80\xC2\xB0/0.0002s)"},
+                          Case{LANGUAGE_SPANISH, "Retardo (fase  89.80\xC2\xB0/0.0002s)"},
+                          Case{LANGUAGE_FRENCH, "Delay (phase  89.80\xC2\xB0/0.0002s)"}})
+        EXPECT_EQ(CGeneratorDlg::DelayText(11, 44100.0, 1000.0, c.language), c.text) << c.language;
 }
 
 TEST_F(GeneratorDlgTest, BalanceLawPolarityAndCentre)
