@@ -141,9 +141,7 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
         for (int k = 0; k < bands; ++k)
             line += m_method == kMethodRasti && j == 4 && k == 0
                         ? std::string(" -- ")
-                        : platform::FormatC(
-                              "%.3f ",
-                              analyzer.m_depth[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)]);
+                        : platform::FormatC("%.3f ", analyzer.GetModulationDepth(j, k));
         return line;
     };
     m_rmsLine = "RMS: ";
@@ -180,8 +178,8 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
         const auto band = static_cast<std::size_t>(k);
         cells[0] = LevelText(analyzer.m_bandPower[band], "%.1fdB ");
         cells[1] = platform::FormatC("%.3f ", analyzer.m_mti[band]);
-        cells[2] = platform::FormatC("%.3f ", analyzer.m_depth[0][band]);
-        cells[3] = platform::FormatC("%.3f ", analyzer.m_depth[1][band]);
+        cells[2] = platform::FormatC("%.3f ", analyzer.GetModulationDepth(0, k));
+        cells[3] = platform::FormatC("%.3f ", analyzer.GetModulationDepth(1, k));
     }
     return result;
 }

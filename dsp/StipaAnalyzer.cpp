@@ -613,6 +613,15 @@ double CStipaAnalyzer::GetModulationFrequency(int band, int j) const
     }
 }
 
+double CStipaAnalyzer::GetModulationDepth(int j, int band) const
+{
+    if (j < 0 || j >= GetModulationCount(band))
+        return 0.0;
+    if (m_mode == kModeSixBand)
+        return j == 0 ? m_sixBandDepthHigh[band] : m_sixBandDepthLow[band];
+    return m_depth[j][band];
+}
+
 CDesignedFilter* CStipaAnalyzer::GetModulationFilter(int j, int band)
 {
     if (j < 0 || j >= GetModulationCount(band))

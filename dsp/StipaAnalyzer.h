@@ -83,6 +83,9 @@ public:
     double GetBandCentre(int band) const;
     int GetModulationCount(int band) const;
     double GetModulationFrequency(int band, int j) const;
+    // The present modulation depth of frequency j in a band (j as above), from the mode's own
+    // depths: mode 0 keeps them apart from modes 1 and 2. 0.0 outside the mode's bands and frequencies.
+    double GetModulationDepth(int j, int band) const;
     // The modulation filter of frequency j in a band; null outside the mode's bands and frequencies.
     CDesignedFilter* GetModulationFilter(int j, int band);
 

@@ -4,6 +4,8 @@
 
 #include <wx/display.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/NumberTexts.h"
@@ -257,6 +259,13 @@ void CSoundLevelStatisticsDlg::ApplyScale(double pixelsPerInch)
     m_bApplying = false;
 }
 
+wxSize CSoundLevelStatisticsDlg::ScaledLayoutSize() const
+{
+    return DialogUnitsToPixels({0, 0, 0, m_template.cx, m_template.cy}, m_scaler.GetBaseX(),
+                               m_scaler.GetBaseY())
+        .GetSize();
+}
+
 void CSoundLevelStatisticsDlg::Zoom(int factor)
 {
     const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
@@ -265,20 +274,26 @@ void CSoundLevelStatisticsDlg::Zoom(int factor)
                               .GetClientArea();
     // The frame around the client area counts against the screen as well.
     const wxSize frame = GetSize() - GetClientSize();
+    const wxSize room(screen.width - frame.x, screen.height - frame.y);
     int width = 0;
     int height = 0;
-    CSoundLevelStatistics::FitSize(m_baseClient.x, m_baseClient.y, factor, screen.width - frame.x,
-                                   screen.height - frame.y, width, height);
+    CSoundLevelStatistics::FitSize(m_baseClient.x, m_baseClient.y, factor, room.x, room.y, width, height);
     if (m_baseClient.y > 0)
-        ApplyScale(kBaseSize * height / m_baseClient.y);
-    // The font's steps may not meet the size exactly: the window keeps within the screen.
-    const wxSize client = GetClientSize();
-    if (client.x > screen.width - frame.x || client.y > screen.height - frame.y)
     {
-        m_bApplying = true;
-        SetClientSize(std::min(client.x, screen.width - frame.x),
-                      std::min(client.y, screen.height - frame.y));
-        m_bApplying = false;
+        // The font grows in whole pixels and its characters do not keep their proportions from size
+        // to size, so the layout at the fitted height can come out larger than the room. Then the
+        // font is taken a pixel lower at a time until the whole layout fits: the largest that does.
+        const double pixelStep =
+            kBaseSize /
+            std::max(1, std::abs(DialogFontHeight(ReadDialogTemplateFont(m_template).nPointSize, kBaseSize)));
+        double scale = kBaseSize * height / m_baseClient.y;
+        ApplyScale(scale);
+        for (wxSize layout = ScaledLayoutSize();
+             (layout.x > room.x || layout.y > room.y) && scale > pixelStep; layout = ScaledLayoutSize())
+        {
+            scale -= pixelStep;
+            ApplyScale(scale);
+        }
     }
     CentreOnScreen();
     Show();
@@ -292,10 +307,7 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
     // The toolkit reports the size a scaling asked for later on: only a size the user gave
     // scales again.
     const int height = GetClientSize().y;
-    const int applied =
-        DialogUnitsToPixels({0, 0, 0, m_template.cx, m_template.cy}, m_scaler.GetBaseX(), m_scaler.GetBaseY())
-            .GetHeight();
-    if (height > 0 && std::abs(height - applied) > kSizeTolerance)
+    if (height > 0 && std::abs(height - ScaledLayoutSize().y) > kSizeTolerance)
         ApplyScale(kBaseSize * height / m_baseClient.y);
 }
 

@@ -68,6 +68,8 @@ private:
     void ShowFigures();
     void OnSize(wxSizeEvent& event);
     void ApplyScale(double pixelsPerInch);
+    // The client size the last scaling laid the dialog out for.
+    wxSize ScaledLayoutSize() const;
 
     CSoundIn& m_engine;
     CSoundLevelStatistics m_statistics;

@@ -765,4 +765,57 @@ TEST_F(MeasuringDesktopTest, AWizardsProgressWindowStaysUntilItsRunIsDone)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// "X4" on a screen too small for four times the window: the window is as large as fits, keeps its
+// proportions and shows all of itself, its "X4" button included (its largest font came out a
+// little too wide for the screen and pushed the right-hand buttons off it).
+TEST_F(MeasuringDesktopTest, FourTimesTheStatisticsOnASmallScreenShowsTheWholeWindow)
+{
+    constexpr int kScreenWidth = 1280;
+    constexpr int kScreenHeight = 1024;
+    ASSERT_TRUE(Launch());
+    const auto statistics = m_desktop.WaitWindow("Signal Statistics");
+    ASSERT_TRUE(statistics);
+    ASSERT_GT(statistics->height, 0);
+    const double aspect = static_cast<double>(statistics->width) / statistics->height;
+    ASSERT_LT(statistics->width * 4, kScreenWidth * 2) << "the window is not small enough to test with";
+    ASSERT_TRUE(m_desktop.ClickControl("X4", statistics->title));
+    std::optional<DesktopWindow> zoomed;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopWindow& window : m_desktop.Windows())
+                if (window.id == statistics->id && window.height > statistics->height * 2)
+                    zoomed = window;
+            return zoomed.has_value();
+        }))
+        << "X4 leaves the window at " << statistics->width << "x" << statistics->height;
+    m_desktop.Settle(1000ms);
+    for (const DesktopWindow& window : m_desktop.Windows())
+        if (window.id == statistics->id)
+            zoomed = window;
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-statistics-x4.png")));
+
+    const DesktopWindow frame = m_desktop.Frame(*zoomed);
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.width, kScreenWidth) << "the window reaches past the screen's right edge";
+    EXPECT_LE(frame.y + frame.height, kScreenHeight) << "the window reaches past the screen's bottom";
+    // The proportions are those of the layout at the font the window takes: a large font's
+    // characters are a little wider for their height than the small one's.
+    EXPECT_NEAR(static_cast<double>(zoomed->width) / zoomed->height, aspect, aspect * 0.1)
+        << zoomed->width << "x" << zoomed->height;
+    // Every button shows whole inside the window.
+    for (const char* name : {"->", "X1", "X2", "X4"})
+    {
+        const auto button = m_desktop.WaitControl(name, statistics->title);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(zoomed->Contains(button->x, button->y) &&
+                    zoomed->Contains(button->x + button->width - 1, button->y + button->height - 1))
+            << name << " at " << button->x << "," << button->y << " " << button->width << "x"
+            << button->height << " lies outside the window " << zoomed->x << "," << zoomed->y << " "
+            << zoomed->width << "x" << zoomed->height;
+    }
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 }  // namespace

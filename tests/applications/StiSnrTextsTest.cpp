@@ -284,6 +284,9 @@ void FillResults(CStipaAnalyzer& analyzer, double seconds)
         analyzer.m_depth[0][k] = 0.5;
         analyzer.m_depth[1][k] = 0.25;
     }
+    // The six-band method keeps its depths apart: the higher frequency first, as in the others.
+    analyzer.m_sixBandDepthHigh.fill(0.5);
+    analyzer.m_sixBandDepthLow.fill(0.25);
     analyzer.m_stiSixBand = 0.62;
 }
 
@@ -357,6 +360,55 @@ TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeco
         ASSERT_GE(place, 0);
         EXPECT_NEAR(state.m_rms.m_values[static_cast<std::size_t>(place)], 10.0 * (k + 1), 1e-9) << k;
     }
+}
+
+// M1 and M2 are the depths the method's index was made from: the six-band method's own depths,
+// not the other methods' (which it leaves at 0).
+TEST(StipaResultsState, EachMethodShowsTheModulationDepthsOfItsOwnIndex)
+{
+    CStipaAnalyzer analyzer;
+    CStipaResultsState state;
+    Columns columns;
+    FillResults(analyzer, 20.0);
+    for (std::size_t k = 0; k < CStipaAnalyzer::kMaxBands; ++k)
+    {
+        analyzer.m_depth[0][k] = 0.0;
+        analyzer.m_depth[1][k] = 0.0;
+    }
+    for (std::size_t k = 0; k < CStipaAnalyzer::kSixBands; ++k)
+    {
+        analyzer.m_sixBandDepthHigh[k] = 0.61 + 0.01 * static_cast<double>(k);
+        analyzer.m_sixBandDepthLow[k] = 0.31 + 0.01 * static_cast<double>(k);
+    }
+    state.Refresh(analyzer, columns);
+    EXPECT_EQ(state.m_m1Line, "M1: 0.610 0.620 0.630 0.640 0.650 0.660 ");
+    EXPECT_EQ(state.m_m2Line, "M2: 0.310 0.320 0.330 0.340 0.350 0.360 ");
+    // 125 Hz (male), then 500 Hz … 8 kHz under their own headings.
+    EXPECT_EQ(columns[1][2], "0.610 ");
+    EXPECT_EQ(columns[1][3], "0.310 ");
+    EXPECT_EQ(columns[3][2], "0.620 ");
+    EXPECT_EQ(columns[7][2], "0.660 ");
+    EXPECT_EQ(columns[7][3], "0.360 ");
+    EXPECT_EQ(
+        state.MakeClipboardText("male", "female").find("\r\nM1: 0.610 0.620 0.630 0.640 0.650 0.660 \r\n"),
+        state.m_stiLine.size() + 2 + state.m_mtiLine.size());
+
+    // The seven-band method reads its own depths.
+    state.ToggleNtiStipa();
+    state.Refresh(analyzer, columns);
+    ASSERT_EQ(analyzer.m_mode, CStipaResultsState::kMethodNtiStipa);
+    analyzer.m_samplesSinceReset = 20 * 48000;
+    analyzer.m_bandPower.fill(1.0);
+    for (std::size_t k = 0; k < CStipaAnalyzer::kMaxBands; ++k)
+    {
+        analyzer.m_depth[0][k] = 0.81;
+        analyzer.m_depth[1][k] = 0.41;
+    }
+    state.Refresh(analyzer, columns);
+    EXPECT_EQ(state.m_m1Line, "M1: 0.810 0.810 0.810 0.810 0.810 0.810 0.810 ");
+    EXPECT_EQ(state.m_m2Line, "M2: 0.410 0.410 0.410 0.410 0.410 0.410 0.410 ");
+    EXPECT_EQ(columns[2][2], "0.810 ");
+    EXPECT_EQ(columns[2][3], "0.410 ");
 }
 
 TEST(StipaResultsState, ARefreshTakesTheRequestsAndChoicesToTheAnalyser)
