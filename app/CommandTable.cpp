@@ -307,7 +307,7 @@ const CommandEntry kCommands[] = {
     {33074,                               nullptr,                                    0,       tb::kLogger,            "logger",         ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     {33073,                               nullptr,                                    0,       tb::kLogger,            "logger-settings",ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     {33075,                               nullptr,                                    0,       tb::kLogger,            "logger-start",   ToApplicationOrView, UpdateApplicationOrViewCommand, kCheck},
-    {33076,                               nullptr,                                    0,       tb::kLogger,            "logger-stop",    LoggerStop,        UpdateLoggerStop,        kNormal},
+    {33076,                               nullptr,                                    0,       tb::kLogger,            "logger-stop",    LoggerStop,        UpdateLoggerStop,        kCheck},
     {view_command::kMonitoredMeasurement, nullptr,                                    0,       tb::kLogger,            "monitored-measurement", ToActiveView, UpdateActiveViewCommand, kNormal},
     {33077,                               nullptr,                                    0,       tb::kLogger,            "logger-view",    ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     // The logger report: the logger toolbar, and the German menu (see kMenuPlacements).
@@ -364,8 +364,8 @@ const MenuPlacement kMenuPlacements[] = {
     {33075,  kAnyLanguage, "&Plug-Ins/RTA/Logger/Start"},
     {33076,  kAnyLanguage, "&Plug-Ins/RTA/Logger/Stop"},
     {33077,  kAnyLanguage, "&Plug-Ins/RTA/Logger/View results"},
-    {33080,  kAnyLanguage, "&Plug-Ins/RTA/Logger/Report"},
-    // German: "Module" > "RTA" and "Module" > "DIN15905" (the DIN 15905 commands are German only).
+    // German: "Module" > "RTA" and "Module" > "DIN15905" (the DIN 15905 commands and the logger's
+    // report are German only; every language has the report on the logger toolbar).
     {32798,  kGerman,      "Module/RTA/Oktav-Analysator"},
     {32801,  kGerman,      "Module/RTA/Terz-Analysator"},
     {32926,  kGerman,      "Module/RTA/1\u2215N Oktav Analysator"},

@@ -148,7 +148,7 @@ void UpdateLoggerStop(CMainFrame& frame, int /*id*/, wxUpdateUIEvent& event)
         for (int c = 0; c < CLevelLoggers::kChannels && !running; ++c)
             if (CBandAnalyzer* analyzer = engine->GetBandAnalyzer(c))
                 running = analyzer->m_loggingActive.load() != 0;
-    event.Enable(running);
+    event.Check(!running);
 }
 
 }  // namespace commands

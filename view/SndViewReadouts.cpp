@@ -331,14 +331,18 @@ void CSndView::UpdateReadouts()
         }
     }
 
-    // 8. Positions: frequencies with their unit, times as time spans.
+    // 8. Positions: frequencies with their unit, times as time spans. The levels over time (the
+    // level monitor's and the logger's) count seconds in the axis's time unit, every other time
+    // axis milliseconds.
     const std::string xUnit = GetXUnit(mode);
+    const bool levelsOverTime = mode == viewmode::kLevelMonitor || mode == viewmode::kLoggerLevels;
+    const double perSecond = levelsOverTime ? plot.m_dataRange.m_dXScale : 1000.0;
+    const auto seconds = [&](double x) { return perSecond != 0.0 ? x / perSecond : x; };
     const auto position = [&](double x)
     {
         if (frequencyAxis || sweepOrPolar)
             return platform::FormatC("%4.1f%s", x, xUnit.c_str());
-        const double factor = mode == viewmode::kLevelMonitor ? plot.m_dataRange.m_dXScale : 1000.0;
-        return FormatTimeSpan(factor != 0.0 ? x / factor : x);
+        return FormatTimeSpan(seconds(x));
     };
     for (std::size_t w = 0; w < texts.size(); ++w)
     {
@@ -360,7 +364,7 @@ void CSndView::UpdateReadouts()
             return std::fabs(stats->m_dMinimum) > std::fabs(stats->m_dMaximum) ? stats->m_dXOfMinimum
                                                                                : stats->m_dXOfMaximum;
         };
-        record.m_dTimeDifference = std::fabs(strongest(channelA) - strongest(channelB)) * 0.001;
+        record.m_dTimeDifference = std::fabs(seconds(strongest(channelA)) - seconds(strongest(channelB)));
         m_publishedRecord.m_dTimeDifference = record.m_dTimeDifference;
         texts[0].m_texts[CReadoutTexts::kLevelLabel] = "Time diff ch A/B";
         texts[0].m_texts[CReadoutTexts::kLevelValue] = FormatTimeSpan(record.m_dTimeDifference);

@@ -441,10 +441,9 @@ const std::vector<MenuWindowRow> kPlugInsSubmenus = Joined({
         // A logged run is loaded into the RTA's band analyser: with the RTA off a box says so.
         {{"Plug-Ins", "RTA", "Logger", "load"}, "Tessarin", "", Says("Switch the RTA on")},
         {{"Plug-Ins", "Histogram", "mode"}, "Histogram curve select", "Cancel"},
-        // The RTA opens the input again (with its warning on the simulated input, told once); its
-        // logger's report then asks for the folder of its results.
+        // The RTA opens the input again (with its warning on the simulated input, told once). Its
+        // logger's report is in the German menu only (and on the logger toolbar).
         {{"Plug-Ins", "RTA", "Octave RTA"}, "Halvek", "", AnswersEachWarning()},
-        {{"Plug-Ins", "RTA", "Logger", "Report"}, "Results", "Cancel"},
         {{"Plug-Ins", "Phontetogram", "Phonetogram"}, "Phonetogram", "", &ShowsThePhonetogramAndItsPitch},
     },
 });

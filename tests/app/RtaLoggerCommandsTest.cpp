@@ -24,6 +24,7 @@
 #include "view/SndView.h"
 #include "view/ui/LevelMonitorDlg.h"
 #include "view/ui/MeasurementValueDlgs.h"
+#include "view/ui/MeasurementsDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,10 @@
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -263,6 +266,33 @@ TEST_F(RtaLoggerCommandsTest, StartRefusesMoreThan1000MegabytesAndTakesTheLevelM
     EXPECT_TRUE(Logger().IsRunning());
     EXPECT_DOUBLE_EQ(Logger().m_calibrationOffset, 0.0);
     RunCommand(33076);
+}
+
+// "Start" carries the check mark while the logger runs and "Stop" while it does not; both stay
+// enabled.
+TEST_F(RtaLoggerCommandsTest, StartAndStopShowWhetherTheLoggerRuns)
+{
+    RunCommand(32801);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    m_engine.m_dLevelShortTime = 0.2;
+    m_engine.m_nLevelHistoryLength = 500;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(MenuChecked(33075));
+        EXPECT_TRUE(MenuChecked(33076));
+        EXPECT_TRUE(MenuEnabled(33075));
+        EXPECT_TRUE(MenuEnabled(33076));
+        RunCommand(33075);
+        ASSERT_TRUE(Logger().IsRunning());
+        EXPECT_TRUE(MenuChecked(33075));
+        EXPECT_FALSE(MenuChecked(33076));
+        EXPECT_TRUE(MenuEnabled(33076));
+        RunCommand(33076);
+        ASSERT_FALSE(Logger().IsRunning());
+    }
+    EXPECT_FALSE(MenuChecked(33075));
+    EXPECT_TRUE(MenuChecked(33076));
 }
 
 // The level monitor's dialog filled in: on, 0.1 s intervals, `number` of them, the recorder ticked
@@ -528,6 +558,103 @@ TEST_F(RtaLoggerCommandsTest, TheYAxisOfASteadyLevelCourseTellsItsLinesApart)
         wxString(
             (std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "logger-steady-level-course.png").string()),
         wxBITMAP_TYPE_PNG));
+}
+
+// Record r of block b of a steady 60 dB course with one loud block, the twelfth.
+CLevelRecord LoudTwelfthBlockRecord(std::int64_t b, int r)
+{
+    CLevelRecord record = loggertest::SyntheticRecord(b, r);
+    record.m_rmsFast = b == 12 ? 10000.0 : 1000.0;
+    return record;
+}
+
+// The readout window beside a loaded level course reads the times on its axis: the peak at the time
+// of its block and the cursor where the pointer stands, in seconds, whether the axis counts seconds
+// or (for a course longer than two and a half minutes) minutes.
+TEST_F(RtaLoggerCommandsTest, TheReadoutsOfALevelCourseGiveTheTimesOfItsAxis)
+{
+    struct Case
+    {
+        const char* name;
+        int blocks;       // of 0.5 s each
+        double cursorAt;  // seconds
+        const char* xTitle;
+    };
+    const Case cases[] = {
+        {"a course of 30 s", 61, 10.0, "Time [s]"},
+        {"a course of 200 s", 401, 40.0, "Time [min]"},
+    };
+    RunCommand(32801);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    // A course loads into a window without a frequency axis.
+    m_view->OnCommand(view_command::kOscilloscope);
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    const CMeasurementsDlg* readout = window->GetReadoutWindow(0);
+    ASSERT_NE(readout, nullptr);
+    const auto shown = [&](int id) { return readout->GetControlText(id).utf8_string(); };
+    using R = CReadoutTexts;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CLevelLogger other("", "");
+        other.m_journalOn = false;
+        loggertest::SetUpSynthetic(other, m_clock, 44100.0, 0.5);
+        other.m_plannedBlocks = c.blocks;
+        ASSERT_TRUE(other.AllocateBlocks());
+        ASSERT_TRUE(other.Start());
+        std::vector<CLevelRecord> scratch;
+        for (int b = 0; b < c.blocks; ++b)
+            loggertest::FeedBlock(other, b, scratch, LoudTwelfthBlockRecord);
+        other.Stop();
+        const std::filesystem::path file =
+            m_home.File(std::string("logs/course") + std::to_string(c.blocks) + ".ini");
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(other.WriteDataFile(file.string(), ""));
+        {
+            platform::ui::ScopedFileDialogResponder answer([&](const platform::ui::FileDialogRequest&)
+                                                           { return file.string(); });
+            RunCommand(33074);
+        }
+        ASSERT_EQ(m_view->GetViewMode(), 271);
+        Pump(700);
+        CPlot& plot = m_view->GetPlot();
+        ASSERT_EQ(plot.m_dataRange.m_nPoints, c.blocks);
+        EXPECT_EQ(plot.m_strXTitle, c.xTitle);
+        ASSERT_TRUE(readout->IsShown());
+
+        // The loud block begins 6 s after the start.
+        ASSERT_TRUE(PumpUntil([&] { return shown(R::kPeakPosition) == "6.00s"; }, 3000))
+            << shown(R::kPeakPosition);
+        EXPECT_NEAR(std::stod(shown(R::kPeakValue)), 80.0, 0.01) << shown(R::kPeakValue);
+
+        // The pointer on the plot where its axis reads the cursor's time.
+        const double scale = plot.m_viewRange.m_dXScale > 0.0 ? plot.m_viewRange.m_dXScale : 1.0;
+        PlotPoint point;
+        plot.ValueToPixel(&point, c.cursorAt * scale, plot.m_viewRange.m_dYMin);
+        const int y = (plot.m_nPlotTop + plot.m_nPlotBottom) / 2;
+        ASSERT_GT(point.x, plot.m_nPlotLeft);
+        ASSERT_LT(point.x, plot.m_nPlotRight);
+        m_frame->Raise();
+        Pump(100);
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(window->ClientToScreen(wxPoint(point.x, y)));
+        // One pixel of the plot is a few hundredths of the span.
+        const double pixel = (plot.m_viewRange.m_dXMax - plot.m_viewRange.m_dXMin) / scale /
+                             std::max(1, plot.m_nPlotRight - plot.m_nPlotLeft);
+        const auto cursorSeconds = [&]
+        {
+            const std::string text = shown(R::kCursorPosition);
+            return text.size() > 1 && text.back() == 's' && std::isdigit(static_cast<unsigned char>(text[0]))
+                       ? std::stod(text)
+                       : -1.0;
+        };
+        EXPECT_TRUE(PumpUntil([&] { return std::fabs(cursorSeconds() - c.cursorAt) <= 2.0 * pixel; }, 5000))
+            << shown(R::kCursorPosition) << " for the pointer at " << c.cursorAt << " s";
+        mouse.MouseMove(window->ClientToScreen(wxPoint(2, 2)));
+        Pump(100);
+    }
+    testsupport::SavePicture(m_frame, "logger-level-course-readouts.png");
 }
 
 // A run saved by hand after its stop says when its last block ended: at the stop, never before the
@@ -875,8 +1002,8 @@ TEST_F(RtaMenusTest, EnglishPlugInsRtaAndGermanModuleMenus)
         {33073, "Plug-Ins/RTA/Logger/save", "Module/RTA/Logger/Speichern"},
         {33076, "Plug-Ins/RTA/Logger/Stop", "Module/RTA/Logger/Stopp"},
         {33077, "Plug-Ins/RTA/Logger/View results", "Module/RTA/Logger/Anzeigen"},
-        // The logger's report is reachable in every language.
-        {33080, "Plug-Ins/RTA/Logger/Report", "Module/RTA/Logger/Bericht"},
+        // The logger's report and the DIN 15905 commands are in the German menus only.
+        {33080, "", "Module/RTA/Logger/Bericht"},
         {33074, "Plug-Ins/RTA/Logger/load", "Module/RTA/Logger/Laden"},
         {33102, "", "Module/DIN15905/Bericht"},
         {33103, "", "Module/DIN15905/Export"},

@@ -75,12 +75,16 @@ CSplViewerSelectDlg::CSplViewerSelectDlg(wxWindow* parent, const CSplLoggerData*
     const auto addFact = [&](int labelId, int textId, int id)
     {
         facts->Add(new wxStaticText(infoBox, labelId, Wx(GetText(textId))));
-        facts->Add(new wxStaticText(infoBox, id, "", wxDefaultPosition, wxSize(240, -1)));
+        facts->Add(new wxStaticText(infoBox, id, ""));
     };
     addFact(1484, kTextBlocks, kIdBlocks);
     addFact(1483, kTextInterval, kIdResolution);
     addFact(675, kTextDuration, kIdDuration);
     addFact(1485, kTextStartTime, kIdStartTime);
+    // The facts' column is 240 pixels wide at least and as wide as its longest text (the start
+    // time with its date and time of day).
+    facts->Add(0, 0);
+    facts->Add(240, 0);
     info->Add(facts, 0, wxALL, 4);
     sizer->Add(info, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
@@ -89,7 +93,6 @@ CSplViewerSelectDlg::CSplViewerSelectDlg(wxWindow* parent, const CSplLoggerData*
     buttons->AddButton(new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel))));
     buttons->Realize();
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
-    SetSizerAndFit(sizer);
 
     for (const char* name : kSplResultTypeNames)
         types->Append(name);
@@ -113,6 +116,8 @@ CSplViewerSelectDlg::CSplViewerSelectDlg(wxWindow* parent, const CSplLoggerData*
         FindWindow(kIdDuration)->SetLabel(Wx(FormatTimeSpan(static_cast<double>(blocks) * resolution)));
         FindWindow(kIdStartTime)->SetLabel(Wx(StartTimeText(m_pData->GetStartTime())));
     }
+    // Laid out with the texts in place, so that each is shown whole.
+    SetSizerAndFit(sizer);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -181,11 +182,12 @@ class StoredRun : public CSplLoggerData
 public:
     std::int64_t GetBlockCount() const override { return blocks; }
     double GetTimeResolution() const override { return resolution; }
-    std::time_t GetStartTime() const override { return 0; }
+    std::time_t GetStartTime() const override { return start; }
     std::vector<int> GetWeightings() const override { return {0, 1, 2}; }
     std::vector<double> GetBandCentres() const override { return {500.0, 1000.0, 2000.0}; }
     std::int64_t blocks = 10;
     double resolution = 1.0;
+    std::time_t start = 0;
 };
 
 TEST(SplViewerSelectDlgTest, RefusesTheClockPulseMaximumForShortOrCoarseRunsAndStaysOpen)
@@ -237,6 +239,41 @@ TEST(SplViewerSelectDlgTest, RefusesTheClockPulseMaximumForShortOrCoarseRunsAndS
     EXPECT_EQ(dialog.m_nType, kSplTypeTaktmax);
     EXPECT_EQ(dialog.m_nWeighting, 1);
     EXPECT_EQ(dialog.m_dCentre, 2000.0);
+}
+
+// The start time reads with its date and its time of day, and the window shows all of it: a long
+// weekday and month make the longest text.
+TEST(SplViewerSelectDlgTest, ShowsTheWholeStartTime)
+{
+    if (!testsupport::WxStarted())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    StoredRun run;
+    std::tm local{};
+    ASSERT_NE(strptime("2026-09-30 23:59:58", "%Y-%m-%d %H:%M:%S", &local), nullptr);
+    local.tm_isdst = -1;
+    run.start = std::mktime(&local);
+    CSplViewerSelectDlg dialog(nullptr, &run, 0, 1, -1.0);
+    const std::string expected = "Wednesday, September 30, 2026 23:59:58";
+    EXPECT_EQ(dialog.GetControlText(CSplViewerSelectDlg::kIdStartTime), expected);
+    wxSize shown;
+    wxSize needed;
+    wxRect inside;
+    wxRect client;
+    testsupport::RunModalSteps(dialog,
+                               {[&]
+                                {
+                                    wxWindow* label = dialog.FindWindow(CSplViewerSelectDlg::kIdStartTime);
+                                    ASSERT_NE(label, nullptr);
+                                    shown = label->GetSize();
+                                    needed = label->GetBestSize();
+                                    inside = wxRect(dialog.ScreenToClient(label->GetScreenPosition()), shown);
+                                    client = wxRect(wxPoint(0, 0), dialog.GetClientSize());
+                                    SaveWindowPicture(&dialog, "spl-viewer-select-results");
+                                    dialog.EndModal(wxID_CANCEL);
+                                }});
+    EXPECT_GE(shown.x, needed.x) << "the start time is cut: " << shown.x << " of " << needed.x << " pixels";
+    EXPECT_GE(shown.y, needed.y);
+    EXPECT_TRUE(client.Contains(inside)) << "the start time reaches outside the window";
 }
 
 }  // namespace
