@@ -26,6 +26,7 @@
 #include "platform/Places.h"
 #include "platform/Registry.h"
 #include "platform/Spawn.h"
+#include "platform/ui/GtkWindowState.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/MessageBoxService.h"
@@ -45,6 +46,7 @@
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <signal.h>
 
@@ -703,6 +705,19 @@ bool CAnalyzerApp::OpenDocumentFile(const std::string& path)
         m_strWorkspacePath.clear();
     if (!m_pDocument->m_viewSettings.empty() && m_pDocument->m_viewSettings[0])
         m_pEngine->m_nBandAnalyzerMode = m_pDocument->m_viewSettings[0]->m_nBandsPerOctave;
+    // The new measurement windows show their readouts and statistics, which the window manager
+    // hands the keyboard to; it goes back to the main window, whose accelerators the user goes on
+    // with.
+    if (platform::ui::IsMapped(m_pMainWnd->GetHandle()))
+    {
+        wxWeakRef<CMainFrame> frame(m_pMainWnd);
+        m_pMainWnd->CallAfter(
+            [frame]
+            {
+                if (frame)
+                    frame->Raise();
+            });
+    }
     Trace("opened " + path);
     Trace("windows " + std::to_string(windows));
     return true;

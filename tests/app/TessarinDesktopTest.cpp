@@ -1,6 +1,8 @@
 // Tessarin as a person uses it: started on a desktop of its own under a window manager, a known
 // signal on ALSA's file device as its input, its menus, plot and windows driven by clicks and keys
 // through the X server; results read from the screen, the files and the remote socket.
+#include "common/RegistryValues.h"
+#include "platform/Registry.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -232,6 +236,65 @@ TEST_F(TessarinDesktopTest, AMessageBoxLiesAboveToolWindowsAndSigtermEndsTheProg
     std::filesystem::remove(Saved());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(15000)), 0) << "SIGTERM does not end the program";
     EXPECT_TRUE(std::filesystem::exists(Saved()));
+}
+
+// Started with "last state", the saved workspace opens while the window manager has not yet put
+// the main window on the screen: the readout still lies inside the main window, below its menu bar.
+TEST_F(TessarinDesktopTest, AStartInTheLastStateKeepsTheReadoutOffTheMenuBar)
+{
+    // A first run leaves its workspace; its main window's rectangle becomes a known one.
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(m_desktop.Terminate(), 0);
+    ASSERT_TRUE(std::filesystem::exists(Saved()));
+    std::string bytes = testsupport::ReadBytes(Saved());
+    ASSERT_GT(bytes.size(), 20u);
+    const std::int32_t stored[4] = {100, 90, 1280, 890};
+    std::memcpy(bytes.data() + 4, stored, sizeof stored);
+    ASSERT_TRUE(testsupport::WriteBytes(Saved(), bytes));
+    {
+        const auto config = platform::RegistryKey::Open("SOFTWARE\\Halvek\\Tessarin\\config", true);
+        ASSERT_TRUE(config);
+        ASSERT_EQ(WriteRegDword(config, "load last saved", 1), 0);
+    }
+
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    ASSERT_NE(frame->title.find("saved.wst"), std::string::npos) << frame->title;
+    const auto bar = MenuBar(*frame);
+    ASSERT_TRUE(bar);
+    const auto readout = m_desktop.WaitWindow("Measurement V:1 ");
+    ASSERT_TRUE(readout);
+    EXPECT_FALSE(Overlap(m_desktop.Frame(*readout), *bar)) << "the readout lies over the menu bar";
+    EXPECT_TRUE(frame->Contains(readout->x, readout->y)) << "the readout lies outside the main window";
+}
+
+// After a workspace is opened through the menu, the keyboard is with the program's main window:
+// its accelerators work at once, without a click into the window first.
+TEST_F(TessarinDesktopTest, AfterAWorkspaceOpensTheAcceleratorsWork)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_EQ(m_desktop.Terminate(), 0);
+    const std::filesystem::path workspace = m_home.File("bench.wst");
+    std::filesystem::create_directories(workspace.parent_path());
+    std::filesystem::copy_file(Saved(), workspace);
+
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Open..."}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+    m_desktop.Settle(std::chrono::milliseconds(500));
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(workspace));
+    m_desktop.Key("Return");
+    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - bench.wst")) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Open"));
+    m_desktop.WaitSettled(std::chrono::seconds(30));
+    m_desktop.Settle(std::chrono::milliseconds(1500));
+
+    m_desktop.Key("ctrl+o");
+    EXPECT_TRUE(m_desktop.WaitFocusedWindow("Open", std::chrono::milliseconds(8000)).has_value())
+        << "Ctrl+O opens no file dialog after the open; the keyboard is with window "
+        << m_desktop.FocusWindow();
+    m_desktop.Key("Escape");
 }
 
 }  // namespace

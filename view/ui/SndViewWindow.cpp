@@ -7,6 +7,7 @@
 #include "display/ui/PlotImage.h"
 #include "engine/SoundIn.h"
 #include "platform/gfx/WxCanvas.h"
+#include "platform/ui/GtkWindowState.h"
 #include "platform/ui/UiThread.h"
 #include "texts/LanguageChoice.h"
 #include "texts/ui/MenuTranslation.h"
@@ -374,9 +375,11 @@ void CSndViewWindow::PlaceReadouts()
     wxWindow* top = wxGetTopLevelParent(this);
     wxWindow* owner = top ? top : this;
     const wxRect topRect = owner->GetScreenRect();
-    // A main window not shown yet has no client area on the screen: its move places the readouts.
+    // A main window not on the screen yet has no client area there (shown during start-up, it waits
+    // for the window manager): its move places the readouts.
+    const bool onScreen = owner->IsShown() && platform::ui::IsMapped(owner->GetHandle());
     const wxRect client =
-        owner->IsShown() ? wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize()) : topRect;
+        onScreen ? wxRect(owner->ClientToScreen(wxPoint(0, 0)), owner->GetClientSize()) : topRect;
     // This window's own area once it has one on the screen, else the main window's.
     const wxRect own = IsShownOnScreen() && GetSize().x > 0 && GetSize().y > 0 ? GetScreenRect() : topRect;
     for (std::size_t k = 0; k < m_readouts.size(); ++k)
@@ -467,7 +470,8 @@ void CSndViewWindow::PlaceReadoutsOnce(wxWindow& owner)
 {
     // The main window's size on the screen is known only once the window manager has placed it.
     constexpr int kPlacedWidth = 200;
-    if (m_bReadoutsPlaced || !owner.IsShown() || owner.GetSize().x < kPlacedWidth)
+    if (m_bReadoutsPlaced || !owner.IsShown() || !platform::ui::IsMapped(owner.GetHandle()) ||
+        owner.GetSize().x < kPlacedWidth)
         return;
     PlaceReadoutsAfresh();
     m_lastOwnerPosition = owner.GetScreenPosition();
