@@ -421,6 +421,14 @@ std::string MakeDecayBandTable(double low, double high, const float* centres, co
                              std::span<const float>(errors, static_cast<std::size_t>(count)), count,
                              GetText(1000030) + " [Hz]", "RT60 [ms]", GetText(1000074),
                              // A band without a fitted decay reads "--" as in the room-acoustic table.
-                             [](float milliseconds)
-                             { return FormatDecayMilliseconds(milliseconds / 1000.0, ""); });
+                             [](float milliseconds) { return FormatDecayTableCell(milliseconds, 0); });
+}
+
+std::string MakeDecayValueTable(const float* centres, const float* times, int count)
+{
+    count = std::max(0, count);
+    return MakeHtmlValueTable(std::span<const float>(centres, static_cast<std::size_t>(count)),
+                              std::span<const float>(times, static_cast<std::size_t>(count)), count,
+                              GetText(1000030) + " [Hz]", "RT60 [ms]",
+                              [](float milliseconds) { return FormatDecayTableCell(milliseconds, 1); });
 }

@@ -47,3 +47,6 @@ int WriteOctaveReverbList(CSndView& view);
 // the decimal comma.
 std::string MakeDecayBandTable(double low, double high, const float* centres, const float* times,
                                const float* errors, int count);
+// The same decay times as a column table under "Frequency [Hz]" and "RT60 [ms]": one row per band
+// with one decimal ("--" for a band whose decay could not be fitted), without the decimal comma.
+std::string MakeDecayValueTable(const float* centres, const float* times, int count);

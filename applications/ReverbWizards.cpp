@@ -513,10 +513,8 @@ void CReverbScript::BandTables()
         std::max(0, std::min<int>(r.m_octaveLastBand, static_cast<int>(r.m_octaveCentres.size())));
     details.Heading3(FormatC("%s in 1/3 %s", C(T(1000035)), C(T(1000073))));
     details.LineBreak();
-    details.WriteText(m_host.ApplyDecimalComma(MakeHtmlValueTable(
-        std::span<const float>(r.m_thirdCentres.data(), static_cast<std::size_t>(thirds)),
-        std::span<const float>(r.m_thirdDecayTimes.data(), static_cast<std::size_t>(thirds)), thirds,
-        FormatC("%s [Hz]", C(T(1000030))), "RT60 [ms]")));
+    details.WriteText(m_host.ApplyDecimalComma(
+        MakeDecayValueTable(r.m_thirdCentres.data(), r.m_thirdDecayTimes.data(), thirds)));
     const std::string lower = m_host.ApplyDecimalComma(
         MakeDecayBandTable(m_v.fmin, 1000.0, r.m_thirdCentres.data(), r.m_thirdDecayTimes.data(),
                            r.m_thirdNonLinearity.data(), thirds));

@@ -154,14 +154,17 @@ std::string MakeHtmlBandTable(double lower, double upper, std::span<const float>
 }
 
 std::string MakeHtmlValueTable(std::span<const float> first, std::span<const float> second, int count,
-                               const std::string& caption1, const std::string& caption2)
+                               const std::string& caption1, const std::string& caption2,
+                               const std::function<std::string(float)>& secondText)
 {
     std::string table = kTableOpen + HeaderRow({&caption1, &caption2});
     const std::size_t n =
         std::min({static_cast<std::size_t>(std::max(count, 0)), first.size(), second.size()});
     for (std::size_t i = 0; i < n; ++i)
-        table += "<TR>\n" + platform::FormatC("<TD> %.1f </TD>\n<TD> %.1f </TD>\n", first[i], second[i]) +
-                 "</TR>\n";
+        table +=
+            "<TR>\n" + platform::FormatC("<TD> %.1f </TD>\n", first[i]) +
+            (secondText ? Cell(secondText(second[i])) : platform::FormatC("<TD> %.1f </TD>\n", second[i])) +
+            "</TR>\n";
     return table + kTableClose;
 }
 

@@ -59,9 +59,11 @@ std::string MakeHtmlBandTable(double lower, double upper, std::span<const float>
                               const std::string& caption3,
                               const std::function<std::string(float)>& secondText = {});
 
-// Two numeric columns with one decimal under a header row of the two captions.
+// Two numeric columns with one decimal under a header row of the two captions; the second column's
+// cells are secondText of the value instead where it is given (as in the band tables).
 std::string MakeHtmlValueTable(std::span<const float> first, std::span<const float> second, int count,
-                               const std::string& caption1, const std::string& caption2);
+                               const std::string& caption1, const std::string& caption2,
+                               const std::function<std::string(float)>& secondText = {});
 
 // Text tables, one row per element of the first column; the others must be at least as long.
 // The header row is written when both captions (of the first two) are non-empty for two and

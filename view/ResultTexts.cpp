@@ -14,6 +14,12 @@ constexpr double kMillisecondsFrom = 2.0;
 
 constexpr const char* kNotAvailable = "--";
 
+// A decay time that was fitted: not negative (the "not fitted" marker) and a number.
+bool IsFittedDecay(double time)
+{
+    return time >= 0.0 && std::isfinite(time);
+}
+
 // An energy ratio in dB; a ratio of no energy or of no late energy (infinite) has no figure.
 std::string Decibels(double ratio)
 {
@@ -42,9 +48,16 @@ std::string FormatDecayTime(double seconds)
 
 std::string FormatDecayMilliseconds(double seconds, const char* unit)
 {
-    if (seconds < 0.0 || !std::isfinite(seconds))
+    if (!IsFittedDecay(seconds))
         return kNotAvailable;
     return platform::FormatC("%.0f%s", seconds * 1000.0, unit);
+}
+
+std::string FormatDecayTableCell(double milliseconds, int decimals)
+{
+    if (!IsFittedDecay(milliseconds))
+        return kNotAvailable;
+    return platform::FormatC("%.*f", decimals, milliseconds);
 }
 
 std::array<std::string, kRoomAcousticTexts> MakeRoomAcousticTexts(const CRoomAcousticResults* results)

@@ -14,6 +14,9 @@ std::string FormatDecayTime(double seconds);
 // A decay time as the reports write it after "RT60=": "%.0fms", "--" for a negative time (none
 // was fitted) or one that is no number. The band tables, whose caption gives the unit, pass "".
 std::string FormatDecayMilliseconds(double seconds, const char* unit = "ms");
+// A table's decay time, given in milliseconds, with `decimals` decimals and no unit (the column or
+// row caption gives it); "--" as above.
+std::string FormatDecayTableCell(double milliseconds, int decimals);
 
 // The seven values of the room-acoustic table, in this order.
 enum RoomAcousticText : int

@@ -390,6 +390,24 @@ TEST_F(ImpulseReports, BandDecayTimesNotFittedReadAsDashes)
     EXPECT_EQ(named, 6);
 }
 
+// The column table of decay times writes "--" for a band whose decay could not be fitted (or whose
+// time is no number); fitted times keep one decimal.
+TEST_F(ImpulseReports, ValueTableShowsDecayTimesNotFittedAsDashes)
+{
+    const float centres[] = {125.0f, 250.0f, 500.0f, 1000.0f};
+    const float times[] = {-1.0f, 512.34f, std::nanf(""), 0.0f};
+    const std::string table = MakeDecayValueTable(centres, times, 4);
+    EXPECT_NE(table.find("<TR>\n <TD> Frequency [Hz] </TD> <TD> RT60 [ms] </TD> \n </TR>\n"
+                         "<TR>\n<TD> 125.0 </TD>\n<TD> -- </TD>\n</TR>\n"
+                         "<TR>\n<TD> 250.0 </TD>\n<TD> 512.3 </TD>\n</TR>\n"
+                         "<TR>\n<TD> 500.0 </TD>\n<TD> -- </TD>\n</TR>\n"
+                         "<TR>\n<TD> 1000.0 </TD>\n<TD> 0.0 </TD>\n</TR>\n</TABLE>"),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(table.find("-1.0"), std::string::npos) << table;
+    EXPECT_EQ(table.find("nan"), std::string::npos) << table;
+}
+
 // A band table writes "--" in its RT60 row for a band whose decay could not be fitted (or whose time
 // is no number), as the room-acoustic table does; fitted times stay whole milliseconds.
 TEST_F(ImpulseReports, BandTablesShowDecayTimesNotFittedAsDashes)

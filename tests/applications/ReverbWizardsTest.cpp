@@ -453,6 +453,28 @@ TEST_F(ReverbWizardTest, SummaryShowsFiguresThatAreNotAvailableAsDashes)
     }
 }
 
+// The details page's third-octave value table: a band whose decay could not be fitted (-1) or whose
+// time is no number reads "--" under "RT60 [ms]"; the other bands keep their one-decimal times.
+TEST_F(ReverbWizardTest, DetailsValueTableShowsDecayTimesNotFittedAsDashes)
+{
+    host->rooms[0].m_thirdDecayTimes[1] = -1.0f;          // 125 Hz
+    host->rooms[0].m_thirdDecayTimes[2] = std::nanf("");  // 160 Hz
+    host->rooms[0].m_thirdDecayTimes[3] = 523.45f;        // 200 Hz
+    Run(ReverbWizardKind::Chirp);
+    const std::string details = ReadText(m_folder / "Room_Reportdetails.htm");
+    const std::size_t table = details.find("<TD> Frequency [Hz] </TD> <TD> RT60 [ms] </TD>");
+    ASSERT_NE(table, std::string::npos) << details;
+    const std::string rows = details.substr(table, details.find("</TABLE>", table) - table);
+    for (const char* row :
+         {"<TR>\n<TD> 100.0 </TD>\n<TD> 500.0 </TD>\n</TR>\n",
+          "<TR>\n<TD> 125.0 </TD>\n<TD> -- </TD>\n</TR>\n", "<TR>\n<TD> 160.0 </TD>\n<TD> -- </TD>\n</TR>\n",
+          "<TR>\n<TD> 200.0 </TD>\n<TD> 523.5 </TD>\n</TR>\n",
+          "<TR>\n<TD> 5000.0 </TD>\n<TD> 520.0 </TD>\n</TR>\n"})
+        EXPECT_NE(rows.find(row), std::string::npos) << row << "\n" << rows;
+    EXPECT_EQ(rows.find("-1.0"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("nan"), std::string::npos) << rows;
+}
+
 TEST_F(ReverbWizardTest, AFailureAtTheFirstCheckStillLeavesTheFailureReport)
 {
     host->readoutShort = {500.0, 1e-4};

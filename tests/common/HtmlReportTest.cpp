@@ -140,6 +140,18 @@ TEST(HtmlTables, ValueTablePrintsOneDecimalInTheCLocale)
     EXPECT_EQ(MakeHtmlValueTable(first, second, 0, "f", "L"), Table({header}));
 }
 
+// The caller's text for the second column's cells; the first column keeps its numbers.
+TEST(HtmlTables, ValueTableWritesTheSecondColumnWithTheCallersText)
+{
+    const float first[] = {125.0f, 250.0f};
+    const float second[] = {-1.0f, 512.34f};
+    const auto text = [](float value) { return value < 0.0f ? std::string("--") : std::string("x"); };
+    EXPECT_EQ(MakeHtmlValueTable(first, second, 2, "f", "RT60 [ms]", text),
+              Table({"<TR>\n <TD> f </TD> <TD> RT60 [ms] </TD> \n </TR>\n",
+                     "<TR>\n<TD> 125.0 </TD>\n<TD> -- </TD>\n</TR>\n",
+                     "<TR>\n<TD> 250.0 </TD>\n<TD> x </TD>\n</TR>\n"}));
+}
+
 TEST(HtmlTables, TextTablesWriteTheirHeaderRowByTheirOwnRule)
 {
     const std::vector<std::string> a = {"a1", "a2"}, b = {"b1", "b2"}, c = {"c1", "c2"}, d = {"d1", "d2"};

@@ -1,6 +1,7 @@
 // The wave-input back-end through the real ALSA code: a `file` device feeds a known signal into
 // the block intake sample-exact, the "null" device runs at the block rate, and a device that cannot
 // be opened is a plain message after which the engine still opens another input.
+#include "engine/AudioFileReader.h"
 #include "engine/AudioInSim.h"
 #include "engine/AudioInWave.h"
 #include "engine/SoundIn.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -45,6 +48,17 @@ public:
     void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
     std::vector<std::string> m_messages;
 };
+
+// The engine reports to `messages` and takes its input from the ALSA device `device`.
+void UseWaveDevice(CSoundIn& engine, MessageRecorder& messages, const std::string& device)
+{
+    engine.SetNotifications(&messages);
+    ASSERT_TRUE(engine.InitDefaults());
+    auto wave = std::make_unique<CAudioIn_Wave>();
+    wave->m_strDeviceName = device;
+    engine.SetInputDevice(CSoundIn::kInputWave, std::move(wave));
+    engine.m_nInputMode = CSoundIn::kInputWave;
+}
 
 TEST_F(AudioInWaveTest, FileDeviceDeliversTheKnownSignalSampleExact)
 {
@@ -251,16 +265,71 @@ TEST_F(AudioInWaveTest, EngineReportsADeviceItCannotOpenAndStaysUsable)
     engine.StopInput();
 }
 
+// The audio recorder over a `file` device that plays a ramp: opened while the measurement is
+// stopped, then Start (the input closes and opens again), the recording holds the ramp from the
+// device's first frame on, sample for sample, with no frame lost or repeated.
+TEST_F(AudioInWaveTest, RecordingOfTheFileDeviceIsGapFreeFromItsStart)
+{
+    constexpr int kRate = 8000;
+    constexpr int kStep = 4;        // a lost or repeated frame moves the next sample by 4 steps
+    constexpr int kFrames = 16000;  // below the ramp's period of 65536 / kStep frames
+    std::vector<std::int16_t> signal(2 * static_cast<std::size_t>(kFrames));
+    const auto ramp = [](std::size_t i) { return static_cast<int>((i * kStep) % 65536) - 32768; };
+    for (std::size_t i = 0; i < signal.size() / 2; ++i)
+        signal[2 * i] = signal[2 * i + 1] = static_cast<std::int16_t>(ramp(i));
+    const auto infile = m_home.File("ramp.raw");
+    ASSERT_TRUE(testsupport::WriteBytes(
+        infile, std::string_view(reinterpret_cast<const char*>(signal.data()), signal.size() * 2)));
+    m_alsa.AddFileDevice("tessarin_ramp", infile, {});
+    m_alsa.Apply();
+
+    MessageRecorder messages;
+    CSoundIn engine;
+    ASSERT_NO_FATAL_FAILURE(UseWaveDevice(engine, messages, "tessarin_ramp"));
+    engine.m_nSampleRate = kRate;
+    engine.m_bInputDither = 0;
+    ASSERT_EQ(engine.OpenInput(), 0) << (messages.m_messages.empty() ? "" : messages.m_messages[0]);
+    engine.RestartInput();
+    WaitForFrames(engine, 2048);
+    engine.PauseInput();
+    const std::string path = m_home.File("ramp.wav").string();
+    ASSERT_EQ(engine.StartRecording(path, std::array<int, 2>{1, 1}), CSoundIn::kRecorderStarted);
+    // Start: the window stops the input, opens it again and restarts the analysis.
+    engine.StopInput();
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.RestartInput();
+    const auto start = std::chrono::steady_clock::now();
+    while (engine.RecordedSeconds() < 1.0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine.StopRecording(1.0);
+    engine.StopInput();
+
+    CAudioFileReader reader;
+    reader.Open(path);
+    ASSERT_TRUE(reader.IsOpen());
+    std::vector<float> recorded(static_cast<std::size_t>(reader.m_nChannels) *
+                                static_cast<std::size_t>(std::floor(reader.m_dLength)));
+    const int frames = reader.Read(recorded.data(), static_cast<int>(std::floor(reader.m_dLength)), 1);
+    ASSERT_GE(frames, kRate);
+    ASSERT_LT(frames, kFrames);
+    // Every channel holds the ramp from its first sample on (16 bits: within one step of rounding).
+    for (int c = 0; c < reader.m_nChannels; ++c)
+        for (int i = 0; i < frames; ++i)
+            ASSERT_NEAR(recorded[static_cast<std::size_t>(c) * static_cast<std::size_t>(frames) +
+                                 static_cast<std::size_t>(i)] *
+                            32768.0,
+                        ramp(static_cast<std::size_t>(i)), 1.5)
+                << "channel " << c << " frame " << i;
+    EXPECT_EQ(engine.RecorderLostFrames(), 0);
+    EXPECT_TRUE(messages.m_messages.empty());
+}
+
 TEST_F(AudioInWaveTest, EngineRunsOnTheNullDevice)
 {
     MessageRecorder messages;
     CSoundIn engine;
-    engine.SetNotifications(&messages);
-    ASSERT_TRUE(engine.InitDefaults());
-    auto wave = std::make_unique<CAudioIn_Wave>();
-    wave->m_strDeviceName = "null";
-    engine.SetInputDevice(CSoundIn::kInputWave, std::move(wave));
-    engine.m_nInputMode = CSoundIn::kInputWave;
+    ASSERT_NO_FATAL_FAILURE(UseWaveDevice(engine, messages, "null"));
     ASSERT_EQ(engine.OpenInput(), 0) << (messages.m_messages.empty() ? "" : messages.m_messages[0]);
     engine.RestartInput();
     WaitForFrames(engine, 4096);
