@@ -59,6 +59,38 @@ TEST_F(FileReplace, AFailedWriteLeavesNothingBehind)
     EXPECT_FALSE(platform::ReadFileBytes(m_home.Root(), bytes));  // a folder is not a file
 }
 
+// A writer that fills the temporary file itself: the file is replaced only when the writer
+// succeeds; a failed writer, or a stream that reports an error, leaves the old file and no temporary.
+TEST_F(FileReplace, WriterFailureLeavesTheOldFile)
+{
+    const auto path = m_home.File("export.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(path, "old"));
+    const auto count = [&]
+    {
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+            ++entries;
+        return entries;
+    };
+    EXPECT_FALSE(
+        platform::ReplaceFileAtomically(path, [](const std::filesystem::path& temporary)
+                                        { return testsupport::WriteBytes(temporary, "half") && false; }));
+    EXPECT_FALSE(platform::ReplaceFileThroughStream(
+        path,
+        [](std::FILE* file)
+        {
+            std::fputs("new", file);
+            std::fgetc(file);  // reading a write-only stream sets its error
+            return true;
+        }));
+    EXPECT_EQ(testsupport::ReadBytes(path), "old");
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(platform::ReplaceFileThroughStream(
+        path, [](std::FILE* file) { return std::fputs("new", file) >= 0; }));
+    EXPECT_EQ(testsupport::ReadBytes(path), "new");
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(FileReplace, ReadsLargeFilesWhole)
 {
     std::string big(300000, 'x');
