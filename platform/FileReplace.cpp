@@ -181,6 +181,16 @@ bool ReplaceThroughTemporary(const std::filesystem::path& path,
         errno = EACCES;
         return false;
     }
+    // A device, pipe or folder in the file's place is never renamed over (for root the rename
+    // would put a plain file where /dev/full or a user's pipe was).
+    struct stat existing
+    {
+    };
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
     std::string temporary = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)

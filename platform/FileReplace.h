@@ -43,8 +43,9 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over
 // the file (through a symbolic link to its target). An existing file keeps its permissions; one that
-// its owner made read-only is not replaced (a rename would not ask). On any failure the old file is
-// untouched, the temporary file is removed and false is returned.
+// its owner made read-only is not replaced (a rename would not ask), nor is anything that is not a
+// regular file (a device, pipe or folder). On any failure the old file is untouched, the temporary
+// file is removed and false is returned.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The same for a writer that makes the new contents itself, for files written piece by piece:

@@ -198,6 +198,33 @@ TEST_F(FileReplace, AFileMadeReadOnlyIsNotReplaced)
     EXPECT_EQ(testsupport::ReadBytes(path), "something else");
 }
 
+// A pipe or a folder where the file should be is refused and stays what it was; so is a device
+// (for root, whom permissions do not stop, the rename would put a plain file in its place).
+TEST_F(FileReplace, WhatIsNoRegularFileIsNotReplaced)
+{
+    const auto pipe = m_home.File("a pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto folder = m_home.File("a folder");
+    std::filesystem::create_directory(folder);
+    const auto entries = [this]
+    {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_home.Root()))
+            ++count;
+        return count;
+    };
+    const int before = entries();
+    for (const auto& path : {pipe, folder})
+    {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(platform::ReplaceFileAtomically(path, "data"));
+        EXPECT_FALSE(platform::ReplaceFileThroughStream(path, [](std::FILE*) { return true; }));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(entries(), before) << "a temporary file was left beside them";
+}
+
 // A save cut short by a crash leaves "<name>.XXXXXX" beside the file; the next start removes those
 // of our files, and nothing else: not a temporary that another program is writing right now, not a
 // folder or link of that name, not another file's.
