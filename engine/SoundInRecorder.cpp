@@ -73,7 +73,17 @@ void CSoundIn::StopRecording(double scale)
     // Everything queued reaches the file before it is finished.
     m_recordQueue->Stop();
     m_recorder.m_dOverallFactor = scale;
+    const bool failedBefore = m_recorder.GetFailure() != CWaveRecorder::kFailNone;
     m_recorder.Close();
+    // A failure while recording was reported when it happened; one in finishing the file is new.
+    if (!failedBefore && m_recorder.GetFailure() != CWaveRecorder::kFailNone)
+    {
+        const std::vector<std::string> files = m_recorder.GetFinishedFiles();
+        m_pNotifications->ShowMessage(
+            "The recording could not be finished: the disk takes no more data (full or "
+            "gone). What was recorded is in " +
+            (files.empty() ? m_strRecorderFile : files.back()));
+    }
     if (const std::int64_t lost = m_recordQueue->LostFrames(); lost > 0)
         m_pNotifications->ShowMessage("The recording lost " + std::to_string(lost) +
                                       " frames: the disk did not keep up.");

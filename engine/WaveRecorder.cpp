@@ -1,6 +1,7 @@
 #include "engine/WaveRecorder.h"
 
 #include "platform/ByteOrder.h"
+#include "platform/FileReplace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +180,10 @@ void CWaveRecorder::FinishFile()
         Put32(size, end - 8);
         ok = fseeko(file, 4, SEEK_SET) == 0 && WriteAll(file, size, 4);
     }
-    m_file.reset();
+    // The close writes what stdio still holds: a full disk may show only here.
+    ok = std::fclose(m_file.release()) == 0 && ok;
+    if (!ok)
+        m_nFailure.store(kFailWrite);
 }
 
 std::string CWaveRecorder::NextFileName() const
@@ -407,15 +411,22 @@ std::vector<std::string> CWaveRecorder::GetFinishedFiles() const
 
 int WriteMonoWaveFile(const std::string& path, const float* samples, int count, int rate, int bits)
 {
-    CWaveRecorder recorder;
-    recorder.m_nFileChannels = 1;
-    recorder.m_nSourceChannels = 1;
-    recorder.m_bChannelEnabled[0] = 1;
-    recorder.m_nBits = bits;
-    recorder.m_nSampleRate = rate;
-    if (recorder.Open(path) < 1)
-        return -1;
-    const int written = recorder.WriteFloatBlock(samples, count, 0);
-    recorder.Close();
-    return written == 0 && recorder.GetFailure() == CWaveRecorder::kFailNone ? 0 : -1;
+    // The new file replaces an old one only when it was written whole.
+    const bool written = platform::ReplaceFileAtomically(
+        path,
+        [&](const std::filesystem::path& temporary)
+        {
+            CWaveRecorder recorder;
+            recorder.m_nFileChannels = 1;
+            recorder.m_nSourceChannels = 1;
+            recorder.m_bChannelEnabled[0] = 1;
+            recorder.m_nBits = bits;
+            recorder.m_nSampleRate = rate;
+            if (recorder.Open(temporary.string()) < 1)
+                return false;
+            const int result = recorder.WriteFloatBlock(samples, count, 0);
+            recorder.Close();
+            return result == 0 && recorder.GetFailure() == CWaveRecorder::kFailNone;
+        });
+    return written ? 0 : -1;
 }

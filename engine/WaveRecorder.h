@@ -116,5 +116,6 @@ private:
 };
 
 // Writes the samples as a mono WAVE file at the rate with the bits per sample (the recorder's
-// format). 0, or -1 when the file cannot be created or written.
+// format). 0, or -1 when the file cannot be created or written; an existing file is replaced only
+// by a complete new one and otherwise stays as it was.
 int WriteMonoWaveFile(const std::string& path, const float* samples, int count, int rate, int bits);

@@ -168,12 +168,27 @@ bool IsReadOnlyFile(const std::filesystem::path& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes)
+namespace
+{
+// Creates the temporary file beside the file's target with the old file's permissions, lets fill
+// write it, flushes it to disk and renames it over the target.
+bool ReplaceThroughTemporary(const std::filesystem::path& path,
+                             const std::function<bool(int fd, const std::filesystem::path& temporary)>& fill)
 {
     const std::filesystem::path target = WriteTarget(path);
     if (IsReadOnlyFile(target))
     {
         errno = EACCES;
+        return false;
+    }
+    // A device, pipe or folder in the file's place is never renamed over (for root the rename
+    // would put a plain file where /dev/full or a user's pipe was).
+    struct stat existing
+    {
+    };
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+    {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     std::string temporary = target.string() + ".XXXXXX";
@@ -184,7 +199,7 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
     {
     };
     const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666 & ~CurrentUmask();
-    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && fill(fd, temporary) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(temporary.c_str(), target.c_str()) == 0;
@@ -202,6 +217,36 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
         ::close(folder);
     }
     return true;
+}
+}  // namespace
+
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes)
+{
+    return ReplaceThroughTemporary(
+        path, [bytes](int fd, const std::filesystem::path&) { return WriteAll(fd, bytes); });
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& path,
+                           const std::function<bool(const std::filesystem::path& temporary)>& write)
+{
+    // The writer's own descriptors reach the same file: the fsync of this one covers their data.
+    return ReplaceThroughTemporary(
+        path, [&write](int, const std::filesystem::path& temporary) { return write(temporary); });
+}
+
+bool ReplaceFileThroughStream(const std::filesystem::path& path,
+                              const std::function<bool(std::FILE* file)>& write)
+{
+    return ReplaceFileAtomically(path,
+                                 [&write](const std::filesystem::path& temporary)
+                                 {
+                                     std::FILE* file = std::fopen(temporary.c_str(), "w");
+                                     if (!file)
+                                         return false;
+                                     bool ok = write(file) && std::ferror(file) == 0;
+                                     ok = std::fclose(file) == 0 && ok;
+                                     return ok;
+                                 });
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& path)

@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,9 +43,20 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over
 // the file (through a symbolic link to its target). An existing file keeps its permissions; one that
-// its owner made read-only is not replaced (a rename would not ask). On any failure the old file is
-// untouched, the temporary file is removed and false is returned.
+// its owner made read-only is not replaced (a rename would not ask), nor is anything that is not a
+// regular file (a device, pipe or folder). On any failure the old file is untouched, the temporary
+// file is removed and false is returned.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The same for a writer that makes the new contents itself, for files written piece by piece:
+// write gets the path of the temporary file (created empty beside the file) and returns whether
+// everything reached it; only then is the file replaced. On any failure the old file is untouched.
+bool ReplaceFileAtomically(const std::filesystem::path& path,
+                           const std::function<bool(const std::filesystem::path& temporary)>& write);
+// The same with the temporary file open as a text stream; a write error on the stream or its
+// close fails the replacement too.
+bool ReplaceFileThroughStream(const std::filesystem::path& path,
+                              const std::function<bool(std::FILE* file)>& write);
 
 // What an interrupted ReplaceFileAtomically leaves beside a file: "<name>.XXXXXX", the six
 // characters mkstemp chose. RemoveStaleTemporaries removes those of the named file that are

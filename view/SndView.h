@@ -1312,6 +1312,8 @@ public:
     static void WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
                                   std::span<const double> powers);
     void WriteSpectrumText(std::FILE* file);
+    // What "Export data" writes: the header when it is chosen, then the spectrum or the band rows.
+    void WriteExportText(std::FILE* file);
 
     // --- page settings (SndViewPageSettings.cpp) ---
     // "Page Settings": the printout's annotation switch and text and the window title.

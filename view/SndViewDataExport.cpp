@@ -11,22 +11,9 @@
 #include "dsp/BandAnalyzer.h"
 #include "dsp/FrequencyWeighting.h"
 #include "engine/SoundIn.h"
+#include "platform/FileReplace.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
-
-namespace
-{
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const
-    {
-        if (file)
-            std::fclose(file);
-    }
-};
-
-}  // namespace
 
 void WriteMeasurementHeader(const CSndView& view, std::FILE* file)
 {
@@ -115,21 +102,28 @@ void CSndView::OnExportData()
     if (!m_pWindow->EditExport(values))
         return;
     m_bExportHeader = values.m_bIncludeHeader;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(values.m_strFileName.c_str(), "w"));
-    if (!file)
-    {
+    // The export is written beside an old file and replaces it only when complete.
+    const bool written = platform::ReplaceFileThroughStream(values.m_strFileName,
+                                                            [this](std::FILE* file)
+                                                            {
+                                                                WriteExportText(file);
+                                                                return true;
+                                                            });
+    if (!written)
         if (CViewFrame* frame = Frame())
             frame->ShowMessage("The file " + values.m_strFileName + " cannot be written.");
-        return;
-    }
+}
+
+void CSndView::WriteExportText(std::FILE* file)
+{
     if (m_bExportHeader)
     {
-        WriteMeasurementHeader(*this, file.get());
-        std::fputs("\n", file.get());
+        WriteMeasurementHeader(*this, file);
+        std::fputs("\n", file);
     }
     const int bands = m_pSettings ? m_pSettings->m_nBandsPerOctave : 0;
     if (bands <= 0 || GetViewMode() != viewmode::kBands)
-        WriteSpectrumText(file.get());
+        WriteSpectrumText(file);
     else
     {
         // The band display's bands: the meters hold RMS values, the rows powers.
@@ -147,12 +141,8 @@ void CSndView::OnExportData()
                 const double rms = from < m_adBandLevels.size() ? m_adBandLevels[from] : 0.0;
                 powers[static_cast<std::size_t>(c * count + b)] = rms * rms;
             }
-        WriteBandCenterRow(file.get(),
+        WriteBandCenterRow(file,
                            std::span<const double>(m_adBandCentres.data(), static_cast<std::size_t>(count)));
-        WriteBandLevelRow(file.get(), m_publishedRecord.m_adInbandLevel[0], channels, count, powers);
+        WriteBandLevelRow(file, m_publishedRecord.m_adInbandLevel[0], channels, count, powers);
     }
-    const bool failed = std::ferror(file.get()) != 0;
-    if ((std::fclose(file.release()) != 0 || failed))
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage("The file " + values.m_strFileName + " cannot be written.");
 }

@@ -8,6 +8,7 @@
 #include "engine/FileAnalysis.h"
 #include "engine/SoundIn.h"
 #include "engine/WaveRecorder.h"
+#include "platform/FileReplace.h"
 #include "platform/NumberFormat.h"
 #include "platform/Places.h"
 #include "texts/TextTable.h"
@@ -305,10 +306,8 @@ int CSndView::SaveImpulseAsWave(const std::string& path)
             frame->ShowMessage(GetText(kTextCannotWrite));
         return -1;
     };
-    std::FILE* test = std::fopen(path.c_str(), "wb");
-    if (!test)
-        return fail();
-    std::fclose(test);
+    // The file is written beside the old one and replaces it only when complete, so no test-open
+    // (which would empty an existing file) comes first.
     if (!m_impulse.IsHeld() || m_impulse.m_nFrames <= 0)
         return fail();
     // A scaled copy: the held impulse keeps its values (a silent one stays silent).
@@ -322,20 +321,20 @@ int CSndView::SaveImpulseAsWave(const std::string& path)
 
 int CSndView::SaveImpulseAsText(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file)
-    {
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage(GetText(kTextCannotWrite));
-        return -1;
-    }
     const int length = m_impulse.IsHeld() ? m_impulse.m_nAnalysisLength : 0;
-    const int written = length > 0 ? WriteImpulseText(file, m_impulse.Channel(0), length) : 0;
-    const bool closed = std::fclose(file) == 0;
-    if (written < length || !closed)
+    bool opened = false;
+    // An old file is replaced only by a complete new one.
+    const bool saved = platform::ReplaceFileThroughStream(
+        path,
+        [&](std::FILE* file)
+        {
+            opened = true;
+            return (length > 0 ? WriteImpulseText(file, m_impulse.Channel(0), length) : 0) >= length;
+        });
+    if (!saved)
     {
         if (CViewFrame* frame = Frame())
-            frame->ShowMessage(kWriteErrorMessage);
+            frame->ShowMessage(opened ? std::string(kWriteErrorMessage) : GetText(kTextCannotWrite));
         return -1;
     }
     return 0;

@@ -194,4 +194,33 @@ TEST_F(RecorderIntakeTest, StopWhileBlocksArriveLeavesACompleteFile)
     EXPECT_EQ(SoxSamples(path).size(), static_cast<std::size_t>(std::llround(recorded * kRate)) * 2);
 }
 
+class MessageLog : public CEngineNotifications
+{
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+// The disk takes no more when the recording is stopped and its file finished: the stop says so.
+TEST_F(RecorderIntakeTest, AFileThatCannotBeFinishedAtTheStopIsReported)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    MessageLog log;
+    m_engine.SetNotifications(&log);
+    struct Detach
+    {
+        CSoundIn& engine;
+        ~Detach() { engine.SetNotifications(nullptr); }
+    } detach{m_engine};
+    ASSERT_EQ(m_engine.StartRecording("/dev/full", std::array<int, 2>{1, 1}), CSoundIn::kRecorderStarted);
+    Feed(480);  // less than the stream buffers: nothing reaches the disk before the stop
+    m_engine.StopRecording(1.0);
+    EXPECT_EQ(m_engine.m_recorder.GetFailure(), CWaveRecorder::kFailWrite);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0],
+              "The recording could not be finished: the disk takes no more data (full or gone). "
+              "What was recorded is in /dev/full");
+}
+
 }  // namespace

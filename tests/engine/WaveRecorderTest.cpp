@@ -5,6 +5,7 @@
 #include "engine/WaveRecorder.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 
@@ -335,6 +336,47 @@ TEST_F(WaveRecorderTest, RefusesWhatItCannotWrite)
     EXPECT_EQ(recorder.WritePcm16Block(&s, 1), 0);
     EXPECT_EQ(recorder.Open(Path("a.wav")), 1);
     EXPECT_EQ(recorder.Open(Path("b.wav")), 0) << "already recording";
+}
+
+// A disk that takes no more when the file is finished (the last buffered data, the size fields and
+// the program's chunks): the failure is recorded, so the owner can say so.
+TEST_F(WaveRecorderTest, AFileThatCannotBeFinishedIsAWriteFailure)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    CWaveRecorder recorder;
+    recorder.m_nSampleRate = 8000;
+    recorder.m_nBits = 16;
+    recorder.m_nFileChannels = 1;
+    ASSERT_EQ(recorder.Open("/dev/full"), 1);
+    const std::vector<std::int16_t> samples(100, 1000);
+    EXPECT_EQ(recorder.WritePcm16Block(samples.data(), 100), 0);  // still in the stream's buffer
+    EXPECT_EQ(recorder.GetFailure(), CWaveRecorder::kFailNone);
+    recorder.Close();
+    EXPECT_EQ(recorder.GetFailure(), CWaveRecorder::kFailWrite);
+}
+
+// A mono file saved over an existing one on a disk that fills up: the save fails and the old file
+// stays as it was, with no temporary file left beside it. With room the new file replaces it.
+TEST_F(WaveRecorderTest, AMonoFileThatDoesNotFitLeavesTheOldFileAlone)
+{
+    const std::string path = Path("old.wav");
+    const std::string old = "RIFF an old recording";
+    ASSERT_TRUE(testsupport::WriteBytes(path, old));
+    const std::vector<float> samples(20000, 0.5f);
+    {
+        testsupport::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.Active());
+        EXPECT_EQ(WriteMonoWaveFile(path, samples.data(), 20000, 8000, 16), -1);
+    }
+    EXPECT_TRUE(testsupport::ReadBytes(path) == old) << "the old file was changed";
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(m_home.File("x").parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    ASSERT_EQ(WriteMonoWaveFile(path, samples.data(), 20000, 8000, 16), 0);
+    EXPECT_EQ(Le32(testsupport::ReadBytes(path), 42), 40000u);  // the data chunk's size
 }
 
 }  // namespace

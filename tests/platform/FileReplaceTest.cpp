@@ -59,6 +59,38 @@ TEST_F(FileReplace, AFailedWriteLeavesNothingBehind)
     EXPECT_FALSE(platform::ReadFileBytes(m_home.Root(), bytes));  // a folder is not a file
 }
 
+// A writer that fills the temporary file itself: the file is replaced only when the writer
+// succeeds; a failed writer, or a stream that reports an error, leaves the old file and no temporary.
+TEST_F(FileReplace, WriterFailureLeavesTheOldFile)
+{
+    const auto path = m_home.File("export.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(path, "old"));
+    const auto count = [&]
+    {
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
+            ++entries;
+        return entries;
+    };
+    EXPECT_FALSE(
+        platform::ReplaceFileAtomically(path, [](const std::filesystem::path& temporary)
+                                        { return testsupport::WriteBytes(temporary, "half") && false; }));
+    EXPECT_FALSE(platform::ReplaceFileThroughStream(
+        path,
+        [](std::FILE* file)
+        {
+            std::fputs("new", file);
+            std::fgetc(file);  // reading a write-only stream sets its error
+            return true;
+        }));
+    EXPECT_EQ(testsupport::ReadBytes(path), "old");
+    EXPECT_EQ(count(), 1);
+    EXPECT_TRUE(platform::ReplaceFileThroughStream(
+        path, [](std::FILE* file) { return std::fputs("new", file) >= 0; }));
+    EXPECT_EQ(testsupport::ReadBytes(path), "new");
+    EXPECT_EQ(count(), 1);
+}
+
 TEST_F(FileReplace, ReadsLargeFilesWhole)
 {
     std::string big(300000, 'x');
@@ -164,6 +196,33 @@ TEST_F(FileReplace, AFileMadeReadOnlyIsNotReplaced)
     EXPECT_FALSE(platform::IsReadOnlyFile(path));
     EXPECT_TRUE(platform::ReplaceFileAtomically(path, "something else"));
     EXPECT_EQ(testsupport::ReadBytes(path), "something else");
+}
+
+// A pipe or a folder where the file should be is refused and stays what it was; so is a device
+// (for root, whom permissions do not stop, the rename would put a plain file in its place).
+TEST_F(FileReplace, WhatIsNoRegularFileIsNotReplaced)
+{
+    const auto pipe = m_home.File("a pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto folder = m_home.File("a folder");
+    std::filesystem::create_directory(folder);
+    const auto entries = [this]
+    {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_home.Root()))
+            ++count;
+        return count;
+    };
+    const int before = entries();
+    for (const auto& path : {pipe, folder})
+    {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(platform::ReplaceFileAtomically(path, "data"));
+        EXPECT_FALSE(platform::ReplaceFileThroughStream(path, [](std::FILE*) { return true; }));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(entries(), before) << "a temporary file was left beside them";
 }
 
 // A save cut short by a crash leaves "<name>.XXXXXX" beside the file; the next start removes those

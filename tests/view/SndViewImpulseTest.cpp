@@ -7,6 +7,7 @@
 #include "engine/AudioFileReader.h"
 #include "engine/WaveRecorder.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestWaveFile.h"
@@ -337,6 +338,46 @@ TEST_F(SndViewImpulseTest, SavedWaveIsNormalisedAndTheHeldImpulseStays)
     // A folder that does not exist.
     EXPECT_EQ(view.SaveImpulseAsWave(m_home.File("no/such/folder/x.wav").string()), -1);
     EXPECT_EQ(m_frame.m_messages.back(), GetText(18));
+}
+
+// Saving the impulse over existing files on a disk that fills up: each save says it failed and the
+// old file keeps its contents, with no temporary file left beside it.
+TEST_F(SndViewImpulseTest, SavesThatDoNotFitLeaveTheOldFilesAlone)
+{
+    m_engine.m_recordBits = 16;
+    CSndView& view = MakeView();
+    ASSERT_EQ(view.LoadImpulseFromAudioFile(
+                  Wave("ir.wav", 1, 44100, 20000, [](int, long i) { return i == 9 ? 0.5 : 0.01; }), true),
+              20000);
+    const auto wave = m_home.File("old.wav");
+    const auto text = m_home.File("old.txt");
+    const std::string oldWave =
+        testsupport::ReadBytes(Wave("old.wav", 1, 8000, 100, [](int, long) { return 0.1; }));
+    ASSERT_TRUE(testsupport::WriteBytes(text, "1.0\n2.0\n"));
+    {
+        testsupport::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.Active());
+        EXPECT_EQ(view.SaveImpulseAsWave(wave.string()), -1);
+        ASSERT_EQ(m_frame.m_messages.size(), 1u);
+        EXPECT_EQ(m_frame.m_messages[0], GetText(18));
+        EXPECT_EQ(view.SaveImpulseAsText(text.string()), -1);
+        ASSERT_EQ(m_frame.m_messages.size(), 2u);
+        EXPECT_EQ(m_frame.m_messages[1], CSndView::kWriteErrorMessage);
+    }
+    EXPECT_TRUE(testsupport::ReadBytes(wave) == oldWave) << "the old wave file was changed";
+    EXPECT_TRUE(testsupport::ReadBytes(text) == "1.0\n2.0\n") << "the old text file was changed";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(wave.parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ir.wav", "old.txt", "old.wav"}));
+    // With room both replace their old files.
+    EXPECT_EQ(view.SaveImpulseAsWave(wave.string()), 0);
+    EXPECT_EQ(view.SaveImpulseAsText(text.string()), 0);
+    int channels = 0, rate = 0;
+    EXPECT_EQ(ReadAll(wave.string(), channels, rate).size(), 20000u);
+    EXPECT_EQ(testsupport::ReadLines(text).size(), 65536u);
+    EXPECT_EQ(m_frame.m_messages.size(), 2u);
 }
 
 // The text form holds the analysis length of channel 0 (the zeros after the frames included), one

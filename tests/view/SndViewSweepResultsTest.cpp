@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dsp/FractionalOctaveSmoothing.h"
+#include "tests/support/FileSizeLimit.h"
 #include "view/MeasurementArchive.h"
 
 namespace
@@ -599,6 +600,32 @@ TEST_F(SndViewSweepResults, ExportDataWritesTheHeaderAndTheSpectrumAndKeepsTheFl
     Window(0).m_exportAnswer.m_strFileName = (m_dir / "no" / "such.txt").string();
     view.OnCommand(view_command::kExportData);
     EXPECT_EQ(m_frame.m_messages.size(), 1u);
+}
+
+// An export over an existing file on a disk that fills up: the failure is reported and the old file
+// keeps its contents (the export is written beside it and replaces it only when complete).
+TEST_F(SndViewSweepResults, ExportDataThatDoesNotFitLeavesTheOldFileAlone)
+{
+    CSndView& view = MakeView();
+    const fs::path path = m_dir / "old.txt";
+    {
+        std::ofstream(path) << "old export\n";
+    }
+    Window(0).m_exportAnswer.m_strFileName = path.string();
+    Window(0).m_exportAnswer.m_bIncludeHeader = 1;
+    {
+        testsupport::FileSizeLimit full(64);  // less than the header alone
+        ASSERT_TRUE(full.Active());
+        view.OnCommand(view_command::kExportData);
+    }
+    ASSERT_EQ(m_frame.m_messages.size(), 1u);
+    EXPECT_EQ(m_frame.m_messages[0], "The file " + path.string() + " cannot be written.");
+    EXPECT_TRUE(Read(path) == "old export\n") << "the old file was changed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+    // With room the export replaces it.
+    view.OnCommand(view_command::kExportData);
+    EXPECT_EQ(m_frame.m_messages.size(), 1u);
+    EXPECT_NE(Read(path).find("\nSamplerate="), std::string::npos);
 }
 
 }  // namespace

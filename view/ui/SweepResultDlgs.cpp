@@ -153,7 +153,7 @@ bool CExportDlg::TransferDataFromWindow()
 void CExportDlg::OnSelectFile()
 {
     wxFileDialog dialog(this, Wx(GetText(1000137)), wxEmptyString, m_pFile->GetValue(),
-                        "text files (*.txt)|*.txt", wxFD_SAVE);
+                        "text files (*.txt)|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
     std::string path = dialog.GetPath().utf8_string();

@@ -14,13 +14,18 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -236,6 +241,43 @@ TEST_F(SweepSettingsDlgsTest, PlotResultsChoosesTypeUnitsAndScale)
     EXPECT_EQ(dialog.m_values.m_nOptions & 1, 0);           // not the measured frequency
     EXPECT_EQ(dialog.m_values.m_dOffset, -3.0);
     EXPECT_EQ(dialog.m_values.m_dFactor, 2.0);
+}
+
+// Answers the file dialogs the test's dialog opens with a path and notes whether each would ask
+// before it replaces an existing file; other dialogs show as usual.
+class FileDialogAnswer : public wxModalDialogHook
+{
+public:
+    explicit FileDialogAnswer(std::string path) : m_path(std::move(path)) { Register(); }
+    ~FileDialogAnswer() override { Unregister(); }
+    int Enter(wxDialog* dialog) override
+    {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_NONE;
+        m_asksBeforeReplacing.push_back(files->HasFdFlag(wxFD_SAVE) &&
+                                        files->HasFdFlag(wxFD_OVERWRITE_PROMPT));
+        files->SetPath(wxString::FromUTF8(m_path));
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+    std::vector<bool> m_asksBeforeReplacing;
+
+private:
+    std::string m_path;
+};
+
+// "Select file" of the export is a save dialog that asks before it replaces a file, as every other
+// save dialog does.
+TEST_F(SweepSettingsDlgsTest, ExportSelectFileAsksBeforeReplacing)
+{
+    CExportDlg dialog(m_frame);
+    dialog.m_values.m_strFileName = "export.txt";
+    FileDialogAnswer answer("/tmp/chosen");
+    const int result = RunModalSteps(
+        dialog, {[&] { Press(dialog, CExportDlg::kIdSelectFile); }, [&] { Press(dialog, wxID_OK); }});
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(answer.m_asksBeforeReplacing, std::vector<bool>{true});
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// A disk that fills up, for tests: while a FileSizeLimit lives, no file this process writes may
+// grow beyond the given size. Writes past it fail as on a full disk (the signal the limit raises
+// is ignored meanwhile).
+#pragma once
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace testsupport
+{
+
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_bSaved = ::getrlimit(RLIMIT_FSIZE, &m_saved) == 0;
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_bActive = m_bSaved && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_bSaved)
+            ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    // False when the limit could not be set (the test then proves nothing).
+    bool Active() const { return m_bActive; }
+
+private:
+    rlimit m_saved{};
+    bool m_bSaved = false;
+    bool m_bActive = false;
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
+
+}  // namespace testsupport
