@@ -65,15 +65,15 @@ TEST_F(LevelLoggersTest, SimulatedInputLogsUntilThePlannedLengthAndTheStopComman
     logger.m_plannedBlocks = 15;
     logger.m_fastInterval = 0.1;
 
-    // While nothing logs, the Stop command is disabled.
+    // While nothing logs, the Stop command shows its check mark; while the logger runs it does not.
     wxUpdateUIEvent idle(command_id::WxCommandId(CLevelLoggers::kStopCommand));
     m_frame->ProcessWindowEvent(idle);
-    EXPECT_FALSE(idle.GetEnabled());
+    EXPECT_TRUE(idle.GetSetChecked() && idle.GetChecked());
 
     ASSERT_TRUE(analyzer->StartLogging());
     wxUpdateUIEvent running(command_id::WxCommandId(CLevelLoggers::kStopCommand));
     m_frame->ProcessWindowEvent(running);
-    EXPECT_TRUE(running.GetEnabled());
+    EXPECT_TRUE(running.GetSetChecked() && !running.GetChecked());
     // 1.5 s of simulated input: the analyser stops the logger and the main window runs "Stop".
     ASSERT_TRUE(PumpUntil([&] { return analyzer->m_loggingActive.load() == 0; }, 30.0))
         << "the run did not end; blocks " << logger.GetBlocksCounted();

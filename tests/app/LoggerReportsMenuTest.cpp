@@ -249,9 +249,9 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
     // The report takes its pictures in the light colours and gives the window its own back.
     m_engine.m_nColorModeBackground = 0;
 
-    // Plug-Ins > RTA > Logger > Report: logging stops first, then the report runs on its own. The
-    // report is in the menus of every language (and on the logger toolbar).
-    EXPECT_NE(m_frame->GetMenuBar()->FindItem(command_id::WxCommandId(kLoggerReportCommand)), nullptr);
+    // The logger toolbar's Report (in the German menus also Module > RTA > Logger > Bericht; the
+    // English menus have none): logging stops first, then the report runs on its own.
+    EXPECT_EQ(m_frame->GetMenuBar()->FindItem(command_id::WxCommandId(kLoggerReportCommand)), nullptr);
     RunCommand(kLoggerReportCommand);
     EXPECT_FALSE(logger.IsRunning());
     EXPECT_EQ(analyzer->m_loggingActive.load(), 0);
