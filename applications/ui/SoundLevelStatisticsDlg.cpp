@@ -266,7 +266,7 @@ wxSize CSoundLevelStatisticsDlg::ScaledLayoutSize() const
         .GetSize();
 }
 
-void CSoundLevelStatisticsDlg::Zoom(int factor)
+wxSize CSoundLevelStatisticsDlg::ScreenRoom() const
 {
     const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
                                         ? 0u
@@ -274,27 +274,34 @@ void CSoundLevelStatisticsDlg::Zoom(int factor)
                               .GetClientArea();
     // The frame around the client area counts against the screen as well.
     const wxSize frame = GetSize() - GetClientSize();
-    const wxSize room(screen.width - frame.x, screen.height - frame.y);
+    return {screen.width - frame.x, screen.height - frame.y};
+}
+
+void CSoundLevelStatisticsDlg::ApplyScaleWithin(double pixelsPerInch, const wxSize& room)
+{
+    // The font grows in whole pixels and its characters do not keep their proportions from size to
+    // size, so the layout at a scale can come out larger than the room.
+    const double pixelStep =
+        kBaseSize /
+        std::max(1, std::abs(DialogFontHeight(ReadDialogTemplateFont(m_template).nPointSize, kBaseSize)));
+    double scale = pixelsPerInch;
+    ApplyScale(scale);
+    for (wxSize layout = ScaledLayoutSize(); (layout.x > room.x || layout.y > room.y) && scale > pixelStep;
+         layout = ScaledLayoutSize())
+    {
+        scale -= pixelStep;
+        ApplyScale(scale);
+    }
+}
+
+void CSoundLevelStatisticsDlg::Zoom(int factor)
+{
+    const wxSize room = ScreenRoom();
     int width = 0;
     int height = 0;
     CSoundLevelStatistics::FitSize(m_baseClient.x, m_baseClient.y, factor, room.x, room.y, width, height);
     if (m_baseClient.y > 0)
-    {
-        // The font grows in whole pixels and its characters do not keep their proportions from size
-        // to size, so the layout at the fitted height can come out larger than the room. Then the
-        // font is taken a pixel lower at a time until the whole layout fits: the largest that does.
-        const double pixelStep =
-            kBaseSize /
-            std::max(1, std::abs(DialogFontHeight(ReadDialogTemplateFont(m_template).nPointSize, kBaseSize)));
-        double scale = kBaseSize * height / m_baseClient.y;
-        ApplyScale(scale);
-        for (wxSize layout = ScaledLayoutSize();
-             (layout.x > room.x || layout.y > room.y) && scale > pixelStep; layout = ScaledLayoutSize())
-        {
-            scale -= pixelStep;
-            ApplyScale(scale);
-        }
-    }
+        ApplyScaleWithin(kBaseSize * height / m_baseClient.y, room);
     CentreOnScreen();
     Show();
 }
@@ -305,10 +312,11 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
     if (m_bApplying || m_baseClient.y <= 0)
         return;
     // The toolkit reports the size a scaling asked for later on: only a size the user gave
-    // scales again.
+    // scales again. A report of a size the zoom asked for on its way to the one that fits
+    // (late, on a busy machine) would otherwise scale the window past the screen.
     const int height = GetClientSize().y;
     if (height > 0 && std::abs(height - ScaledLayoutSize().y) > kSizeTolerance)
-        ApplyScale(kBaseSize * height / m_baseClient.y);
+        ApplyScaleWithin(kBaseSize * height / m_baseClient.y, ScreenRoom());
 }
 
 std::unique_ptr<COwnedWindow> CSoundLevelStatisticsDlg::CreateOwned(int kind, CSndView& view,

@@ -70,6 +70,11 @@ private:
     void ApplyScale(double pixelsPerInch);
     // The client size the last scaling laid the dialog out for.
     wxSize ScaledLayoutSize() const;
+    // The client size the screen leaves the dialog, its frame counted.
+    wxSize ScreenRoom() const;
+    // Applies the scale, then takes it a pixel of font height lower at a time until the whole
+    // layout fits the room: the largest that does.
+    void ApplyScaleWithin(double pixelsPerInch, const wxSize& room);
 
     CSoundIn& m_engine;
     CSoundLevelStatistics m_statistics;
