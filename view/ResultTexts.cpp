@@ -46,11 +46,11 @@ std::string FormatDecayTime(double seconds)
     return FormatDecayMilliseconds(seconds);
 }
 
-std::string FormatDecayMilliseconds(double seconds, const char* unit)
+std::string FormatDecayMilliseconds(double seconds)
 {
     if (!IsFittedDecay(seconds))
         return kNotAvailable;
-    return platform::FormatC("%.0f%s", seconds * 1000.0, unit);
+    return platform::FormatC("%.0fms", seconds * 1000.0);
 }
 
 std::string FormatDecayTableCell(double milliseconds, int decimals)

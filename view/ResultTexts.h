@@ -12,8 +12,8 @@ class CRoomAcousticResults;
 // "%.2fs" below 2 s, "%.0fms" from 2 s on (2.5 s is "2500ms"), "--" for a negative time.
 std::string FormatDecayTime(double seconds);
 // A decay time as the reports write it after "RT60=": "%.0fms", "--" for a negative time (none
-// was fitted) or one that is no number. The band tables, whose caption gives the unit, pass "".
-std::string FormatDecayMilliseconds(double seconds, const char* unit = "ms");
+// was fitted) or one that is no number.
+std::string FormatDecayMilliseconds(double seconds);
 // A table's decay time, given in milliseconds, with `decimals` decimals and no unit (the column or
 // row caption gives it); "--" as above.
 std::string FormatDecayTableCell(double milliseconds, int decimals);

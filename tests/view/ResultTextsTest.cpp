@@ -64,10 +64,10 @@ TEST(ResultTexts, DecayTimesForTheReportsInMilliseconds)
 // The band tables' cells: the same figures without the unit, which their caption gives.
 TEST(ResultTexts, DecayTimesForTheBandTablesWithoutUnit)
 {
-    EXPECT_EQ(FormatDecayMilliseconds(0.5123, ""), "512");
-    EXPECT_EQ(FormatDecayMilliseconds(0.0, ""), "0");
-    EXPECT_EQ(FormatDecayMilliseconds(-0.001, ""), "--");
-    EXPECT_EQ(FormatDecayMilliseconds(std::nan(""), ""), "--");
+    EXPECT_EQ(FormatDecayTableCell(512.3, 0), "512");
+    EXPECT_EQ(FormatDecayTableCell(0.0, 0), "0");
+    EXPECT_EQ(FormatDecayTableCell(-1.0, 0), "--");
+    EXPECT_EQ(FormatDecayTableCell(std::nan(""), 0), "--");
 }
 
 // A response without late energy: all energy within 50 ms gives D50 = D80 = 100 % and infinite
