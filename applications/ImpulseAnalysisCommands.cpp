@@ -104,16 +104,20 @@ void OnSeriesAverage(CSndView& view, const ImpulseAnalysisPrompts& prompts)
     if (folder.empty())
         return;
     const std::int32_t result = AverageImpulseResponses(folder, view.GetEngine());
+    const std::string average =
+        (std::filesystem::path(folder) / kSeriesAverageName / kSeriesResponseName).string();
     if (result < 0)
     {
         ShowSeriesError(view, result);
+        // An average that did not reach the disk gets no report (an earlier one stays as it was).
+        if (result == kSeriesTableFailed)
+            ShowMessage(view, "The file " + average + " cannot be written.");
         return;
     }
     view.m_strReportName = "Impulse analysis report";
     view.m_strReportFolder = (std::filesystem::path(folder) / kSeriesAverageName).string();
     // The report is of the averaged response only: a read that failed or was cancelled starts none.
-    const int loaded = view.LoadImpulseFromAudioFile(
-        (std::filesystem::path(view.m_strReportFolder) / kSeriesResponseName).string(), false);
+    const int loaded = view.LoadImpulseFromAudioFile(average, false);
     if (loaded > 0 && view.GetImpulse().IsHeld())
     {
         view.ClearImpulsePlotFlags();

@@ -22,6 +22,8 @@ constexpr std::uint32_t kGreen = 65280;
 // The signal types of the held impulse: a measured impulse response, the decay of interrupted noise.
 constexpr int kImpulseSignal = 0;
 constexpr int kNoiseDecaySignal = 1;
+// "Can't open file for writing"
+constexpr int kTextCannotWrite = 18;
 
 std::string T(int id)
 {
@@ -200,8 +202,12 @@ bool CReverbScript::MeasureAmbientNoise()
         return false;
     std::vector<float> noise = m_host.InputBlock(0, m_v.N);
     NormalizeArray(noise.data(), static_cast<int>(noise.size()));
-    WriteMonoWaveFile(m_run.PathOf("noise.wav"), noise.data(), static_cast<int>(noise.size()),
-                      static_cast<int>(std::lround(m_v.sr)), m_host.RecordBits());
+    // A recording that could not be written is told; an old file of that name stays as it was.
+    const std::string noisePath = m_run.PathOf("noise.wav");
+    if (WriteMonoWaveFile(noisePath, noise.data(), static_cast<int>(noise.size()),
+                          static_cast<int>(std::lround(m_v.sr)), m_host.RecordBits()) != 0 &&
+        !Tell(T(kTextCannotWrite) + ":'" + noisePath + "'", PromptIcon::Error))
+        return false;
     m_noiseSpectrum = m_host.CurveData(0, m_v.N / 2);
     return m_run.Image("silence.png");
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 #include "common/BitFields.h"
@@ -15,6 +14,7 @@
 #include "engine/AudioFileReader.h"
 #include "engine/SoundIn.h"
 #include "engine/WaveRecorder.h"
+#include "platform/FileReplace.h"
 #include "platform/NumberFormat.h"
 
 namespace
@@ -23,11 +23,6 @@ namespace
 constexpr int kMinimumLength = 65536;
 constexpr int kAlignWindow = 100;
 constexpr int kThirdOctave = 3;
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -93,17 +88,19 @@ std::string TimeCell(double seconds)
 }
 
 // Writes the header and the lines (each through the decimal comma) as one table; false when the
-// file cannot be created or written.
+// file cannot be created or written, and then an older table of that name stays as it was.
 bool WriteTable(const std::string& path, const std::string& header, const std::vector<std::string>& lines,
                 const CSoundIn& engine)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-    if (!file)
-        return false;
-    bool ok = std::fputs(header.c_str(), file.get()) >= 0;
-    for (const std::string& line : lines)
-        ok = std::fprintf(file.get(), "%s\n", engine.ApplyDecimalComma(line).c_str()) >= 0 && ok;
-    return std::fclose(file.release()) == 0 && ok;
+    return platform::ReplaceFileThroughStream(
+        path,
+        [&](std::FILE* file)
+        {
+            bool ok = std::fputs(header.c_str(), file) >= 0;
+            for (const std::string& line : lines)
+                ok = std::fprintf(file, "%s\n", engine.ApplyDecimalComma(line).c_str()) >= 0 && ok;
+            return ok;
+        });
 }
 
 }  // namespace
@@ -186,16 +183,10 @@ std::int32_t AverageImpulseResponses(const std::string& folder, const CSoundIn& 
                 static_cast<float>(work[static_cast<std::size_t>(s + k)] * scale);
     }
     NormalizeArray(output.data(), total);
-    CWaveRecorder recorder;
-    recorder.m_nFileChannels = 1;
-    recorder.m_nSourceChannels = 1;
-    recorder.m_bChannelEnabled[0] = 1;
-    recorder.m_nBits = engine.m_recordBits;
-    recorder.m_nSampleRate = infos[0].sampleRate;
-    if (recorder.Open(Join(averageFolder, kSeriesResponseName)) < 1)
+    // An average that does not reach the disk whole fails, and an earlier average stays as it was.
+    if (WriteMonoWaveFile(Join(averageFolder, kSeriesResponseName), output.data(), total, infos[0].sampleRate,
+                          engine.m_recordBits) != 0)
         return kSeriesTableFailed;
-    recorder.WriteFloatBlock(output.data(), total, 0);
-    recorder.Close();
     return 0;
 }
 

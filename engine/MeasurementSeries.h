@@ -24,7 +24,7 @@ inline constexpr const char* kSeriesStatisticsName = "statistic.csv";
 inline constexpr std::int32_t kSeriesNoMeasurement = -1;
 inline constexpr std::int32_t kSeriesUnreadable = -2;    // a file reports no channel
 inline constexpr std::int32_t kSeriesRateMismatch = -3;  // average only
-inline constexpr std::int32_t kSeriesTableFailed = -4;   // a table could not be written
+inline constexpr std::int32_t kSeriesTableFailed = -4;   // a table or the average could not be written
 inline constexpr std::int32_t kSeriesStopped = -100;
 
 // Appends folder/name/impulse.wav for every sub-folder (by type) other than excludedName that holds

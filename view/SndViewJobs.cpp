@@ -5,6 +5,7 @@
 #include "common/BackgroundJob.h"
 #include "common/TextFormatting.h"
 #include "engine/FileAnalysis.h"
+#include "engine/MeasurementSeries.h"
 #include "engine/StatisticsJob.h"
 #include "platform/NumberFormat.h"
 #include "platform/Sync.h"
@@ -203,10 +204,15 @@ long CSndView::OnJobMessage(unsigned int message, void* job)
 
 long CSndView::OnStatisticsDone(CStatisticsJob& job)
 {
-    if (job.m_nResult.load() >= 0)
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage(
-                platform::FormatC(kStatisticsDoneMessage, (job.m_folder + "/" + job.m_fileName).c_str()));
+    const std::int32_t result = job.m_nResult.load();
+    const std::string table = job.m_folder + "/" + job.m_fileName;
+    if (CViewFrame* frame = Frame())
+    {
+        if (result >= 0)
+            frame->ShowMessage(platform::FormatC(kStatisticsDoneMessage, table.c_str()));
+        else if (result == kSeriesTableFailed)
+            frame->ShowMessage("The file " + table + " cannot be written.");
+    }
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/StatisticsJob.h"
 #include "engine/WaveRecorder.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 #include "tests/view/DecayWave.h"
 #include "tests/view/ViewFixture.h"
@@ -620,6 +621,43 @@ TEST_F(ImpulseReports, SeriesStatisticsTellsItsFile)
                   (good.string() + "/" + kSeriesStatisticsName).c_str());
     EXPECT_EQ(m_frame.CountMessages(expected), 1);
     EXPECT_TRUE(fs::exists(good / kSeriesStatisticsName));
+}
+
+// Series results that do not fit on the disk: the average and the statistics each say which file
+// could not be written, the average starts no report, and the earlier files stay as they were.
+TEST_F(ImpulseReports, SeriesResultsThatCannotBeWrittenAreTold)
+{
+    CSndView& view = MakeView();
+    const fs::path full = Folder("full");
+    WriteSeriesWave(full / "1" / kSeriesResponseName, 48000);
+    WriteSeriesWave(full / "2" / kSeriesResponseName, 48000);
+    const fs::path average = full / kSeriesAverageName / kSeriesResponseName;
+    const fs::path table = full / kSeriesStatisticsName;
+    ASSERT_TRUE(testsupport::WriteBytes(table, "an earlier table\n"));
+    {
+        testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Active());
+        Run(view, impulse_command::kSeriesAverage, full.string());
+    }
+    EXPECT_EQ(m_frame.CountMessages("The file " + average.string() + " cannot be written."), 1);
+    EXPECT_FALSE(fs::exists(average));
+    EXPECT_FALSE(view.IsJobRunning());
+    EXPECT_FALSE(fs::exists(full / kSeriesAverageName / "Impulse analysis report.htm"));
+
+    CViewWindow* const own = view.GetWindow();
+    PostingWindow window;
+    view.SetWindow(&window);
+    bool delivered = false;
+    {
+        testsupport::FileSizeLimit limit(40);
+        ASSERT_TRUE(limit.Active());
+        Run(view, impulse_command::kSeriesStatistics, full.string());
+        delivered = window.WaitAndRunPosted();
+    }
+    view.SetWindow(own);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(m_frame.CountMessages("The file " + table.string() + " cannot be written."), 1);
+    EXPECT_EQ(testsupport::ReadBytes(table), "an earlier table\n");
 }
 
 // The analysis of a whole wave file runs as the window's job and tells its duration when done; a

@@ -4,6 +4,7 @@
 // start, a cancelled folder, an abort, a window that closes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -390,6 +391,20 @@ TEST_F(ReverbWizardTest, ACompleteChirpRunWritesTheRoomReport)
     ASSERT_GT(wave.size(), 44u);
     EXPECT_EQ(wave.substr(0, 4), "RIFF");
     EXPECT_EQ(wave.substr(8, 4), "WAVE");
+}
+
+// A noise recording that cannot be written is told, what stood under its name stays, and the run
+// goes on to its report.
+TEST_F(ReverbWizardTest, ANoiseRecordingThatCannotBeWrittenIsTold)
+{
+    fs::create_directories(m_folder / "noise.wav");
+    std::ofstream(m_folder / "noise.wav" / "kept") << "x";
+    Run(ReverbWizardKind::Chirp);
+    const std::string message = GetText(18) + ":'" + (m_folder / "noise.wav").string() + "'";
+    EXPECT_EQ(std::count(host->told.begin(), host->told.end(), message), 1)
+        << ::testing::PrintToString(host->told);
+    EXPECT_EQ(ReadText(m_folder / "noise.wav" / "kept"), "x");
+    EXPECT_NE(Summary().find("RT60=500ms"), std::string::npos);
 }
 
 // The summary's figures: those the evaluation left unset (-1), an infinite clarity ratio (no late

@@ -18,6 +18,8 @@
 #include "engine/SoundIn.h"
 #include "engine/StatisticsJob.h"
 #include "engine/WaveRecorder.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 
 namespace
@@ -239,6 +241,39 @@ TEST_F(MeasurementSeries, StopFlagAndUnwritableTable)
     fs::create_directories(Folder() / "blocked.csv");
     EXPECT_EQ(ComputeSeriesStatistics(Folder().string(), "blocked.csv", nullptr, nullptr, m_engine),
               kSeriesTableFailed);
+}
+
+// A disk that fills up: an average or a table that does not reach it whole is a failure, and the
+// files of an earlier run stay as they were.
+TEST_F(MeasurementSeries, ResultsThatDoNotFitLeaveTheEarlierOnesAlone)
+{
+    WriteWave(Response("p1"), ::Response(10, 0.5, 20000), 48000, 16);
+    WriteWave(Response("p2"), ::Response(30, 0.4, 20000, 9), 48000, 16);
+    const fs::path average = Folder() / kSeriesAverageName / kSeriesResponseName;
+    WriteWave(average, ::Response(0, 0.1, 1000), 48000, 16);
+    const std::string oldAverage = testsupport::ReadBytes(average);
+    const fs::path table = Folder() / kSeriesStatisticsName;
+    ASSERT_TRUE(testsupport::WriteBytes(table, "an earlier table\n"));
+    {
+        testsupport::FileSizeLimit full(4096);  // less than the average (65536 samples)
+        ASSERT_TRUE(full.Active());
+        EXPECT_EQ(AverageImpulseResponses(Folder().string(), m_engine), kSeriesTableFailed);
+    }
+    EXPECT_TRUE(testsupport::ReadBytes(average) == oldAverage) << "the earlier average was changed";
+    {
+        testsupport::FileSizeLimit full(40);  // less than the table's header
+        ASSERT_TRUE(full.Active());
+        EXPECT_EQ(
+            ComputeSeriesStatistics(Folder().string(), kSeriesStatisticsName, nullptr, nullptr, m_engine),
+            kSeriesTableFailed);
+    }
+    EXPECT_EQ(testsupport::ReadBytes(table), "an earlier table\n");
+    // With room both replace the earlier files.
+    ASSERT_EQ(AverageImpulseResponses(Folder().string(), m_engine), 0);
+    EXPECT_EQ(ReadWave(average).size(), 65536u);
+    ASSERT_EQ(ComputeSeriesStatistics(Folder().string(), kSeriesStatisticsName, nullptr, nullptr, m_engine),
+              0);
+    EXPECT_EQ(ReadLines(table).size(), 4u);  // the header and p1, p2, average
 }
 
 // The statistics as a background job: the worker's result, its list of left-out responses, and a
