@@ -385,6 +385,7 @@ bool CLevelLogger::Start()
 void CLevelLogger::OpenRecording(std::time_t now)
 {
     m_recorder.Close();
+    TellRecordingFailure();
     if (!m_waveRecorderOn)
         return;
     m_recorder.m_nSampleRate = static_cast<int>(m_sampleRate);
@@ -410,8 +411,23 @@ void CLevelLogger::OpenRecording(std::time_t now)
     m_recorder.m_dMaxFileSeconds = L;
     m_recorder.m_dFirstFileSeconds = first > 0.0 ? first : -1.0;
     m_waveRecorderFile = name;
+    m_recordingFailureReported.store(false);
     if (m_recorder.OpenFile(name) != 1 && m_onMessage)
         m_onMessage(GetText(18) + ":'" + name + "'");
+}
+
+void CLevelLogger::TellRecordingFailure()
+{
+    // The samples are written on the input thread, which must not wait for the user: the writer
+    // pass and the end of the recording look at what the recorder met.
+    if (m_recorder.GetFailure() == CWaveRecorder::kFailNone || m_recordingFailureReported.exchange(true) ||
+        !m_onMessage)
+        return;
+    const std::vector<std::string> files = m_recorder.GetFinishedFiles();
+    m_onMessage(
+        "The level logger's recording could not be written: the disk takes no more data (full or "
+        "gone). What was recorded is in " +
+        (files.empty() ? m_waveRecorderFile : files.back()));
 }
 
 void CLevelLogger::RecordSamples(const float* samples, int count, double scale)
@@ -496,6 +512,7 @@ void CLevelLogger::StopAndFinishDin()
     }
     m_dinActive.store(false, std::memory_order_release);
     m_recorder.Close();
+    TellRecordingFailure();
     // The run's blocks are saved with the last period, or stay in memory for the user to save.
     WriteJournal();
 }
@@ -589,6 +606,7 @@ void CLevelLogger::RunWriterPass()
     std::lock_guard<std::mutex> lock(m_writerLock);
     // Blocks handed over before a stop still belong to the run.
     DrainHandOver();
+    TellRecordingFailure();
     if (m_state.load(std::memory_order_acquire) != kRunning)
         return;
     WriteJournal();

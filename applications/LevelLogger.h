@@ -245,6 +245,8 @@ private:
     void StoreBlockRecords(std::span<const CLevelRecord> records, std::int64_t samples);
     // Stores the blocks waiting in the hand-over ring (the logger's thread, or a control operation).
     void DrainHandOver();
+    // Tells the user, once per recording, that the recording's disk stopped taking its samples.
+    void TellRecordingFailure();
     // The state change of Stop, without storing what waits in the hand-over ring.
     void StopRun();
     // (Re)allocates the hand-over ring for the records per block and the interval (user-interface
@@ -317,6 +319,8 @@ private:
     std::atomic<int> m_state{kIdle};
     std::atomic<bool> m_dinActive{false};
     std::atomic<bool> m_writeFailureReported{false};
+    // Set once the user has been told that the current recording's disk takes no more data.
+    std::atomic<bool> m_recordingFailureReported{false};
     // Set when a run starts; cleared when it is confirmed saved, given up or replaced by a data set.
     std::atomic<bool> m_unsaved{false};
 

@@ -16,6 +16,7 @@
 
 #include "applications/LevelLogger.h"
 #include "engine/SoundIn.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 #include "texts/TextTable.h"
 
@@ -229,6 +230,39 @@ TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
     Feed(kRate);
     first.StopLogging();
     EXPECT_EQ(logger.GetStoredBlocks(), 10);
+}
+
+TEST_F(LevelLoggerEngineTest, ARecordingTheDiskStopsTakingIsToldOnceAndTheRunGoesOn)
+{
+    CLevelLogger& logger = *m_loggers[0];
+    logger.m_journalOn = false;
+    logger.m_waveRecorderOn = 1;
+    std::vector<std::string> messages;
+    logger.m_onMessage = [&](const std::string& text) { messages.push_back(text); };
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    ASSERT_TRUE(first.StartLogging());
+    ASSERT_TRUE(logger.GetRecorder().IsRecording());
+    {
+        // Two seconds of 16-bit samples (192 kB) on a disk that takes 32 kB.
+        const testsupport::FileSizeLimit full(32768);
+        ASSERT_TRUE(full.Active());
+        for (int second = 0; second < 2; ++second)
+        {
+            Feed(kRate);
+            logger.RunWriterPass();
+        }
+        first.StopLogging();
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("recording could not be written"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(logger.m_waveRecorderFile), std::string::npos) << messages[0];
+    // The levels were logged all the same.
+    EXPECT_EQ(logger.GetStoredBlocks(), 20);
+    // What reached the disk is a readable file.
+    std::ifstream file(logger.m_waveRecorderFile, std::ios::binary);
+    std::string riff(4, '\0');
+    ASSERT_TRUE(file.read(riff.data(), 4));
+    EXPECT_EQ(riff, "RIFF");
 }
 
 }  // namespace
