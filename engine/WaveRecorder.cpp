@@ -430,3 +430,12 @@ int WriteMonoWaveFile(const std::string& path, const float* samples, int count, 
         });
     return written ? 0 : -1;
 }
+
+std::string RecordingStoppedMessage(int failure, const std::string& keptIn)
+{
+    return (failure == CWaveRecorder::kFailContinuation
+                ? "The recording stopped: its next file could not be created. What was recorded is kept in "
+                : "The recording stopped: the disk takes no more data (full or gone). What was recorded is "
+                  "kept in ") +
+           keptIn;
+}

@@ -119,3 +119,7 @@ private:
 // format). 0, or -1 when the file cannot be created or written; an existing file is replaced only
 // by a complete new one and otherwise stays as it was.
 int WriteMonoWaveFile(const std::string& path, const float* samples, int count, int rate, int bits);
+
+// What the user is told when a recording stopped reaching its files (`failure` one of the recorder's
+// failures): `keptIn` names the file that holds what was recorded.
+std::string RecordingStoppedMessage(int failure, const std::string& keptIn);

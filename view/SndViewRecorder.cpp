@@ -93,13 +93,10 @@ void CSndView::WatchRecorder()
         const std::vector<std::string> files = m_engine.m_recorder.GetFinishedFiles();
         StopRecorder();
         if (Frame())
-            Frame()->ShowMessage(failure == CWaveRecorder::kFailContinuation
-                                     ? "The recording stopped: its next file could not be created. What was "
-                                       "recorded is kept in " +
-                                           (files.empty() ? m_engine.m_strRecorderFile : files.back())
-                                     : "The recording stopped: the disk takes no more data (full or gone). "
-                                       "What was recorded is kept in " +
-                                           m_engine.m_strRecorderFile);
+            Frame()->ShowMessage(
+                RecordingStoppedMessage(failure, failure == CWaveRecorder::kFailContinuation && !files.empty()
+                                                     ? files.back()
+                                                     : m_engine.m_strRecorderFile));
         return;
     }
     if (m_pWindow)

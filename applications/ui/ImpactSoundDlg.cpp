@@ -458,12 +458,19 @@ bool CImpactSoundDlg::SaveMeasurement()
     std::error_code error;
     if (!std::filesystem::exists(m_strWavePath, error) && engine)
     {
-        // The recording is finished before it is moved.
+        // The recording is finished before it is moved. One the disk stopped taking is kept as far
+        // as it got, and the user told so.
+        int failure = CWaveRecorder::kFailNone;
         if (engine->IsRecording() && engine->m_strRecorderFile == m_strTempRecording)
+        {
+            failure = engine->m_recorder.GetFailure();
             engine->StopRecording(1.0);
+        }
         if (std::filesystem::exists(m_strTempRecording, error) &&
             !MoveFile(m_strTempRecording, m_strWavePath))
             ShowMessage("The recording could not be moved to " + m_strWavePath + ".");
+        else if (failure != CWaveRecorder::kFailNone)
+            ShowMessage(RecordingStoppedMessage(failure, m_strWavePath));
     }
     return true;
 }

@@ -19,6 +19,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/support/AlsaTestConfig.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LoopedFifo.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
@@ -530,6 +531,39 @@ TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductio
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages.front());
 
     testsupport::SavePicture(m_panel, "impact-sound-panel.png");
+}
+
+TEST_F(ImpactSoundMeasurementTest, ARecordingTheDiskStoppedTakingIsKeptAndToldAtTheSave)
+{
+    CMaterialSample sample;
+    sample.m_strName = "Referenz";
+    ASSERT_TRUE(sample.SaveToIni((Folder() / "Material_0.cfg").string(), ""));
+    m_panel->RefreshSampleButtons();
+    RunCommand(CImpactSoundDlg::kShowPanelCommand);
+    Click(CImpactSoundDlg::kIdMaterial[0]);
+    ASSERT_EQ(m_panel->GetLoadedSample(), 0);
+    std::array<double, kImpactBands> levels{};
+    levels.fill(-30.0);
+    Feed(levels, "input.raw");
+    Measure();
+    {
+        // The disk takes 32 kB of the recording's 88 kB a second.
+        const testsupport::FileSizeLimit full(32768);
+        ASSERT_TRUE(full.Active());
+        Click(CImpactSoundDlg::kIdStart);
+        ASSERT_TRUE(PumpUntil([this] { return m_engine.m_recorder.GetFailure() != CWaveRecorder::kFailNone; },
+                              10000));
+    }
+    m_messages.clear();
+    Click(CImpactSoundDlg::kIdSave);
+    const fs::path wav = m_panel->MeasurementPath(".wav");
+    EXPECT_TRUE(fs::exists(m_panel->MeasurementPath(".trt")));
+    ASSERT_TRUE(fs::exists(wav));
+    EXPECT_FALSE(m_engine.IsRecording());
+    const auto told = std::ranges::find_if(
+        m_messages, [&](const std::string& text) { return text.find(wav.string()) != std::string::npos; });
+    ASSERT_NE(told, m_messages.end()) << ::testing::PrintToString(m_messages);
+    EXPECT_NE(told->find("the disk takes no more data"), std::string::npos) << *told;
 }
 
 TEST_F(ImpactSoundMeasurementTest, LowFrequencyPresetShowsTheFiveAssessmentCurvesAsOverlays)
