@@ -871,7 +871,11 @@ void CGeneratorDlg::RunCommand(int id)
             CSpecialSettingsDlg dialog(this);
             dialog.m_bChannel1Only = s.m_effects_ch1_only != 0;
             if (dialog.ShowModal() == wxID_OK)
+            {
                 s.m_effects_ch1_only = dialog.m_bChannel1Only ? 1 : 0;
+                // The output renders from the published record: the choice sounds at once.
+                m_generator.PublishSettings();
+            }
             break;
         }
         case kCmdCrestFactor:

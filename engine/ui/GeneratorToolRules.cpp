@@ -77,6 +77,15 @@ int SliderScale::PositionFromValue(double value) const
     return p0 + static_cast<int>((p1 - p0) * r);
 }
 
+int SliderScale::PositionForSetValue(double value, int current) const
+{
+    const std::int64_t sent = MessageWParam(ValueFromPosition(current));
+    const std::int64_t given = MessageWParam(value);
+    if (current >= std::min(p0, p1) && current <= std::max(p0, p1) && given >= sent - 1 && given <= sent + 1)
+        return current;
+    return PositionFromValue(value);
+}
+
 StatisticsText FormatStatistics(double crest, double peak1, double rms1, double peak2, double rms2)
 {
     const std::string peak = GetText(1000025);

@@ -29,6 +29,12 @@ struct SliderScale
     double ValueFromPosition(int position) const;
     // The position of a value, truncated and held to p0..p1; p0 for a value a log scale cannot show.
     int PositionFromValue(double value) const;
+    // Where a value set from outside puts a track bar that stands at `current`: where it stands when
+    // the value is that position's own as a value message carries it (truncated to the message's
+    // scale, to within one unit), else PositionFromValue. An owner that sets back the value the
+    // slider sent keeps the track bar in place; truncated again, the value would land a position
+    // lower.
+    int PositionForSetValue(double value, int current) const;
 };
 
 // The six lines of the statistics window: peak 1, RMS 1, peak 2, RMS 2, and the crest factor with

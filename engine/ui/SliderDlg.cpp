@@ -93,19 +93,33 @@ void CSliderWindow::SetRange(double min, double max)
 {
     m_scale.min = min;
     m_scale.max = max;
-    m_pTrackBar->SetValue(m_scale.PositionFromValue(m_dValue));
+    Place(m_scale.PositionFromValue(m_dValue));
     Refresh();
 }
 
 void CSliderWindow::SetValue(double value)
 {
-    m_pTrackBar->SetValue(m_scale.PositionFromValue(value));
+    Place(m_scale.PositionForSetValue(value, m_pTrackBar->GetValue()));
     m_dValue = value;
     SetTitle(wxString::FromUTF8(Title()));
 }
 
+void CSliderWindow::Place(int position)
+{
+    m_nPlacedPosition = position;
+    if (m_pTrackBar->GetValue() != position)
+        m_pTrackBar->SetValue(position);
+}
+
 void CSliderWindow::OnScroll(int position)
 {
+    // The toolkit reports a position the program has set, at once or later (a scale it set during
+    // a drag, for one), as if the user had scrolled there. Passed on, the owner would set its value
+    // back and be told again: a value set from outside would turn into the value of its truncated
+    // position, and a loop of sets and reports would creep down the scale.
+    if (position == m_nPlacedPosition)
+        return;
+    m_nPlacedPosition = -1;
     m_dValue = m_scale.ValueFromPosition(position);
     SetTitle(wxString::FromUTF8(Title()));
     Notify();
@@ -221,7 +235,7 @@ void CSliderDlg::ToggleLog()
     m_scale.log = !m_scale.log;
     m_pLog->SetValue(m_scale.log);
     Refresh();
-    m_pTrackBar->SetValue(m_scale.PositionFromValue(m_dValue));
+    Place(m_scale.PositionFromValue(m_dValue));
 }
 
 void CSliderDlg::PaintOver(gfx::Canvas&, int, int)

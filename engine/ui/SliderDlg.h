@@ -54,10 +54,17 @@ protected:
     virtual void Notify();
     virtual void PaintOver(gfx::Canvas& canvas, int width, int height);
     void Layout(int width);
+    // Moves the track bar from the program (not the user): sends nothing, also when the toolkit
+    // reports the new position as a scroll.
+    void Place(int position);
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
+
+    // The position the program last put the track bar at, until the user moves it elsewhere
+    // (-1: none).
+    int m_nPlacedPosition = -1;
 };
 
 class CSliderDlg : public CSliderWindow

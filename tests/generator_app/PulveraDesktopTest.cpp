@@ -5,6 +5,7 @@
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/SineLevels.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -551,13 +553,11 @@ std::optional<DesktopWindow> FindArea(DesktopSession& desktop, const std::string
     return std::nullopt;
 }
 
-// The output meters show a level while the output plays and fall to their floor when the toolbar's
-// Stop (its red cross) ends it: a meter never shows a level while nothing plays.
-TEST_F(PulveraDesktopTest, OutputMetersFallToTheirFloorWhenTheOutputStops)
+// Switches the panel's " Mute" off and starts the output as Tessarin's link does (a 1 kHz sine at
+// -6 dB): the generator starts muted and its output stopped.
+void StartOutput(DesktopSession& desktop)
 {
-    ASSERT_TRUE(Launch());
-    // The generator starts muted and its output stopped; Tessarin's link starts the output.
-    ASSERT_TRUE(m_desktop.ClickControl("Mute", "Pulvera"));
+    ASSERT_TRUE(desktop.ClickControl("Mute", "Pulvera"));
     platform::WindowSocket window;
     ASSERT_TRUE(DesktopSession::WaitUntil(
         [&]
@@ -567,6 +567,14 @@ TEST_F(PulveraDesktopTest, OutputMetersFallToTheirFloorWhenTheOutputStops)
         }))
         << "the program listens for the link";
     ASSERT_EQ(SendRecord(window, 1000.0, kGenCommandStart), std::optional<std::int32_t>(1));
+}
+
+// The output meters show a level while the output plays and fall to their floor when the toolbar's
+// Stop (its red cross) ends it: a meter never shows a level while nothing plays.
+TEST_F(PulveraDesktopTest, OutputMetersFallToTheirFloorWhenTheOutputStops)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(StartOutput(m_desktop));
     // The meters: the panel's tall narrow area of two bars.
     const auto meters =
         FindArea(m_desktop, "wx:wxWindow",
@@ -646,6 +654,254 @@ TEST_F(PulveraDesktopTest, SliderWindowsOpenWithoutToolkitWarningsAndWholeLabels
                                           { return p.first < 2 || p.first >= labels.width - 2; });
         EXPECT_EQ(atEdge, 0) << "a label runs over the window's edge";
     }
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// --- what the output plays while the floating sliders and the settings dialogs are used
+
+constexpr int kPlayedRate = 44100;  // Pulvera's rate after its defaults
+
+// The last `frames` frames of one channel of the played 16-bit stereo stream (full scale 1.0);
+// fewer when the stream is shorter.
+std::vector<float> PlayedTail(const std::filesystem::path& raw, int channel, std::size_t frames)
+{
+    const std::string bytes = testsupport::ReadBytes(raw);
+    const std::size_t total = bytes.size() / 4;
+    const std::size_t first = total > frames ? total - frames : 0;
+    std::vector<float> samples;
+    for (std::size_t frame = first; frame < total; ++frame)
+    {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + frame * 4 + static_cast<std::size_t>(channel) * 2, 2);
+        samples.push_back(static_cast<float>(sample) / 32768.0f);
+    }
+    return samples;
+}
+
+// The frequency (Hz) of the sine in the samples: the rising zero crossings give it to a few hertz,
+// the peak of its spectrum near there to a hundredth of a hertz. 0 for silence.
+double SineFrequency(const std::vector<float>& samples)
+{
+    int crossings = 0;
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            if (crossings++ == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+        }
+    if (crossings < 3)
+        return 0.0;
+    const double coarse =
+        static_cast<double>(crossings - 1) / static_cast<double>(lastCrossing - firstCrossing);
+    const testsupport::SineLevels levels(samples);
+    // Golden-section search for the spectrum's peak within its main lobe.
+    double low = coarse - 2.0 * levels.Bin();
+    double high = coarse + 2.0 * levels.Bin();
+    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+    while (high - low > 1e-8)
+    {
+        const double a = high - ratio * (high - low);
+        const double b = low + ratio * (high - low);
+        if (levels.Db(a) > levels.Db(b))
+            high = b;
+        else
+            low = a;
+    }
+    return (low + high) / 2.0 * kPlayedRate;
+}
+
+// The level (dB re full scale) of the sine at `frequency` Hz in the samples.
+double SineLevel(const std::vector<float>& samples, double frequency)
+{
+    return testsupport::SineLevels(samples).Db(frequency / kPlayedRate);
+}
+
+// The number a slider window's title shows after its name ("Frequency 440.000Hz" gives 440).
+double TitleNumber(const DesktopWindow& window)
+{
+    const std::size_t space = window.title.find(' ');
+    return space == std::string::npos ? std::nan("") : std::atof(window.title.c_str() + space + 1);
+}
+
+class PulveraPlayingTest : public PulveraDesktopTest
+{
+protected:
+    // Starts Pulvera and its output (as Tessarin's link does: a 1 kHz sine at -6 dB), unmuted.
+    void StartPlaying()
+    {
+        ASSERT_TRUE(Launch());
+        ASSERT_NO_FATAL_FAILURE(StartOutput(m_desktop));
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
+            << "the output does not play the sine: " << PlayedFrequency() << " Hz";
+    }
+    // The frequency the output plays now (its last 0.2 s, the second channel).
+    double PlayedFrequency() const { return SineFrequency(PlayedTail(Played(), 1, kPlayedRate / 5)); }
+    std::filesystem::path Played() const { return m_home.File("played.raw"); }
+    // Opens a floating slider window through the View menu.
+    std::optional<DesktopWindow> OpenSlider(const std::string& item, const std::string& title)
+    {
+        if (!m_desktop.ChooseMenu({"View", item}, "Pulvera"))
+            return std::nullopt;
+        const auto window = m_desktop.WaitWindowWhere(TitleStarts(title + " "));
+        if (!window || !m_desktop.WaitFocus(*window))
+            return std::nullopt;
+        return window;
+    }
+    // Clicks the slider window's track bar at that fraction of its width, as a person does before
+    // using its keys (the track bar takes the keyboard and moves to where the click lands).
+    void ClickTrack(const DesktopWindow& window, double where)
+    {
+        m_desktop.Click(window.x + static_cast<int>(window.width * where), window.y + 12);
+        m_desktop.Settle();
+    }
+    // The slider window's title once the program has done what the input began.
+    std::optional<DesktopWindow> Settled(const std::string& title)
+    {
+        m_desktop.WaitSettled(DesktopSession::kWait);
+        return m_desktop.WaitWindowWhere(TitleStarts(title + " "));
+    }
+};
+
+// The frequency slider on its log scale: End puts it at the top of the range and one Left moves it
+// one step of the track bar down, where it stays; the output plays that frequency.
+TEST_F(PulveraPlayingTest, TheLogFrequencySliderMovesOneStepPerKeyAndTheOutputFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto window = OpenSlider("Frequency slider", "Frequency");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(m_desktop.ClickControl("log", window->title));
+    m_desktop.Settle();
+    ClickTrack(*window, 0.5);
+    m_desktop.Key("End");
+    ASSERT_TRUE(m_desktop.WaitWindow("Frequency 20000.000Hz")) << "End does not reach the top";
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 20000.0) < 0.05; }))
+        << PlayedFrequency();
+
+    // One step of 5000 on the log scale from 10 Hz to 20 kHz.
+    const double oneStepDown = 10.0 * std::pow(2000.0, 4999.0 / 5000.0);
+    m_desktop.Key("Left");
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - oneStepDown) < 0.05; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
+    const auto after = Settled("Frequency");
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(TitleNumber(*after), oneStepDown, 0.001) << after->title;
+    EXPECT_NEAR(PlayedFrequency(), oneStepDown, 0.05);
+
+    // A drag ends where it lets go: near the middle of the track, near the geometric mean of the
+    // range (about 447 Hz), and the output stays there.
+    const int trackY = window->y + 12;
+    m_desktop.Drag(window->x + window->width - 12, trackY, window->x + window->width / 2, trackY);
+    const auto dragged = Settled("Frequency");
+    ASSERT_TRUE(dragged);
+    const double shown = TitleNumber(*dragged);
+    EXPECT_GT(shown, 200.0) << dragged->title;
+    EXPECT_LT(shown, 1000.0) << dragged->title;
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - shown) < 0.05; }))
+        << "the output plays " << PlayedFrequency() << " Hz, the title shows " << shown;
+
+    // A frequency set from outside (a preset) moves the track bar and stays as it was set: the
+    // track bar's position stands for a slightly different frequency, which the slider keeps to
+    // itself.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Freq. presets"}, "Pulvera"));
+    const auto presets = m_desktop.WaitWindowWhere(TitleStarts("frequency presets"));
+    ASSERT_TRUE(presets);
+    ASSERT_TRUE(m_desktop.ClickControl("440.0", presets->title));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 440.0) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
+    const auto preset = Settled("Frequency");
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(preset->title, "Frequency 440.000Hz");
+    EXPECT_NEAR(PlayedFrequency(), 440.0, 0.01);
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// The balance slider: each Right moves it one step of 0.02 dB, End puts it at +50 dB and Left one
+// step below; the output's channels play the balance the title shows (positive lowers channel 1).
+TEST_F(PulveraPlayingTest, TheBalanceSliderMovesOneStepPerKeyAndTheOutputFollows)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto window = OpenSlider("Balance slider", "Balance");
+    ASSERT_TRUE(window);
+    ClickTrack(*window, 0.75);
+    const auto clicked = Settled("Balance");
+    ASSERT_TRUE(clicked);
+    const double start = TitleNumber(*clicked);
+    const auto playedBalance = [&]
+    {
+        const std::size_t frames = kPlayedRate / 5;
+        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
+               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
+    };
+    for (int i = 0; i < 3; ++i)
+        m_desktop.Key("Right");
+    const auto stepped = Settled("Balance");
+    ASSERT_TRUE(stepped);
+    EXPECT_NEAR(TitleNumber(*stepped), start + 0.06, 0.0005) << "from " << clicked->title;
+    const double expected = TitleNumber(*stepped);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance() - expected) < 0.01; }))
+        << "the output plays a balance of " << playedBalance() << " dB";
+
+    m_desktop.Key("End");
+    const auto end = Settled("Balance");
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->title, "Balance 50.000dB");
+    m_desktop.Key("Left");
+    const auto left = Settled("Balance");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->title, "Balance 49.980dB");
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// "apply DSP and filter effects to channel 1 only" holds as soon as the settings dialog closes with
+// OK: with the distortion on, channel 2 plays the clean sine at once, and unticked it is distorted
+// again, with no other control touched.
+TEST_F(PulveraPlayingTest, EffectsOnChannelOneOnlyHoldAsTheSettingsDialogCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    // The third harmonic of channel 2 against its fundamental.
+    const auto thirdHarmonic = [&]
+    {
+        const std::vector<float> tail = PlayedTail(Played(), 1, kPlayedRate / 5);
+        return SineLevel(tail, 3000.0) - SineLevel(tail, 1000.0);
+    };
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "Effects", "Distortion"}, "Pulvera"));
+    const auto distortion = m_desktop.WaitWindowWhere(TitleStarts("Distortion"));
+    ASSERT_TRUE(distortion);
+    ASSERT_TRUE(m_desktop.ClickControl("enable", distortion->title));
+    ASSERT_TRUE(m_desktop.WaitFocus(*distortion));
+    const auto ok = m_desktop.WaitControl("OK", distortion->title);
+    ASSERT_TRUE(ok);
+    // The amount's slider lies between the box and the buttons: a click on it and End.
+    const auto enable = m_desktop.WaitControl("enable", distortion->title);
+    ASSERT_TRUE(enable);
+    m_desktop.Click(distortion->x + distortion->width / 2, (enable->CenterY() + ok->CenterY()) / 2);
+    m_desktop.Key("End");
+    m_desktop.Settle();
+    ASSERT_TRUE(m_desktop.ClickControl("OK", distortion->title));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(distortion->title));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return thirdHarmonic() > -40.0; }))
+        << "the distortion does not sound: " << thirdHarmonic() << " dB";
+
+    // Ticks or unticks the box and closes the dialog with OK.
+    const auto toggleChannelOneOnly = [&]
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Adv. settings"}, "Pulvera"));
+        const auto dialog = m_desktop.WaitWindowWhere(TitleStarts("Special settings"));
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(m_desktop.ClickControl("apply DSP and filter effects to channel 1 only", dialog->title));
+        m_desktop.Settle();
+        ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+        ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+    };
+    ASSERT_NO_FATAL_FAILURE(toggleChannelOneOnly());
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return thirdHarmonic() < -80.0; }))
+        << "channel 2 stays distorted: " << thirdHarmonic() << " dB";
+    ASSERT_NO_FATAL_FAILURE(toggleChannelOneOnly());
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return thirdHarmonic() > -40.0; }))
+        << "channel 2 stays clean: " << thirdHarmonic() << " dB";
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

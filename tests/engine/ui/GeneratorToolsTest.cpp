@@ -76,6 +76,37 @@ TEST(GeneratorToolRules, SliderMappings)
     EXPECT_EQ(flat.ValueFromPosition(4000), 5.0);
 }
 
+// A value set back from the slider's own message (truncated to the message's scale on its way) keeps
+// the track bar where it stands; PositionFromValue would put it a position lower. Any other value
+// takes its truncated position.
+TEST(GeneratorToolRules, SetValuesKeepTheirPositionAfterTheMessageRoundTrip)
+{
+    const auto carried = [](double value)
+    {
+        return static_cast<double>(generator_tools::MessageWParam(value)) /
+               static_cast<double>(generator_tools::kMessageScale);
+    };
+    const SliderScale log{10.0, 20000.0, 0, 5000, true};
+    const SliderScale balance{-50.0, 50.0, 0, 5000, false};
+    for (const int position : {4999, 2500, 1})
+    {
+        const double sent = carried(log.ValueFromPosition(position));
+        EXPECT_EQ(log.PositionFromValue(sent), position - 1) << "truncated, it drops a position";
+        EXPECT_EQ(log.PositionForSetValue(sent, position), position) << position;
+    }
+    for (const int position : {3786, 4999, 2501, 1})
+        EXPECT_EQ(balance.PositionForSetValue(carried(balance.ValueFromPosition(position)), position),
+                  position)
+            << position;
+    // 440 Hz from a preset lies between two positions: truncated, wherever the track bar stood.
+    EXPECT_EQ(log.PositionForSetValue(440.0, 4999), log.PositionFromValue(440.0));
+    EXPECT_EQ(log.PositionForSetValue(440.0, log.PositionFromValue(440.0) + 1), log.PositionFromValue(440.0));
+    // The neighbouring position's value moves the track bar there.
+    EXPECT_EQ(balance.PositionForSetValue(balance.ValueFromPosition(2000), 2001), 2000);
+    // A position off the track is no place to keep.
+    EXPECT_EQ(balance.PositionForSetValue(-50.0, -1), 0);
+}
+
 TEST(GeneratorToolRules, ValueMessages)
 {
     const struct
