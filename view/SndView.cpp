@@ -612,6 +612,8 @@ bool CSndView::IsCommandChecked(int id) const
             return settings.m_nMathMode != 0 && settings.m_nMathFunction == 2;
         case kTonality:
             return settings.m_bTonality != 0;
+        case kVectorscope:
+            return settings.m_Vectorscope.m_bActive != 0;
         case kLoudness:
             return m_engine.m_bLoudness != 0;
         case k3dViewer:

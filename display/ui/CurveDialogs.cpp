@@ -228,32 +228,36 @@ bool CVectorscopeSettingsDlg::TransferDataFromWindow()
 CWaterfallSettingsDlg::CWaterfallSettingsDlg(wxWindow* parent)
     : wxDialog(parent, 450, wxString::FromUTF8(GetTextCapitalized(kTextProperties)))
 {
-    m_pXLog = new wxCheckBox(this, kIdXLog, "X-log");
-    m_pYLog = new wxCheckBox(this, kIdYLog, "Y-log");
-    m_pYMax = new wxTextCtrl(this, kIdYMax);
-    m_pYMin = new wxTextCtrl(this, kIdYMin);
-    m_pXMax = new wxTextCtrl(this, kIdXMax);
-    m_pXMin = new wxTextCtrl(this, kIdXMin);
-    m_pStart = new wxTextCtrl(this, kIdStart);
-    m_pStop = new wxTextCtrl(this, kIdStop);
-    m_pFullSpan = new wxCheckBox(this, kIdFullSpan, Text(kTextFullSpan));
-    m_pInvert = new wxCheckBox(this, kIdInvert, Text(kTextInvert));
+    // Each group's controls are children of its box, so that the box's sizer places every label
+    // beside its own field.
     auto* zoom = new wxStaticBoxSizer(wxVERTICAL, this, Text(kTextZoom));
+    wxStaticBox* zoomBox = zoom->GetStaticBox();
+    m_pXLog = new wxCheckBox(zoomBox, kIdXLog, "X-log");
+    m_pYLog = new wxCheckBox(zoomBox, kIdYLog, "Y-log");
+    m_pYMax = new wxTextCtrl(zoomBox, kIdYMax);
+    m_pYMin = new wxTextCtrl(zoomBox, kIdYMin);
+    m_pXMax = new wxTextCtrl(zoomBox, kIdXMax);
+    m_pXMin = new wxTextCtrl(zoomBox, kIdXMin);
     auto* zoomGrid = new wxFlexGridSizer(2, 6, 8);
     for (const auto& [label, edit] : {std::pair{"y-max", m_pYMax}, std::pair{"y-min", m_pYMin},
                                       std::pair{"x-max", m_pXMax}, std::pair{"x-min", m_pXMin}})
     {
-        zoomGrid->Add(new wxStaticText(zoom->GetStaticBox(), wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        zoomGrid->Add(new wxStaticText(zoomBox, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
         zoomGrid->Add(edit);
     }
     zoom->Add(m_pXLog, 0, wxALL, 4);
     zoom->Add(m_pYLog, 0, wxALL, 4);
     zoom->Add(zoomGrid, 0, wxALL, 4);
     auto* time = new wxStaticBoxSizer(wxVERTICAL, this, Text(kTextTime));
+    wxStaticBox* timeBox = time->GetStaticBox();
+    m_pStart = new wxTextCtrl(timeBox, kIdStart);
+    m_pStop = new wxTextCtrl(timeBox, kIdStop);
+    m_pFullSpan = new wxCheckBox(timeBox, kIdFullSpan, Text(kTextFullSpan));
+    m_pInvert = new wxCheckBox(timeBox, kIdInvert, Text(kTextInvert));
     auto* timeGrid = new wxFlexGridSizer(2, 6, 8);
-    timeGrid->Add(new wxStaticText(time->GetStaticBox(), wxID_ANY, "start [s]"), 0, wxALIGN_CENTER_VERTICAL);
+    timeGrid->Add(new wxStaticText(timeBox, wxID_ANY, "start [s]"), 0, wxALIGN_CENTER_VERTICAL);
     timeGrid->Add(m_pStart);
-    timeGrid->Add(new wxStaticText(time->GetStaticBox(), wxID_ANY, "stop [s]"), 0, wxALIGN_CENTER_VERTICAL);
+    timeGrid->Add(new wxStaticText(timeBox, wxID_ANY, "stop [s]"), 0, wxALIGN_CENTER_VERTICAL);
     timeGrid->Add(m_pStop);
     time->Add(timeGrid, 0, wxALL, 4);
     time->Add(m_pFullSpan, 0, wxALL, 4);

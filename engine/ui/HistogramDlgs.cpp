@@ -1,5 +1,6 @@
 #include "engine/ui/HistogramDlgs.h"
 
+#include "common/controls/CaptionRoom.h"
 #include "platform/ui/MessageBoxService.h"
 
 #include <wx/radiobut.h>
@@ -84,6 +85,8 @@ CHistogramCurveSelectDlg::CHistogramCurveSelectDlg(wxWindow* parent)
     sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
     CentreOnParent();
+    // Its controls alone leave it narrower than its title.
+    ShowWholeCaption(*this);
 }
 
 bool CHistogramCurveSelectDlg::TransferDataToWindow()

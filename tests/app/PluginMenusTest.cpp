@@ -3,10 +3,15 @@
 // Off" takes it back with the plug-in still loaded) and opens its editor, an X11 window of ours
 // that the plug-in draws into; Plug-Ins > Histogram switches the pulse histogram, chooses its curve
 // and sets its capture time; the quick calibration makes the present level read the calibrator's,
-// in the spectrum and in the band displays.
+// in the spectrum and in the band displays; the waterfall settings show each value beside its own
+// label, the vectorscope's item carries its check mark while it is on, and every dialog of the menu
+// is wide enough for its whole caption.
 #include "app/MainFrame.h"
+#include "applications/ui/TrackingSweepCommands.h"
+#include "common/controls/CaptionRoom.h"
 #include "display/ColorPalette.h"
 #include "display/Plot.h"
+#include "display/ui/CurveDialogs.h"
 #include "dsp/FftWindow.h"
 #include "engine/AudioInSim.h"
 #include "engine/Histogram.h"
@@ -31,6 +36,8 @@
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <X11/Xlib.h>
@@ -400,6 +407,214 @@ TEST_F(PluginMenusTest, HistogramOnModeAndConfig)
     RunCommand(view_command::kHistogramOn);
     EXPECT_EQ(first.m_settings.m_bEnabled, 0);
     ASSERT_TRUE(PumpUntil([&] { return m_view->GetPlot().m_strStatusText.empty(); }, 5000));
+}
+
+// The control of type T below `parent` that reads `label` (nullptr without one).
+template <typename T>
+T* FindLabelled(wxWindow& parent, const wxString& label)
+{
+    for (wxWindow* child : parent.GetChildren())
+    {
+        if (auto* control = dynamic_cast<T*>(child); control && control->GetLabel() == label)
+            return control;
+        if (T* found = FindLabelled<T>(*child, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// Plug-Ins > Settings... shows the 3D waterfall's ranges and time span as the window holds them:
+// every label stands just left of its own field on its row, each control inside its group and
+// below the group's caption, and no control lies over another.
+TEST_F(PluginMenusTest, WaterfallSettingsShowEachValueBesideItsLabel)
+{
+    m_engine.m_bWaterfallLogX = 1;
+    m_engine.m_dWaterfallXMin = 25.0;
+    m_engine.m_dWaterfallXMax = 16000.0;
+    m_engine.m_dWaterfallYMin = -80.0;
+    m_engine.m_dWaterfallYMax = 5.0;
+    CWaterfallFeed& feed = m_view->GetPlot().m_waterfall;
+    feed.m_dStartTime = 0.5;
+    feed.m_dEndTime = 2.5;
+    feed.m_bDecibel = 1;
+    feed.m_bReverse = 1;
+    struct Field
+    {
+        const char* label;
+        int id;
+        const char* group;
+        const char* value;
+    };
+    const Field fields[] = {
+        {"y-max", CWaterfallSettingsDlg::kIdYMax, "zoom", "5"},
+        {"y-min", CWaterfallSettingsDlg::kIdYMin, "zoom", "-80"},
+        {"x-max", CWaterfallSettingsDlg::kIdXMax, "zoom", "16000"},
+        {"x-min", CWaterfallSettingsDlg::kIdXMin, "zoom", "25"},
+        {"start [s]", CWaterfallSettingsDlg::kIdStart, "Time", "0.5"},
+        {"stop [s]", CWaterfallSettingsDlg::kIdStop, "Time", "2.5"},
+    };
+    struct Check
+    {
+        const char* label;
+        int id;
+        const char* group;
+        bool ticked;
+    };
+    const Check checks[] = {
+        {"X-log", CWaterfallSettingsDlg::kIdXLog, "zoom", true},
+        {"Y-log", CWaterfallSettingsDlg::kIdYLog, "zoom", true},
+        {"full span", CWaterfallSettingsDlg::kIdFullSpan, "Time", false},
+        {"invert direction", CWaterfallSettingsDlg::kIdInvert, "Time", true},
+    };
+    FillAndConfirm answer(
+        [&](wxDialog& dialog, int)
+        {
+            SavePicture(&dialog, "waterfall-settings.png");
+            const wxRect inside = dialog.GetScreenRect();
+            // Whether `control` is shown within its group's box, below the box's caption.
+            const auto inGroup = [&](wxWindow& control, const char* group)
+            {
+                wxStaticBox* box = FindLabelled<wxStaticBox>(dialog, group);
+                if (box == nullptr || !control.IsShownOnScreen())
+                    return false;
+                // The box's frame from its place in the dialog: the toolkit gives the screen place
+                // of its inner area.
+                const wxRect frame(box->GetParent()->ClientToScreen(box->GetPosition()), box->GetSize());
+                const wxRect area(frame.x, frame.y + box->GetCharHeight(), frame.width,
+                                  frame.height - box->GetCharHeight());
+                return inside.Contains(frame) && area.Contains(control.GetScreenRect());
+            };
+            std::vector<std::pair<wxString, wxRect>> placed;
+            std::vector<wxRect> edits;
+            for (const Field& f : fields)
+                if (wxWindow* edit = dialog.FindWindow(f.id))
+                    edits.push_back(edit->GetScreenRect());
+            for (const Field& f : fields)
+            {
+                SCOPED_TRACE(f.label);
+                auto* label = FindLabelled<wxStaticText>(dialog, f.label);
+                auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(f.id));
+                if (label == nullptr || edit == nullptr)
+                {
+                    ADD_FAILURE() << "no label or no field";
+                    continue;
+                }
+                EXPECT_EQ(edit->GetValue(), f.value);
+                EXPECT_TRUE(inGroup(*label, f.group)) << "the label lies outside its group";
+                EXPECT_TRUE(inGroup(*edit, f.group)) << "the field lies outside its group";
+                const wxRect l = label->GetScreenRect();
+                const wxRect e = edit->GetScreenRect();
+                const int row = l.y + l.height / 2;
+                EXPECT_TRUE(row >= e.GetTop() && row <= e.GetBottom()) << "the label is off its field's row";
+                EXPECT_LE(l.GetRight(), e.GetLeft()) << "the label is not left of its field";
+                // No other field stands between the label and its own.
+                for (const wxRect& other : edits)
+                {
+                    const bool onRow = other != e && row >= other.GetTop() && row <= other.GetBottom();
+                    EXPECT_FALSE(onRow && other.GetLeft() >= l.GetRight() && other.GetLeft() < e.GetLeft())
+                        << "another field stands beside the label";
+                }
+                placed.emplace_back(f.label, l);
+                placed.emplace_back(wxString(f.label) + " field", e);
+            }
+            for (const Check& c : checks)
+            {
+                SCOPED_TRACE(c.label);
+                auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(c.id));
+                if (check == nullptr)
+                {
+                    ADD_FAILURE() << "no check box";
+                    continue;
+                }
+                EXPECT_EQ(check->GetLabel(), c.label);
+                EXPECT_EQ(check->GetValue(), c.ticked);
+                EXPECT_TRUE(inGroup(*check, c.group)) << "the check box lies outside its group";
+                placed.emplace_back(c.label, check->GetScreenRect());
+            }
+            for (std::size_t i = 0; i < placed.size(); ++i)
+                for (std::size_t k = i + 1; k < placed.size(); ++k)
+                    EXPECT_FALSE(placed[i].second.Intersects(placed[k].second))
+                        << placed[i].first << " lies over " << placed[k].first;
+            return false;
+        });
+    RunCommand(view_command::kWaterfallSettings);
+    EXPECT_EQ(answer.m_shown, 1);
+}
+
+// Plug-Ins > Vectorscope... carries its check mark while the window's vectorscope is on.
+TEST_F(PluginMenusTest, VectorscopeItemIsCheckedWhileTheVectorscopeIsOn)
+{
+    EXPECT_FALSE(MenuChecked(view_command::kVectorscope));
+    for (const bool on : {true, false})
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                auto* active =
+                    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CVectorscopeSettingsDlg::kIdActive));
+                ASSERT_NE(active, nullptr);
+                EXPECT_EQ(active->GetValue(), !on);
+                active->SetValue(on);
+            });
+        RunCommand(view_command::kVectorscope);
+        EXPECT_EQ(answer.m_shown, 1);
+        EXPECT_EQ(m_view->GetSettings()->m_Vectorscope.m_bActive, on ? 1 : 0);
+        EXPECT_EQ(MenuChecked(view_command::kVectorscope), on);
+    }
+}
+
+// Every dialog of the Plug-Ins menu is wide enough for the title bar to show its whole caption.
+TEST_F(PluginMenusTest, EveryPlugInsDialogHoldsItsWholeCaption)
+{
+    struct Case
+    {
+        int command;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {view_command::kVectorscope, "Vectorscope settings"},
+        {view_command::kLevelMonitor, "settings"},
+        {view_command::kWowAndFlutter, "Flutrix"},
+        {kFrequencySweepCommand, "Frequency sweep"},
+        {kLevelSweepCommand, "Level sweep"},
+        {kFrequencyLevelSweepCommand, "Frequency/Level 2D sweep settings"},
+        {view_command::kPlotResults, "results"},
+        {kDataLoggerCommand, "Datalogger"},
+        {33000, "STI Signal to Noise Ratio (SNR)"},
+        {32989, "Production test"},
+        {view_command::kPhonetogramSettings, "Phonetogram"},
+        {view_command::kSignalType, "Signal Typ"},
+        {view_command::kNarrowBandAnalysis, "frequency band"},
+        {view_command::kWaterfallSettings, "Properties"},
+        {view_command::kLeqPreset, "settings"},
+        {view_command::kVst, "Configure VST Plug-Ins"},
+        {view_command::kHistogramMode, "Histogram curve select"},
+        {view_command::kHistogramConfig, "Histogram Settings"},
+        {view_command::kReverbConfigure, "settings"},
+        {32926, "bars per Octave"},
+        {32934, "Polar sweep settings"},
+        {32935, "Directivity plot settings"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.caption);
+        wxString caption;
+        int width = 0;
+        int room = 0;
+        FillAndConfirm answer(
+            [&](wxDialog& dialog, int)
+            {
+                caption = dialog.GetTitle();
+                width = dialog.GetSize().x;
+                room = CaptionRoom(dialog);
+                return false;
+            });
+        RunCommand(c.command);
+        ASSERT_EQ(answer.m_shown, 1);
+        EXPECT_EQ(caption, c.caption);
+        EXPECT_GT(room, 100);
+        EXPECT_GE(width, room) << "the title bar cuts the caption";
+    }
 }
 
 TEST_F(PluginMenusTest, QuickCalibrationMakesTheLevelReadTheReference)

@@ -173,6 +173,8 @@ CSelectFrequencyBandDlg::CSelectFrequencyBandDlg(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 0, wxALL, 10);
     FinishDialog(this, sizer);
+    // Its controls alone leave it narrower than its title.
+    ShowWholeTitle(this);
 }
 
 bool CSelectFrequencyBandDlg::TransferDataToWindow()

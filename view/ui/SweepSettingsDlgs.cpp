@@ -225,6 +225,8 @@ CSweep2DSettingsDlg::CSweep2DSettingsDlg(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 0, wxALL, 10);
     FinishDialog(this, sizer);
+    // Its controls alone leave it narrower than its title.
+    ShowWholeTitle(this);
 }
 
 bool CSweep2DSettingsDlg::TransferDataToWindow()
