@@ -165,38 +165,30 @@ void CSigGen_settings::Copy(const CSigGen_settings& source)
 {
     // Everything but the burst levels, units and gate, the effects, the AM settings and the
     // reserved block.
-    const double burstOnLevel = m_burst_on_level;
-    const double burstOffLevel = m_burst_off_level;
-    const std::int32_t burstOnUnit = m_burst_on_unit;
-    const std::int32_t burstOffUnit = m_burst_off_unit;
-    const std::int32_t burstGate = m_burst_gate;
-    const std::int32_t distortionOn = m_distortion_on;
-    const double distortionDrive = m_distortion_drive;
-    const double crestTarget = m_crest_target;
-    const std::int32_t fmOn = m_fm_on;
-    const double fmDeviation = m_fm_deviation;
-    const double dcOffset = m_dc_offset;
-    const std::int32_t amOn = m_am_on;
-    const double amFrequency = m_am_frequency;
-    const double amDepth = m_am_depth;
-    const auto reserved = m_reserved_block;
-    if (this != &source)
-        *this = source;
-    m_burst_on_level = burstOnLevel;
-    m_burst_off_level = burstOffLevel;
-    m_burst_on_unit = burstOnUnit;
-    m_burst_off_unit = burstOffUnit;
-    m_burst_gate = burstGate;
-    m_distortion_on = distortionOn;
-    m_distortion_drive = distortionDrive;
-    m_crest_target = crestTarget;
-    m_fm_on = fmOn;
-    m_fm_deviation = fmDeviation;
-    m_dc_offset = dcOffset;
-    m_am_on = amOn;
-    m_am_frequency = amFrequency;
-    m_am_depth = amDepth;
-    m_reserved_block = reserved;
+    if (this == &source)
+        return;
+    const CSigGen_settings kept = *this;
+    *this = source;
+    CopyBurstShapeAndEffects(kept);
+    m_reserved_block = kept.m_reserved_block;
+}
+
+void CSigGen_settings::CopyBurstShapeAndEffects(const CSigGen_settings& source)
+{
+    m_burst_on_level = source.m_burst_on_level;
+    m_burst_off_level = source.m_burst_off_level;
+    m_burst_on_unit = source.m_burst_on_unit;
+    m_burst_off_unit = source.m_burst_off_unit;
+    m_burst_gate = source.m_burst_gate;
+    m_distortion_on = source.m_distortion_on;
+    m_distortion_drive = source.m_distortion_drive;
+    m_crest_target = source.m_crest_target;
+    m_fm_on = source.m_fm_on;
+    m_fm_deviation = source.m_fm_deviation;
+    m_dc_offset = source.m_dc_offset;
+    m_am_on = source.m_am_on;
+    m_am_frequency = source.m_am_frequency;
+    m_am_depth = source.m_am_depth;
 }
 
 void CSigGen_settings::SetLevel(double level)

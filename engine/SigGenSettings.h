@@ -76,6 +76,9 @@ public:
     // Copies the fields the generator link and the dialogs exchange; burst levels, units and gate,
     // the effects, the AM settings and the reserved block keep this record's values.
     void Copy(const CSigGen_settings& source);
+    // Takes over exactly the fields Copy leaves out (burst levels, units and gate, the effects and
+    // the AM settings), for a loaded file whose record holds them.
+    void CopyBurstShapeAndEffects(const CSigGen_settings& source);
     // Level with balance 0, every attenuator out and the output on.
     void SetLevel(double level);
     void SetBalanceDb(double db);

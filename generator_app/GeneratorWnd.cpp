@@ -357,6 +357,9 @@ void CGeneratorWnd::ApplyLoadedRecord(const CSigGen_settings& record)
 {
     const bool wasRunning = m_soundOut.IsRunning();
     ApplyOutputSettings(record);
+    // The generator's copy leaves out the burst shape and the effects; a loaded file brings them
+    // too (both loaders start from the generator's record, so what the file lacks stays as it was).
+    m_generator.m_settings.CopyBurstShapeAndEffects(record);
     m_generator.ApplySettings();
     RefreshControls();
     // The stream takes its rate from the wave format: a changed format restarts a running output.

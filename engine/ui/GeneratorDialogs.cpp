@@ -4,6 +4,7 @@
 #include "engine/AudioFileReader.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
+#include "texts/TextTable.h"
 
 #include <cerrno>
 #include <cmath>
@@ -21,6 +22,15 @@
 
 namespace
 {
+
+constexpr int kTextCancel = 1000112;
+constexpr int kTextEnable = 1000204;
+constexpr int kTextChannel1Only = 1000227;
+
+wxString Text(int id)
+{
+    return wxString::FromUTF8(GetText(id));
+}
 
 // The sweep dialog's sequence lengths: 2^k for k = 7..20.
 std::vector<wxString> SequenceLengths()
@@ -104,7 +114,10 @@ void CGeneratorDialogBase::Finish()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pBody, 1, wxEXPAND | wxALL, 10);
-    sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
+    // Cancel in the program's language: the toolkit's own caption follows the system's.
+    buttons->GetCancelButton()->SetLabel(Text(kTextCancel));
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     // A dialog with a single short field would be narrower than its caption in the title bar.
     ShowWholeCaption(*this);
@@ -207,7 +220,7 @@ CPulseWidthsDlg::CPulseWidthsDlg(wxWindow* parent) : CGeneratorDialogBase(parent
 CCrestFactorDlg::CCrestFactorDlg(wxWindow* parent) : CGeneratorDialogBase(parent, "Adjust Crest Factor")
 {
     AddNumber("Crest factor", &m_dTarget, -1.0e9, 1.0e9, "%g");
-    m_pEnable = new wxCheckBox(m_pBody, 434, "enable");
+    m_pEnable = new wxCheckBox(m_pBody, 434, Text(kTextEnable));
     m_pBody->GetSizer()->Add(m_pEnable);
     Finish();
 }
@@ -227,7 +240,7 @@ bool CCrestFactorDlg::FromWindow()
 
 CSpecialSettingsDlg::CSpecialSettingsDlg(wxWindow* parent) : CGeneratorDialogBase(parent, "Special settings")
 {
-    m_pChannel1Only = new wxCheckBox(m_pBody, 578, "apply DSP and filter effects to channel 1 only");
+    m_pChannel1Only = new wxCheckBox(m_pBody, 578, Text(kTextChannel1Only));
     m_pBody->GetSizer()->Add(m_pChannel1Only);
     Finish();
 }

@@ -1,6 +1,7 @@
 // The generator program's INI configuration: the stored form of the generator keys (a golden file),
-// round trips, missing keys, the sections written without a panel, long paths and names, and a
-// load that changes the output format of a running output.
+// round trips, missing keys, the sections written without a panel, long paths and names, a load
+// that changes the output format of a running output, and loaded configurations and settings files
+// that play what was saved (burst shape, distortion, FM, DC offset and AM).
 #include "common/IniFile.h"
 #include "engine/SigGenSettingsProfile.h"
 #include "generator_app/GeneratorWnd.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -245,6 +247,220 @@ TEST_F(GeneratorConfigOutputTest, ALoadTakesTheNewRateIntoARunningOutput)
     EXPECT_EQ(m_wnd.m_soundOut.m_pStream->m_format.samplesPerSec, 48000u);
     EXPECT_EQ(m_wnd.m_generator.m_settings.m_frequency, 500.0);
     m_wnd.OnStop();
+    EXPECT_TRUE(m_notes.messages.empty());
+}
+
+// The first channel of what the generator plays next, full scale 1.0 (16-bit output).
+std::vector<double> PlayedFirstChannel(CGenerator& generator, int frames)
+{
+    std::vector<std::int16_t> block(static_cast<std::size_t>(frames) * 2);
+    EXPECT_EQ(generator.m_32bitOutput, 0);
+    const int bytes = frames * 4;
+    EXPECT_EQ(CGeneratorWnd::FillFromGenerator(block.data(), bytes, &generator), bytes);
+    std::vector<double> first;
+    for (std::size_t i = 0; i < block.size(); i += 2)
+        first.push_back(block[i] / 32768.0);
+    return first;
+}
+
+// Sign changes of a signal: twice its frequency per second of samples.
+int ZeroCrossings(const std::vector<double>& x)
+{
+    int count = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if ((x[i - 1] < 0.0) != (x[i] < 0.0))
+            ++count;
+    return count;
+}
+
+// Peak divided by RMS.
+double CrestFactor(const std::vector<double>& x)
+{
+    double peak = 0.0;
+    double sum = 0.0;
+    for (const double v : x)
+    {
+        peak = std::max(peak, std::fabs(v));
+        sum += v * v;
+    }
+    return peak / std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+// Runs of samples above and below half the peak, with the mean level of each run.
+struct Run
+{
+    bool loud;
+    int length;
+    double level;
+};
+
+std::vector<Run> LevelRuns(const std::vector<double>& x)
+{
+    double peak = 0.0;
+    for (const double v : x)
+        peak = std::max(peak, std::fabs(v));
+    std::vector<Run> runs;
+    for (const double v : x)
+    {
+        const bool loud = std::fabs(v) > 0.5 * peak;
+        if (runs.empty() || runs.back().loud != loud)
+            runs.push_back({loud, 0, 0.0});
+        Run& run = runs.back();
+        run.level = (run.level * run.length + std::fabs(v)) / (run.length + 1);
+        ++run.length;
+    }
+    return runs;
+}
+
+// A burst of 10 ms on and 20 ms off at 44100 Hz without the gate: 441 samples at the on level and
+// 882 at a tenth of it, alternating (the first and the last run are left out: they are partial).
+void ExpectTenthLevelBurstOf10And20Ms(CGenerator& generator)
+{
+    const std::vector<Run> runs = LevelRuns(PlayedFirstChannel(generator, 44100));
+    ASSERT_GT(runs.size(), 10u) << "the burst alternates";
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].length, runs[i].loud ? 441 : 882);
+        if (!runs[i].loud)
+        {
+            EXPECT_NEAR(runs[i].level / runs[i - 1].level, 0.1, 0.001);
+        }
+    }
+}
+
+class GeneratorConfigPlaybackTest : public GeneratorConfigOutputTest
+{
+protected:
+    CSigGen_settings& Settings() { return m_wnd.m_generator.m_settings; }
+
+    // A 1 kHz sine that sounds.
+    void PlayASine()
+    {
+        Settings().m_mode = kGenModeSine;
+        Settings().m_frequency = 1000.0;
+        Settings().m_output_on = 1;
+    }
+
+    // The burst the user set in the burst dialog: 10 ms on, 20 ms off, the off phase at a tenth of
+    // the level, without the gate.
+    void SetBurst()
+    {
+        Settings().m_burst_on = 1;
+        Settings().m_burst_on_time = 10.0;
+        Settings().m_burst_off_time = 20.0;
+        Settings().m_burst_on_unit = 1;
+        Settings().m_burst_off_unit = 1;
+        Settings().m_burst_on_level = 1.0;
+        Settings().m_burst_off_level = 0.1;
+        Settings().m_burst_gate = 0;
+    }
+
+    void ExpectBurstFields()
+    {
+        EXPECT_EQ(Settings().m_burst_on_unit, 1);
+        EXPECT_EQ(Settings().m_burst_off_unit, 1);
+        EXPECT_EQ(Settings().m_burst_on_level, 1.0);
+        EXPECT_EQ(Settings().m_burst_off_level, 0.1);
+        EXPECT_EQ(Settings().m_burst_gate, 0);
+    }
+
+    // File > Save config, the toolbar's default settings, then File > Load config of the same file.
+    void SaveConfigResetAndLoad()
+    {
+        m_wnd.m_generator.ApplySettings();
+        CWindow_settings mainframe;
+        ASSERT_TRUE(m_wnd.SaveConfig(File("saved.ini"), mainframe));
+        m_wnd.OnDefaultSettings();
+        ASSERT_TRUE(m_wnd.LoadConfig(File("saved.ini"), mainframe));
+    }
+};
+
+TEST_F(GeneratorConfigPlaybackTest, ALoadedConfigurationPlaysTheBurstThatWasSaved)
+{
+    PlayASine();
+    SetBurst();
+    SaveConfigResetAndLoad();
+    ExpectBurstFields();
+    ExpectTenthLevelBurstOf10And20Ms(m_wnd.m_generator);
+    EXPECT_TRUE(m_notes.messages.empty());
+}
+
+TEST_F(GeneratorConfigPlaybackTest, ALoadedConfigurationPlaysTheDistortionThatWasSaved)
+{
+    PlayASine();
+    m_wnd.m_generator.ApplySettings();
+    // What the crest factor dialog sets for a target of 1.2.
+    const double drive = m_wnd.m_generator.AdjustCrestFactor(1.2);
+    ASSERT_GT(drive, 0.0);
+    Settings().m_crest_target = 1.2;
+    Settings().m_distortion_on = 1;
+    Settings().m_distortion_drive = drive;
+    m_wnd.m_generator.ApplySettings();
+    const double saved = CrestFactor(PlayedFirstChannel(m_wnd.m_generator, 44100));
+    ASSERT_NEAR(saved, 1.2, 0.05);
+
+    SaveConfigResetAndLoad();
+    EXPECT_EQ(Settings().m_crest_target, 1.2);
+    EXPECT_EQ(Settings().m_distortion_on, 1);
+    EXPECT_NEAR(Settings().m_distortion_drive, drive, 1e-6) << "six decimals in the file";
+    EXPECT_NEAR(CrestFactor(PlayedFirstChannel(m_wnd.m_generator, 44100)), saved, 0.005)
+        << "an undistorted sine has 1.414";
+    EXPECT_TRUE(m_notes.messages.empty());
+}
+
+TEST_F(GeneratorConfigPlaybackTest, ALoadedConfigurationPlaysTheFmAndDcOffsetThatWereSaved)
+{
+    PlayASine();
+    Settings().m_fm_on = 1;
+    Settings().m_fm_deviation = 1000.0;
+    Settings().m_dc_offset = 2.0;
+    SaveConfigResetAndLoad();
+    EXPECT_EQ(Settings().m_fm_on, 1);
+    EXPECT_EQ(Settings().m_fm_deviation, 1000.0);
+    EXPECT_EQ(Settings().m_dc_offset, 2.0);
+    // The instantaneous frequency is 1000 Hz × (sine + 2): 2000 Hz on average, 4000 sign changes.
+    EXPECT_NEAR(ZeroCrossings(PlayedFirstChannel(m_wnd.m_generator, 44100)), 4000, 4);
+    EXPECT_TRUE(m_notes.messages.empty());
+}
+
+TEST_F(GeneratorConfigPlaybackTest, ALoadedConfigurationPlaysTheAmThatWasSaved)
+{
+    PlayASine();
+    Settings().m_frequency = 50.0;
+    Settings().m_am_on = 1;
+    Settings().m_am_frequency = 3000.0;
+    Settings().m_am_depth = 0.5;
+    SaveConfigResetAndLoad();
+    EXPECT_EQ(Settings().m_am_on, 1);
+    EXPECT_EQ(Settings().m_am_frequency, 3000.0);
+    EXPECT_EQ(Settings().m_am_depth, 0.5);
+    // A 3000 Hz carrier whose envelope (1 + 0.5 sine) never reaches zero: 6000 sign changes.
+    const std::vector<double> played = PlayedFirstChannel(m_wnd.m_generator, 44100);
+    EXPECT_NEAR(ZeroCrossings(played), 6000, 4);
+    double peak = 0.0;
+    for (const double v : played)
+        peak = std::max(peak, std::fabs(v));
+    // g (1 + 0.5) / 2 with the -3 dB attenuator in circuit.
+    EXPECT_NEAR(peak, 0.70795 * 0.75, 0.005);
+    EXPECT_TRUE(m_notes.messages.empty());
+}
+
+TEST_F(GeneratorConfigPlaybackTest, ALoadedSettingsFilePlaysItsBurstAndKeepsTheEffectsItDoesNotHold)
+{
+    PlayASine();
+    SetBurst();
+    Settings().m_distortion_on = 1;
+    Settings().m_distortion_drive = 1.5;
+    m_wnd.m_generator.ApplySettings();
+    ASSERT_TRUE(m_wnd.SaveSettingsFile(File("burst.sgs")));
+    m_wnd.OnDefaultSettings();
+    Settings().m_fm_deviation = 250.0;
+    ASSERT_TRUE(m_wnd.LoadSettingsFile(File("burst.sgs")));
+    ExpectBurstFields();
+    EXPECT_EQ(Settings().m_distortion_on, 0) << "the file holds no effects";
+    EXPECT_EQ(Settings().m_fm_deviation, 250.0);
+    ExpectTenthLevelBurstOf10And20Ms(m_wnd.m_generator);
     EXPECT_TRUE(m_notes.messages.empty());
 }
 

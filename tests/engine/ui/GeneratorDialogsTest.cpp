@@ -7,13 +7,16 @@
 #include "engine/ui/HistogramDlgs.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/engine/ui/PanelFixture.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
+#include "texts/TextTable.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/modalhook.h>
@@ -113,6 +116,20 @@ void WriteWave(const std::filesystem::path& path, int frames)
                  static_cast<std::uint16_t>(static_cast<std::int16_t>(1000 * std::sin(i * 0.01)))),
              2);
 }
+
+// A dialog's caption as it opens: the text, the dialog's width and the room the caption needs.
+struct OpenedCaption
+{
+    void Take(wxDialog& dialog)
+    {
+        caption = dialog.GetTitle();
+        width = dialog.GetSize().x;
+        room = CaptionRoom(dialog);
+    }
+    wxString caption;
+    int width = 0;
+    int room = 0;
+};
 
 class GeneratorDialogsTest : public testsupport::PanelFixture
 {
@@ -423,22 +440,63 @@ TEST_F(GeneratorDialogsTest, EveryDialogHoldsItsWholeCaption)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.caption);
-        wxString caption;
-        int width = 0;
-        int room = 0;
+        OpenedCaption opened;
+        Answer answer([&](wxDialog& dialog) { opened.Take(dialog); }, true);
+        c.open();
+        ASSERT_EQ(answer.shown, 1);
+        EXPECT_EQ(opened.caption, c.caption);
+        EXPECT_GT(opened.room, 100);
+        EXPECT_GE(opened.width, opened.room) << "the title bar cuts the caption";
+    }
+}
+
+// In German the generator's dialogs offer "Abbrechen" instead of the toolkit's own Cancel, the
+// labels that have a German text show it, and each dialog still holds its whole caption and labels.
+TEST_F(GeneratorDialogsTest, GermanDialogsShowCancelAndTheirTranslatedLabelsInGerman)
+{
+    displaytest::ScopedLanguage german(LANGUAGE_GERMAN);
+    const std::string cancel = GetText(1000112);
+    ASSERT_EQ(cancel, "Abbrechen");
+    const int commands[] = {
+        CGeneratorDlg::kCmdPulseWidths,  CGeneratorDlg::kCmdBurst,       CGeneratorDlg::kCmdPlayWaveFile,
+        CGeneratorDlg::kCmdAdvSettings,  CGeneratorDlg::kCmdCrestFactor, CGeneratorDlg::kIdSteps,
+        CGeneratorDlg::kIdSweepSettings, CGeneratorDlg::kCmdVolume,      CGeneratorDlg::kCmdAm,
+        CGeneratorDlg::kCmdFm,           CGeneratorDlg::kCmdDcOffset};
+    // A check box shows its whole text when it is at least as wide as the text needs.
+    const auto whole = [](const wxCheckBox* check) { return check->GetSize().x >= check->GetBestSize().x; };
+    for (const int command : commands)
+    {
+        SCOPED_TRACE(command);
+        OpenedCaption opened;
+        wxString okLabel;
+        wxString cancelLabel;
         Answer answer(
             [&](wxDialog& dialog)
             {
-                caption = dialog.GetTitle();
-                width = dialog.GetSize().x;
-                room = CaptionRoom(dialog);
+                opened.Take(dialog);
+                if (wxWindow* ok = dialog.FindWindow(wxID_OK))
+                    okLabel = ok->GetLabel();
+                if (wxWindow* button = dialog.FindWindow(wxID_CANCEL))
+                    cancelLabel = button->GetLabel();
+                if (auto* special = dynamic_cast<CSpecialSettingsDlg*>(&dialog))
+                {
+                    EXPECT_EQ(special->m_pChannel1Only->GetLabel().utf8_string(),
+                              "DSP- und Filtereffekte nur auf Kanal 1 anwenden");
+                    EXPECT_TRUE(whole(special->m_pChannel1Only));
+                }
+                if (auto* crest = dynamic_cast<CCrestFactorDlg*>(&dialog))
+                {
+                    EXPECT_EQ(crest->m_pEnable->GetLabel().utf8_string(), "aktivieren");
+                    EXPECT_TRUE(whole(crest->m_pEnable));
+                }
             },
             true);
-        c.open();
+        m_panel->RunCommand(command);
         ASSERT_EQ(answer.shown, 1);
-        EXPECT_EQ(caption, c.caption);
-        EXPECT_GT(room, 100);
-        EXPECT_GE(width, room) << "the title bar cuts the caption";
+        SCOPED_TRACE(opened.caption.utf8_string());
+        EXPECT_EQ(wxControl::RemoveMnemonics(okLabel), "OK");
+        EXPECT_EQ(cancelLabel.utf8_string(), cancel);
+        EXPECT_GE(opened.width, opened.room) << "the title bar cuts the caption";
     }
 }
 
