@@ -25,6 +25,7 @@
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -876,6 +877,21 @@ void CMainFrame::MoveMainWindow(const PlotRect& rect)
 void CMainFrame::GetDesktopSize(int& width, int& height) const
 {
     wxDisplaySize(&width, &height);
+}
+
+bool CMainFrame::GetDesktopArea(const PlotRect& rect, PlotRect& area) const
+{
+    if (wxDisplay::GetCount() == 0)
+        return false;
+    int display = wxDisplay::GetFromPoint(
+        wxPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
+    if (display == wxNOT_FOUND)
+        display = wxDisplay::GetFromWindow(this);
+    const wxRect r = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    if (r.width <= 0 || r.height <= 0)
+        return false;
+    area = PlotRect{r.x, r.y, r.x + r.width, r.y + r.height};
+    return true;
 }
 
 std::string CMainFrame::GetDataFolder(int id) const

@@ -192,6 +192,7 @@ public:
     bool GetMainWindowRect(PlotRect& rect) const override;
     void MoveMainWindow(const PlotRect& rect) override;
     void GetDesktopSize(int& width, int& height) const override;
+    bool GetDesktopArea(const PlotRect& rect, PlotRect& area) const override;
     std::vector<std::pair<std::string, PlotRect>> GetToolbarRects() const override;
     void PlaceToolbars(const std::vector<std::pair<std::string, PlotRect>>& rects) override;
     std::string GetDataFolder(int id) const override;

@@ -15,6 +15,7 @@
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -221,6 +222,17 @@ bool WriteExactDouble(const CIniFile& ini, const char* section, const char* key,
     return ini.WriteString(section, key, platform::FormatC("%.17g", value));
 }
 
+// The rectangle moved the least to lie within the area, no larger than the area; one that lies
+// within it as it is.
+PlotRect FitRectInto(const PlotRect& rect, const PlotRect& area)
+{
+    const int width = std::min(rect.right - rect.left, area.right - area.left);
+    const int height = std::min(rect.bottom - rect.top, area.bottom - area.top);
+    const int left = std::clamp(rect.left, area.left, area.right - width);
+    const int top = std::clamp(rect.top, area.top, area.bottom - height);
+    return PlotRect{left, top, left + width, top + height};
+}
+
 bool InRange(double value, const Key& key)
 {
     return std::isfinite(value) && value >= key.minimum && value <= key.maximum;
@@ -387,18 +399,27 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             rect.top = ini.ReadInt(kMainframe, "top", rect.top);
             rect.bottom = ini.ReadInt(kMainframe, "bottom", rect.bottom);
             rect.right = ini.ReadInt(kMainframe, "right", rect.right);
+            // A rectangle from a larger desktop (or a made-up one) is brought onto this one, so
+            // that the window's title bar and menu stay within reach.
+            PlotRect area;
             if (IsUsableWindowRect(rect.left, rect.top, rect.right, rect.bottom))
-                frame->MoveMainWindow(rect);
+                frame->MoveMainWindow(frame->GetDesktopArea(rect, area) ? FitRectInto(rect, area) : rect);
         }
-        // Each toolbar takes its place from its own section; a bar the file does not name stays.
+        // Each toolbar takes its place from its own section; a bar the file does not name, or names
+        // at a place off this desktop, stays.
         std::vector<std::pair<std::string, PlotRect>> bars = frame->GetToolbarRects();
         for (auto& [name, bar] : bars)
         {
             const std::string section = "Toolbar " + name;
-            bar.left = ini.ReadInt(section, "left", bar.left);
-            bar.top = ini.ReadInt(section, "top", bar.top);
-            bar.bottom = ini.ReadInt(section, "bottom", bar.bottom);
-            bar.right = ini.ReadInt(section, "right", bar.right);
+            PlotRect read;
+            read.left = ini.ReadInt(section, "left", bar.left);
+            read.top = ini.ReadInt(section, "top", bar.top);
+            read.bottom = ini.ReadInt(section, "bottom", bar.bottom);
+            read.right = ini.ReadInt(section, "right", bar.right);
+            PlotRect area;
+            if (IsUsableWindowRect(read.left, read.top, read.right, read.bottom) &&
+                (!frame->GetDesktopArea(read, area) || FitRectInto(read, area) == read))
+                bar = read;
         }
         frame->PlaceToolbars(bars);
     }
@@ -407,7 +428,9 @@ bool CSndView::ReadSettingsFile(const std::string& path)
 
 bool CSndView::LoadSettingsFile(const std::string& path)
 {
-    OnStop();
+    // The input is closed while the file is read: an open input keeps the FFT size it was opened
+    // with and would refuse a larger one. Start opens it again with what the file holds.
+    StopBoth();
     const bool ok = ReadSettingsFile(path);
     OnStart();
     return ok;

@@ -80,6 +80,9 @@ public:
     virtual bool GetMainWindowRect(PlotRect& /*rect*/) const { return false; }
     virtual void MoveMainWindow(const PlotRect& /*rect*/) {}
     virtual void GetDesktopSize(int& width, int& height) const { width = height = 0; }
+    // The usable area of the screen the rectangle's middle lies on (else of the main window's
+    // screen), in screen coordinates; false when it is not known.
+    virtual bool GetDesktopArea(const PlotRect& /*rect*/, PlotRect& /*area*/) const { return false; }
     virtual std::vector<std::pair<std::string, PlotRect>> GetToolbarRects() const { return {}; }
     // Lines the named toolbars up in the order of their rectangles (row by row, left to right);
     // names it does not know are passed over.

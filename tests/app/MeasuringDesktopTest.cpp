@@ -210,6 +210,46 @@ protected:
             });
     }
 
+    // File > Load config... (or Save config...) with the file's name typed into the file dialog;
+    // false when the dialog does not show or stays.
+    bool ChooseConfigFile(const std::string& command, const std::filesystem::path& file)
+    {
+        if (!m_desktop.ChooseMenu({"File", command + "..."}, kMainTitle))
+            return false;
+        const auto dialog = m_desktop.WaitFocusedWindow(command);
+        if (!dialog)
+            return false;
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(m_home.Typed(file));
+        m_desktop.Key("Return");
+        return m_desktop.WaitWindowGone(dialog->title);
+    }
+    // Chooses another entry of the status bar's FFT-size list (128 doubled n times), as a person
+    // does: a click opens the list, the arrow keys walk to the entry and Return takes it.
+    bool ChooseFftSize(int shown, int size)
+    {
+        std::optional<DesktopControl> list;
+        DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopControl& control : m_desktop.Controls())
+                    if (control.type == "wx:CBarComboBox" && control.name == std::to_string(shown) &&
+                        control.window.rfind(kMainTitle, 0) == 0)
+                        list = control;
+                return list.has_value();
+            });
+        if (!list)
+            return false;
+        m_desktop.Click(list->CenterX(), list->CenterY());
+        m_desktop.Settle(500ms);
+        for (int n = shown; n < size; n *= 2)
+            m_desktop.Key("Down");
+        for (int n = shown; n > size; n /= 2)
+            m_desktop.Key("Up");
+        m_desktop.Key("Return");
+        return true;
+    }
+
     // True once no shown control's text contains part any more.
     bool TextGone(const std::string& part, DesktopSession::Duration wait = DesktopSession::kWait)
     {
@@ -815,6 +855,105 @@ TEST_F(MeasuringDesktopTest, FourTimesTheStatisticsOnASmallScreenShowsTheWholeWi
             << button->height << " lies outside the window " << zoomed->x << "," << zoomed->y << " "
             << zoomed->width << "x" << zoomed->height;
     }
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Load config while the input runs: a configuration saved at a larger FFT size than the one the
+// input now runs at brings that size back (the input is reopened at it), as the status bar's own
+// list does.
+TEST_F(MeasuringDesktopTest, LoadConfigWhileMeasuringBringsBackALargerFftSize)
+{
+    UseSilentInput();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "512")) << Panes();
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    m_desktop.Settle(1000ms);
+    ASSERT_TRUE(ChooseFftSize(512, 8192));
+    ASSERT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "8192")) << Panes();
+    const std::filesystem::path saved = m_home.File("fft8192.ini");
+    std::filesystem::create_directories(saved.parent_path());
+    ASSERT_TRUE(ChooseConfigFile("Save config", saved));
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&] { return testsupport::ReadBytes(saved).find("FFT size=8192") != std::string::npos; }));
+
+    ASSERT_TRUE(ChooseFftSize(8192, 1024));
+    ASSERT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "1024")) << Panes();
+    ASSERT_TRUE(ChooseConfigFile("Load config", saved));
+    EXPECT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "8192")) << Panes();
+
+    // A file that holds nothing but the FFT size does the same.
+    ASSERT_TRUE(ChooseFftSize(8192, 256));
+    ASSERT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "256")) << Panes();
+    const std::filesystem::path only = m_home.File("fft4096.ini");
+    ASSERT_TRUE(testsupport::WriteBytes(only, "[Settings]\nFFT size=4096\n"));
+    ASSERT_TRUE(ChooseConfigFile("Load config", only));
+    EXPECT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "4096")) << Panes();
+    // The input measures on at that size.
+    m_desktop.Settle(1500ms);
+    EXPECT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "4096")) << Panes();
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Load config with a main window rectangle that does not fit this desktop (an absurd one, or one
+// saved on a larger desktop): the main window stays on the screen and its menu answers. A
+// rectangle that fits is taken as it stands.
+TEST_F(MeasuringDesktopTest, LoadConfigKeepsTheMainWindowOnTheDesktop)
+{
+    constexpr int kScreenWidth = 1280;
+    constexpr int kScreenHeight = 1024;
+    UseSilentInput();
+    ASSERT_TRUE(Launch());
+    const auto mainFrame = [&]
+    {
+        const auto window = m_desktop.WaitWindow(kMainTitle);
+        return window ? m_desktop.Frame(*window) : DesktopWindow{};
+    };
+    const auto load = [&](const std::string& name, int left, int top, int right, int bottom)
+    {
+        const std::filesystem::path file = m_home.File(name);
+        ASSERT_TRUE(testsupport::WriteBytes(
+            file, "[Mainframe]\nleft=" + std::to_string(left) + "\ntop=" + std::to_string(top) +
+                      "\nright=" + std::to_string(right) + "\nbottom=" + std::to_string(bottom) + "\n"));
+        ASSERT_TRUE(ChooseConfigFile("Load config", file));
+        m_desktop.Settle(1500ms);
+    };
+    const auto onScreen = [&](const std::string& what)
+    {
+        const DesktopWindow frame = mainFrame();
+        EXPECT_GE(frame.x, 0) << what;
+        EXPECT_GE(frame.y, 0) << what;
+        EXPECT_LE(frame.x + frame.width, kScreenWidth)
+            << what << ": " << frame.width << " wide at " << frame.x;
+        EXPECT_LE(frame.y + frame.height, kScreenHeight)
+            << what << ": " << frame.height << " high at " << frame.y;
+        // The menu bar lies on the screen and answers.
+        const auto file = m_desktop.WaitControl("File", kMainTitle);
+        ASSERT_TRUE(file) << what;
+        EXPECT_TRUE(file->x >= 0 && file->y >= 0 && file->x < kScreenWidth && file->y < kScreenHeight)
+            << what << ": the menu bar lies at " << file->x << "," << file->y;
+        EXPECT_TRUE(OpenAndCloseByKey({"Help", "About Tessarin..."}, "Escape")) << what;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(load("absurd.ini", -99999, -99999, 99999, 99999));
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-load-config-absurd-frame.png")));
+    onScreen("absurd rectangle");
+
+    // Saved on a desktop wider than this one, right of where this one ends.
+    ASSERT_NO_FATAL_FAILURE(load("wide.ini", 1600, 100, 2500, 800));
+    onScreen("rectangle of a wider desktop");
+    const DesktopWindow moved = mainFrame();
+    EXPECT_NEAR(moved.width, 900, 2) << "a window that fits the screen keeps its size";
+    EXPECT_NEAR(moved.height, 700, 2);
+
+    // A rectangle that fits is where the window goes.
+    ASSERT_NO_FATAL_FAILURE(load("fits.ini", 120, 80, 1020, 780));
+    const DesktopWindow placed = mainFrame();
+    EXPECT_NEAR(placed.x, 120, 2);
+    EXPECT_NEAR(placed.y, 80, 2);
+    EXPECT_NEAR(placed.width, 900, 2);
+    EXPECT_NEAR(placed.height, 700, 2);
+    EXPECT_TRUE(m_desktop.Running());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -104,6 +104,37 @@ protected:
         m_nTraceSeen = trace.size();
         return messages;
     }
+    // The names of the shown toolbars, row by row and left to right.
+    std::vector<std::string> ShownToolbarOrder()
+    {
+        auto rects = m_frame->GetToolbarRects();
+        std::stable_sort(rects.begin(), rects.end(),
+                         [](const auto& a, const auto& b) {
+                             return a.second.top != b.second.top ? a.second.top < b.second.top
+                                                                 : a.second.left < b.second.left;
+                         });
+        std::vector<std::string> names;
+        for (const auto& [name, rect] : rects)
+            if (m_frame->IsToolbarShown(m_frame->FindToolbar(name)))
+                names.push_back(name);
+        return names;
+    }
+    // "Load config" of a file that holds the text.
+    void LoadConfigText(const std::string& text)
+    {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("tessarin_bars_" + std::to_string(::getpid()) + ".ini"))
+                                     .string();
+        {
+            std::ofstream file(path);
+            file << text;
+        }
+        CSndViewWindow::s_strSettingsFileAnswer = path;
+        RunCommand(view_command::kLoadConfig);
+        CSndViewWindow::s_strSettingsFileAnswer.clear();
+        Pump(200);
+        std::filesystem::remove(path);
+    }
     std::size_t m_nTraceSeen = 0;
 };
 
@@ -820,39 +851,27 @@ TEST_F(SettingsDialogsTest, LoadConfigPlacesTheToolbarsInTheirStoredOrder)
 {
     CSndView* view = NewWindowOnSimulatedInput();
     ASSERT_NE(view, nullptr);
-    const auto order = [&]
-    {
-        auto rects = m_frame->GetToolbarRects();
-        std::stable_sort(rects.begin(), rects.end(),
-                         [](const auto& a, const auto& b) {
-                             return a.second.top != b.second.top ? a.second.top < b.second.top
-                                                                 : a.second.left < b.second.left;
-                         });
-        std::vector<std::string> names;
-        for (const auto& [name, rect] : rects)
-            if (m_frame->IsToolbarShown(m_frame->FindToolbar(name)))
-                names.push_back(name);
-        return names;
-    };
-    const std::vector<std::string> before = order();
+    const std::vector<std::string> before = ShownToolbarOrder();
     ASSERT_GE(before.size(), 2u);
     // A file that puts the second shown bar before the first.
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("tessarin_bars_" + std::to_string(::getpid()) + ".ini"))
-            .string();
-    {
-        std::ofstream file(path);
-        file << "[Toolbar " << before[1] << "]\nleft=0\ntop=0\nright=10\nbottom=10\n";
-        file << "[Toolbar " << before[0] << "]\nleft=20\ntop=0\nright=30\nbottom=10\n";
-    }
-    CSndViewWindow::s_strSettingsFileAnswer = path;
-    RunCommand(view_command::kLoadConfig);
-    CSndViewWindow::s_strSettingsFileAnswer.clear();
-    Pump(200);
+    LoadConfigText("[Toolbar " + before[1] + "]\nleft=0\ntop=0\nright=10\nbottom=10\n" + "[Toolbar " +
+                   before[0] + "]\nleft=20\ntop=0\nright=30\nbottom=10\n");
     std::vector<std::string> expected = before;
     std::swap(expected[0], expected[1]);
-    EXPECT_EQ(order(), expected);
-    std::filesystem::remove(path);
+    EXPECT_EQ(ShownToolbarOrder(), expected);
+}
+
+// A toolbar rectangle that is no rectangle (right before left) or lies off this desktop leaves its
+// bar where it is.
+TEST_F(SettingsDialogsTest, LoadConfigLeavesToolbarsWhoseRectanglesDoNotFitTheDesktop)
+{
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> before = ShownToolbarOrder();
+    ASSERT_GE(before.size(), 2u);
+    LoadConfigText("[Toolbar " + before[1] + "]\nleft=0\ntop=0\nright=-10\nbottom=10\n" + "[Toolbar " +
+                   before[0] + "]\nleft=50000\ntop=0\nright=50010\nbottom=10\n");
+    EXPECT_EQ(ShownToolbarOrder(), before);
 }
 
 }  // namespace
