@@ -381,8 +381,11 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
     }
     else
     {
-        stats.m_dXOfMaximum = (maximumIndex + peakOffset) * m_dBinWidth + m_dataRange.m_dXOffset;
-        stats.m_dXOfMinimum = minimumIndex * m_dBinWidth + m_dataRange.m_dXOffset;
+        // On the plot's own x axis, as GetXValue gives it: a time axis that counts minutes or hours
+        // scales the seconds of the points.
+        const double perIndex = m_dataRange.m_dXScale * m_dBinWidth;
+        stats.m_dXOfMaximum = (maximumIndex + peakOffset) * perIndex + m_dataRange.m_dXOffset;
+        stats.m_dXOfMinimum = minimumIndex * perIndex + m_dataRange.m_dXOffset;
     }
 }
 

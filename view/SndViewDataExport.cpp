@@ -77,15 +77,16 @@ void CSndView::WriteSpectrumText(std::FILE* file)
     if (!first)
         return;
     const float* second = channel(1);
-    const int mode = GetViewMode();
-    double step = plot.m_dBinWidth;
-    if ((mode == viewmode::kScope || mode == viewmode::kMlsImpulseResponse) && step != 0.0)
-        step = 1.0 / step;
-    const bool db = plot.m_dataRange.m_bDecibel != 0;
-    const auto value = [db](float v) { return db ? 10.0 * std::log10(static_cast<double>(v)) : v; };
-    double x = 0.0;
-    for (int i = 0; i < points; ++i, x += step)
+    // Every point at its x on the plot's axis (the bin's frequency, the sample's time, the block's
+    // time of a level course) and in dB as the plot draws it: powers of a spectrum with 10·log10,
+    // the amplitudes of a level course with 20·log10.
+    const CPlotRange& range = plot.m_dataRange;
+    const bool db = range.m_bDecibel != 0;
+    const auto value = [&](float v)
+    { return db ? range.m_dLogFactor * std::log10(static_cast<double>(v)) + range.m_dLogOffset : v; };
+    for (int i = 0; i < points; ++i)
     {
+        const double x = plot.GetXValue(i);
         if (second)
             std::fprintf(file, "%f Hz %f %f \n", x, value(first[i]), value(second[i]));
         else

@@ -32,6 +32,7 @@
 #include "view/ui/LevelMonitorDlg.h"
 #include "view/ui/MicCalibrationDlg.h"
 #include "view/ui/SndViewWindow.h"
+#include "view/ui/SweepResultDlgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -875,6 +876,149 @@ TEST_F(PluginMenusTest, LevelMonitorTakesAPointPerAverageTime)
         wxString(
             (std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "level-monitor-half-seconds.png").string()),
         wxBITMAP_TYPE_PNG));
+}
+
+// Seconds of a readout's time ("6.00s", "5m:29s", "2h:46m:40s"); -1 for any other text.
+double ReadoutSeconds(const std::string& text)
+{
+    long long hours = 0;
+    long long minutes = 0;
+    double seconds = 0.0;
+    char unit = 0;
+    if (std::sscanf(text.c_str(), "%lldh:%lldm:%lfs", &hours, &minutes, &seconds) == 3)
+        return 3600.0 * static_cast<double>(hours) + 60.0 * static_cast<double>(minutes) + seconds;
+    if (std::sscanf(text.c_str(), "%lldm:%lfs", &minutes, &seconds) == 2)
+        return 60.0 * static_cast<double>(minutes) + seconds;
+    if (std::sscanf(text.c_str(), "%lf%c", &seconds, &unit) == 2 && unit == 's' && text.back() == 's' &&
+        text.find("ms") == std::string::npos)
+        return seconds;
+    return -1.0;
+}
+
+// The readout's peak of the level monitor gives the time at which the loudest level was measured,
+// in seconds as its cursor does, whether the axis counts seconds, minutes or hours: the input is
+// raised by 20 dB a few half-second points into the run, so the peak lies after the raise and
+// before the last point written.
+TEST_F(PluginMenusTest, LevelMonitorsPeakReadsTheTimeOfTheLoudestPointOnEveryTimeAxis)
+{
+    struct Case
+    {
+        const char* number;  // of measurements of 0.5 s
+        const char* xTitle;
+    };
+    const Case cases[] = {{"40", "Time [s]"}, {"400", "Time [min]"}, {"20000", "Time [h]"}};
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    const CLevelMonitor& monitor = m_engine.m_levelMonitor;
+    const auto peakSeconds = [&]
+    { return ReadoutSeconds(m_view->GetReadoutTexts(0).Text(CReadoutTexts::kPeakPosition)); };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.xTitle);
+        CEngineDisplayObjects& objects = GetEngineDisplayObjects();
+        objects.m_channels.GetChannel(0).m_dScaleDb = -20.0;
+        objects.ApplyChannelRouting(m_engine);
+        {
+            FillAndConfirm answer(
+                [&](wxDialog& dialog)
+                {
+                    dynamic_cast<wxCheckBox*>(dialog.FindWindow(CLevelMonitorDlg::kActive))->SetValue(true);
+                    testsupport::SetEditText(dialog, CLevelMonitorDlg::kAverageTime, "0.5");
+                    testsupport::SetEditText(dialog, CLevelMonitorDlg::kNumber, c.number);
+                });
+            RunCommand(view_command::kLevelMonitor);
+        }
+        ASSERT_EQ(m_view->GetViewMode(), 64);
+        ASSERT_TRUE(PumpUntil([&] { return monitor.m_nWriteIndex >= 3; }, 30000));
+        const std::int64_t quiet = monitor.m_nWriteIndex;
+        objects.m_channels.GetChannel(0).m_dScaleDb = 0.0;
+        objects.ApplyChannelRouting(m_engine);
+        ASSERT_TRUE(PumpUntil([&] { return monitor.m_nWriteIndex >= quiet + 4; }, 30000));
+        Pump(600);
+        const CPlot& plot = m_view->GetPlot();
+        EXPECT_EQ(plot.m_strXTitle, c.xTitle);
+        // Points 0 .. quiet - 1 were written before the raise, the point being filled then may hold
+        // some of it.
+        const double earliest = 0.5 * static_cast<double>(quiet - 1);
+        const double latest = 0.5 * static_cast<double>(monitor.m_nWriteIndex);
+        EXPECT_TRUE(PumpUntil([&] { return peakSeconds() >= earliest && peakSeconds() <= latest; }, 3000))
+            << m_view->GetReadoutTexts(0).Text(CReadoutTexts::kPeakPosition) << " for a peak between "
+            << earliest << " s and " << latest << " s";
+        EXPECT_NEAR(std::stod(m_view->GetReadoutTexts(0).Text(CReadoutTexts::kPeakValue)), -3.01, 0.2);
+        SavePicture(m_frame, std::string("level-monitor-peak-") + c.number + ".png");
+    }
+}
+
+// The x and the first value of every line that File > Export data writes into `file` (without the
+// measurement header).
+struct ExportedPoint
+{
+    double x;
+    double value;
+};
+std::vector<ExportedPoint> ExportData(CMainFrame& frame, const std::filesystem::path& file)
+{
+    {
+        FillAndConfirm answer([&](wxDialog& dialog)
+                              { testsupport::SetEditText(dialog, CExportDlg::kIdFile, file.string()); });
+        wxCommandEvent event(wxEVT_MENU, command_id::WxCommandId(view_command::kExportData));
+        EXPECT_TRUE(frame.ProcessWindowEvent(event));
+    }
+    std::vector<ExportedPoint> points;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        // Two channels shown: "x Hz first second".
+        if (const std::size_t hz = line.find(" Hz"); hz != std::string::npos)
+            line.erase(hz, 3);
+        ExportedPoint point{NAN, NAN};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%lf %lf", &point.x, &point.value), 2) << line;
+        points.push_back(point);
+    }
+    return points;
+}
+
+// File > Export data in the spectrum writes one line per bin: its frequency and its power level in
+// dB, the simulated 1 kHz sine's line the strongest.
+TEST_F(PluginMenusTest, ExportDataOfTheSpectrumWritesEveryBinWithItsLevel)
+{
+    Pump(1000);
+    RunCommand(view_command::kStop);
+    Pump(300);
+    const CPlot& plot = m_view->GetPlot();
+    ASSERT_EQ(m_view->GetViewMode(), 0);
+    const std::vector<ExportedPoint> points = ExportData(*m_frame, m_home.File("spectrum.txt"));
+    ASSERT_EQ(static_cast<int>(points.size()), plot.m_dataRange.m_nPoints);
+    std::size_t strongest = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        EXPECT_NEAR(points[i].x, static_cast<double>(i) * plot.m_dBinWidth, 1e-5) << i;
+        EXPECT_NEAR(points[i].value, 10.0 * std::log10(static_cast<double>(plot.m_pData[i])), 1e-5) << i;
+        if (points[i].value > points[strongest].value)
+            strongest = i;
+    }
+    EXPECT_NEAR(points[strongest].x, 1000.0, plot.m_dBinWidth);
+}
+
+// File > Export data in the time signal writes one line per sample: its time in ms as the axis
+// counts it, and the sample's value.
+TEST_F(PluginMenusTest, ExportDataOfTheTimeSignalWritesTheTimeOfEverySample)
+{
+    RunCommand(view_command::kOscilloscope);
+    Pump(1000);
+    RunCommand(view_command::kStop);
+    Pump(300);
+    ASSERT_EQ(m_view->GetViewMode(), 1);
+    const CPlot& plot = m_view->GetPlot();
+    ASSERT_NE(plot.m_pData, nullptr);
+    const std::vector<ExportedPoint> points = ExportData(*m_frame, m_home.File("signal.txt"));
+    ASSERT_EQ(static_cast<int>(points.size()), plot.m_dataRange.m_nPoints);
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        EXPECT_NEAR(points[i].x, static_cast<double>(i) * 1000.0 / m_engine.m_nSampleRate, 1e-5) << i;
+        EXPECT_NEAR(points[i].value, plot.m_pData[i], 1e-5) << i;
+    }
 }
 
 // The id of a menu item as the menu bar shows it.

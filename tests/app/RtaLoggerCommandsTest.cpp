@@ -26,6 +26,7 @@
 #include "view/ui/MeasurementValueDlgs.h"
 #include "view/ui/MeasurementsDlg.h"
 #include "view/ui/SndViewWindow.h"
+#include "view/ui/SweepResultDlgs.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -43,6 +44,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +120,32 @@ protected:
         for (int b = 0; b < blocks; ++b)
             loggertest::FeedBlock(logger, b, scratch, makeRecord);
         logger.Stop();
+    }
+    // A stopped run of `blocks` half-second blocks with the records makeRecord gives, saved as a
+    // data set and loaded through Logger > Load into the window: its level course.
+    void LoadCourse(int blocks, CLevelRecord (*makeRecord)(std::int64_t, int))
+    {
+        CLevelLogger other("", "");
+        other.m_journalOn = false;
+        loggertest::SetUpSynthetic(other, m_clock, 44100.0, 0.5);
+        other.m_plannedBlocks = blocks;
+        ASSERT_TRUE(other.AllocateBlocks());
+        ASSERT_TRUE(other.Start());
+        std::vector<CLevelRecord> scratch;
+        for (int b = 0; b < blocks; ++b)
+            loggertest::FeedBlock(other, b, scratch, makeRecord);
+        other.Stop();
+        const std::filesystem::path file =
+            m_home.File(std::string("logs/course") + std::to_string(blocks) + ".ini");
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(other.WriteDataFile(file.string(), ""));
+        {
+            platform::ui::ScopedFileDialogResponder answer([&](const platform::ui::FileDialogRequest&)
+                                                           { return file.string(); });
+            RunCommand(33074);
+        }
+        ASSERT_EQ(m_view->GetViewMode(), 271);
+        Pump(700);
     }
     loggertest::TestClock m_clock;
     CSndView* m_view = nullptr;
@@ -597,27 +625,7 @@ TEST_F(RtaLoggerCommandsTest, TheReadoutsOfALevelCourseGiveTheTimesOfItsAxis)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        CLevelLogger other("", "");
-        other.m_journalOn = false;
-        loggertest::SetUpSynthetic(other, m_clock, 44100.0, 0.5);
-        other.m_plannedBlocks = c.blocks;
-        ASSERT_TRUE(other.AllocateBlocks());
-        ASSERT_TRUE(other.Start());
-        std::vector<CLevelRecord> scratch;
-        for (int b = 0; b < c.blocks; ++b)
-            loggertest::FeedBlock(other, b, scratch, LoudTwelfthBlockRecord);
-        other.Stop();
-        const std::filesystem::path file =
-            m_home.File(std::string("logs/course") + std::to_string(c.blocks) + ".ini");
-        std::filesystem::create_directories(file.parent_path());
-        ASSERT_TRUE(other.WriteDataFile(file.string(), ""));
-        {
-            platform::ui::ScopedFileDialogResponder answer([&](const platform::ui::FileDialogRequest&)
-                                                           { return file.string(); });
-            RunCommand(33074);
-        }
-        ASSERT_EQ(m_view->GetViewMode(), 271);
-        Pump(700);
+        ASSERT_NO_FATAL_FAILURE(LoadCourse(c.blocks, LoudTwelfthBlockRecord));
         CPlot& plot = m_view->GetPlot();
         ASSERT_EQ(plot.m_dataRange.m_nPoints, c.blocks);
         EXPECT_EQ(plot.m_strXTitle, c.xTitle);
@@ -655,6 +663,58 @@ TEST_F(RtaLoggerCommandsTest, TheReadoutsOfALevelCourseGiveTheTimesOfItsAxis)
         Pump(100);
     }
     testsupport::SavePicture(m_frame, "logger-level-course-readouts.png");
+}
+
+// File > Export data in the window of a loaded level course writes one line per block: its time as
+// the axis counts it (seconds, or minutes for a course longer than two and a half minutes) and its
+// level in dB as the plot draws it: 60 dB, the loud twelfth block 80 dB.
+TEST_F(RtaLoggerCommandsTest, TheExportOfALevelCourseWritesTheTimesAndLevelsOfItsBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        int blocks;        // of 0.5 s each
+        double perSecond;  // axis units per second
+    };
+    const Case cases[] = {
+        {"a course of 30 s", 61, 1.0},
+        {"a course of 200 s", 401, 1.0 / 60.0},
+    };
+    RunCommand(32801);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    m_view->OnCommand(view_command::kOscilloscope);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(LoadCourse(c.blocks, LoudTwelfthBlockRecord));
+
+        const std::filesystem::path exported =
+            m_home.File(std::string("logs/export") + std::to_string(c.blocks) + ".txt");
+        {
+            testsupport::FillAndConfirm answer(
+                [&](wxDialog& dialog)
+                {
+                    testsupport::SetEditText(dialog, CExportDlg::kIdFile, exported.string());
+                    auto* header = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CExportDlg::kIdHeader));
+                    ASSERT_NE(header, nullptr);
+                    header->SetValue(false);
+                });
+            RunCommand(view_command::kExportData);
+        }
+        std::istringstream lines(ReadText(exported));
+        std::string line;
+        int count = 0;
+        while (std::getline(lines, line))
+        {
+            double x = NAN;
+            double level = NAN;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf", &x, &level), 2) << line;
+            EXPECT_NEAR(x, 0.5 * count * c.perSecond, 1e-5) << line;
+            EXPECT_NEAR(level, count == 12 ? 80.0 : 60.0, 1e-3) << line;
+            ++count;
+        }
+        EXPECT_EQ(count, c.blocks);
+    }
 }
 
 // A run saved by hand after its stop says when its last block ended: at the stop, never before the
