@@ -19,6 +19,9 @@ bool Ask(GetStateCall call, void* widget)
     return call && widget && call(widget) != 0;
 }
 
+// GDK's event type of a window's configure notification.
+constexpr int kConfigureEvent = 13;
+
 }  // namespace
 
 bool IsRealized(void* widget)
@@ -31,6 +34,27 @@ bool IsMapped(void* widget)
 {
     static const GetStateCall getMapped = Find("gtk_widget_get_mapped");
     return Ask(getMapped, widget);
+}
+
+bool InConfigureReport()
+{
+    using CurrentEventCall = void* (*)();
+    using EventTypeCall = int (*)(const void*);
+    using FreeEventCall = void (*)(void*);
+    static const auto current =
+        reinterpret_cast<CurrentEventCall>(dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
+    static const auto typeOf =
+        reinterpret_cast<EventTypeCall>(dlsym(RTLD_DEFAULT, "gdk_event_get_event_type"));
+    static const auto release = reinterpret_cast<FreeEventCall>(dlsym(RTLD_DEFAULT, "gdk_event_free"));
+    if (!current || !typeOf || !release)
+        return false;
+    // A copy of the event being handled, none outside an event's handling.
+    void* event = current();
+    if (!event)
+        return false;
+    const bool configure = typeOf(event) == kConfigureEvent;
+    release(event);
+    return configure;
 }
 
 }  // namespace platform::ui
