@@ -49,7 +49,7 @@ public:
             void* const handle = window->GetHandle();
             if (IsMapped(handle))
                 Forget(window);
-            else if (!IsRealized(handle) || !InConfigureReport())
+            else if (!IsRealized(handle) || !InConfigureReport(handle))
                 Remember(window, static_cast<wxMoveEvent&>(event).GetPosition());
             return Event_Skip;
         }

@@ -301,6 +301,43 @@ TEST_F(TessarinDesktopTest, AStartInTheLastStatePutsTheMainWindowAtItsStoredRect
     EXPECT_EQ(dropped.height, 800);
 }
 
+// A readout the user drags elsewhere stays where it was dropped, and when the main window is dragged
+// afterwards it goes along at the same distance.
+TEST_F(TessarinDesktopTest, AReadoutTheUserMovedStaysWhereDroppedAndFollowsTheMainWindow)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const auto readout = m_desktop.WaitWindow("Measurement V:1 ");
+    ASSERT_TRUE(readout);
+    const DesktopWindow placed = m_desktop.Frame(*readout);
+    const auto outerOf = [&](unsigned long id)
+    {
+        m_desktop.Settle(std::chrono::milliseconds(1500));
+        const auto now = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == id; });
+        EXPECT_TRUE(now);
+        return now ? m_desktop.Frame(*now) : DesktopWindow{};
+    };
+
+    // Its title bar dragged 200 pixels left and 150 down.
+    const int grabX = placed.x + placed.width / 2;
+    const int grabY = placed.y + (readout->y - placed.y) / 2;
+    m_desktop.Drag(grabX, grabY, grabX - 200, grabY + 150);
+    const DesktopWindow dropped = outerOf(readout->id);
+    EXPECT_EQ(dropped.x, placed.x - 200);
+    EXPECT_EQ(dropped.y, placed.y + 150);
+
+    // The main window's title bar dragged 60 pixels right and 40 down.
+    const DesktopWindow main = m_desktop.Frame(*frame);
+    const int mainX = main.x + main.width / 4;
+    const int mainY = main.y + (frame->y - main.y) / 2;
+    m_desktop.Drag(mainX, mainY, mainX + 60, mainY + 40);
+    const DesktopWindow mainDropped = outerOf(frame->id);
+    const DesktopWindow followed = outerOf(readout->id);
+    EXPECT_EQ(followed.x - dropped.x, mainDropped.x - main.x);
+    EXPECT_EQ(followed.y - dropped.y, mainDropped.y - main.y);
+    EXPECT_NE(mainDropped.x, main.x) << "the main window did not move";
+}
+
 // After a workspace is opened through the menu, the keyboard is with the program's main window:
 // its accelerators work at once, without a click into the window first.
 TEST_F(TessarinDesktopTest, AfterAWorkspaceOpensTheAcceleratorsWork)
