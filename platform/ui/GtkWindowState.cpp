@@ -19,6 +19,9 @@ bool Ask(GetStateCall call, void* widget)
     return call && widget && call(widget) != 0;
 }
 
+// GDK's event type of a window's configure notification.
+constexpr int kConfigureEvent = 13;
+
 }  // namespace
 
 bool IsRealized(void* widget)
@@ -31,6 +34,35 @@ bool IsMapped(void* widget)
 {
     static const GetStateCall getMapped = Find("gtk_widget_get_mapped");
     return Ask(getMapped, widget);
+}
+
+bool InConfigureReport(void* widget)
+{
+    using CurrentEventCall = void* (*)();
+    using EventTypeCall = int (*)(const void*);
+    using EventWindowCall = void* (*)(const void*);
+    using WidgetWindowCall = void* (*)(void*);
+    using FreeEventCall = void (*)(void*);
+    static const auto current =
+        reinterpret_cast<CurrentEventCall>(dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
+    static const auto typeOf =
+        reinterpret_cast<EventTypeCall>(dlsym(RTLD_DEFAULT, "gdk_event_get_event_type"));
+    static const auto windowOf =
+        reinterpret_cast<EventWindowCall>(dlsym(RTLD_DEFAULT, "gdk_event_get_window"));
+    static const auto widgetWindow =
+        reinterpret_cast<WidgetWindowCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto release = reinterpret_cast<FreeEventCall>(dlsym(RTLD_DEFAULT, "gdk_event_free"));
+    if (!current || !typeOf || !windowOf || !widgetWindow || !release || !widget)
+        return false;
+    // A copy of the event being handled, none outside an event's handling. A move the program asks
+    // for while it handles another window's report (a window that follows another) is a request.
+    void* event = current();
+    if (!event)
+        return false;
+    void* const own = widgetWindow(widget);
+    const bool configure = typeOf(event) == kConfigureEvent && own && windowOf(event) == own;
+    release(event);
+    return configure;
 }
 
 }  // namespace platform::ui

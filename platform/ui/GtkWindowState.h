@@ -12,5 +12,8 @@ namespace platform::ui
 bool IsRealized(void* widget);
 // Whether the toolkit has mapped the window (asked the window manager to show it).
 bool IsMapped(void* widget);
+// Whether the toolkit is handing on the X server's report of where this window now is (a configure
+// event of its own) at this moment, rather than a request of the program's.
+bool InConfigureReport(void* widget);
 
 }  // namespace platform::ui

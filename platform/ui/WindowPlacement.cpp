@@ -41,9 +41,15 @@ public:
             return Event_Skip;
         if (type == wxEVT_MOVE)
         {
-            // A move before the window exists on the X server is the program's placement; after,
-            // the report of where the window is (at the corner, while it is not yet shown).
-            if (!IsRealized(window->GetHandle()))
+            // Until the window is on the screen, a move the program asks for is its placement: the
+            // toolkit shows a window some time after it exists on the X server, and the window
+            // manager then places it where it likes. The server's reports of where the window is
+            // (at the corner, while it is not yet shown) are not. Once the window is on the screen
+            // a move stands as it is, and the user's moves are never undone.
+            void* const handle = window->GetHandle();
+            if (IsMapped(handle))
+                Forget(window);
+            else if (!IsRealized(handle) || !InConfigureReport(handle))
                 Remember(window, static_cast<wxMoveEvent&>(event).GetPosition());
             return Event_Skip;
         }
@@ -70,6 +76,12 @@ private:
     {
         return std::find_if(m_asked.begin(), m_asked.end(),
                             [window](const Asked& asked) { return asked.first.get() == window; });
+    }
+
+    void Forget(wxTopLevelWindow* window)
+    {
+        std::erase_if(m_asked,
+                      [window](const Asked& asked) { return !asked.first || asked.first.get() == window; });
     }
 
     void Remember(wxTopLevelWindow* window, const wxPoint& position)

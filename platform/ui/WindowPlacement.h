@@ -2,7 +2,8 @@
 // it shows it, to learn the size of the window manager's frame first, and then maps it without the
 // position the program asked for: the window manager finds it at the screen's top-left corner
 // (seen with openbox), over the main window's menu bar. The position asked for while a window was
-// hidden is asked again once it is on the screen.
+// not yet on the screen (before or after Show, until the toolkit maps it) is asked again once it
+// is there.
 //
 // Threads: user-interface thread only.
 #pragma once

@@ -79,6 +79,22 @@ protected:
         return std::hash<std::string>()(testsupport::ReadBytes(file));
     }
     std::filesystem::path Saved() const { return m_home.ConfigHome() / "Tessarin" / "saved.wst"; }
+    // A first run leaves its workspace; its main window's rectangle becomes a known one, (100, 90)
+    // to (1280, 890), and the next start opens that workspace ("last state").
+    void PrepareLastStateStart()
+    {
+        ASSERT_TRUE(Launch());
+        ASSERT_EQ(m_desktop.Terminate(), 0);
+        ASSERT_TRUE(std::filesystem::exists(Saved()));
+        std::string bytes = testsupport::ReadBytes(Saved());
+        ASSERT_GT(bytes.size(), 20u);
+        const std::int32_t stored[4] = {100, 90, 1280, 890};
+        std::memcpy(bytes.data() + 4, stored, sizeof stored);
+        ASSERT_TRUE(testsupport::WriteBytes(Saved(), bytes));
+        const auto config = platform::RegistryKey::Open("SOFTWARE\\Halvek\\Tessarin\\config", true);
+        ASSERT_TRUE(config);
+        ASSERT_EQ(WriteRegDword(config, "load last saved", 1), 0);
+    }
     // A point of the plot that no other window covers (the readouts and statistics lie over it).
     std::pair<int, int> FreePoint(const DesktopControl& plot, const DesktopWindow& frame)
     {
@@ -242,20 +258,7 @@ TEST_F(TessarinDesktopTest, AMessageBoxLiesAboveToolWindowsAndSigtermEndsTheProg
 // the main window on the screen: the readout still lies inside the main window, below its menu bar.
 TEST_F(TessarinDesktopTest, AStartInTheLastStateKeepsTheReadoutOffTheMenuBar)
 {
-    // A first run leaves its workspace; its main window's rectangle becomes a known one.
-    ASSERT_TRUE(Launch());
-    ASSERT_EQ(m_desktop.Terminate(), 0);
-    ASSERT_TRUE(std::filesystem::exists(Saved()));
-    std::string bytes = testsupport::ReadBytes(Saved());
-    ASSERT_GT(bytes.size(), 20u);
-    const std::int32_t stored[4] = {100, 90, 1280, 890};
-    std::memcpy(bytes.data() + 4, stored, sizeof stored);
-    ASSERT_TRUE(testsupport::WriteBytes(Saved(), bytes));
-    {
-        const auto config = platform::RegistryKey::Open("SOFTWARE\\Halvek\\Tessarin\\config", true);
-        ASSERT_TRUE(config);
-        ASSERT_EQ(WriteRegDword(config, "load last saved", 1), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareLastStateStart());
 
     const auto frame = Launch();
     ASSERT_TRUE(frame);
@@ -266,6 +269,73 @@ TEST_F(TessarinDesktopTest, AStartInTheLastStateKeepsTheReadoutOffTheMenuBar)
     ASSERT_TRUE(readout);
     EXPECT_FALSE(Overlap(m_desktop.Frame(*readout), *bar)) << "the readout lies over the menu bar";
     EXPECT_TRUE(frame->Contains(readout->x, readout->y)) << "the readout lies outside the main window";
+}
+
+// Started with "last state", the main window stands where the saved workspace put it once the
+// window manager has placed it: the frame's outer rectangle on the screen is the stored one. A move
+// by the user afterwards stays.
+TEST_F(TessarinDesktopTest, AStartInTheLastStatePutsTheMainWindowAtItsStoredRectangle)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareLastStateStart());
+
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    ASSERT_NE(frame->title.find("saved.wst"), std::string::npos) << frame->title;
+    const DesktopWindow outer = m_desktop.Frame(*frame);
+    EXPECT_EQ(outer.x, 100);
+    EXPECT_EQ(outer.y, 90);
+    EXPECT_EQ(outer.width, 1180);
+    EXPECT_EQ(outer.height, 800);
+
+    // The title bar dragged 60 pixels right and 40 down: the window stays where it was dropped.
+    const int grabX = outer.x + outer.width / 2;
+    const int grabY = outer.y + (frame->y - outer.y) / 2;
+    m_desktop.Drag(grabX, grabY, grabX + 60, grabY + 40);
+    m_desktop.Settle(std::chrono::milliseconds(1500));
+    const auto moved = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == frame->id; });
+    ASSERT_TRUE(moved);
+    const DesktopWindow dropped = m_desktop.Frame(*moved);
+    EXPECT_EQ(dropped.x, 160);
+    EXPECT_EQ(dropped.y, 130);
+    EXPECT_EQ(dropped.width, 1180);
+    EXPECT_EQ(dropped.height, 800);
+}
+
+// A readout the user drags elsewhere stays where it was dropped, and when the main window is dragged
+// afterwards it goes along at the same distance.
+TEST_F(TessarinDesktopTest, AReadoutTheUserMovedStaysWhereDroppedAndFollowsTheMainWindow)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const auto readout = m_desktop.WaitWindow("Measurement V:1 ");
+    ASSERT_TRUE(readout);
+    const DesktopWindow placed = m_desktop.Frame(*readout);
+    const auto outerOf = [&](unsigned long id)
+    {
+        m_desktop.Settle(std::chrono::milliseconds(1500));
+        const auto now = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == id; });
+        EXPECT_TRUE(now);
+        return now ? m_desktop.Frame(*now) : DesktopWindow{};
+    };
+
+    // Its title bar dragged 200 pixels left and 150 down.
+    const int grabX = placed.x + placed.width / 2;
+    const int grabY = placed.y + (readout->y - placed.y) / 2;
+    m_desktop.Drag(grabX, grabY, grabX - 200, grabY + 150);
+    const DesktopWindow dropped = outerOf(readout->id);
+    EXPECT_EQ(dropped.x, placed.x - 200);
+    EXPECT_EQ(dropped.y, placed.y + 150);
+
+    // The main window's title bar dragged 60 pixels right and 40 down.
+    const DesktopWindow main = m_desktop.Frame(*frame);
+    const int mainX = main.x + main.width / 4;
+    const int mainY = main.y + (frame->y - main.y) / 2;
+    m_desktop.Drag(mainX, mainY, mainX + 60, mainY + 40);
+    const DesktopWindow mainDropped = outerOf(frame->id);
+    const DesktopWindow followed = outerOf(readout->id);
+    EXPECT_EQ(followed.x - dropped.x, mainDropped.x - main.x);
+    EXPECT_EQ(followed.y - dropped.y, mainDropped.y - main.y);
+    EXPECT_NE(mainDropped.x, main.x) << "the main window did not move";
 }
 
 // After a workspace is opened through the menu, the keyboard is with the program's main window:

@@ -96,6 +96,7 @@ CSndViewWindow::~CSndViewWindow()
     {
         if (readout)
         {
+            readout->Unbind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
             readout->SetRemoteForward(nullptr);
             readout->Destroy();
         }
@@ -385,11 +386,57 @@ void CSndViewWindow::PlaceReadouts()
     for (std::size_t k = 0; k < m_readouts.size(); ++k)
     {
         CMeasurementsDlg* readout = m_readouts[k];
-        if (!readout || (!m_readoutPlaces[k].IsEmpty() && readout->GetRect() != m_readoutPlaces[k]))
+        if (!readout || m_readoutMoved[k])
             continue;
+        m_bPlacingReadouts = true;
         readout->PlaceInside(own, client);
+        m_bPlacingReadouts = false;
         m_readoutPlaces[k] = readout->GetRect();
+        // The window manager reports the places asked in turn, a later one perhaps before it has
+        // reported an earlier.
+        std::vector<wxPoint>& asked = m_readoutAsked[k];
+        asked.push_back(m_readoutPlaces[k].GetPosition());
+        constexpr std::size_t kAskedKept = 64;
+        if (asked.size() > kAskedKept)
+            asked.erase(asked.begin());
     }
+}
+
+void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
+{
+    event.Skip();
+    const auto found = std::find(m_readouts.begin(), m_readouts.end(), event.GetEventObject());
+    if (found == m_readouts.end())
+        return;
+    const auto k = static_cast<std::size_t>(found - m_readouts.begin());
+    CMeasurementsDlg* readout = *found;
+    if (m_readoutMoved[k])
+        return;
+    void* const handle = readout->GetHandle();
+    // Moved by the program elsewhere (a restored placement): that place stays.
+    if (!platform::ui::InConfigureReport(handle))
+    {
+        if (!m_bPlacingReadouts)
+            m_readoutMoved[k] = true;
+        return;
+    }
+    // Where the window manager puts a window before it shows it (the screen's corner) is not the
+    // user's choice, nor is a place this window asked for.
+    if (!platform::ui::IsMapped(handle))
+        return;
+    const wxPoint position = event.GetPosition();
+    std::vector<wxPoint>& asked = m_readoutAsked[k];
+    if (position == m_readoutPlaces[k].GetPosition())
+    {
+        m_readoutSeen[k] = true;
+        asked.clear();
+        return;
+    }
+    if (std::find(asked.begin(), asked.end(), position) != asked.end())
+        return;
+    // Once the readout has stood where it was put, a place nobody asked for is the user's.
+    if (m_readoutSeen[k])
+        m_readoutMoved[k] = true;
 }
 
 void CSndViewWindow::OnTimerEvent(wxTimerEvent& event)
@@ -412,6 +459,8 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     m_pRoomAcoustics = new CRoomAcousticDlg(&m_pView->GetRoomAcousticResults(0));
     m_pWowAndFlutter = new CFlutrixResultsDlg();
     PlaceReadouts();
+    for (CMeasurementsDlg* readout : m_readouts)
+        readout->Bind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
     // The readouts move with the main window.
     if (top && !m_pMoveSource)
     {
@@ -461,8 +510,7 @@ void CSndViewWindow::PlaceReadoutsAfresh()
 {
     // Where the window manager put the readouts does not count as the user's choice: place them
     // again, inside this window's area below the owner's menu bar.
-    for (wxRect& place : m_readoutPlaces)
-        place = wxRect();
+    m_readoutMoved = {};
     PlaceReadouts();
 }
 
@@ -500,14 +548,13 @@ void CSndViewWindow::OnOwnerMove(wxMoveEvent& event)
     m_lastOwnerPosition = position;
     if (shift == wxPoint(0, 0))
         return;
+    // A readout the user moved keeps its distance from the main window; the others are placed
+    // again from where the main window now is, so that the window manager's placements of both on
+    // the way (the screen's corner first, say) leave no trace.
     for (std::size_t k = 0; k < m_readouts.size(); ++k)
-        if (CMeasurementsDlg* readout = m_readouts[k])
-        {
-            const bool placed = readout->GetRect() == m_readoutPlaces[k];
+        if (CMeasurementsDlg* readout = m_readouts[k]; readout && m_readoutMoved[k])
             readout->Move(readout->GetPosition() + shift);
-            if (placed)
-                m_readoutPlaces[k] = readout->GetRect();
-        }
+    PlaceReadouts();
 }
 
 bool CSndViewWindow::SendToWindow(const std::function<void()>& call)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/bitmap.h>
 #include <wx/cmndata.h>
@@ -216,6 +217,9 @@ private:
     // window's menu bar and toolbars), so that the windows of a workspace keep theirs apart. A
     // readout that was moved since its last placement (by the user or a restored placement) stays.
     void PlaceReadouts();
+    // Tells a readout's move by the user (or another part of the program) from its placement here
+    // and the window manager's reports of the places asked.
+    void OnReadoutMove(wxMoveEvent& event);
     // Places them again whatever moved them since (the window manager's first placement).
     void PlaceReadoutsAfresh();
     // Places them once the owner has its place and size on the screen (a window manager gives
@@ -233,7 +237,13 @@ private:
     CAppForm* m_p3DWindow = nullptr;
     std::unique_ptr<CSndView> m_pView;
     std::array<CMeasurementsDlg*, 2> m_readouts{};
+    // Where each readout was last placed, the places asked that the window manager may still
+    // report, whether it has stood at its place on the screen and whether it was moved since.
     std::array<wxRect, 2> m_readoutPlaces{};
+    std::array<std::vector<wxPoint>, 2> m_readoutAsked;
+    std::array<bool, 2> m_readoutSeen{};
+    std::array<bool, 2> m_readoutMoved{};
+    bool m_bPlacingReadouts = false;
     std::map<int, std::unique_ptr<COwnedWindow>> m_ownedWindows;
     CRoomAcousticDlg* m_pRoomAcoustics = nullptr;
     CFlutrixResultsDlg* m_pWowAndFlutter = nullptr;
