@@ -745,6 +745,11 @@ void CAnalyzerApp::ConnectDocument()
     };
 }
 
+bool CAnalyzerApp::HasWorkspace() const
+{
+    return m_pDocument && m_pDocument->CountViewSettings() > 0;
+}
+
 bool CAnalyzerApp::OnFileSave()
 {
     if (m_strWorkspacePath.empty())
@@ -754,7 +759,7 @@ bool CAnalyzerApp::OnFileSave()
 
 bool CAnalyzerApp::OnFileSaveAs()
 {
-    if (!m_pMainWnd || !m_pDocument || m_pDocument->CountViewSettings() == 0)
+    if (!m_pMainWnd || !HasWorkspace())
         return false;
     const std::filesystem::path current(m_strWorkspacePath);
     wxFileDialog dialog(m_pMainWnd, "Save As", wxString::FromUTF8(current.parent_path().string()),
@@ -776,7 +781,7 @@ bool CAnalyzerApp::OnFileSaveAs()
 
 bool CAnalyzerApp::SaveWorkspaceAs(const std::string& path)
 {
-    if (!m_pDocument || m_pDocument->CountViewSettings() == 0)
+    if (!HasWorkspace())
         return false;
     if (m_pMainWnd)
     {

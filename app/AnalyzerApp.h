@@ -149,6 +149,8 @@ public:
 
     // The workspace's own file ("" for a new workspace): Save writes it, Save As and Open set it.
     std::string m_strWorkspacePath;
+    // Whether a workspace is open: one with at least one window, which Save and Save As write.
+    bool HasWorkspace() const;
     // File Save: to the workspace's file, or asks for one like Save As when it has none.
     bool OnFileSave();
     // File Save As: asks for the file ("Tessarin Settings (*.wst)") and saves there.

@@ -3,6 +3,7 @@
 #include "common/DspOperation.h"
 #include "display/ui/LineStylesDlg.h"
 #include "platform/gfx/WxCanvas.h"
+#include "platform/ui/DialogKeys.h"
 #include "texts/TextTable.h"
 #include "view/MeasurementSettingsRules.h"
 #include "view/ui/CalibrationDlgs.h"
@@ -126,7 +127,10 @@ CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_A
     buttons->Add(allOff, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_OK), 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, Text(kTextCancel)));
+    auto* cancel = new wxButton(this, wxID_CANCEL, Text(kTextCancel));
+    buttons->Add(cancel);
+    // The rows' check boxes carry the toolkit's ids of OK and Cancel.
+    platform::ui::EscapeClicks(*this, *cancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 0, wxALL, 10);
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);

@@ -17,11 +17,15 @@ void FileNewKeepSettings(CMainFrame& frame, int id);
 // The workspace's own file and the recent files (57616 + entry).
 void FileSave(CMainFrame& frame, int id);
 void FileSaveAs(CMainFrame& frame, int id);
+// Save and Save As have nothing to write while no workspace is open.
+void UpdateWorkspaceCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 void FileClose(CMainFrame& frame, int id);
 void OpenRecentFile(CMainFrame& frame, int id);
 void UpdateRecentFile(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 void FilePrint(CMainFrame& frame, int id);
 void FilePrintPreview(CMainFrame& frame, int id);
+// Print, Print Preview and the copies show the active measurement window: off while there is none.
+void UpdateViewWindowCommand(CMainFrame& frame, int id, wxUpdateUIEvent& event);
 void FilePrintSetup(CMainFrame& frame, int id);
 void AppExit(CMainFrame& frame, int id);
 // File input: a wave or MP3 file as the engine's live input, and back to the sound card.

@@ -3,6 +3,7 @@
 #include "app/AnalyzerApp.h"
 #include "common/RegistryValues.h"
 #include "platform/Registry.h"
+#include "platform/ui/DialogKeys.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -71,7 +72,10 @@ CConfigPresetsDlg::CConfigPresetsDlg(wxWindow* parent) : wxDialog(parent, wxID_A
     buttons->Add(reset);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 8);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    buttons->Add(cancel);
+    // The rows' numbers carry the toolkit's ids of OK and Cancel.
+    platform::ui::EscapeClicks(*this, *cancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid, 1, wxEXPAND | wxALL, 10);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);

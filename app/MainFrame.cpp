@@ -336,7 +336,9 @@ void CMainFrame::CreateMenuBar()
         if (menus[i])
             bar->Append(menus[i], order[i]);
     }
-    TranslateMenu(bar, GetLanguage());
+    // The English menu shows its own captions; the other languages take theirs from the text table.
+    if (language != LANGUAGE_ENGLISH)
+        TranslateMenu(bar, language);
     m_app.UpdatePresetsMenu(false, bar);
     SetMenuBar(bar);
 }

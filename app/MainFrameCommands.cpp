@@ -63,6 +63,11 @@ void FileSaveAs(CMainFrame& frame, int)
     frame.GetApp().OnFileSaveAs();
 }
 
+void UpdateWorkspaceCommand(CMainFrame& frame, int, wxUpdateUIEvent& event)
+{
+    event.Enable(frame.GetApp().HasWorkspace());
+}
+
 void FileClose(CMainFrame& frame, int)
 {
     frame.GetApp().OnFileClose();
@@ -109,6 +114,11 @@ void FilePrintPreview(CMainFrame& frame, int)
         new wxPreviewFrame(preview, &frame, "Print Preview", wxDefaultPosition, wxSize(800, 700));
     previewFrame->Initialize();
     previewFrame->Show();
+}
+
+void UpdateViewWindowCommand(CMainFrame& frame, int, wxUpdateUIEvent& event)
+{
+    event.Enable(frame.GetActiveViewWindow() != nullptr);
 }
 
 void FilePrintSetup(CMainFrame& frame, int)

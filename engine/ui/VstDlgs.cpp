@@ -3,6 +3,7 @@
 #include "engine/VstChain.h"
 #include "engine/VstPlugin.h"
 #include "platform/NumberFormat.h"
+#include "platform/ui/DialogKeys.h"
 #include "platform/ui/MessageBoxService.h"
 
 #include <wx/button.h>
@@ -374,7 +375,10 @@ CVstChainDlg::CVstChainDlg(wxWindow* parent, CVstChain& chain)
     buttons->Add(allOff, 0, wxRIGHT, 24);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_OK, "OK"), 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    auto* cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    buttons->Add(cancel);
+    // The rows' plug-in names carry the toolkit's ids of OK and Cancel.
+    platform::ui::EscapeClicks(*this, *cancel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(rows, 0, wxALL | wxEXPAND, 12);
     sizer->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 12);

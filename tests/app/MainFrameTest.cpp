@@ -661,4 +661,136 @@ TEST_F(MainFrameWithViewTest, IdSwitchIsInTheGermanDspMenuOnly)
     EXPECT_FALSE(MenuChecked(view_command::kIdFilter));
 }
 
+// The label of a command's menu item as the menu bar holds it ("&" marks and accelerator included),
+// after the menus' update handlers.
+std::string MenuLabel(wxMenuBar& bar, int id)
+{
+    for (size_t i = 0; i < bar.GetMenuCount(); ++i)
+        bar.GetMenu(i)->UpdateUI();
+    const wxMenuItem* item = bar.FindItem(command_id::WxCommandId(id));
+    return item ? item->GetItemLabel().utf8_string() : "(none)";
+}
+
+// Every label of a top-level menu, in order, for a failure's message.
+std::string MenuLabels(wxMenuBar& bar, size_t menu)
+{
+    std::string labels = bar.GetMenuLabel(menu).utf8_string() + ":";
+    for (const wxMenuItem* item : bar.GetMenu(menu)->GetMenuItems())
+        labels += " [" + item->GetItemLabel().utf8_string() + "]";
+    return labels;
+}
+
+// The presets menu's first user preset and its "setup" item.
+constexpr int kFirstPresetCommand = 32848;
+constexpr int kPresetsSetupCommand = 33050;
+
+// The English main menu shows the captions it is made with, capitals and accelerators as they
+// stand; the German and Italian menus show their own words, beginning with a capital where the
+// English caption does, with the same accelerators; the presets submenu is built for each.
+TEST_F(MainFrameWithViewTest, TheMainMenuShowsTheCaptionsOfItsLanguage)
+{
+    struct Case
+    {
+        int language;
+        std::vector<std::string> titles;  // the menu bar's first titles
+        const char* save;
+        const char* saveAs;
+        const char* cascade;
+        const char* tile;  // nullptr: not checked
+        const char* presetsSetup;
+    };
+    const Case cases[] = {
+        {LANGUAGE_ENGLISH,
+         {"&File", "&Edit", "&View", "&Options"},
+         "&Save\tCtrl+S",
+         "Save &As...",
+         "&Cascade",
+         "&Tile",
+         "setup"},
+        {LANGUAGE_GERMAN,
+         {"Datei"},
+         "Speichern\tCtrl+S",
+         "Speichern unter...",
+         "Kaskade",
+         nullptr,
+         "Einrichtung"},
+        {LANGUAGE_ITALIAN,
+         {"File", "Modifica", "Visualizza", "Opzioni"},
+         "Salva\tCtrl+S",
+         "Salva con nome...",
+         "Cascata",
+         "Affianca",
+         "setup"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("language " + std::to_string(c.language));
+        displaytest::ScopedLanguage chosen(c.language);
+        DestroyFrame();
+        m_app->m_pDocument.reset();
+        CreateWithEngine();
+        ASSERT_NE(OpenWorkspace(), nullptr);
+        wxMenuBar& bar = *m_frame->GetMenuBar();
+        for (size_t i = 0; i < c.titles.size(); ++i)
+            EXPECT_EQ(bar.GetMenuLabel(i).utf8_string(), c.titles[i]) << MenuLabels(bar, i);
+        EXPECT_EQ(MenuLabel(bar, command_id::kFileSave), c.save) << MenuLabels(bar, 0);
+        EXPECT_EQ(MenuLabel(bar, command_id::kFileSaveAs), c.saveAs) << MenuLabels(bar, 0);
+        const size_t window = bar.GetMenuCount() - 2;
+        EXPECT_EQ(MenuLabel(bar, command_id::kWindowCascade), c.cascade) << MenuLabels(bar, window);
+        if (c.tile)
+            EXPECT_EQ(MenuLabel(bar, command_id::kWindowTileHorz), c.tile) << MenuLabels(bar, window);
+        const int found = bar.FindMenu("Presets");
+        ASSERT_NE(found, wxNOT_FOUND);
+        const auto presets = static_cast<size_t>(found);
+        EXPECT_EQ(MenuLabel(bar, kFirstPresetCommand), "Preset 1") << MenuLabels(bar, presets);
+        EXPECT_EQ(MenuLabel(bar, kPresetsSetupCommand), c.presetsSetup) << MenuLabels(bar, presets);
+    }
+}
+
+// Saving, printing and copying act on the open workspace and its measurement window: with the
+// workspace closed their menu items (and the buttons of Save and Print) are off, and they are on
+// again with the next workspace.
+TEST_F(MainFrameWithViewTest, SavePrintAndCopyAreOffWhileNoWorkspaceIsOpen)
+{
+    const int commands[] = {command_id::kFileSave,  command_id::kFileSaveAs,
+                            command_id::kFilePrint, command_id::kFilePrintPreview,
+                            command_id::kEditCopy,  command_id::kCopyAsBitmap};
+    const auto enabled = [&](int id)
+    {
+        wxMenuBar* bar = m_frame->GetMenuBar();
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+            bar->GetMenu(i)->UpdateUI();
+        const wxMenuItem* item = bar->FindItem(command_id::WxCommandId(id));
+        EXPECT_NE(item, nullptr) << id;
+        return item && item->IsEnabled();
+    };
+    const auto buttonEnabled = [&](int id)
+    {
+        const auto [bar, tool] = ToolOf(id);
+        EXPECT_NE(tool, nullptr) << id;
+        if (!tool)
+            return false;
+        bar->UpdateWindowUI();
+        return tool->IsEnabled();
+    };
+    ASSERT_NE(OpenWorkspace(), nullptr);
+    for (const int id : commands)
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(buttonEnabled(command_id::kFileSave));
+    EXPECT_TRUE(buttonEnabled(command_id::kFilePrint));
+    m_app->OnFileClose();
+    wxTheApp->Yield(true);
+    ASSERT_EQ(m_frame->GetActiveView(), nullptr);
+    for (const int id : commands)
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(buttonEnabled(command_id::kFileSave));
+    EXPECT_FALSE(buttonEnabled(command_id::kFilePrint));
+    // The commands that need no workspace stay on.
+    for (const int id : {command_id::kFileNew, command_id::kFileOpen, command_id::kFilePrintSetup})
+        EXPECT_TRUE(enabled(id)) << id;
+    ASSERT_NE(OpenWorkspace(), nullptr);
+    for (const int id : commands)
+        EXPECT_TRUE(enabled(id)) << id;
+}
+
 }  // namespace

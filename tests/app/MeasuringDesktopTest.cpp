@@ -442,7 +442,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     // 300 MB, 6.5 minutes of eight channels: far longer to analyse than the test takes to cancel.
     ASSERT_TRUE(WriteLongWave(take, 8, 48000, 300u * 1024u * 1024u));
     const std::string text = "Reading \"long take.wave\" ...";
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("ctrl+l");
     m_desktop.Type(m_home.Typed(take));
@@ -464,7 +464,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
         EXPECT_NE(entry.path().filename(), "wave_levels.png") << entry.path();
     // The window answers: the same command opens its file dialog again.
     m_desktop.Settle(500ms);
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
@@ -740,7 +740,7 @@ TEST_F(MeasuringDesktopTest, TheStatusBarNamesTheInputAgainAfterADialogCloses)
     };
     closeEach({{{"Help", "About Tessarin..."}, "Escape"},
                {{"Options", "Settings..."}, "Escape"},
-               {{"Plug-Ins", "impulse response", "Save .wav file"}, "Return"}},
+               {{"Plug-Ins", "Impulse response", "Save .wav file"}, "Return"}},
               "Input: ALSA \"default\"");
 
     ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));

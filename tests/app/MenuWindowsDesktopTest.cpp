@@ -222,7 +222,7 @@ void OpensAFreshWorkspace(MenuWindowsDesktopTest& test, const DesktopWindow& rea
 // Message boxes carry the program's name as their title.
 const std::vector<MenuWindowRow> kFileViewWindowHelp = {
     {{"File", "Open..."}, "Open", ""},
-    {{"File", "save"}, "Save As", "", WritesFile("workspace.tsn")},
+    {{"File", "Save"}, "Save As", "", WritesFile("workspace.tsn")},
     {{"File", "Save As..."}, "Save As", ""},
     {{"File", "Analyze wave file..."}, "Open", ""},
     {{"File", "Audio recorder..."}, "Audio recorder", "Cancel"},
@@ -240,14 +240,14 @@ const std::vector<MenuWindowRow> kFileViewWindowHelp = {
     {{"View", "Show results"}, "results", "Cancel"},
     {{"View", "Show Marker"}, "Halvek", ""},
     {{"View", "Display properties"}, "Display properties", "Cancel"},
-    {{"View", "overlay", "setup"}, "", ""},
-    {{"View", "overlay", "Load a text file"}, "", ""},
-    {{"View", "overlay", "Save to a text file"}, "", ""},
+    {{"View", "Overlay", "setup"}, "", ""},
+    {{"View", "Overlay", "Load a text file"}, "", ""},
+    {{"View", "Overlay", "Save to a text file"}, "", ""},
     {{"View", "Add ParamView"}, "THD+N", kX},
-    {{"View", "overlay", "Set as Overlay"}, "selection", "Cancel"},
-    {{"View", "overlay", "Dynamic overlay"}, "Dynamic overlay", "Cancel"},
+    {{"View", "Overlay", "Set as Overlay"}, "selection", "Cancel"},
+    {{"View", "Overlay", "Dynamic overlay"}, "Dynamic overlay", "Cancel"},
     // Without limit files beside the program each of the two is told.
-    {{"View", "overlay", "Auto load frequency response limits"}, "Halvek", "", Says("Failed to load")},
+    {{"View", "Overlay", "Auto load frequency response limits"}, "Halvek", "", Says("Failed to load")},
     {{"File", "New"}, "Measurement V:1 ", "", &OpensAFreshWorkspace},
     {{"Help", "About Tessarin..."}, "About", "OK"},
     {{"Window", "New Window"}, "Measurement V:2", "", [](MenuWindowsDesktopTest&, const DesktopWindow&) {}},
@@ -314,17 +314,17 @@ const std::vector<MenuWindowRow> kDspAsio = Joined({
         {{"DSP", "RIAA"}, "RIAA", "Cancel"},
         {{"DSP", "Delay"}, "Delay", "Cancel"},
         {{"DSP", "1\u22153 octave filterbank"}, "1/3 octave filterbank", "Cancel"},
-        {{"DSP", "octave filterbank"}, "octave filterbank", "Cancel"},
+        {{"DSP", "Octave filterbank"}, "octave filterbank", "Cancel"},
         {{"DSP", "Demodulator"}, "Demodulator", "Cancel"},
         {{"ASIO", "select ASIO"}, "Halvek", ""},
     },
     NumberedRows("ASIO", "ASIO Generator", "", true, kX),
     {
         {{"ASIO", "Test signal"}, "Test signal", kX},
-        {{"ASIO", "generator", "Link generators", "Volume"}, "Volume", kX},
-        {{"ASIO", "generator", "Level"}, "Level", kX},
-        {{"ASIO", "generator", "Output Matrix"}, "", ""},
-        {{"ASIO", "generator", "Tracking Level"}, "", ""},
+        {{"ASIO", "Generator", "Link generators", "Volume"}, "Volume", kX},
+        {{"ASIO", "Generator", "Level"}, "Level", kX},
+        {{"ASIO", "Generator", "Output Matrix"}, "", ""},
+        {{"ASIO", "Generator", "Tracking Level"}, "", ""},
         // Last: the input opens again after it, on the simulated input with its own warning.
         {{"ASIO", "Configure"}, "Halvek", "", AnswersEachWarning()},
     },
@@ -374,7 +374,7 @@ const std::vector<MenuWindowRow> kPlugIns = {
     {{"Plug-Ins", "VST"}, "Configure VST Plug-Ins", "Cancel"},
     {{"Plug-Ins", kPolar, "Sweep settings"}, "Polar sweep settings", "Cancel"},
     {{"Plug-Ins", kPolar, "Plot settings"}, "Directivity plot settings", "Cancel"},
-    {{"Plug-Ins", kPolar, "load"}, "Select a file", ""},
+    {{"Plug-Ins", kPolar, "Load"}, "Select a file", ""},
     {{"Plug-Ins", "3D viewer"}, "3D", "", ClosesByTitleBar3D()},
     // Without an external input library there is nothing to configure: a message says so.
     {{"Plug-Ins", "configure external input driver"}, "Halvek", ""},
@@ -382,7 +382,7 @@ const std::vector<MenuWindowRow> kPlugIns = {
     {{"Plug-Ins", "External input driver"}, "Halvek", ""},
 };
 
-constexpr const char* kImpulse = "impulse response";
+constexpr const char* kImpulse = "Impulse response";
 constexpr const char* kNoImpulse = "No valid impulse response available.";
 
 // The impulse response's plots: without a held response each says so.
@@ -431,16 +431,16 @@ const std::vector<MenuWindowRow> kPlugInsSubmenus = Joined({
         {{"Plug-Ins", kImpulse, "STI+RASTI"}, "Halvek", "", Says(kNoImpulse)},
         {{"Plug-Ins", kImpulse, "Wave Datei Analyse"}, "Select a file", ""},
         // The series ask for the folder of the saved reports they take.
-        {{"Plug-Ins", "Measurement series", "average"}, "Folder with saved reports", "Cancel"},
-        {{"Plug-Ins", "Measurement series", "statistics"}, "Folder with saved reports", "Cancel"},
+        {{"Plug-Ins", "Measurement series", "Average"}, "Folder with saved reports", "Cancel"},
+        {{"Plug-Ins", "Measurement series", "Statistics"}, "Folder with saved reports", "Cancel"},
         {{"Plug-Ins", kSweeps, "Copy results"},
          "Halvek",
          "",
          Says("Window contains no sweep measurement data")},
         {{"Plug-Ins", "RTA", "1\u2215N octave RTA"}, "bars per Octave", "Cancel"},
         // A logged run is loaded into the RTA's band analyser: with the RTA off a box says so.
-        {{"Plug-Ins", "RTA", "Logger", "load"}, "Tessarin", "", Says("Switch the RTA on")},
-        {{"Plug-Ins", "Histogram", "mode"}, "Histogram curve select", "Cancel"},
+        {{"Plug-Ins", "RTA", "Logger", "Load"}, "Tessarin", "", Says("Switch the RTA on")},
+        {{"Plug-Ins", "Histogram", "Mode"}, "Histogram curve select", "Cancel"},
         // The RTA opens the input again (with its warning on the simulated input, told once). Its
         // logger's report is in the German menu only (and on the logger toolbar).
         {{"Plug-Ins", "RTA", "Octave RTA"}, "Halvek", "", AnswersEachWarning()},
@@ -635,7 +635,7 @@ TEST_F(MenuWindowsDesktopTest, ThePlugInsMenuOpensItsWindows)
     ASSERT_TRUE(Launch());
     RunRows(kPlugIns);
     // Without a result there is nothing to save.
-    EXPECT_FALSE(m_desktop.ChooseMenu({"Plug-Ins", kPolar, "save"}, "Halvek"));
+    EXPECT_FALSE(m_desktop.ChooseMenu({"Plug-Ins", kPolar, "Save"}, "Halvek"));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
@@ -683,6 +683,21 @@ TEST_F(MenuWindowsDesktopTest, TheWizardAndPresetMenusOpenTheirWindows)
     RunRows(kWizardsAndPresets);
     // A user preset without a file does nothing: it cannot be chosen.
     EXPECT_FALSE(m_desktop.ChooseMenu({"Presets", "Preset 1"}, "Halvek"));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Dialogs whose rows of controls carry the ids the toolkit keeps for its own OK and Cancel
+// buttons: Escape closes them as it closes every other dialog.
+const std::vector<MenuWindowRow> kRowDialogsByEscape = {
+    {{"Options", "Channel configuration"}, "Channel matrix", ""},
+    {{"Presets", "setup"}, "Config Presets", ""},
+    {{"Plug-Ins", "VST"}, "Configure VST Plug-Ins", ""},
+};
+
+TEST_F(MenuWindowsDesktopTest, EscapeClosesTheDialogsMadeOfRows)
+{
+    ASSERT_TRUE(Launch());
+    RunRows(kRowDialogsByEscape);
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -387,7 +387,7 @@ TEST_F(PolarMenusTest, EnglishPlugInsAndGermanModuleMenusReachTheCommands)
         const char* load;
     };
     const Case cases[] = {
-        {LANGUAGE_ENGLISH, {"Plug-Ins", "Polar \u2215 Directivity"}, "save", "load"},
+        {LANGUAGE_ENGLISH, {"Plug-Ins", "Polar \u2215 Directivity"}, "Save", "Load"},
         {LANGUAGE_GERMAN, {"Module", "Richtdiagramm"}, "Speichern", "Laden"},
     };
     for (const Case& c : cases)

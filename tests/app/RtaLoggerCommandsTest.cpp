@@ -1058,13 +1058,12 @@ TEST_F(RtaMenusTest, EnglishPlugInsRtaAndGermanModuleMenus)
     const Case cases[] = {
         {32798, "Plug-Ins/RTA/Octave RTA", "Module/RTA/Oktav-Analysator"},
         {33066, "Plug-Ins/RTA/Speed/Slow (1.0s)", "Module/RTA/Geschwindigkeit/Slow (1.0s)"},
-        // The text table's English caption of "Save" is "save".
-        {33073, "Plug-Ins/RTA/Logger/save", "Module/RTA/Logger/Speichern"},
+        {33073, "Plug-Ins/RTA/Logger/Save", "Module/RTA/Logger/Speichern"},
         {33076, "Plug-Ins/RTA/Logger/Stop", "Module/RTA/Logger/Stopp"},
         {33077, "Plug-Ins/RTA/Logger/View results", "Module/RTA/Logger/Anzeigen"},
         // The logger's report and the DIN 15905 commands are in the German menus only.
         {33080, "", "Module/RTA/Logger/Bericht"},
-        {33074, "Plug-Ins/RTA/Logger/load", "Module/RTA/Logger/Laden"},
+        {33074, "Plug-Ins/RTA/Logger/Load", "Module/RTA/Logger/Laden"},
         {33102, "", "Module/DIN15905/Bericht"},
         {33103, "", "Module/DIN15905/Export"},
     };
