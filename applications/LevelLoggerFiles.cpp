@@ -66,6 +66,12 @@ void WriteRecordIni(const CIniFile& ini, const std::string& section, const CLeve
     ini.WriteDouble(section, "SPL max", record.m_splMax);
 }
 
+// Whether the section holds the key: a missing key gives back either default, a present one its text.
+bool HasKey(const CIniFile& ini, const std::string& section, const char* key)
+{
+    return ini.ReadString(section, key, "a") != "a" || ini.ReadString(section, key, "b") != "b";
+}
+
 void ReadRecordIni(const CIniFile& ini, const std::string& section, CLevelRecord& record)
 {
     record.m_energyTotal = ReadLinear(ini, section, "Energy total", record.m_energyTotal, 0.1);
@@ -323,6 +329,15 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
         return refuse(platform::FormatC("its interval %g s is not usable", m_fastInterval));
     if (m_rawRecordSize < 0 || m_rawRecordSize > (1 << 20))
         return refuse(platform::FormatC("its record size %d is not usable", m_rawRecordSize));
+    // Missing keys keep the values of the set read before; a file without any of them (an empty or
+    // a foreign one) would be read with that set's counts, and holds no set at all.
+    static constexpr const char* kInfoKeys[] = {
+        "Samplerate",      "Calibration offset", "Intervall",       "Intervall fast", "Data blocks",
+        "Data blocks cnt", "Wideband blocks",    "Start time.Year", "Stop time.Year", "Auto save mode",
+        "Size Data block", "Binary Data File",   "DIN15905 on"};
+    if (std::none_of(std::begin(kInfoKeys), std::end(kInfoKeys),
+                     [&](const char* key) { return HasKey(ini, section + " info", key); }))
+        return refuse("it holds no logger data set");
     const std::int64_t stored = m_storedBlocks;
     const std::int64_t perBlock = m_widebandCount + GetLoggedBandCount();
     if (stored < 0 || (perBlock > 0 &&
@@ -350,6 +365,16 @@ bool CLevelLogger::ReadInto(const CIniFile& ini, const std::string& path, const 
         }
         else if (status != platform::ReadFileStatus::Missing)
             return refuse(platform::DescribeReadFailure(status, companion, need + 1024 * 1024));
+        // Without its companion the records are read from the INI file's record sections; a set
+        // whose records went to the companion has none, and would read as a run of silence.
+        else if (stored > 0 && perBlock > 0)
+        {
+            const std::string first =
+                section + (m_widebandCount > 0 ? " Data 0.Wideband 0" : " Data 0.Band 0");
+            if (!HasKey(ini, first, "Energy total") && !HasKey(ini, first, "RMS fast"))
+                return refuse(
+                    platform::FormatC("its companion file '%s' cannot be found", companionName.c_str()));
+        }
     }
     // Every count is checked before anything is sized for it.
     int summaryCount = 0;

@@ -917,9 +917,7 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
         const CLoggerRangeEntry& entry = entries[static_cast<std::size_t>(i)];
         if (!meter || n <= 0)
             continue;
-        meter->m_sampleCount = n;
-        meter->m_rmsSinceReset =
-            std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
+        meter->TakeRunLevel(std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n)), n);
         meter->m_maxFastLevel = entry.m_maximum.m_rmsFast;
         meter->m_maxSample = entry.m_maximum.m_splMax;
     }
@@ -950,8 +948,7 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
         const CLoggerRangeEntry& entry = entries[static_cast<std::size_t>(recordWideband + i)];
         if (!meter || n <= 0)
             continue;
-        meter->m_rmsSinceReset =
-            std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n));
+        meter->TakeRunLevel(std::sqrt(std::max(entry.m_mean.m_energyTotal, 0.0) / static_cast<double>(n)), n);
         meter->m_maxFastLevel = entry.m_maximum.m_rmsFast;
         // The largest interval level from the block energies (differences of the cumulative energy).
         double largest = 0.0;

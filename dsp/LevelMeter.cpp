@@ -69,6 +69,14 @@ void CLevelMeter::Reset()
     m_setUpValid = false;
 }
 
+void CLevelMeter::TakeRunLevel(double rms, std::int64_t samples)
+{
+    // A decimated meter counts its own samples, one for every m_decimationFactor input samples.
+    m_sampleCount = samples / std::max<std::int32_t>(m_decimationFactor, 1);
+    m_energySum = rms * rms * static_cast<double>(m_sampleCount);
+    m_rmsSinceReset = rms;
+}
+
 void CLevelMeter::ProcessBlock(const float* samples, int count)
 {
     // A meter whose rate was never set has no time base: its detectors and envelope would divide by

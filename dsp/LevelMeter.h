@@ -59,6 +59,9 @@ public:
     // RMS into the last and largest interval RMS, and the block peak into the previous peak and the
     // peak hold.
     void EndLoggerInterval();
+    // Takes over the equivalent RMS of a run of `samples` input samples (a loaded logger run): the
+    // sample count and the energy since reset become the run's, so that later blocks continue it.
+    void TakeRunLevel(double rms, std::int64_t samples);
 
     double m_sampleRate = -1.0;
     std::int32_t m_decimationFactor = 1;

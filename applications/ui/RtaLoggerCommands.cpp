@@ -38,9 +38,6 @@ constexpr int kYAutoScale = 33044;
 constexpr int kLoggerTimeMode = viewmode::kLoggerLevels;
 constexpr int kDinFolder = 1005;
 constexpr const char* kLogFileWildcard = "Log file (*.ini)|*.ini";
-constexpr const char* kNoAnalyzerForLoad =
-    "A logged run is loaded into the band analyser of the RTA, which is not running.\n"
-    "Switch the RTA on (Plug-Ins > RTA), then load the run.";
 
 wxWindow* ParentOf(const CSndView& view)
 {
@@ -271,12 +268,8 @@ void CRtaLoggerCommands::OnLoggerSave(CSndView& view)
 void CRtaLoggerCommands::OnLoggerLoad(CSndView& view)
 {
     CLevelLogger* logger = GetFirstLogger(view);
-    CBandAnalyzer* analyzer = FirstAnalyzer(view);
-    if (!logger || !analyzer)
-    {
-        ReportFailure(view, kNoAnalyzerForLoad);
+    if (!logger)
         return;
-    }
     StopLogging(view);
     Wait(500);
     platform::ui::FileDialogRequest request;
@@ -309,7 +302,10 @@ void CRtaLoggerCommands::OnLoggerLoad(CSndView& view)
                                                   reason.empty() ? "" : "\n", reason.c_str()));
             return;
         }
-        analyzer->EvaluateLoadedData();
+        // The band analyser exists once the input has been opened; before that the set is shown
+        // from the logger alone, and there are no meters to give its levels to.
+        if (CBandAnalyzer* analyzer = FirstAnalyzer(view))
+            analyzer->EvaluateLoadedData();
     }
     view.OnResetAllViews();
     // The first window of the workspace that does not show a frequency axis shows the level course.

@@ -438,8 +438,8 @@ const std::vector<MenuWindowRow> kPlugInsSubmenus = Joined({
          "",
          Says("Window contains no sweep measurement data")},
         {{"Plug-Ins", "RTA", "1\u2215N octave RTA"}, "bars per Octave", "Cancel"},
-        // A logged run is loaded into the RTA's band analyser: with the RTA off a box says so.
-        {{"Plug-Ins", "RTA", "Logger", "Load"}, "Tessarin", "", Says("Switch the RTA on")},
+        // A logged run is loaded with the RTA off as well: the file dialog asks for it.
+        {{"Plug-Ins", "RTA", "Logger", "Load"}, "Select a file", ""},
         {{"Plug-Ins", "Histogram", "Mode"}, "Histogram curve select", "Cancel"},
         // The RTA opens the input again (with its warning on the simulated input, told once). Its
         // logger's report is in the German menu only (and on the logger toolbar).

@@ -848,6 +848,44 @@ TEST_F(RtaLoggerCommandsTest, ACancelledDataSetLoadLeavesTheRunAndTheWindowAsThe
     EXPECT_EQ(m_view->GetViewMode(), 271);
 }
 
+// Load is offered before the input has ever been opened (no band analyser yet, the RTA off), and it
+// loads without a word: the run is there to be viewed.
+TEST_F(RtaLoggerCommandsTest, ARunLoadsBeforeTheInputWasEverOpened)
+{
+    std::vector<std::string> messages;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            messages.push_back(request.text);
+            return wxID_OK;
+        });
+    CLevelLogger other("", "");
+    other.m_journalOn = false;
+    StoreSyntheticRun(other, 25, 40);
+    const std::filesystem::path file = m_home.File("logs/earlier.ini");
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(other.WriteDataFile(file.string(), ""));
+
+    ASSERT_EQ(&m_view->GetEngine(), &m_engine);
+    ASSERT_EQ(Settings().m_bBarGraph, 0);
+    ASSERT_FALSE(MenuEnabled(33077));
+    ASSERT_TRUE(MenuEnabled(33074));
+    ASSERT_EQ(m_engine.GetBandAnalyzer(0), nullptr);
+    {
+        platform::ui::ScopedFileDialogResponder answer(
+            [&](const platform::ui::FileDialogRequest& request)
+            {
+                EXPECT_FALSE(request.save);
+                return file.string();
+            });
+        RunCommand(33074);
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Logger().GetStoredBlocks(), 25);
+    EXPECT_EQ(Logger().GetRecord(24, 1, -1).m_rmsFast, loggertest::SyntheticRecord(24, 1).m_rmsFast);
+    EXPECT_TRUE(MenuEnabled(33077));
+}
+
 TEST_F(RtaLoggerCommandsTest, EventDialogSavesItsSectionOnlyAndLoadsBoth)
 {
     const std::filesystem::path both = m_home.File("both.ini");

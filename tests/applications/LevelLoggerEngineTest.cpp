@@ -50,7 +50,8 @@ protected:
     }
     void TearDown() override { m_engine.StopInput(); }
 
-    // A 1 kHz sine of amplitude 0.5 on the first channel, 0.25 at 250 Hz on the second.
+    // A 1 kHz sine of amplitude 0.5 on the first channel, 0.25 at 250 Hz on the second, both times
+    // m_gain.
     void Feed(int frames, int block = 960)
     {
         std::vector<float> data(2 * static_cast<std::size_t>(block));
@@ -60,9 +61,9 @@ protected:
             for (int i = 0; i < n; ++i, ++m_fed)
             {
                 data[2 * static_cast<std::size_t>(i)] =
-                    static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * m_fed / kRate));
+                    static_cast<float>(m_gain * 0.5 * std::sin(2.0 * M_PI * 1000.0 * m_fed / kRate));
                 data[2 * static_cast<std::size_t>(i) + 1] =
-                    static_cast<float>(0.25 * std::sin(2.0 * M_PI * 250.0 * m_fed / kRate));
+                    static_cast<float>(m_gain * 0.25 * std::sin(2.0 * M_PI * 250.0 * m_fed / kRate));
             }
             m_engine.ProcessFloatBlock(std::span<const float>(data.data(), 2 * static_cast<std::size_t>(n)),
                                        n);
@@ -73,6 +74,7 @@ protected:
     std::array<std::unique_ptr<CLevelLogger>, 2> m_loggers;
     CSoundIn m_engine;
     long m_fed = 0;
+    double m_gain = 1.0;
     int m_stopRequests = 0;
 };
 
@@ -124,6 +126,57 @@ TEST_F(LevelLoggerEngineTest, RunReachingItsPlannedLengthAsksForTheStopCommandOn
     second.StopLogging();
     EXPECT_EQ(second.m_loggingActive.load(), 0);
     EXPECT_EQ(m_loggers[1]->GetStoredBlocks(), 10);
+}
+
+// A saved run loaded while the input goes on: the equivalent levels are the loaded run's, and later
+// input continues that run instead of what the meters had gathered before the load (here a louder
+// tone). The run and the tone that follows are the 1 kHz sine of amplitude 0.5, so the A-weighted
+// level and that of the 1 kHz third-octave band stay at its RMS, 0.5 / sqrt(2).
+TEST_F(LevelLoggerEngineTest, ARunLoadedWhileTheInputGoesOnGivesItsLevelsAndContinuesThem)
+{
+    m_engine.StopInput();
+    m_engine.m_nBandAnalyzerMode = 3;  // the third-octave RTA is shown
+    ASSERT_EQ(m_engine.OpenInput(), 0);
+    m_engine.RestartInput();
+    CLevelLogger& logger = *m_loggers[0];
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    ASSERT_TRUE(first.StartLogging());
+    Feed(4 * kRate);
+    first.StopLogging();
+    ASSERT_EQ(logger.GetStoredBlocks(), 40);
+    const std::string path = (m_home.Root() / "run.ini").string();
+    ASSERT_TRUE(logger.WriteDataFile(path, ""));
+
+    int band = -1;
+    for (int i = 0; i < first.m_bandCount; ++i)
+        if (std::fabs(first.m_bandCenters[static_cast<std::size_t>(i)] - 1000.0) < 1.0)
+            band = i;
+    ASSERT_GE(band, 0);
+    CLevelMeter& aMeter = first.m_meters[2];
+    CLevelMeter& bandMeter = *first.m_bandMeters[static_cast<std::size_t>(band)];
+    auto db = [](double rms) { return 20.0 * std::log10(rms); };
+    const double toneDb = db(0.5 / std::sqrt(2.0));
+
+    // The input goes on, louder, and the meters gather it.
+    m_gain = 1.5;
+    Feed(4 * kRate);
+    EXPECT_NEAR(db(aMeter.m_rmsSinceReset), toneDb + 10.0 * std::log10((1.0 + 1.5 * 1.5) / 2.0), 0.1);
+
+    std::string reason;
+    ASSERT_TRUE(first.LoadLoggerData(path, "", &reason)) << reason;
+    const std::int64_t loaded = logger.SumBlockSamples(-1, -1);
+    EXPECT_EQ(loaded, 4 * kRate);
+    EXPECT_EQ(aMeter.m_sampleCount, loaded);
+    EXPECT_NEAR(db(aMeter.m_rmsSinceReset), toneDb, 0.1);
+    EXPECT_NEAR(db(bandMeter.m_rmsSinceReset), toneDb, 0.1);
+
+    // The same tone again: the loaded run goes on at its level.
+    m_gain = 1.0;
+    Feed(kRate);
+    EXPECT_EQ(aMeter.m_sampleCount, loaded + kRate);
+    EXPECT_NEAR(db(aMeter.m_rmsSinceReset), toneDb, 0.1);
+    EXPECT_NEAR(db(bandMeter.m_rmsSinceReset), toneDb, 0.1);
+    EXPECT_NEAR(db(first.m_meters[0].m_rmsSinceReset), toneDb, 0.1);
 }
 
 // The wave recording of a logging run: one 16-bit channel at the input's rate, holding the input as

@@ -262,6 +262,66 @@ TEST_F(LoggerFiles, UntrustworthySetsAreRefusedAndTheRunStays)
     EXPECT_EQ(m_logger.GetRecord(1, 2, -1).m_splMax, SyntheticRecord(1, 2).m_splMax);
 }
 
+// A set whose records went into its companion, read without that companion: it is refused with the
+// companion's name, and the run in the logger stays. A set that holds its records in its own
+// sections still reads without the companion it names.
+TEST_F(LoggerFiles, ASetWithoutItsCompanionIsRefusedUnlessItHoldsItsRecords)
+{
+    m_logger.m_plannedBlocks = 20;
+    Run(m_logger, 10);
+    CLevelLogger writer{"", ""};
+    TestClock clock;
+    SetUpSynthetic(writer, clock);
+    writer.m_journalOn = false;
+    writer.m_plannedBlocks = 20;
+    Run(writer, 4);
+    const fs::path path = m_folder / "run.ini";
+    ASSERT_TRUE(writer.WriteDataFile(path.string(), ""));
+    ASSERT_TRUE(fs::remove(m_folder / "run.bin"));
+
+    std::string reason;
+    EXPECT_FALSE(m_logger.ReadDataFile(path.string(), "", &reason));
+    EXPECT_NE(reason.find("companion file 'run.bin' cannot be found"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("run.ini"), std::string::npos) << reason;
+    EXPECT_EQ(m_logger.GetBlocksCounted(), 10);
+    EXPECT_EQ(m_logger.GetRecord(9, 1, -1).m_rmsFast, SyntheticRecord(9, 1).m_rmsFast);
+
+    // The records in the INI file's sections (a companion that could not be created), the
+    // companion named all the same.
+    fs::create_directories(m_folder / "text.bin");
+    const fs::path text = m_folder / "text.ini";
+    ASSERT_TRUE(writer.WriteDataFile(text.string(), ""));
+    std::string ini = ReadBytes(text);
+    const std::size_t info = ini.find("[info]");
+    ASSERT_NE(info, std::string::npos);
+    ini.insert(ini.find('\n', info) + 1, "Binary Data File=gone.bin\n");
+    reason.clear();
+    ASSERT_TRUE(m_logger.ReadDataBytes(text.string(), ini, "", &reason)) << reason;
+    EXPECT_EQ(m_logger.GetBlocksCounted(), 4);
+    EXPECT_NEAR(m_logger.GetRecord(3, 1, -1).m_rmsFast, SyntheticRecord(3, 1).m_rmsFast, 1e-6);
+}
+
+// An empty file and one of random bytes hold no data set, whatever set was read before them.
+TEST_F(LoggerFiles, AFileWithoutADataSetSaysSoAndTheRunStays)
+{
+    m_logger.m_plannedBlocks = 20;
+    Run(m_logger, 12);
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919 + 13) % 251);
+    for (const std::string& bytes : {std::string(), garbage})
+    {
+        const fs::path path = m_folder / (bytes.empty() ? "empty.ini" : "garbage.ini");
+        WriteBytes(path, bytes);
+        std::string reason;
+        EXPECT_FALSE(m_logger.ReadDataFile(path.string(), "", &reason)) << path;
+        EXPECT_NE(reason.find("holds no logger data set"), std::string::npos) << reason;
+        EXPECT_EQ(reason.find("stored blocks"), std::string::npos) << reason;
+        EXPECT_EQ(m_logger.GetBlocksCounted(), 12);
+        EXPECT_EQ(m_logger.GetRecord(11, 1, -1).m_rmsFast, SyntheticRecord(11, 1).m_rmsFast);
+    }
+}
+
 // A data set read apart (on a thread of its own, as a long load runs) tells how far it has come and
 // stops once asked to; the logger's own run stays until the whole set is taken over, and a cancelled
 // or refused read leaves it as it was.
