@@ -26,6 +26,12 @@ namespace
 constexpr int kTextCancel = 1000112;
 constexpr int kTextEnable = 1000204;
 constexpr int kTextChannel1Only = 1000227;
+constexpr int kTextLogarithmic = 1000161;
+constexpr int kTextLinear = 1000203;
+constexpr int kTextConstantEnvelope = 1000205;
+constexpr int kTextFrequencyStep = 1000221;
+constexpr int kTextAutomaticStep = 1000222;
+constexpr int kTextVolume = 1000562;
 
 wxString Text(int id)
 {
@@ -259,10 +265,10 @@ bool CSpecialSettingsDlg::FromWindow()
 // --- Stepsize for frequency control
 
 CFrequencyStepDlg::CFrequencyStepDlg(wxWindow* parent)
-    : CGeneratorDialogBase(parent, "Stepsize for frequency control")
+    : CGeneratorDialogBase(parent, Text(kTextFrequencyStep))
 {
-    m_pAutomatic = new wxRadioButton(m_pBody, 691, "automatic (mouse control)", wxDefaultPosition,
-                                     wxDefaultSize, wxRB_GROUP);
+    m_pAutomatic = new wxRadioButton(m_pBody, 691, Text(kTextAutomaticStep), wxDefaultPosition, wxDefaultSize,
+                                     wxRB_GROUP);
     m_pFixed = new wxRadioButton(m_pBody, 1014, "fixed step");
     m_pBody->GetSizer()->Add(m_pAutomatic);
     m_pBody->GetSizer()->Add(m_pFixed);
@@ -289,8 +295,9 @@ CSweepPropertiesDlg::CSweepPropertiesDlg(wxWindow* parent) : CGeneratorDialogBas
     AddNumber("stop frequency ", &m_dStop, 0.1, 100000.0, "%g");
     AddNumber("sweep time [s]", &m_dTime, 1.0, 10000.0, "%g");
     wxSizer* grid = m_pBody->GetSizer();
-    m_pLinear = new wxRadioButton(m_pBody, 193, "linear", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pLog = new wxRadioButton(m_pBody, 196, "logarithmic");
+    m_pLinear =
+        new wxRadioButton(m_pBody, 193, Text(kTextLinear), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pLog = new wxRadioButton(m_pBody, 196, Text(kTextLogarithmic));
     grid->Add(m_pLinear);
     grid->Add(m_pLog);
     grid->Add(new wxStaticText(m_pBody, wxID_ANY, "Sequence length"), 0, wxALIGN_CENTER_VERTICAL);
@@ -298,8 +305,8 @@ CSweepPropertiesDlg::CSweepPropertiesDlg(wxWindow* parent) : CGeneratorDialogBas
     m_pLength = new wxComboBox(m_pBody, 136, "", wxDefaultPosition, wxDefaultSize,
                                static_cast<int>(lengths.size()), lengths.data(), wxCB_DROPDOWN);
     grid->Add(m_pLength, 1, wxEXPAND);
-    m_pConstant =
-        new wxRadioButton(m_pBody, 256, "constant envelope", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pConstant = new wxRadioButton(m_pBody, 256, Text(kTextConstantEnvelope), wxDefaultPosition,
+                                    wxDefaultSize, wxRB_GROUP);
     m_pOptimized = new wxRadioButton(m_pBody, 258, "optimized spectral density");
     grid->Add(m_pConstant);
     grid->Add(m_pOptimized);
@@ -327,7 +334,7 @@ bool CSweepPropertiesDlg::FromWindow()
 
 // --- Volume
 
-CVolumeDlg::CVolumeDlg(wxWindow* parent) : CGeneratorDialogBase(parent, "Volume")
+CVolumeDlg::CVolumeDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(kTextVolume))
 {
     AddNumber("Volume [dB]", &m_dVolumeDb, -500.0, 500.0, "%.2f");
     AddNumber("Calibration [dB]", &m_dCalibrationDb, -500.0, 500.0, "%.2f");

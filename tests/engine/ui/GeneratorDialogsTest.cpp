@@ -489,6 +489,16 @@ TEST_F(GeneratorDialogsTest, GermanDialogsShowCancelAndTheirTranslatedLabelsInGe
                     EXPECT_EQ(crest->m_pEnable->GetLabel().utf8_string(), "aktivieren");
                     EXPECT_TRUE(whole(crest->m_pEnable));
                 }
+                if (auto* step = dynamic_cast<CFrequencyStepDlg*>(&dialog))
+                {
+                    EXPECT_EQ(dialog.GetTitle().utf8_string(), "Schrittweite der Frequenzsteuerung");
+                    EXPECT_EQ(step->m_pAutomatic->GetLabel().utf8_string(), "automatisch (Maussteuerung)");
+                }
+                if (auto* sweep = dynamic_cast<CSweepPropertiesDlg*>(&dialog))
+                {
+                    EXPECT_EQ(sweep->m_pLog->GetLabel().utf8_string(), "logarithmisch");
+                    EXPECT_EQ(sweep->m_pConstant->GetLabel().utf8_string(), "konstante Hüllkurve");
+                }
             },
             true);
         m_panel->RunCommand(command);
