@@ -54,6 +54,8 @@ CResultFolderDlg::CResultFolderDlg(wxWindow* parent, const std::string& caption,
     SetSizerAndFit(sizer);
     ShowFolderPath();
     CentreOnParent();
+    // The name is what the user types here; the keys go to it from the start.
+    m_pName->SetFocus();
 }
 
 bool CResultFolderDlg::TransferDataToWindow()

@@ -766,6 +766,28 @@ TEST_F(MenuWindowsDesktopTest, AWizardAsksBeforeItsReportGoesIntoAFolderThatHold
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
 
+// The folder dialog of a wizard takes a name typed at once: the name field has the keys, and the
+// folder shown below it follows the typing.
+TEST_F(MenuWindowsDesktopTest, AWizardsFolderDialogTakesANameTypedAtOnce)
+{
+    const std::filesystem::path folder =
+        m_home.Root() / "home" / "Documents" / "Messungen" / "Nachhallzeit" / "Raum7";
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Reverberation"}, "Halvek"));
+    const auto welcome = m_desktop.WaitWindow("Tessarin", 20s);
+    ASSERT_TRUE(welcome);
+    m_desktop.Activate(welcome->id);
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", welcome->title));
+    const auto results = m_desktop.WaitWindow("Results", 20s);
+    ASSERT_TRUE(results);
+    m_desktop.Settle(500ms);
+    m_desktop.Type("Raum7");
+    EXPECT_TRUE(m_desktop.WaitControl(folder.string(), "Results")) << ControlNames("Results");
+    CloseBy(*results, "Cancel");
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and
 // their windows open.
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
