@@ -684,9 +684,12 @@ bool CAnalyzerApp::OpenDocumentFile(const std::string& path)
     m_pDocument->TakeWorkspace(loaded);
     if (CGeneratorPanels* panels = m_pMainWnd->GetGeneratorPanels())
         panels->RestorePlacements(m_pDocument->m_generatorWindows);
+    // A rectangle saved on a larger desktop (or a made-up one) is brought onto this one, so that the
+    // window's title bar and menu stay within reach.
     const WindowRect& rect = m_pDocument->m_mainWindowRect;
     if (IsUsableWindowRect(rect.left, rect.top, rect.right, rect.bottom))
-        m_pMainWnd->SetSize(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+        m_pMainWnd->MoveMainWindow(
+            m_pMainWnd->FitOnDesktop(PlotRect{rect.left, rect.top, rect.right, rect.bottom}));
     // One window per stored record, each taking its slot in order; at least one.
     m_strWorkspaceTitle = std::filesystem::path(path).filename().string();
     const int windows = std::max(1, m_pDocument->m_nLoadedWindowCount);

@@ -15,7 +15,6 @@
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -222,17 +221,6 @@ bool WriteExactDouble(const CIniFile& ini, const char* section, const char* key,
     return ini.WriteString(section, key, platform::FormatC("%.17g", value));
 }
 
-// The rectangle moved the least to lie within the area, no larger than the area; one that lies
-// within it as it is.
-PlotRect FitRectInto(const PlotRect& rect, const PlotRect& area)
-{
-    const int width = std::min(rect.right - rect.left, area.right - area.left);
-    const int height = std::min(rect.bottom - rect.top, area.bottom - area.top);
-    const int left = std::clamp(rect.left, area.left, area.right - width);
-    const int top = std::clamp(rect.top, area.top, area.bottom - height);
-    return PlotRect{left, top, left + width, top + height};
-}
-
 bool InRange(double value, const Key& key)
 {
     return std::isfinite(value) && value >= key.minimum && value <= key.maximum;
@@ -401,9 +389,8 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             rect.right = ini.ReadInt(kMainframe, "right", rect.right);
             // A rectangle from a larger desktop (or a made-up one) is brought onto this one, so
             // that the window's title bar and menu stay within reach.
-            PlotRect area;
             if (IsUsableWindowRect(rect.left, rect.top, rect.right, rect.bottom))
-                frame->MoveMainWindow(frame->GetDesktopArea(rect, area) ? FitRectInto(rect, area) : rect);
+                frame->MoveMainWindow(frame->FitOnDesktop(rect));
         }
         // Each toolbar takes its place from its own section; a bar the file does not name, or names
         // at a place off this desktop, stays.
@@ -416,9 +403,8 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             read.top = ini.ReadInt(section, "top", bar.top);
             read.bottom = ini.ReadInt(section, "bottom", bar.bottom);
             read.right = ini.ReadInt(section, "right", bar.right);
-            PlotRect area;
             if (IsUsableWindowRect(read.left, read.top, read.right, read.bottom) &&
-                (!frame->GetDesktopArea(read, area) || FitRectInto(read, area) == read))
+                frame->FitOnDesktop(read) == read)
                 bar = read;
         }
         frame->PlaceToolbars(bars);

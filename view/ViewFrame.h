@@ -5,6 +5,7 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include <cstdint>
@@ -83,6 +84,20 @@ public:
     // The usable area of the screen the rectangle's middle lies on (else of the main window's
     // screen), in screen coordinates; false when it is not known.
     virtual bool GetDesktopArea(const PlotRect& /*rect*/, PlotRect& /*area*/) const { return false; }
+    // The rectangle moved the least to lie within that area, no larger than the area, so that a
+    // window's title bar and menu stay within reach; one that lies within it, or whose area is not
+    // known, as it stands.
+    PlotRect FitOnDesktop(const PlotRect& rect) const
+    {
+        PlotRect area;
+        if (!GetDesktopArea(rect, area))
+            return rect;
+        const int width = std::min(rect.right - rect.left, area.right - area.left);
+        const int height = std::min(rect.bottom - rect.top, area.bottom - area.top);
+        const int left = std::clamp(rect.left, area.left, area.right - width);
+        const int top = std::clamp(rect.top, area.top, area.bottom - height);
+        return PlotRect{left, top, left + width, top + height};
+    }
     virtual std::vector<std::pair<std::string, PlotRect>> GetToolbarRects() const { return {}; }
     // Lines the named toolbars up in the order of their rectangles (row by row, left to right);
     // names it does not know are passed over.

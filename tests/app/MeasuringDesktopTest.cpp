@@ -210,6 +210,45 @@ protected:
             });
     }
 
+    // The main window with its window manager's frame.
+    DesktopWindow MainFrame()
+    {
+        const auto window = m_desktop.WaitWindow(kMainTitle);
+        return window ? m_desktop.Frame(*window) : DesktopWindow{};
+    }
+    // The main window lies on the 1280 x 1024 screen, and so does its menu bar, which answers.
+    void ExpectMainWindowOnScreen(const std::string& what)
+    {
+        constexpr int kScreenWidth = 1280;
+        constexpr int kScreenHeight = 1024;
+        const DesktopWindow frame = MainFrame();
+        EXPECT_GE(frame.x, 0) << what;
+        EXPECT_GE(frame.y, 0) << what;
+        EXPECT_LE(frame.x + frame.width, kScreenWidth)
+            << what << ": " << frame.width << " wide at " << frame.x;
+        EXPECT_LE(frame.y + frame.height, kScreenHeight)
+            << what << ": " << frame.height << " high at " << frame.y;
+        const auto file = m_desktop.WaitControl("File", kMainTitle);
+        ASSERT_TRUE(file) << what;
+        EXPECT_TRUE(file->x >= 0 && file->y >= 0 && file->x < kScreenWidth && file->y < kScreenHeight)
+            << what << ": the menu bar lies at " << file->x << "," << file->y;
+        EXPECT_TRUE(OpenAndCloseByKey({"Help", "About Tessarin..."}, "Escape")) << what;
+    }
+    // The main window's frame has this size, give or take a pixel or two.
+    void ExpectMainWindowSize(int width, int height, const std::string& what = {})
+    {
+        const DesktopWindow frame = MainFrame();
+        EXPECT_NEAR(frame.width, width, 2) << what;
+        EXPECT_NEAR(frame.height, height, 2) << what;
+    }
+    // The main window's frame lies at this place with this size.
+    void ExpectMainWindowAt(int x, int y, int width, int height)
+    {
+        const DesktopWindow frame = MainFrame();
+        EXPECT_NEAR(frame.x, x, 2);
+        EXPECT_NEAR(frame.y, y, 2);
+        ExpectMainWindowSize(width, height);
+    }
     // File > Load config... (or Save config...) with the file's name typed into the file dialog;
     // false when the dialog does not show or stays.
     bool ChooseConfigFile(const std::string& command, const std::filesystem::path& file)
@@ -900,15 +939,8 @@ TEST_F(MeasuringDesktopTest, LoadConfigWhileMeasuringBringsBackALargerFftSize)
 // rectangle that fits is taken as it stands.
 TEST_F(MeasuringDesktopTest, LoadConfigKeepsTheMainWindowOnTheDesktop)
 {
-    constexpr int kScreenWidth = 1280;
-    constexpr int kScreenHeight = 1024;
     UseSilentInput();
     ASSERT_TRUE(Launch());
-    const auto mainFrame = [&]
-    {
-        const auto window = m_desktop.WaitWindow(kMainTitle);
-        return window ? m_desktop.Frame(*window) : DesktopWindow{};
-    };
     const auto load = [&](const std::string& name, int left, int top, int right, int bottom)
     {
         const std::filesystem::path file = m_home.File(name);
@@ -918,41 +950,64 @@ TEST_F(MeasuringDesktopTest, LoadConfigKeepsTheMainWindowOnTheDesktop)
         ASSERT_TRUE(ChooseConfigFile("Load config", file));
         m_desktop.Settle(1500ms);
     };
-    const auto onScreen = [&](const std::string& what)
-    {
-        const DesktopWindow frame = mainFrame();
-        EXPECT_GE(frame.x, 0) << what;
-        EXPECT_GE(frame.y, 0) << what;
-        EXPECT_LE(frame.x + frame.width, kScreenWidth)
-            << what << ": " << frame.width << " wide at " << frame.x;
-        EXPECT_LE(frame.y + frame.height, kScreenHeight)
-            << what << ": " << frame.height << " high at " << frame.y;
-        // The menu bar lies on the screen and answers.
-        const auto file = m_desktop.WaitControl("File", kMainTitle);
-        ASSERT_TRUE(file) << what;
-        EXPECT_TRUE(file->x >= 0 && file->y >= 0 && file->x < kScreenWidth && file->y < kScreenHeight)
-            << what << ": the menu bar lies at " << file->x << "," << file->y;
-        EXPECT_TRUE(OpenAndCloseByKey({"Help", "About Tessarin..."}, "Escape")) << what;
-    };
-
     ASSERT_NO_FATAL_FAILURE(load("absurd.ini", -99999, -99999, 99999, 99999));
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-load-config-absurd-frame.png")));
-    onScreen("absurd rectangle");
+    ExpectMainWindowOnScreen("absurd rectangle");
 
     // Saved on a desktop wider than this one, right of where this one ends.
     ASSERT_NO_FATAL_FAILURE(load("wide.ini", 1600, 100, 2500, 800));
-    onScreen("rectangle of a wider desktop");
-    const DesktopWindow moved = mainFrame();
-    EXPECT_NEAR(moved.width, 900, 2) << "a window that fits the screen keeps its size";
-    EXPECT_NEAR(moved.height, 700, 2);
+    ExpectMainWindowOnScreen("rectangle of a wider desktop");
+    ExpectMainWindowSize(900, 700, "a window that fits the screen keeps its size");
 
     // A rectangle that fits is where the window goes.
     ASSERT_NO_FATAL_FAILURE(load("fits.ini", 120, 80, 1020, 780));
-    const DesktopWindow placed = mainFrame();
-    EXPECT_NEAR(placed.x, 120, 2);
-    EXPECT_NEAR(placed.y, 80, 2);
-    EXPECT_NEAR(placed.width, 900, 2);
-    EXPECT_NEAR(placed.height, 700, 2);
+    ExpectMainWindowAt(120, 80, 900, 700);
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A workspace opened through File > Open... whose main window rectangle does not fit this desktop
+// (a huge one, or one saved on a larger desktop beyond this one's edges): the main window comes
+// onto the screen and its menu answers. A rectangle that fits is taken as it stands.
+TEST_F(MeasuringDesktopTest, OpeningAWorkspaceKeepsTheMainWindowOnTheDesktop)
+{
+    UseSilentInput();
+    ASSERT_TRUE(Launch());
+    const std::filesystem::path saved = m_home.File("desk.wst");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type(m_home.Typed(saved));
+    m_desktop.Key("Return");
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(saved); }));
+    m_desktop.Settle(500ms);
+    // The same workspace with the main window rectangle (left, top, right, bottom after the
+    // signature) replaced.
+    const auto open = [&](const std::string& name, std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom)
+    {
+        std::string bytes = testsupport::ReadBytes(saved);
+        ASSERT_GE(bytes.size(), 20u);
+        const std::int32_t rect[4] = {left, top, right, bottom};
+        for (int i = 0; i < 16; ++i)
+            bytes[4 + i] = static_cast<char>((rect[i / 4] >> (8 * (i % 4))) & 0xff);
+        const std::filesystem::path file = m_home.File(name);
+        ASSERT_TRUE(testsupport::WriteBytes(file, bytes));
+        ASSERT_TRUE(ChooseConfigFile("Open", file));
+        ASSERT_TRUE(m_desktop.WaitWindow("Halvek - " + name)) << m_desktop.ProgramOutput();
+        m_desktop.Settle(1500ms);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(open("huge.wst", 0, 0, 32767, 32767));
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-open-workspace-huge-frame.png")));
+    ExpectMainWindowOnScreen("32767 x 32767 rectangle");
+
+    ASSERT_NO_FATAL_FAILURE(open("away.wst", 3000, 2000, 3900, 2700));
+    ExpectMainWindowOnScreen("rectangle beyond the screen's edges");
+    ExpectMainWindowSize(900, 700, "a window that fits the screen keeps its size");
+
+    ASSERT_NO_FATAL_FAILURE(open("fits.wst", 120, 80, 1020, 780));
+    ExpectMainWindowAt(120, 80, 900, 700);
     EXPECT_TRUE(m_desktop.Running());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
