@@ -425,9 +425,7 @@ void CLevelLogger::TellRecordingFailure()
         return;
     const std::vector<std::string> files = m_recorder.GetFinishedFiles();
     m_onMessage(
-        "The level logger's recording could not be written: the disk takes no more data (full or "
-        "gone). What was recorded is in " +
-        (files.empty() ? m_waveRecorderFile : files.back()));
+        RecordingStoppedMessage(m_recorder.GetFailure(), files.empty() ? m_waveRecorderFile : files.back()));
 }
 
 void CLevelLogger::RecordSamples(const float* samples, int count, double scale)

@@ -215,8 +215,9 @@ public:
     std::int64_t GetRunSamples() const { return m_runSamples; }
     // The DIN period files of a result folder as one semicolon-separated file "export.csv":
     // 0, -1 without a period list, -2 when the file cannot be written. Reads through a logger of its
-    // own; this one keeps its run.
-    int ExportCsv(const std::string& folder) const;
+    // own; this one keeps its run. A listed file that cannot be read is left out of the export and,
+    // with `unread`, named there as "name: reason".
+    int ExportCsv(const std::string& folder, std::vector<std::string>* unread = nullptr) const;
     // The results page "DIN15905.htm" in the folder of the last data set (0).
     int WriteDinReport();
 

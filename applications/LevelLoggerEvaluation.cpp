@@ -177,7 +177,7 @@ std::int64_t CLevelLogger::SumBlockSamples(std::int64_t first, std::int64_t last
     return sum;
 }
 
-int CLevelLogger::ExportCsv(const std::string& folder) const
+int CLevelLogger::ExportCsv(const std::string& folder, std::vector<std::string>* unread) const
 {
     std::vector<std::string> files;
     if (ReadStringList(folder + "/blocks.list", files) != 0 || files.empty())
@@ -193,8 +193,14 @@ int CLevelLogger::ExportCsv(const std::string& folder) const
         // nothing, and reading the folder in their place up to a million times would hold the window.
         if (StripPath(file).empty())
             continue;
-        if (!reader.ReadDataFile(folder + "/" + StripPath(file), ""))
-            continue;  // a set that cannot be read adds nothing
+        // A set that cannot be read adds nothing (rather than a second copy of the set before it).
+        std::string reason;
+        if (!reader.ReadDataFile(folder + "/" + StripPath(file), "", &reason))
+        {
+            if (unread)
+                unread->push_back(StripPath(file) + ": " + reason);
+            continue;
+        }
         const std::int64_t stored = std::min(reader.m_storedBlocks, reader.m_ringSize);
         for (std::int64_t i = 0; i < stored; ++i, ++row)
         {

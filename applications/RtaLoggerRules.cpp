@@ -5,6 +5,8 @@
 #include "dsp/BandAnalyzer.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
+#include "texts/LanguageChoice.h"
+#include "texts/TextTable.h"
 
 #include <array>
 #include <cmath>
@@ -66,6 +68,37 @@ std::string LoggerMemoryMessage(double fastInterval)
         "(aktuell %fs).\nAlternativ verkleinern Sie die gesamte Messdauer.\nSie können "
         "auch Speicherung von die Spektralwerten abschalten.\n",
         fastInterval);
+}
+
+std::string DinExportMessage(int result, const std::string& folder, const std::vector<std::string>& unread)
+{
+    const bool german = GetLanguage() == LANGUAGE_GERMAN;
+    std::string text;
+    if (result == -1)
+        text = german ? "Die DIN 15905 Messperioden in\n" + folder +
+                            "\nkonnten nicht exportiert werden: Das Verzeichnis enthält keine Liste der "
+                            "Messperioden (blocks.list), oder die Liste ist leer."
+                      : "The DIN 15905 periods in\n" + folder +
+                            "\ncould not be exported: the folder holds no list of periods (blocks.list), or "
+                            "the list is empty.";
+    else if (result != 0)
+        text = german ? "Die DIN 15905 Messperioden in\n" + folder +
+                            "\nkonnten nicht exportiert werden: Die Datei export.csv kann dort nicht "
+                            "geschrieben werden."
+                      : "The DIN 15905 periods in\n" + folder +
+                            "\ncould not be exported: the file export.csv cannot be written there.";
+    if (unread.empty())
+        return text;
+    if (!text.empty())
+        text += "\n\n";
+    text += german ? (result == 0 ? "export.csv enthält diese Messperioden nicht, da ihre Dateien nicht "
+                                    "gelesen werden können:"
+                                  : "Diese Messperioden können nicht gelesen werden:")
+                   : (result == 0 ? "export.csv lacks these periods, as their files cannot be read:"
+                                  : "These periods cannot be read:");
+    for (const std::string& period : unread)
+        text += "\n" + period;
+    return text;
 }
 
 int StopLoggingRuns(CSoundIn& engine)

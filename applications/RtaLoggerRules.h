@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CLevelLogger;
 class CLevelLogger_settings;
@@ -47,6 +48,11 @@ inline constexpr double kLoggerMemoryLimitMb = 1000.0;
 bool ExceedsLoggerMemory(std::int64_t bytes);
 // The message of a refused run, with the block interval in seconds.
 std::string LoggerMemoryMessage(double fastInterval);
+
+// What the DIN 15905 export tells the user, in the user's language: why the export `result` of
+// CLevelLogger::ExportCsv failed, and which period files it left out (`unread`, "name: reason");
+// empty when all went well.
+std::string DinExportMessage(int result, const std::string& folder, const std::vector<std::string>& unread);
 
 // Ends every logging run of the engine's band analysers (the logger "Stop" command); the number of
 // runs ended.

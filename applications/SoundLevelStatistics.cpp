@@ -79,7 +79,7 @@ void CSoundLevelStatistics::Update(const CBandAnalyzer* analyzer, bool loggerRun
     m_lceq = Db(c.m_rmsSinceReset);
     m_lceqMinusLaeq = Difference(m_lceq, m_laeq);
     m_lafteq = Db(a.m_taktLevel);
-    m_lcpeak = Db(c.m_maxSample);
+    m_lcpeak = Db(c.GetPeak());
     m_lafmax = Db(a.m_maxFastLevel);
     m_lafteqMinusLaeq = a.m_taktRatio > 0.0 ? Db(a.m_taktRatio) : Difference(m_lafteq, m_laeq);
     m_seconds =

@@ -9,6 +9,7 @@
 // not fed.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -54,6 +55,8 @@ public:
                              int count);
     // The level quantity of the index (see the constants above); 0 for any other index.
     double GetLevel(int index) const;
+    // The largest sample magnitude since the last reset, of either sign (-1e99 before any sample).
+    double GetPeak() const { return std::max(m_maxSample, -m_minSample); }
     // The meter's side of the logger interval hand-over, after the logger has read the interval
     // values: restarts the interval minimum, maximum, energy, RMS and sample count, moves the interval
     // RMS into the last and largest interval RMS, and the block peak into the previous peak and the

@@ -194,7 +194,7 @@ void CSndView::FillParamResults(const CReadoutRecord& record)
                 results.m_adSpl[i] = weightedA.m_levelFast;
                 results.m_adSplZ[i] = z.m_levelFast;
                 results.m_adTaktMax5s[i] = weightedA.m_taktLevel;
-                results.m_adCPeak[i] = std::max(weightedC.m_maxSample, -weightedC.m_minSample);
+                results.m_adCPeak[i] = weightedC.GetPeak();
             }
         }
     }

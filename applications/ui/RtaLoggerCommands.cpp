@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 std::function<void(int)> CRtaLoggerCommands::s_wait;
 std::function<std::string(const std::string&, const std::string&)> CRtaLoggerCommands::s_chooseFolder;
@@ -397,9 +398,12 @@ void CRtaLoggerCommands::OnDinExport(CSndView& view)
 {
     CLevelLogger* logger = nullptr;
     const std::string folder = ChooseDinFolderAndStop(view, logger);
-    if (!folder.empty() && logger->ExportCsv(folder) != 0)
-        ReportFailure(
-            view, platform::FormatC("The DIN 15905 periods of %s could not be exported.", folder.c_str()));
+    if (folder.empty())
+        return;
+    std::vector<std::string> unread;
+    const int result = logger->ExportCsv(folder, &unread);
+    if (const std::string message = DinExportMessage(result, folder, unread); !message.empty())
+        ReportFailure(view, message);
 }
 
 std::string CRtaLoggerCommands::ChooseDinFolderAndStop(CSndView& view, CLevelLogger*& logger)

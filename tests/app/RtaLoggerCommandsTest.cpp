@@ -9,6 +9,7 @@
 #include "applications/ui/DIN15905Dlgs.h"
 #include "applications/ui/RtaLoggerCommands.h"
 #include "common/IniFile.h"
+#include "common/TextDataFiles.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioFileReader.h"
@@ -1045,6 +1046,65 @@ TEST_F(RtaLoggerCommandsTest, DinRunOverThreePeriodsGetsItsResultsPageAndExport)
     CRtaLoggerCommands::s_chooseFolder = [](const std::string&, const std::string&) { return std::string(); };
     RunCommand(33103);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "export.csv"));
+}
+
+// The DIN 15905 export says why it failed and which periods it left out, in the user's language:
+// a folder without a period list, a list naming a missing and a damaged period file beside a good
+// one (the good one is exported), and an export file that cannot be written.
+TEST_F(RtaLoggerCommandsTest, DinExportSaysWhyItFailedAndWhichPeriodsItLeftOut)
+{
+    displaytest::ScopedLanguage german(LANGUAGE_GERMAN);
+    std::vector<std::string> messages;
+    platform::ui::ScopedMessageBoxResponder responder(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            messages.push_back(request.text);
+            return wxID_OK;
+        });
+    std::filesystem::path folder;
+    CRtaLoggerCommands::s_chooseFolder = [&](const std::string&, const std::string&)
+    { return folder.string(); };
+
+    // No period list.
+    folder = m_home.File("din/empty");
+    std::filesystem::create_directories(folder);
+    RunCommand(33103);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("blocks.list"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("Verzeichnis"), std::string::npos) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(folder / "export.csv"));
+
+    // One good period among a missing and a damaged one.
+    folder = m_home.File("din/mixed");
+    std::filesystem::create_directories(folder);
+    {
+        CLevelLogger period("", "");
+        period.m_journalOn = false;
+        StoreSyntheticRun(period, 4, 4);
+        ASSERT_TRUE(period.WriteDataFile((folder / "run1.ini").string(), ""));
+    }
+    std::ofstream(folder / "garbage.ini") << "\x01\x02 no data set [";
+    ASSERT_EQ(WriteStringList(folder / "blocks.list", {"missing.ini", "run1.ini", "garbage.ini"}), 0);
+    messages.clear();
+    RunCommand(33103);
+    const std::string csv = ReadText(folder / "export.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4 + 1) << csv;
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& leftOut = messages[0];
+    EXPECT_NE(leftOut.find("missing.ini: "), std::string::npos) << leftOut;
+    EXPECT_NE(leftOut.find("garbage.ini: "), std::string::npos) << leftOut;
+    EXPECT_EQ(leftOut.find("run1.ini"), std::string::npos) << leftOut;
+    EXPECT_NE(leftOut.find("export.csv"), std::string::npos) << leftOut;
+
+    // The export file cannot be written: a folder of that name is in its place.
+    std::filesystem::remove(folder / "export.csv");
+    std::filesystem::create_directories(folder / "export.csv" / "in the way");
+    messages.clear();
+    RunCommand(33103);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("export.csv"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("missing.ini: "), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("konnten nicht exportiert werden"), std::string::npos) << messages[0];
 }
 
 class RtaMenusTest : public testsupport::MainFrameFixture

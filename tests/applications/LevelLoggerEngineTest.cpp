@@ -307,7 +307,8 @@ TEST_F(LevelLoggerEngineTest, ARecordingTheDiskStopsTakingIsToldOnceAndTheRunGoe
         first.StopLogging();
     }
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("recording could not be written"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("The recording stopped: the disk takes no more data"), std::string::npos)
+        << messages[0];
     EXPECT_NE(messages[0].find(logger.m_waveRecorderFile), std::string::npos) << messages[0];
     // The levels were logged all the same.
     EXPECT_EQ(logger.GetStoredBlocks(), 20);

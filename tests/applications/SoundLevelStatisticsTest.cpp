@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "applications/SoundLevelStatistics.h"
 #include "common/NumberTexts.h"
@@ -131,6 +132,43 @@ TEST(SoundLevelStatistics, DifferencesOfLevelsThatHaveNoNumberHaveNone)
     statistics.Update(&analyzer, false);
     EXPECT_EQ(FormatDb(statistics.m_lceq), "84.0dB");
     EXPECT_EQ(FormatDb(statistics.m_lceqMinusLaeq), "-- dB");
+}
+
+// A 997 Hz tone of peak 0.1 switched on at its zero crossing, through the analyser's own C-weighting.
+// A bilinear C-weighting filter from the analog poles gives, at 48 kHz, a peak of -19.69 dB: the first
+// negative half-wave after the switch-on overshoots; the positive half-waves stay at -19.99 dB and the
+// steady tone has -20.00 dB. LCpeak is the peak of either sign, so the tone and its inverse read alike.
+TEST(SoundLevelStatistics, LcpeakIsThePeakOfEitherSignOfTheWeightedSignal)
+{
+    constexpr double kRate = 48000.0;
+    constexpr double kPi = 3.14159265358979323846;
+    const auto measure = [&](double sign, int skipped)
+    {
+        CBandAnalyzer analyzer;
+        analyzer.m_sampleRate = kRate;
+        analyzer.m_minFrequency = 20.0;
+        analyzer.m_maxFrequency = 20000.0;
+        analyzer.m_bandsPerOctave = 3;
+        analyzer.Configure();
+        std::vector<float> tone(static_cast<std::size_t>(kRate));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] =
+                static_cast<float>(sign * 0.1 * std::sin(2.0 * kPi * 997.0 * static_cast<double>(i) / kRate));
+        for (std::size_t at = 0; at < tone.size(); at += 480)
+        {
+            // The meters start again once the switch-on has passed through the filter.
+            if (skipped > 0 && at == static_cast<std::size_t>(skipped))
+                analyzer.ResetLevels();
+            analyzer.ProcessBlock(tone.data() + at, 480);
+        }
+        CSoundLevelStatistics statistics;
+        statistics.Update(&analyzer, false);
+        return statistics.m_lcpeak;
+    };
+    EXPECT_NEAR(measure(1.0, 0), -19.69, 0.05);
+    EXPECT_NEAR(measure(-1.0, 0), -19.69, 0.05);
+    EXPECT_NEAR(measure(1.0, 9600), -20.0, 0.05);
+    EXPECT_NEAR(measure(-1.0, 9600), -20.0, 0.05);
 }
 
 class SoundLevelStatisticsExport : public testsupport::TempHomeTest
