@@ -7,6 +7,7 @@
 #include "applications/ui/RtaLoggerCommands.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/MdiContainer.h"
+#include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/SndViewPrintout.h"
 #include "view/ui/SndViewWindow.h"
@@ -16,6 +17,13 @@
 #include <wx/print.h>
 #include <wx/printdlg.h>
 #include <wx/statusbr.h>
+
+namespace
+{
+
+constexpr int kTextRecentFile = 1000412;
+
+}  // namespace
 
 namespace commands
 {
@@ -86,7 +94,7 @@ void UpdateRecentFile(CMainFrame& frame, int id, wxUpdateUIEvent& event)
     event.Enable(listed);
     event.SetText(listed ? wxString::Format("&%i %s", index + 1,
                                             wxString::FromUTF8(files[static_cast<std::size_t>(index)]))
-                         : wxString("Recent File"));
+                         : wxString::FromUTF8(GetText(kTextRecentFile)));
 }
 
 void FilePrint(CMainFrame& frame, int)

@@ -9,6 +9,7 @@
 #include "platform/ui/MdiContainer.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,38 @@ TEST_F(WorkspaceFileTest, RecentFilesKeepTheLastFourNewestFirstAcrossARestart)
     // The recent-file command opens its entry.
     RunCommand(command_id::kFileMru1 + 2);
     EXPECT_EQ(m_app->m_strWorkspacePath, Path("e.wst"));
+}
+
+// The slots the list does not fill are greyed and named in the program's language.
+TEST_F(WorkspaceFileTest, UnfilledRecentFileSlotsReadTheirNameInTheProgramsLanguage)
+{
+    std::filesystem::create_directories(m_home.File(""));
+    ASSERT_TRUE(m_app->SaveWorkspaceAs(Path("only.wst")));
+    const struct
+    {
+        int language;
+        const char* placeholder;
+    } cases[] = {{LANGUAGE_ENGLISH, "Recent File"},
+                 {LANGUAGE_SPANISH, "Archivo reciente"},
+                 {LANGUAGE_FRENCH, "Fichier récent"},
+                 {LANGUAGE_ITALIAN, "File recente"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.placeholder);
+        displaytest::ScopedLanguage language(c.language);
+        m_frame->UpdateWindowUI();
+        const auto label = [&](int slot)
+        {
+            wxMenuItem* item =
+                m_frame->GetMenuBar()->FindItem(command_id::WxCommandId(command_id::kFileMru1 + slot));
+            return item ? std::make_pair(item->IsEnabled(), item->GetItemLabelText().utf8_string())
+                        : std::make_pair(false, std::string("(no item)"));
+        };
+        EXPECT_TRUE(label(0).first);
+        EXPECT_NE(label(0).second.find("only.wst"), std::string::npos) << label(0).second;
+        for (int slot = 1; slot < 4; ++slot)
+            EXPECT_EQ(label(slot), std::make_pair(false, std::string(c.placeholder))) << slot;
+    }
 }
 
 TEST_F(WorkspaceFileTest, CloseWritesSavedWorkspaceAndRefusedFilesLeaveTheOpenOne)
