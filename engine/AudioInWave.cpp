@@ -9,6 +9,8 @@ namespace
 constexpr int kIdleWaitMs = 5;
 constexpr int kReadTimeoutMs = 200;
 constexpr int kDevicePeriods = 4;
+// A device period holds two buffers: the capture thread wakes once for both.
+constexpr int kBuffersPerPeriod = 2;
 }  // namespace
 
 std::vector<platform::audio::PcmDeviceInfo> ListCaptureDevices()
@@ -113,7 +115,7 @@ int CAudioIn_Wave::Open()
     config.sampleRate = m_nSampleRate;
     config.channels = m_nChannels;
     config.format = platform::audio::SampleFormat::S16;
-    config.periodFrames = m_nFramesPerBuffer;
+    config.periodFrames = m_nFramesPerBuffer * kBuffersPerPeriod;
     config.periods = kDevicePeriods;
     if (m_pcm.Open(config) != 0)
     {
