@@ -9,6 +9,11 @@ namespace
 constexpr int kIdleWaitMs = 5;
 constexpr int kReadTimeoutMs = 200;
 constexpr int kDevicePeriods = 4;
+// A device period holds two small buffers: the capture thread wakes once for both. A large buffer
+// is a period of its own, so that a display that waits for a whole buffer does not wait twice as
+// long.
+constexpr int kBuffersPerPeriod = 2;
+constexpr int kLargestSharedPeriod = 2048;
 }  // namespace
 
 std::vector<platform::audio::PcmDeviceInfo> ListCaptureDevices()
@@ -113,7 +118,8 @@ int CAudioIn_Wave::Open()
     config.sampleRate = m_nSampleRate;
     config.channels = m_nChannels;
     config.format = platform::audio::SampleFormat::S16;
-    config.periodFrames = m_nFramesPerBuffer;
+    config.periodFrames =
+        std::max(m_nFramesPerBuffer, std::min(m_nFramesPerBuffer * kBuffersPerPeriod, kLargestSharedPeriod));
     config.periods = kDevicePeriods;
     if (m_pcm.Open(config) != 0)
     {

@@ -277,9 +277,16 @@ void AlsaPcm::Pace(long frames)
     }
     m_nPacedFrames += frames;
     // Playback may run one buffer ahead of the clock; capture delivers a frame only once its time
-    // has come.
-    const std::int64_t lead = m_config.direction == Direction::Playback ? m_nBufferFrames : 0;
-    const std::int64_t due = std::max<std::int64_t>(m_nPacedFrames - lead, 0);
+    // has come, and a period at a time, as a device with a clock does: the reader of a period in
+    // several reads wakes once per period.
+    std::int64_t due = 0;
+    if (m_config.direction == Direction::Playback)
+        due = std::max<std::int64_t>(m_nPacedFrames - m_nBufferFrames, 0);
+    else
+    {
+        const std::int64_t period = std::max(m_nPeriodFrames, 1);
+        due = (m_nPacedFrames + period - 1) / period * period;
+    }
     const auto target = m_paceStart + std::chrono::microseconds(due * 1000000 / m_config.sampleRate);
     if (target > now)
         std::this_thread::sleep_until(target);

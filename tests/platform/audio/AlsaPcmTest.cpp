@@ -26,15 +26,21 @@ protected:
     testsupport::AlsaTestConfig m_alsa{m_home.Root()};
 };
 
-TEST_F(AlsaPcmTest, NullDeviceCapturesSilenceAtThePaceOfRealTime)
+// The "null" device, capturing two channels at 48 kHz in periods of periodFrames.
+PcmConfig NullCapture(int periodFrames)
 {
-    AlsaPcm pcm;
     PcmConfig config;
     config.device = "null";
     config.sampleRate = 48000;
     config.channels = 2;
-    config.periodFrames = 480;
-    ASSERT_EQ(pcm.Open(config), 0) << pcm.GetLastError();
+    config.periodFrames = periodFrames;
+    return config;
+}
+
+TEST_F(AlsaPcmTest, NullDeviceCapturesSilenceAtThePaceOfRealTime)
+{
+    AlsaPcm pcm;
+    ASSERT_EQ(pcm.Open(NullCapture(480)), 0) << pcm.GetLastError();
     ASSERT_EQ(pcm.Start(), 0);
     std::vector<std::int16_t> block(480 * 2, 7);
     std::int64_t frames = 0;
@@ -53,6 +59,37 @@ TEST_F(AlsaPcmTest, NullDeviceCapturesSilenceAtThePaceOfRealTime)
     // A device without a clock must not run ahead of real time (one period of slack), and the
     // pacing must not starve it either.
     EXPECT_LE(frames, 48000 + 480);
+    EXPECT_GE(frames, 24000);
+}
+
+TEST_F(AlsaPcmTest, DeviceWithoutAClockDeliversAPeriodAtATime)
+{
+    // Reads of half a period: as from a device with a clock, the first waits for the whole period
+    // and the second finds its frames there, so that the reader wakes once per period.
+    AlsaPcm pcm;
+    ASSERT_EQ(pcm.Open(NullCapture(960)), 0) << pcm.GetLastError();
+    ASSERT_EQ(pcm.PeriodFrames(), 960);
+    ASSERT_EQ(pcm.Start(), 0);
+    std::vector<std::int16_t> block(480 * 2);
+    int reads = 0;
+    int waits = 0;
+    std::int64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+    {
+        const auto before = std::chrono::steady_clock::now();
+        const long got = pcm.Read(block.data(), 480, 200);
+        ASSERT_GE(got, 0) << pcm.GetLastError();
+        frames += got;
+        ++reads;
+        if (std::chrono::steady_clock::now() - before > std::chrono::milliseconds(5))
+            ++waits;
+    }
+    EXPECT_FALSE(pcm.IsClocked());
+    EXPECT_GE(reads, 40);
+    EXPECT_LE(waits * 10, reads * 7) << waits << " of " << reads << " reads waited";
+    // Late by up to a period, never early.
+    EXPECT_LE(frames, 48000 + 960);
     EXPECT_GE(frames, 24000);
 }
 
