@@ -3,6 +3,8 @@
 #include "app/CommandPrompts.h"
 #include "app/MainFrame.h"
 #include "app/SndDoc.h"
+#include "applications/MeasurementWizardStarters.h"
+#include "applications/ui/TrackingSweepCommands.h"
 #include "common/controls/BarComboBox.h"
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
@@ -24,6 +26,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -329,6 +332,15 @@ protected:
         m_app->OnFileNew();
         wxTheApp->Yield(true);
         return m_frame->GetActiveView();
+    }
+    // The menu bar of a new main window made in the current language, with a workspace open;
+    // null when no workspace opens.
+    wxMenuBar* MenuBarOfNewFrame()
+    {
+        DestroyFrame();
+        m_app->m_pDocument.reset();
+        CreateWithEngine();
+        return OpenWorkspace() ? m_frame->GetMenuBar() : nullptr;
     }
     // The toolbar and the button of a command; none where no toolbar has it.
     std::pair<wxToolBar*, wxToolBarToolBase*> ToolOf(int id) const
@@ -744,6 +756,97 @@ TEST_F(MainFrameWithViewTest, TheMainMenuShowsTheCaptionsOfItsLanguage)
         const auto presets = static_cast<size_t>(found);
         EXPECT_EQ(MenuLabel(bar, kFirstPresetCommand), "Preset 1") << MenuLabels(bar, presets);
         EXPECT_EQ(MenuLabel(bar, kPresetsSetupCommand), c.presetsSetup) << MenuLabels(bar, presets);
+    }
+}
+
+// Every caption of a menu and its submenus, submenu captions included.
+void CollectMenuLabels(const wxMenu& menu, std::vector<std::string>& labels)
+{
+    for (const wxMenuItem* item : menu.GetMenuItems())
+    {
+        if (item->IsSeparator())
+            continue;
+        labels.push_back(item->GetItemLabel().utf8_string());
+        if (item->GetSubMenu())
+            CollectMenuLabels(*item->GetSubMenu(), labels);
+    }
+}
+
+// The caption of the submenu that holds a command's item.
+std::string SubmenuLabel(wxMenuBar& bar, int id)
+{
+    wxMenu* holder = nullptr;
+    if (!bar.FindItem(command_id::WxCommandId(id), &holder) || !holder)
+        return "(none)";
+    for (size_t i = 0; i < bar.GetMenuCount(); ++i)
+    {
+        for (const wxMenuItem* item : bar.GetMenu(i)->GetMenuItems())
+        {
+            if (item->GetSubMenu() == holder)
+                return item->GetItemLabel().utf8_string();
+        }
+    }
+    return "(none)";
+}
+
+// The table text as the menu shows it: a "/" is written as the look-alike U+2215 there.
+std::string WithSlashLookAlike(std::string text)
+{
+    for (auto at = text.find('/'); at != std::string::npos; at = text.find('/', at))
+        text.replace(at, 1, "\u2215");
+    return text;
+}
+
+// The captions with a "/" in them find their table rows: in Italian, Spanish and French they show
+// the table's words of their language.
+TEST_F(MainFrameWithViewTest, CaptionsWithASlashShowTheTextOfTheirLanguage)
+{
+    for (const int language : {LANGUAGE_ITALIAN, LANGUAGE_SPANISH, LANGUAGE_FRENCH})
+    {
+        SCOPED_TRACE("language " + std::to_string(language));
+        displaytest::ScopedLanguage chosen(language);
+        wxMenuBar* const made = MenuBarOfNewFrame();
+        ASSERT_NE(made, nullptr);
+        wxMenuBar& bar = *made;
+        const auto text = [language](int id) { return WithSlashLookAlike(GetTextForLanguage(id, language)); };
+        EXPECT_EQ(MenuLabel(bar, view_command::kThirdOctaveFilterbank), text(1000480));
+        EXPECT_EQ(MenuLabel(bar, command_id::kLoadSaveReference), text(1000398));
+        EXPECT_EQ(MenuLabel(bar, kLoudnessWizardCommand), text(1000574));
+        EXPECT_EQ(SubmenuLabel(bar, kFrequencySweepCommand), text(1000427));
+        if (language == LANGUAGE_SPANISH)
+        {
+            EXPECT_EQ(MenuLabel(bar, command_id::kLoadSaveReference), "Cargar\u2215guardar referencia");
+            EXPECT_EQ(MenuLabel(bar, kLoudnessWizardCommand), "Sonios \u2215 Sonoridad");
+        }
+    }
+}
+
+// No caption of the main menu, in any language, ends in more than the three dots of a command
+// that asks for more before it acts.
+TEST_F(MainFrameWithViewTest, NoMainMenuCaptionEndsInFourDots)
+{
+    for (const int language :
+         {LANGUAGE_ENGLISH, LANGUAGE_GERMAN, LANGUAGE_ITALIAN, LANGUAGE_SPANISH, LANGUAGE_FRENCH})
+    {
+        SCOPED_TRACE("language " + std::to_string(language));
+        displaytest::ScopedLanguage chosen(language);
+        wxMenuBar* const made = MenuBarOfNewFrame();
+        ASSERT_NE(made, nullptr);
+        wxMenuBar& bar = *made;
+        std::vector<std::string> labels;
+        for (size_t i = 0; i < bar.GetMenuCount(); ++i)
+        {
+            bar.GetMenu(i)->UpdateUI();
+            labels.push_back(bar.GetMenuLabel(i).utf8_string());
+            CollectMenuLabels(*bar.GetMenu(i), labels);
+        }
+        EXPECT_GT(labels.size(), 100u);
+        for (const std::string& label : labels)
+            EXPECT_EQ(label.find("...."), std::string::npos) << label;
+        if (language == LANGUAGE_ITALIAN)
+        {
+            EXPECT_NE(std::find(labels.begin(), labels.end(), "Impostazioni avanz..."), labels.end());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "platform/Text.h"
 #include "texts/TextTable.h"
@@ -14,22 +15,46 @@ namespace
 
 constexpr std::string_view kCtrlPrefix = "Ctrl+";
 constexpr std::string_view kDots = "...";
+// The main menu's captions write a "/" as this look-alike ("Load∕Save Reference"), since a "/" in
+// a command's menu path starts a submenu.
+constexpr std::string_view kSlash = "/";
+constexpr std::string_view kSlashLookAlike = "\u2215";
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
 
 // The table text for a normalised caption, or nothing when it has no English table text.
 std::optional<std::string> TranslatedCaption(const std::string& caption, int language)
 {
-    int id = FindTextId(caption, -1, -1, LANGUAGE_ENGLISH);
+    // The table writes a plain "/"; a caption with the look-alike shows it in its translation too.
+    const bool lookAlike = caption.find(kSlashLookAlike) != std::string::npos;
+    const std::string words = lookAlike ? ReplaceAll(caption, kSlashLookAlike, kSlash) : caption;
+    int id = FindTextId(words, -1, -1, LANGUAGE_ENGLISH);
     // A command that asks for more before it acts ends in "..."; the table may hold its words
     // without the dots ("Audio recorder" for "Audio recorder..."). English keeps such a caption.
-    std::string dots;
-    if (id < 0 && language != LANGUAGE_ENGLISH && caption.size() > kDots.size() && caption.ends_with(kDots))
+    bool dots = false;
+    if (id < 0 && language != LANGUAGE_ENGLISH && words.size() > kDots.size() && words.ends_with(kDots))
     {
-        id = FindTextId(caption.substr(0, caption.size() - kDots.size()), -1, -1, LANGUAGE_ENGLISH);
-        dots = kDots;
+        id = FindTextId(words.substr(0, words.size() - kDots.size()), -1, -1, LANGUAGE_ENGLISH);
+        dots = true;
     }
     if (id < 0)
         return std::nullopt;
-    std::string text = GetTextForLanguage(id, language) + dots;
+    std::string text = GetTextForLanguage(id, language);
+    if (dots)
+    {
+        // A translation that ends in an abbreviation's full stop ("Impostazioni avanz.") shares
+        // it with the dots.
+        while (text.ends_with('.'))
+            text.pop_back();
+        text += kDots;
+    }
+    if (lookAlike)
+        text = ReplaceAll(std::move(text), kSlash, kSlashLookAlike);
     // A caption translated into another language keeps its capital: "Save" shows "Speichern", not
     // the table's lower-case "speichern". English shows the table's own text.
     if (language != LANGUAGE_ENGLISH && std::isupper(static_cast<unsigned char>(caption.front())) != 0)

@@ -187,6 +187,80 @@ TEST_F(MenuTranslationTest, GermanKeepsTheCaptionsCapitalAndItsDots)
     EXPECT_EQ(menu.FindItem(ID_CUT)->GetItemLabel().utf8_string(), "speichern");
 }
 
+// A caption ending in "..." whose translation ends in a full stop ("Impostazioni avanz." for
+// "Adv. Settings") shows one ellipsis, not a fourth dot.
+TEST_F(MenuTranslationTest, AnAbbreviatedTranslationEndsInThreeDots)
+{
+    ASSERT_EQ(T(1000423, LANGUAGE_ENGLISH), "Adv. Settings");
+    ASSERT_EQ(T(1000423, LANGUAGE_ITALIAN), "Impostazioni avanz.");
+    wxMenu menu;
+    menu.Append(ID_NEW, "Adv. Settings...");
+    TranslateMenu(&menu, LANGUAGE_ITALIAN);
+    EXPECT_EQ(menu.FindItem(ID_NEW)->GetItemLabel().utf8_string(), "Impostazioni avanz...");
+    EXPECT_EQ(TranslateMenuCaption("Adv. Settings...", LANGUAGE_ITALIAN), "Impostazioni avanz...");
+    EXPECT_EQ(TranslateMenuCaption("Adv. Settings...", LANGUAGE_SPANISH),
+              T(1000423, LANGUAGE_SPANISH) + "...");
+}
+
+// Every English table text as a caption with "..." behind it: no language shows more than three
+// dots at its end.
+TEST_F(MenuTranslationTest, NoTranslatedCaptionEndsInFourDots)
+{
+    for (int id = TEXT_ID_FIRST; id <= TEXT_ID_LAST; ++id)
+    {
+        const std::string english = T(id, LANGUAGE_ENGLISH);
+        if (english.empty())
+            continue;
+        for (const int language : {LANGUAGE_GERMAN, LANGUAGE_ITALIAN, LANGUAGE_SPANISH, LANGUAGE_FRENCH})
+        {
+            const std::string caption = TranslateMenuCaption(english + "...", language);
+            EXPECT_FALSE(caption.ends_with("....")) << id << " in " << language << ": " << caption;
+        }
+    }
+}
+
+// A "/" in a caption of the main menu is written as the look-alike U+2215 ("∕"); such a caption
+// still finds its table row, and its translation shows the same look-alike for its "/".
+TEST_F(MenuTranslationTest, CaptionsWithTheSlashLookAlikeAreTranslated)
+{
+    const std::string slash = "/";
+    const std::string lookAlike = "\u2215";
+    const auto withLookAlike = [&](std::string text)
+    {
+        for (auto at = text.find(slash); at != std::string::npos;
+             at = text.find(slash, at + lookAlike.size()))
+            text.replace(at, slash.size(), lookAlike);
+        return text;
+    };
+    for (const int language : {LANGUAGE_ITALIAN, LANGUAGE_SPANISH, LANGUAGE_FRENCH})
+    {
+        SCOPED_TRACE("language " + std::to_string(language));
+        wxMenu menu;
+        menu.Append(ID_NEW, wxString::FromUTF8("Load\u2215Save Reference"));
+        menu.Append(ID_OPEN, wxString::FromUTF8("1\u22153 octave filterbank"));
+        menu.Append(ID_SAVE_AS, wxString::FromUTF8("Sone \u2215 Loudness"));
+        auto* sweeps = new wxMenu;
+        sweeps->Append(ID_REFRESH, "Frequency sweep");
+        menu.AppendSubMenu(sweeps, wxString::FromUTF8("Tracking\u2215sweep measurements"));
+        TranslateMenu(&menu, language);
+        EXPECT_EQ(menu.FindItem(ID_NEW)->GetItemLabel().utf8_string(), withLookAlike(T(1000398, language)));
+        EXPECT_EQ(menu.FindItem(ID_OPEN)->GetItemLabel().utf8_string(), withLookAlike(T(1000480, language)));
+        EXPECT_EQ(menu.FindItem(ID_SAVE_AS)->GetItemLabel().utf8_string(),
+                  withLookAlike(T(1000574, language)));
+        EXPECT_EQ(menu.FindItemByPosition(3)->GetItemLabel().utf8_string(),
+                  withLookAlike(T(1000427, language)));
+        EXPECT_EQ(menu.FindItemByPosition(3)->GetSubMenu()->GetMenuItemCount(), 1u);
+        EXPECT_EQ(TranslateMenuCaption("Load\u2215Save Reference", language),
+                  withLookAlike(T(1000398, language)));
+    }
+    // Spanish has words of its own for each of them.
+    EXPECT_EQ(T(1000398, LANGUAGE_SPANISH), "Cargar/guardar referencia");
+    EXPECT_EQ(TranslateMenuCaption("1\u22153 octave filterbank", LANGUAGE_SPANISH),
+              "Banco de filtros de 1\u22153 de octava");
+    // A caption written with a plain "/" keeps it.
+    EXPECT_EQ(TranslateMenuCaption("Load/Save Reference", LANGUAGE_SPANISH), "Cargar/guardar referencia");
+}
+
 TEST_F(MenuTranslationTest, FrenchTranslatesTheMainMenuCaptions)
 {
     TranslateMenu(m_bar.get(), LANGUAGE_FRENCH);
