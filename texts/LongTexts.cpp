@@ -132,11 +132,10 @@ std::map<int, Bodies> BuildLongTexts()
         "Per la calibrazione applicare il calibratore acustico al microfono e premere 'OK'.\n"};
 
     texts[5] = {
-        "The ambient noise will now be measured.\n"
-        "Please reduce all noise sources: close windows and doors and switch off the air "
-        "conditioning.\n"
+        "We will now measure the ambient noise level. Please reduce any noise sources if possible.\n"
+        "e.g. close windows/doors or shutdown air conditioning systems\n"
         "The measurement will take 5s.\n"
-        "Press 'OK' to start.\n",
+        "If you are ready press 'OK'",
         "Jetzt wird das Umgebungsgeräusch gemessen.\n"
         "Bitte verringern Sie alle Störgeräuschquellen: Schließen Sie Fenster und Türen und schalten "
         "Sie die Klimaanlage aus.\n"

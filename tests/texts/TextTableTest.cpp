@@ -160,6 +160,10 @@ TEST_F(TextTableTest, LongTextsExistInEnglishGermanAndItalianAndSpanishAndFrench
     } golden[] = {
         {1, kEnglishReverbWizard},
         {3, "Assistant is already running. Do you want to abort it?"},
+        {5,
+         "We will now measure the ambient noise level. Please reduce any noise sources if possible.\ne.g. "
+         "close windows/doors or shutdown air conditioning systems\nThe measurement will take 5s.\nIf you "
+         "are ready press 'OK'"},
         {6, kEnglishVolumeAdjustment},
         {7, "If the level is adjusted and both meters are green press 'OK' to continue\n"},
         {8, "Sorry, I can't find the sine signal. Please check the connections or mixer settings"},
