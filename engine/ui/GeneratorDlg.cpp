@@ -20,6 +20,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -131,6 +132,31 @@ bool ReadDouble(const wxTextCtrl* edit, double& value)
         return false;
     value = parsed;
     return true;
+}
+
+// The three floating sliders open one below the other under the panel's window (beside it where
+// the screen has no room for them below), so that none covers another or the panel; each stays on
+// the panel's screen.
+void PlaceSliderRow(wxWindow& slider, wxWindow& owner, int row)
+{
+    constexpr int kTitleBarRoom = 32;
+    const wxWindow* top = wxGetTopLevelParent(&owner);
+    if (top == nullptr)
+        return;
+    const wxRect panel = top->GetScreenRect();
+    const int display = wxDisplay::GetFromWindow(top);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size = slider.GetSize();
+    const int step = size.y + kTitleBarRoom;
+    constexpr int kRows = 3;
+    wxPoint at(panel.GetLeft(), panel.GetBottom() + kTitleBarRoom + row * step);
+    if (panel.GetBottom() + kRows * step > area.GetBottom())
+        at = wxPoint(panel.GetRight() + 8, panel.GetTop() + kTitleBarRoom + row * step);
+    at.x = std::clamp(at.x, area.GetLeft(), std::max(area.GetLeft(), area.GetRight() - size.x));
+    at.y =
+        std::clamp(at.y, area.GetTop() + kTitleBarRoom, std::max(area.GetTop(), area.GetBottom() - size.y));
+    slider.Move(at);
 }
 
 }  // namespace
@@ -1087,14 +1113,14 @@ void CGeneratorDlg::RunCommand(int id)
             break;
         case kCmdFrequencySlider:
         {
-            CSliderDlg* slider = OpenSlider(m_pFrequencySliderDlg, kMsgFrequency);
+            CSliderDlg* slider = OpenSlider(m_pFrequencySliderDlg, kMsgFrequency, 0);
             slider->SetRange(s.m_freq_min, s.m_freq_max);
             slider->SetValue(s.m_frequency);
             break;
         }
         case kCmdVolumeSlider:
         {
-            CSliderDlg* slider = OpenSlider(m_pVolumeSliderDlg, kMsgVolume);
+            CSliderDlg* slider = OpenSlider(m_pVolumeSliderDlg, kMsgVolume, 1);
             slider->m_strName = GetTextCapitalized(1000562);
             slider->m_strUnit = "dB";
             slider->m_bLogAllowed = 0;
@@ -1103,7 +1129,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdBalanceSlider:
         {
-            CSliderDlg* slider = OpenSlider(m_pBalanceSliderDlg, kMsgBalance);
+            CSliderDlg* slider = OpenSlider(m_pBalanceSliderDlg, kMsgBalance, 2);
             slider->m_strName = GetTextCapitalized(1000216);
             slider->m_strUnit = "dB";
             slider->m_bLogAllowed = 0;
@@ -1128,7 +1154,7 @@ void CGeneratorDlg::RunCommand(int id)
     UpdateControls();
 }
 
-CSliderDlg* CGeneratorDlg::OpenSlider(CSliderDlg*& slider, int message)
+CSliderDlg* CGeneratorDlg::OpenSlider(CSliderDlg*& slider, int message, int row)
 {
     if (slider == nullptr)
     {
@@ -1136,6 +1162,8 @@ CSliderDlg* CGeneratorDlg::OpenSlider(CSliderDlg*& slider, int message)
         slider->m_nMessage = message;
         slider->m_target = [this](int id, std::int64_t wParam, std::int64_t lParam)
         { OnToolMessage(id, wParam, lParam); };
+        // Below the window that shows the panel (the program's main window may hold it).
+        PlaceSliderRow(*slider, m_pPanel != nullptr ? static_cast<wxWindow&>(*m_pPanel) : *this, row);
     }
     slider->Show();
     slider->Raise();

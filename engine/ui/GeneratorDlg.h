@@ -203,7 +203,8 @@ private:
     void CreateMenu();
     void Follow(int command);
     void SetLevelSmoothly(double level);
-    CSliderDlg* OpenSlider(CSliderDlg*& slider, int message);
+    // Shows a floating slider, made at its first call in row `row` of the slider windows.
+    CSliderDlg* OpenSlider(CSliderDlg*& slider, int message, int row);
     void UpdateSliders();
     void UpdateFrequencyControls();
     void UpdateLevelControls();

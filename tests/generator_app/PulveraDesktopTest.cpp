@@ -657,6 +657,50 @@ TEST_F(PulveraDesktopTest, SliderWindowsOpenWithoutToolkitWarningsAndWholeLabels
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// The three floating sliders, opened one after another, each stand where neither the others nor the
+// main window cover them, and whole on the screen.
+TEST_F(PulveraDesktopTest, TheSliderWindowsOpenWithoutCoveringOneAnother)
+{
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(500ms);
+    std::vector<std::string> titles;
+    for (const auto& [item, title] :
+         {std::pair{"Frequency slider", "Frequency "}, std::pair{"Volume slider", "Volume "},
+          std::pair{"Balance slider", "Balance "}})
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"View", item}, "Pulvera"));
+        const std::string prefix = title;
+        ASSERT_TRUE(
+            m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.title.rfind(prefix, 0) == 0; }))
+            << item;
+        titles.push_back(prefix);
+    }
+    m_desktop.Settle(700ms);
+    std::vector<DesktopWindow> sliders;
+    for (const std::string& prefix : titles)
+        for (const DesktopWindow& w : m_desktop.Windows())
+            if (w.title.rfind(prefix, 0) == 0)
+                sliders.push_back(w);
+    ASSERT_EQ(sliders.size(), 3u);
+    const auto main = m_desktop.WaitWindow("Pulvera");
+    ASSERT_TRUE(main);
+    sliders.push_back(*main);
+    ASSERT_TRUE(m_desktop.Screenshot(m_home.File("sliders.png")));
+    const auto overlap = [](const DesktopWindow& a, const DesktopWindow& b)
+    { return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height; };
+    for (std::size_t i = 0; i + 1 < sliders.size(); ++i)
+    {
+        const DesktopWindow& w = sliders[i];
+        EXPECT_TRUE(w.x >= 0 && w.y >= 0 && w.x + w.width <= 1280 && w.y + w.height <= 1024)
+            << w.title << " at " << w.x << "," << w.y << " " << w.width << "x" << w.height;
+        for (std::size_t j = i + 1; j < sliders.size(); ++j)
+            EXPECT_FALSE(overlap(w, sliders[j]))
+                << w.title << " covers " << sliders[j].title << " (" << w.x << "," << w.y << " and "
+                << sliders[j].x << "," << sliders[j].y << ")";
+    }
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // --- what the output plays while the floating sliders and the settings dialogs are used
 
 constexpr int kPlayedRate = 44100;  // Pulvera's rate after its defaults
