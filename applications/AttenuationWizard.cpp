@@ -156,13 +156,15 @@ bool CAttenuationScript::MeasureAmbientNoise()
         return false;
     for (int i = 0; i < 2; ++i)
     {
+        // Each meter reads its own channel: the first the sending room, the second the receiving one.
         const double green = m_aNoise[i] + 30.0;
         m_host.SetupMeter(i, {8,
                               m_dRef - 90.0,
                               m_dRef,
                               {{m_dRef - 200.0, green, kRed},
                                {green, m_dRef - 2.9, kGreen},
-                               {m_dRef - 2.9, m_dRef + 1000.0, kRed}}});
+                               {m_dRef - 2.9, m_dRef + 1000.0, kRed}},
+                              i});
     }
     m_host.ShowMeter(0, true);
     m_host.ShowMeter(1, true);

@@ -89,6 +89,7 @@ struct HostMeterSetup
     double scaleMin = 0.0;
     double scaleMax = 0.0;
     std::vector<HostMeterRange> ranges;
+    int channel = 0;  // the input channel it reads, 0 first
 };
 
 // The engine's trigger fields a script writes directly.

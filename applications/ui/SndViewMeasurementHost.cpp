@@ -503,6 +503,7 @@ public:
                     return;
                 CParamViewState& state = meters.GetState(index);
                 state.nParameter = setup.parameter;
+                state.nChannel = setup.channel;
                 state.meter.bBarEnable = 1;
                 state.meter.dScaleMin = setup.scaleMin;
                 state.meter.dScaleMax = setup.scaleMax;

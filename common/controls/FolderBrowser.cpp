@@ -6,9 +6,11 @@
 #include <wx/dirctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/treectrl.h>
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,29 @@ std::size_t Utf8Prefix(const std::string& text, std::size_t count)
         ++chars;
     }
     return bytes;
+}
+
+// The toolkit's tree puts a few places at its top (the file system's root, the home folder and,
+// on some desktops, a "Desktop" folder in it) whether they exist or not. A place that does not
+// exist cannot be chosen, so it is not offered.
+void RemoveMissingPlaces(wxGenericDirCtrl& dirs)
+{
+    wxTreeCtrl* tree = dirs.GetTreeCtrl();
+    const wxTreeItemId root = dirs.GetRootId();
+    if (!tree || !root.IsOk())
+        return;
+    std::vector<wxTreeItemId> missing;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree->GetFirstChild(root, cookie); item.IsOk();
+         item = tree->GetNextChild(root, cookie))
+    {
+        const auto* place = dynamic_cast<wxDirItemData*>(tree->GetItemData(item));
+        std::error_code error;
+        if (place && !std::filesystem::is_directory(std::string(place->m_path.utf8_str()), error))
+            missing.push_back(item);
+    }
+    for (const wxTreeItemId& item : missing)
+        tree->Delete(item);
 }
 
 }  // namespace
@@ -55,6 +80,7 @@ int CFolderBrowser::DoModal()
         new wxStaticText(&dialog, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     m_pTree = new wxGenericDirCtrl(&dialog, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                    wxDIRCTRL_DIR_ONLY | wxDIRCTRL_3D_INTERNAL);
+    RemoveMissingPlaces(*m_pTree);
     sizer->Add(m_pStatus, 0, wxEXPAND | wxALL, 8);
     sizer->Add(m_pTree, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
     sizer->Add(dialog.CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);

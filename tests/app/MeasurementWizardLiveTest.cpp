@@ -19,6 +19,9 @@
 #include "tests/support/LiveMeasurementFixture.h"
 #include "tests/support/PinkNoise.h"
 #include "tests/support/SanitizedBuild.h"
+#include "texts/TextTable.h"
+#include "view/ParamViewManager.h"
+#include "view/SndView.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,19 @@ protected:
         fs::current_path(m_previous);
         std::error_code error;
         fs::remove_all(m_work, error);
+    }
+    // Runs the attenuation wizard from its menu entry with its report in `report` (made here) over
+    // 100 Hz to 10 kHz, up to its end; false when it did not start or end.
+    bool RunAttenuationWizard(CSndView& view, const fs::path& report)
+    {
+        fs::create_directories(report);
+        testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 0.0, 100.0, 10000.0);
+        RunCommand(kAttenuationWizardCommand);
+        if (!IsReportRunning(view))
+            return false;
+        const bool ended = PumpUntil([&] { return !IsReportRunning(view); }, 90000);
+        Pump(300);
+        return ended;
     }
     fs::path m_previous;
     fs::path m_work;
@@ -386,12 +402,7 @@ TEST_F(MeasurementWizardLiveTest, TheAttenuationWizardReportsAWallsAttenuationPe
         return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
     }};
     const fs::path report = m_work / "Wand A";
-    fs::create_directories(report);
-    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 0.0, 100.0, 10000.0);
-    RunCommand(kAttenuationWizardCommand);
-    ASSERT_TRUE(IsReportRunning(*view));
-    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
-    Pump(300);
+    ASSERT_TRUE(RunAttenuationWizard(*view, report));
     const std::string details = testsupport::ReadBytes(report / "Room_Reportdetails.htm");
     const auto tables = BandTables(details);
     ASSERT_EQ(tables.size(), 2u) << details;
@@ -412,6 +423,58 @@ TEST_F(MeasurementWizardLiveTest, TheAttenuationWizardReportsAWallsAttenuationPe
     const fs::path kept = fs::path(TESSARIN_TEST_OUTPUT_DIR) / "attenuation-live";
     fs::remove_all(kept, error);
     fs::copy(report, kept, fs::copy_options::recursive, error);
+}
+
+// Both meters the attenuation wizard shows while the operator sets the loudspeaker's volume read
+// their own channel: the receiving room's microphone, 20 dB below the sending room's, reads 20 dB
+// less on the second meter, each meter as the levels the report gives for the two channels.
+TEST_F(MeasurementWizardLiveTest, TheAttenuationWizardsTwoMetersEachShowTheirOwnChannel)
+{
+    // Noise in the sending room whatever the generator plays; the receiving room hears it 20 dB lower.
+    m_dut->SetInput(0, testsupport::FromOutput(0), testsupport::NoiseStage(0.05, 7));
+    m_dut->SetInput(1, testsupport::FromInput(0), testsupport::GainStage(0.1));
+    const auto program = AnsweringGeneratorProgram();
+    ASSERT_NE(program, nullptr);
+    CSndView* view = StartLiveWindow(2);
+    ASSERT_NE(view, nullptr);
+    const std::string volumePrompt = GetText(31);  // set the loudspeaker's volume carefully
+    std::vector<std::string> titles;
+    std::vector<std::string> readings;
+    std::vector<double> values;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        if (request.text == volumePrompt && readings.empty())
+                                                        {
+                                                            // As a person does: look at the meters a moment
+                                                            // before answering.
+                                                            Pump(1500);
+                                                            CParamViewManager& meters = view->GetParamViews();
+                                                            for (int i = 0; i < meters.GetCount(); ++i)
+                                                            {
+                                                                const CParamViewState& meter =
+                                                                    meters.GetState(i);
+                                                                titles.push_back(meter.strTitle);
+                                                                readings.push_back(meter.meter.strValueText);
+                                                                values.push_back(meter.meter.dValue);
+                                                            }
+                                                        }
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    const fs::path report = m_work / "Wand B";
+    ASSERT_TRUE(RunAttenuationWizard(*view, report));
+    const std::string log = testsupport::ReadBytes(report / "Room_Report.log");
+    std::smatch match;
+    const std::regex silence(R"(Silence level #1 (-?[0-9.]+)dB  #2 (-?[0-9.]+)dB)");
+    ASSERT_TRUE(std::regex_search(log, match, silence)) << log;
+    const double first = std::stod(match[1].str());
+    const double second = std::stod(match[2].str());
+    EXPECT_NEAR(first - second, 20.0, 0.2);
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(titles[0].substr(0, 2), "1:") << titles[0];
+    EXPECT_EQ(titles[1].substr(0, 2), "2:") << titles[1];
+    EXPECT_NEAR(std::stod(readings[0]), first, 0.5) << readings[0];
+    EXPECT_NEAR(std::stod(readings[1]), second, 0.5) << readings[1];
+    EXPECT_NEAR(values[0] - values[1], 20.0, 0.5);
 }
 
 }  // namespace

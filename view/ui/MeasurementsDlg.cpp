@@ -43,12 +43,14 @@ constexpr int kSecondUpShift = 10;
 // Least distance below the top of the owner's client area (below its menu bar and toolbars).
 constexpr int kBelowToolbars = 10;
 
-// One row of a group: a label and its value, each a text control with its id. The value changes
-// at every refresh of a live measurement: it draws itself without a new layout of the window.
+// One row of a group: a label and its value, each a text control with its id. The label takes the
+// width of its text (in some languages more than half the row), the value the rest, its text at
+// the right. The value changes at every refresh of a live measurement: it draws itself without a
+// new layout of the window.
 void AddRow(wxWindow* parent, wxSizer* sizer, int labelId, int valueId)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, labelId, ""), 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row->Add(new wxStaticText(parent, labelId, ""), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     row->Add(new CValueText(parent, valueId, wxALIGN_RIGHT), 1, wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 }
@@ -179,6 +181,8 @@ void CMeasurementsDlg::PlaceInside(const wxRect& ownerRect, const wxRect& ownerC
         static_cast<unsigned>(std::max(0, wxDisplay::GetFromPoint(ownerRect.GetTopLeft()))));
     const bool lowDpi = display.GetPPI().x <= 100;
     wxSize size = lowDpi ? kSizeLowDpi : kSizeHighDpi;
+    // As wide as its texts need (see Layout).
+    size.x = std::max(size.x, GetMinSize().x);
     const int right = std::min(ownerRect.GetRight(), ownerClient.GetRight());
     wxPoint position(right - kRightInset - size.x, ownerRect.GetTop() + kTopOffset);
     if (m_nCurve != 0)
@@ -218,6 +222,29 @@ void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
         m_pProgress->SetValue(progress);
     if (changed)
         Layout();
+}
+
+bool CMeasurementsDlg::Layout()
+{
+    // A window too narrow for its labels and values side by side grows to the left, its right edge
+    // staying where it was placed, and is not made narrower than that again by hand. A new layout
+    // comes only with a changed label or a value that no longer fits.
+    wxSizer* sizer = GetSizer();
+    if (sizer && !m_bGrowing)
+    {
+        const int needed = sizer->GetMinSize().x;
+        const wxSize client = GetClientSize();
+        if (needed > client.x)
+        {
+            m_bGrowing = true;
+            const wxRect outer = GetRect();
+            const int grow = needed - client.x;
+            SetSize(wxRect(outer.x - grow, outer.y, outer.width + grow, outer.height));
+            m_bGrowing = false;
+        }
+        SetMinClientSize(wxSize(std::max(needed, 0), -1));
+    }
+    return wxDialog::Layout();
 }
 
 wxString CMeasurementsDlg::GetControlText(int id) const

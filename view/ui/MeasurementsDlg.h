@@ -38,6 +38,8 @@ public:
     void PlaceInside(const wxRect& ownerRect, const wxRect& ownerClient);
     // Shows the texts (and the progress of the first window).
     void ShowTexts(const CReadoutTexts& texts);
+    // Lays the controls out, first widening the window (to the left) when its texts need it.
+    bool Layout() override;
     // The text of a control (tests read what a user sees).
     wxString GetControlText(int id) const;
 
@@ -67,4 +69,6 @@ private:
 
     int m_nCurve;
     wxGauge* m_pProgress = nullptr;
+    // Set while Layout widens the window.
+    bool m_bGrowing = false;
 };

@@ -6,10 +6,13 @@
 #include <wx/dirctrl.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/TempHome.h"
@@ -17,6 +20,48 @@
 
 namespace
 {
+
+// The paths of the tree's top-level places (the sections under its hidden root), in order.
+std::vector<std::string> TopPlaces(wxDialog& dialog)
+{
+    std::vector<std::string> places;
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* dirs = dynamic_cast<wxGenericDirCtrl*>(child))
+        {
+            wxTreeCtrl* tree = dirs->GetTreeCtrl();
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId item = tree->GetFirstChild(dirs->GetRootId(), cookie); item.IsOk();
+                 item = tree->GetNextChild(dirs->GetRootId(), cookie))
+                places.push_back(static_cast<wxDirItemData*>(tree->GetItemData(item))->m_path.utf8_string());
+        }
+    return places;
+}
+
+// Selects the top-level place `index` in the tree as a click on it does.
+void ClickTopPlace(wxDialog& dialog, std::size_t index)
+{
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* dirs = dynamic_cast<wxGenericDirCtrl*>(child))
+        {
+            wxTreeCtrl* tree = dirs->GetTreeCtrl();
+            wxTreeItemIdValue cookie;
+            wxTreeItemId item = tree->GetFirstChild(dirs->GetRootId(), cookie);
+            for (std::size_t i = 0; i < index && item.IsOk(); ++i)
+                item = tree->GetNextChild(dirs->GetRootId(), cookie);
+            ASSERT_TRUE(item.IsOk());
+            tree->SelectItem(item);
+        }
+}
+
+// Presses the dialog's OK button.
+void ClickOk(wxDialog& dialog)
+{
+    wxWindow* button = dialog.FindWindow(wxID_OK);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
 
 TEST(FolderBrowser, ShortenPathCutsAfterThirtyFiveCharacters)
 {
@@ -163,6 +208,50 @@ TEST_F(FolderBrowserDialog, WithoutAFolderItOpensOnTheDocumentsOrHomeFolder)
                  });
     EXPECT_EQ(shown, (m_home.Root() / "home").string());
     EXPECT_EQ(result, CFolderBrowser::kIdCancel);
+}
+
+// The tree offers at its top only places that exist (no "Desktop" when the home folder has none),
+// and OK on any of them gives that place back.
+TEST_F(FolderBrowserDialog, EveryPlaceOfferedAtTheTopExistsAndOkOnItGivesIt)
+{
+    ASSERT_FALSE(std::filesystem::exists(m_home.Root() / "home" / "Desktop"));
+    std::vector<std::string> places;
+    {
+        CFolderBrowser browser(m_first.string());
+        Run(browser,
+            [&](wxDialog& dialog)
+            {
+                places = TopPlaces(dialog);
+                dialog.EndModal(wxID_CANCEL);
+            });
+    }
+    ASSERT_FALSE(places.empty());
+    for (std::size_t i = 0; i < places.size(); ++i)
+    {
+        SCOPED_TRACE(places[i]);
+        EXPECT_TRUE(std::filesystem::is_directory(places[i]));
+        CFolderBrowser browser(m_first.string());
+        const int result = Run(browser,
+                               [&](wxDialog& dialog)
+                               {
+                                   ClickTopPlace(dialog, i);
+                                   ClickOk(dialog);
+                               });
+        EXPECT_EQ(result, CFolderBrowser::kIdOk);
+        EXPECT_EQ(std::filesystem::path(browser.GetFolder()), std::filesystem::path(places[i]));
+    }
+
+    // A desktop folder that exists is offered.
+    std::filesystem::create_directories(m_home.Root() / "home" / "Desktop");
+    CFolderBrowser browser(m_first.string());
+    Run(browser,
+        [&](wxDialog& dialog)
+        {
+            places = TopPlaces(dialog);
+            dialog.EndModal(wxID_CANCEL);
+        });
+    EXPECT_NE(std::find(places.begin(), places.end(), (m_home.Root() / "home" / "Desktop").string()),
+              places.end());
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include "engine/AudioInSim.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/ScreenCapture.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
+#include "texts/LanguageChoice.h"
+#include "texts/TextTable.h"
 #include "view/ViewDocument.h"
+#include "view/ViewTexts.h"
 #include "view/ui/MeasurementsDlg.h"
 #include "view/ui/SndViewWindow.h"
 
@@ -598,6 +602,104 @@ TEST_F(SndViewReadoutsTest, InbandLevelNeverExceedsTheTotalLevelAtAnyFftSize)
                     EXPECT_NEAR(total, tone, window == kRectangular ? plainMiss : 0.01) << where;
                 }
             }
+}
+
+}  // namespace
+
+namespace
+{
+
+// In every language each label of a readout window stands clear of its value: the label's text
+// ends before the value's (right-aligned) text begins, both lie inside their own controls and the
+// window, and the window keeps its right edge where it was placed. The texts are the window's own
+// in that language with the longest values it shows (the level with its voltage, "no value").
+TEST(SndViewReadoutLayout, NoLabelRunsIntoItsValueInAnyLanguage)
+{
+    if (!testsupport::WxStarted())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    testsupport::TempHome home;
+    const int before = GetLanguage();
+    const std::filesystem::path folder = TESSARIN_TEST_OUTPUT_DIR;
+    std::filesystem::create_directories(folder);
+    using R = CReadoutTexts;
+    const std::vector<std::pair<int, int>> rows = {
+        {R::kCursorXLabel, R::kCursorPosition},     {R::kCursorValueLabel, R::kCursorValue},
+        {R::kPeakXLabel, R::kPeakPosition},         {R::kPeakValueLabel, R::kPeakValue},
+        {R::kLevelLabel, R::kLevelValue},           {R::kFirstLineLabel, R::kFirstLineValue},
+        {R::kSecondLineLabel, R::kSecondLineValue}, {R::kExtraLabel, R::kExtraValue}};
+    const char* names[] = {"en", "de", "it", "es", "fr"};
+    for (int language = LANGUAGE_ENGLISH; language < LANGUAGE_COUNT; ++language)
+    {
+        SCOPED_TRACE(names[language]);
+        SetLanguage(language);
+        CReadoutTexts texts;
+        texts.m_strTitle = GetText(view_text::kMeasurement) + " V:1 Ch#1";
+        texts.m_texts = {{R::kCursorGroup, GetText(view_text::kCursor)},
+                         {R::kCursorXLabel, GetText(view_text::kFrequency)},
+                         {R::kCursorPosition, "19999.9Hz"},
+                         {R::kCursorValueLabel, GetText(view_text::kValue)},
+                         {R::kCursorValue, "-100.00dB"},
+                         {R::kPeakGroup, GetText(view_text::kPeak)},
+                         {R::kPeakXLabel, GetText(view_text::kFrequency)},
+                         {R::kPeakPosition, "19999.9Hz"},
+                         {R::kPeakValueLabel, GetText(view_text::kValue)},
+                         {R::kPeakValue, GetText(view_text::kNoValue)},
+                         {R::kLevelLabel, GetText(view_text::kInbandLevel)},
+                         {R::kLevelValue, GetText(view_text::kNoValue)},
+                         {R::kFirstLineLabel, "THD+N"},
+                         {R::kFirstLineValue, "0.0012% -98.4dB"},
+                         {R::kSecondLineLabel, "THD"},
+                         {R::kSecondLineValue, "invalid"},
+                         {R::kExtraLabel, GetText(view_text::kReverbTime) + " RT60"},
+                         {R::kExtraValue, "--"},
+                         {R::kProgressLabel, GetText(view_text::kProgress)}};
+        const wxRect owner(40, 40, 1000, 700);
+        auto* window = new CMeasurementsDlg(0, owner);
+        window->Show();
+        const auto settle = [&]
+        {
+            for (int i = 0; i < 20; ++i)
+            {
+                wxTheApp->Yield(true);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        settle();
+        const int right = window->GetScreenRect().GetRight();
+        window->ShowTexts(texts);
+        settle();
+        // A long level with its voltage comes later.
+        texts.m_texts[R::kLevelValue] = "-100.0dB/10.00uV";
+        window->ShowTexts(texts);
+        settle();
+        EXPECT_NEAR(window->GetScreenRect().GetRight(), right, 1) << "the right edge stays";
+        const int clientWidth = window->GetClientSize().x;
+        for (const auto& [labelId, valueId] : rows)
+        {
+            wxWindow* label = window->FindWindow(labelId);
+            wxWindow* value = window->FindWindow(valueId);
+            ASSERT_TRUE(label && value);
+            const std::string text = label->GetLabel().utf8_string();
+            SCOPED_TRACE(text + " | " + value->GetLabel().utf8_string());
+            const wxRect labelRect = label->GetRect();
+            const wxRect valueRect = value->GetRect();
+            const int labelText = label->GetTextExtent(label->GetLabel()).x;
+            const int valueText = value->GetTextExtent(value->GetLabel()).x;
+            EXPECT_LE(labelText, labelRect.width) << "the label is cut";
+            EXPECT_LE(valueText, valueRect.width) << "the value is cut";
+            EXPECT_LT(labelRect.x + labelText, valueRect.x + valueRect.width - valueText)
+                << "label and value overlap";
+            EXPECT_LE(labelRect.GetRight(), valueRect.x) << "the controls overlap";
+            EXPECT_LE(valueRect.GetRight(), clientWidth) << "the value lies outside the window";
+        }
+        const wxImage picture = platform::ui::CaptureScreen(window->GetScreenRect());
+        if (picture.IsOk())
+            picture.SaveFile((folder / (std::string("readout-layout-") + names[language] + ".png")).string(),
+                             wxBITMAP_TYPE_PNG);
+        window->Destroy();
+        settle();
+    }
+    SetLanguage(before);
 }
 
 }  // namespace
