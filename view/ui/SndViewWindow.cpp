@@ -412,6 +412,16 @@ void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
     CMeasurementsDlg* readout = *found;
     if (m_readoutMoved[k])
         return;
+    // A readout that grew to the left to hold its texts keeps its top and right edge: that is
+    // still the place it was put.
+    const wxRect place = m_readoutPlaces[k];
+    const wxPoint at = event.GetPosition();
+    if (at != place.GetPosition() && at.y == place.y && at.x + readout->GetSize().x == place.x + place.width)
+    {
+        m_readoutPlaces[k] = wxRect(at, readout->GetSize());
+        m_readoutAsked[k].push_back(at);
+        return;
+    }
     void* const handle = readout->GetHandle();
     // Moved by the program elsewhere (a restored placement): that place stays.
     if (!platform::ui::InConfigureReport(handle))

@@ -477,10 +477,14 @@ namespace
 
 // The first readout window opens inside the main window's right edge, below its menu bar and
 // toolbar, and moves with the main window.
-TEST(SndViewReadoutPlacement, InsideTheRightEdgeBelowTheToolbarsAndFollowingTheMainWindow)
+// A measurement window in a main window with a menu bar and a toolbar, in `language`: its readout
+// opens inside the main window's right edge below the toolbar (in another language than English
+// it is then given its longest level row), goes with the main window when it moves and is placed
+// inside it again when it is made smaller. Gives the readout's width at the end.
+int CheckReadoutPlacement(int language, const std::string& name)
 {
-    if (!testsupport::WxStarted())
-        GTEST_SKIP() << "no display (run under xvfb-run)";
+    const int languageBefore = GetLanguage();
+    SetLanguage(language);
     g_bDisplayRestart = 1;
     CViewDocument document;
     viewtest::RecordingViewFrame services;
@@ -509,8 +513,14 @@ TEST(SndViewReadoutPlacement, InsideTheRightEdgeBelowTheToolbarsAndFollowingTheM
     }
 
     CMeasurementsDlg* readout = window->GetReadoutWindow(0);
-    ASSERT_NE(readout, nullptr);
-    ASSERT_TRUE(readout->IsShown());
+    if (readout == nullptr || !readout->IsShown())
+    {
+        ADD_FAILURE() << "no readout shown";
+        frame->Destroy();
+        engine.StopInput();
+        SetLanguage(languageBefore);
+        return 0;
+    }
     const auto check = [&]
     {
         const wxRect owner = frame->GetScreenRect();
@@ -523,15 +533,29 @@ TEST(SndViewReadoutPlacement, InsideTheRightEdgeBelowTheToolbarsAndFollowingTheM
         EXPECT_TRUE(owner.Contains(placed)) << "inside the main window";
     };
     check();
+    if (language != LANGUAGE_ENGLISH)
+    {
+        // The level row with its longest value: the readout grows to the left to hold it.
+        CReadoutTexts texts;
+        texts.m_texts = {{CReadoutTexts::kLevelLabel, GetText(view_text::kInbandLevel)},
+                         {CReadoutTexts::kLevelValue, "-100.0dB/10.00uV"}};
+        readout->ShowTexts(texts);
+        for (int i = 0; i < 20; ++i)
+        {
+            wxTheApp->Yield(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        check();
+    }
     const std::filesystem::path folder = TESSARIN_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(folder);
-    const auto savePicture = [&](const std::string& name)
+    const auto savePicture = [&](const std::string& stage)
     {
         wxTheApp->Yield(true);
         const wxImage picture = platform::ui::CaptureScreen(wxRect(0, 0, 1280, 1024));
-        EXPECT_TRUE(
-            picture.IsOk() &&
-            picture.SaveFile((folder / ("readout-placement-" + name + ".png")).string(), wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(picture.IsOk() &&
+                    picture.SaveFile((folder / ("readout-placement-" + name + "-" + stage + ".png")).string(),
+                                     wxBITMAP_TYPE_PNG));
     };
     savePicture("opened");
 
@@ -553,9 +577,45 @@ TEST(SndViewReadoutPlacement, InsideTheRightEdgeBelowTheToolbarsAndFollowingTheM
     check();
     savePicture("moved");
 
+    // Made smaller: the readout stands inside its right edge again.
+    const wxSize sizeBefore = frame->GetSize();
+    frame->SetSize(wxSize(900, 640));
+    for (int i = 0; i < 50 && frame->GetSize() == sizeBefore; ++i)
+    {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    check();
+    savePicture("smaller");
+    const int width = readout->GetSize().x;
+
     frame->Destroy();
     wxTheApp->Yield(true);
     engine.StopInput();
+    SetLanguage(languageBefore);
+    return width;
+}
+
+TEST(SndViewReadoutPlacement, InsideTheRightEdgeBelowTheToolbarsAndFollowingTheMainWindow)
+{
+    if (!testsupport::WxStarted())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    CheckReadoutPlacement(LANGUAGE_ENGLISH, "en");
+}
+
+// In French the readout grows to the left to hold its labels beside their values: it still stands
+// at its own place, and follows the main window as before.
+TEST(SndViewReadoutPlacement, AReadoutThatGrewForItsTextsStillFollowsTheMainWindow)
+{
+    if (!testsupport::WxStarted())
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    constexpr int kNarrowest = 210;
+    EXPECT_GT(CheckReadoutPlacement(LANGUAGE_FRENCH, "fr"), kNarrowest) << "the readout did not grow";
 }
 
 }  // namespace
