@@ -73,7 +73,7 @@ void CGeneratorPanels::CreatePanels()
         options.upperFrequencyLimit = kUpperFrequencyLimit;
         options.editFreeFilter = &CFilterDesignerDlg::Edit;
         options.editRiaaFilter = &CRiaaFilterDlg::Edit;
-        // The generator program follows the first panel (the engine sends nothing in input mode 5).
+        // The generator program follows the first panel (in input mode 5 only one that runs already).
         if (i == 0)
             options.follow = [this](CSigGen_settings& record) { m_engine.SendGeneratorSettings(record, 0); };
         auto* panel = new CGeneratorDlg(m_pParent, *generator, options);

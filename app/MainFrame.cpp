@@ -362,12 +362,23 @@ bool CMainFrame::CreateStatusBarWithPanes()
     wxStatusBar* bar = CreateStatusBar(kStatusPaneCount);
     if (!bar)
         return false;
+    SizeStatusPanes(*bar);
+    return true;
+}
+
+void CMainFrame::SizeStatusPanes(wxStatusBar& bar)
+{
+    // The size grip covers the end of the last pane: a square as tall as the bar.
+    const int gripRoom = bar.GetSize().y;
+    if (gripRoom == m_nStatusGripRoom)
+        return;
+    m_nStatusGripRoom = gripRoom;
     std::array<int, kStatusPaneCount> widths{};
     widths[0] = -1;
     for (int pane = 1; pane < kStatusPaneCount; ++pane)
-        widths[pane] = bar->GetTextExtent(kPaneWidthTexts[pane]).x + 12;
-    bar->SetStatusWidths(kStatusPaneCount, widths.data());
-    return true;
+        widths[pane] = bar.GetTextExtent(kPaneWidthTexts[pane]).x + 12;
+    widths[kStatusPaneCount - 1] += gripRoom;
+    bar.SetStatusWidths(kStatusPaneCount, widths.data());
 }
 
 void CMainFrame::CreateStatusBarCombos()
@@ -413,6 +424,7 @@ void CMainFrame::CreateStatusBarCombos()
     }
     // Room for the combo boxes in the panes.
     bar->SetMinHeight(std::max(m_pWeightingCombo->GetBestSize().y, m_pFftSizeCombo->GetBestSize().y));
+    SizeStatusPanes(*bar);
     FitCombosToPanes();
 }
 
@@ -665,7 +677,14 @@ void CMainFrame::OnTimerFired(int id)
 void CMainFrame::OnSize(wxSizeEvent& event)
 {
     event.Skip();
-    CallAfter([this] { FitCombosToPanes(); });
+    CallAfter(
+        [this]
+        {
+            // A bar of another height has a size grip of another width.
+            if (wxStatusBar* bar = GetStatusBar())
+                SizeStatusPanes(*bar);
+            FitCombosToPanes();
+        });
 }
 
 int CMainFrame::GetSmoothingEntry() const

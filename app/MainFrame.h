@@ -224,6 +224,9 @@ private:
     void CreateMenuBar();
     bool CreateStatusBarWithPanes();
     void CreateStatusBarCombos();
+    // Each pane after the message pane as wide as its width text, the last one with the room of
+    // the size grip besides; again whenever the bar's height has changed.
+    void SizeStatusPanes(wxStatusBar& bar);
     bool CreateToolbars();
     void ApplyGuiMode();
     void FitCombosToPanes();
@@ -254,6 +257,8 @@ private:
     CHistoryComboBox* m_pOctaveCombo = nullptr;
     CBarComboBox* m_pWeightingCombo = nullptr;
     CBarComboBox* m_pFftSizeCombo = nullptr;
+    // The size grip's room the status panes were last sized for.
+    int m_nStatusGripRoom = -1;
     CQuickStartDlg* m_pPanel = nullptr;
     CImpactSoundDlg* m_pImpactSoundPanel = nullptr;
     wxTimer m_presetsTimer;

@@ -728,12 +728,13 @@ public:
     // its settings: it saves them itself.
     void ResetGenerators(std::uint64_t mainWindow = 0, bool includeProgram = true);
     // Hands a generator change to the generator program, starting it when it is missing, and
-    // applies it to the engine's generators. In input mode 5 the engine's own generators play
-    // and nothing is sent.
+    // applies it to the engine's generators. In input mode 5, where the engine's own generators
+    // play, no program is started; one that runs is still told.
     void SendGeneratorSettings(CSigGen_settings& record, std::uint64_t wParam);
     // Finds the generator program's window and, with `start`, starts the program when it is
     // missing; the link is brought up to the engine's input mode, rate and program folder first.
-    // In input mode 5 the engine's own generators play: true without looking.
+    // In input mode 5 the engine's own generators play: true without starting anything (the window
+    // of a running program is still looked up).
     bool FindOrStartGeneratorProgram(bool start);
     // With MLS mode on, tells a running generator program (it is not started) to play the
     // excitation that the analysis expects: with chirp excitation the chirp of MLS length + 1
@@ -985,8 +986,7 @@ private:
 public:
     // Hands a generator change (the output switch above all) to the generator program only when it
     // runs and answers - it is not started for it - and always applies it to the engine's own
-    // generators, so that a mute silences the engine's output whatever the program does. In input
-    // mode 5 nothing is sent to a program.
+    // generators, so that a mute silences the engine's output whatever the program does.
     void SendGeneratorSettingsToRunningProgram(CSigGen_settings& record, std::uint64_t wParam);
 
 private:

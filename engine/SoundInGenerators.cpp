@@ -181,11 +181,9 @@ void CSoundIn::SendGeneratorSettingsToRunningProgram(CSigGen_settings& record, s
 
 void CSoundIn::SendGeneratorSettingsTo(CSigGen_settings& record, std::uint64_t wParam, bool startProgram)
 {
-    if (m_nInputMode == kInputAsio)
-    {
-        NoteExcitation();
-        return;
-    }
+    // In input mode 5 the link starts no program (the plug-in's outputs play the engine's own
+    // generators) but still tells one that runs; the engine's generators take the record in
+    // every mode.
     PrepareGeneratorLink();
     if (!m_generatorLink.FindOrStartGeneratorProgram(startProgram))
         m_generatorLink.m_window = {};

@@ -393,8 +393,8 @@ int CSndView::EnsureGeneratorProgram(int start)
 void CSndView::ApplyGeneratorSettings(CSigGen_settings& record)
 {
     m_dGeneratorFrequency = record.m_frequency;
-    // Through the engine: it brings the link up to its input mode and rate, and in the mode where
-    // its own generators play it sends nothing.
+    // Through the engine: it brings the link up to its input mode and rate; in the mode where its
+    // own generators play it starts no program, and they take the record.
     m_engine.SendGeneratorSettings(record, kRemoteInternal);
 }
 

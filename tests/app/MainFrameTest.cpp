@@ -166,6 +166,55 @@ TEST_F(MainFrameTest, ComboBoxesAndStatusPanes)
                              "options-toolbar-list.png");
 }
 
+// The window pane shows every window name the program offers whole, as the bar draws it: the size
+// grip, which the toolkit draws over the end of the last pane, leaves the text its room. The
+// bar's own ellipsis flag says whether it had to shorten what it drew.
+TEST_F(MainFrameTest, TheWindowPaneShowsEveryWindowNameWholeBesideTheSizeGrip)
+{
+    CMainFrame* frame = Create();
+    wxStatusBar* bar = frame->GetStatusBar();
+    constexpr int kWindowPane = 5;
+    const auto draw = [&](const std::string& text)
+    {
+        bar->SetStatusText(wxString::FromUTF8(text), kWindowPane);
+        bar->Refresh();
+        bar->Update();
+        wxTheApp->Yield(true);
+    };
+    // The grip shows on a frame that can be resized and is not maximised: a square as tall as the
+    // bar's client area, less two pixels. The text keeps a margin of 2 pixels on either side.
+    ASSERT_TRUE(bar->HasFlag(wxSTB_SIZEGRIP));
+    ASSERT_TRUE(frame->HasFlag(wxRESIZE_BORDER));
+    ASSERT_FALSE(frame->IsMaximized());
+    const auto room = [&]
+    {
+        wxRect field;
+        EXPECT_TRUE(bar->GetFieldRect(kWindowPane, field));
+        return field.GetWidth() - 2 * 2 - (bar->GetClientSize().y - 2);
+    };
+    // A text too long for the pane comes out shortened: the flag tells what was drawn.
+    draw("Rife-Vincent 10 Rife-Vincent 10");
+    ASSERT_TRUE(bar->GetField(kWindowPane).IsEllipsized()) << "the bar was not drawn";
+    for (int type = 0; type <= kFftWindowLastType; ++type)
+    {
+        const std::string name = FftWindowName(type);
+        draw(name);
+        EXPECT_FALSE(bar->GetField(kWindowPane).IsEllipsized()) << name;
+        EXPECT_LE(bar->GetTextExtent(wxString::FromUTF8(name)).x, room()) << name;
+    }
+    // Also after the frame changed its size.
+    frame->SetSize(frame->GetSize() + wxSize(-100, 40));
+    wxTheApp->Yield(true);
+    draw("Rife-Vincent 11");
+    EXPECT_FALSE(bar->GetField(kWindowPane).IsEllipsized());
+    EXPECT_LE(bar->GetTextExtent("Rife-Vincent 11").x, room());
+    draw("Rectangular");
+    EXPECT_FALSE(bar->GetField(kWindowPane).IsEllipsized());
+    testsupport::SavePicture(bar, "status-bar-rectangular.png");
+    draw("Rife-Vincent 10");
+    testsupport::SavePicture(bar, "status-bar-rife-vincent-10.png");
+}
+
 TEST_F(MainFrameTest, PromptStringsSplitIntoStatusTextAndToolTip)
 {
     struct Case

@@ -1,12 +1,15 @@
 #include "engine/SoundIn.h"
 
 #include "platform/Archive.h"
+#include "platform/Places.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -227,22 +230,45 @@ TEST_F(SoundInGeneratorsTest, AsioMenuShowsPanelsWithTheirTitles)
     EXPECT_EQ(notes.shown, expected);
 }
 
-// In input mode 5 the plug-in plays the engine's own generators: the program is neither started nor
-// told, and the engine's generators do not take the record either.
-TEST_F(SoundInGeneratorsTest, NothingIsSentInAsioPluginMode)
+// In input mode 5 the plug-in's outputs play the engine's own generators: a generator program is not
+// started for a record (although one could be), and the engine's first generator takes the record
+// at the input's rate and plays it.
+TEST_F(SoundInGeneratorsTest, InAsioPluginModeTheEnginesGeneratorsTakeTheRecordAndNoProgramStarts)
 {
+    const std::filesystem::path folder = m_home.Root() / "program";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(platform::ProgramFolder() / "pulvera_stand_in",
+                               folder / kGeneratorProgramFile);
     CSoundIn engine;
     PanelRecorder notes;
     engine.SetNotifications(&notes);
-    engine.m_generatorLink.m_programFolder = m_home.Root() / "no-program";
+    engine.m_generatorLink.m_programFolder = folder;
     engine.m_nInputMode = CSoundIn::kInputAsio;
-    CSigGen_settings record = engine.GetGenerator(0)->m_settings;
+    engine.m_nSampleRate = 48000;
+    std::vector<int> refreshed;
+    engine.m_generatorLink.m_refreshPanel = [&refreshed](int index) { refreshed.push_back(index); };
+    CSigGen_settings record;
+    record.SetDefaults();
+    record.m_mode = kGenModeSine;
     record.m_frequency = 777.0;
-    record.m_flags = 5;
+    record.SetLevel(0.25);
+    record.m_flags = kGenCommandRefresh;
     engine.SendGeneratorSettings(record, 0);
-    EXPECT_EQ(engine.GetGenerator(0)->m_settings.m_frequency, 1000.0);
+
+    CGenerator& first = *engine.GetGenerator(0);
+    EXPECT_EQ(first.m_settings.m_frequency, 777.0);
+    EXPECT_EQ(first.m_settings.m_output_on, 1);
+    EXPECT_EQ(first.m_settings.m_sample_rate, 48000);
+    EXPECT_EQ(refreshed, std::vector<int>{0}) << "the first panel shows the record";
+    EXPECT_EQ(record.m_bits, 16) << "the caller's record keeps its own format";
     EXPECT_EQ(engine.m_generatorLink.m_startedPid, 0);
     EXPECT_TRUE(notes.messages.empty());
+    // It sounds: the peak of a block is the level (32-bit words).
+    const std::vector<std::int32_t> frames = RenderFrames(first, 4800);
+    std::int64_t peak = 0;
+    for (std::int32_t v : frames)
+        peak = std::max<std::int64_t>(peak, v < 0 ? -static_cast<std::int64_t>(v) : v);
+    EXPECT_NEAR(static_cast<double>(peak) / 2147483648.0, 0.25, 0.01);
 }
 
 }  // namespace

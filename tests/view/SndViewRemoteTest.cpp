@@ -125,18 +125,6 @@ protected:
         };
     }
 
-    // Runs a record as another program's message would.
-    void Dispatch(std::int32_t code, std::initializer_list<float> args)
-    {
-        RemoteCommand record;
-        record.code = code;
-        int n = 1;
-        for (float a : args)
-            record.SetFloatArg(n++, a);
-        const auto bytes = EncodeRemoteCommand(record);
-        EXPECT_EQ(View(0).OnRemoteCommand(0, bytes), 0);
-    }
-
     testsupport::TempHome m_home;
     int m_nSleeps = 0;
     int m_nSleptMs = 0;

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "engine/EngineNotifications.h"
 #include "engine/SoundIn.h"
 #include "platform/gfx/RecordingCanvas.h"
+#include "view/RemoteCommand.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
@@ -310,6 +313,17 @@ protected:
     CSndView& View(int i) { return *m_views.at(static_cast<std::size_t>(i)).view; }
     FakeViewWindow& Window(int i) { return *m_views.at(static_cast<std::size_t>(i)).window; }
     CViewSettings& Settings(int i) { return *View(i).GetSettings(); }
+    // Runs a remote command record on the first window as another program's message would.
+    void Dispatch(std::int32_t code, std::initializer_list<float> args)
+    {
+        RemoteCommand record;
+        record.code = code;
+        int n = 1;
+        for (float a : args)
+            record.SetFloatArg(n++, a);
+        const auto bytes = EncodeRemoteCommand(record);
+        EXPECT_EQ(View(0).OnRemoteCommand(0, bytes), 0);
+    }
     // Closes the window at position i of the fixture's list.
     void DestroyView(int i)
     {
