@@ -19,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -416,12 +417,17 @@ std::string MakeDecayBandTable(double low, double high, const float* centres, co
                                const float* errors, int count)
 {
     count = std::max(0, count);
-    return MakeHtmlBandTable(low, high, std::span<const float>(centres, static_cast<std::size_t>(count)),
-                             std::span<const float>(times, static_cast<std::size_t>(count)),
-                             std::span<const float>(errors, static_cast<std::size_t>(count)), count,
-                             GetText(1000030) + " [Hz]", "RT60 [ms]", GetText(1000074),
-                             // A band without a fitted decay reads "--" as in the room-acoustic table.
-                             [](float milliseconds) { return FormatDecayTableCell(milliseconds, 0); });
+    // A band without a fitted decay reads "--", its error index too: no line was fitted to it.
+    std::vector<float> fitErrors(errors, errors + count);
+    for (int i = 0; i < count; ++i)
+        if (!IsFittedDecay(times[i]))
+            fitErrors[static_cast<std::size_t>(i)] = std::numeric_limits<float>::quiet_NaN();
+    return MakeHtmlBandTable(
+        low, high, std::span<const float>(centres, static_cast<std::size_t>(count)),
+        std::span<const float>(times, static_cast<std::size_t>(count)), fitErrors, count,
+        GetText(1000030) + " [Hz]", "RT60 [ms]", GetText(1000074),
+        [](float milliseconds) { return FormatDecayTableCell(milliseconds, 0); },
+        [](float index) { return std::isnan(index) ? std::string("--") : platform::FormatC("%.0f", index); });
 }
 
 std::string MakeDecayValueTable(const float* centres, const float* times, int count)

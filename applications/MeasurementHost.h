@@ -306,6 +306,10 @@ public:
     virtual int EnsureGeneratorProgram(int start) = 0;
     // The generator back to its default signal.
     virtual void ResetGenerator() = 0;
+    // The generator output silenced, however the script ends: also after a stop request, and while
+    // the window closes, when the mute goes to the generators without the window once the script's
+    // thread is done.
+    virtual void SilenceGenerator() { Command(HostCommand::GeneratorOnOff, 1); }
 
     // --- meters, progress and prompts -------------------------------------------------------------
     // Two fresh meters side by side along the top of the window, hidden until a step shows them.

@@ -178,8 +178,7 @@ bool CWizardRun::Fail(const std::string& line, const std::string& box)
 void CWizardRun::WriteFailure()
 {
     const bool closing = StopRequest() == kWizardWindowClosing;
-    if (!closing)
-        m_host.Command(HostCommand::GeneratorOnOff, 1);
+    m_host.SilenceGenerator();
     Line(m_strFailLine);
     if (!m_strFailBox.empty() && !closing)
         m_host.Tell(m_strFailBox, PromptIcon::Error);

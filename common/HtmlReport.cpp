@@ -120,7 +120,8 @@ std::string MakeHtmlBandTable(double lower, double upper, std::span<const float>
                               std::span<const float> second, std::span<const float> third, int count,
                               const std::string& caption1, const std::string& caption2,
                               const std::string& caption3,
-                              const std::function<std::string(float)>& secondText)
+                              const std::function<std::string(float)>& secondText,
+                              const std::function<std::string(float)>& thirdText)
 {
     std::vector<std::size_t> bands;
     const std::size_t n =
@@ -139,7 +140,9 @@ std::string MakeHtmlBandTable(double lower, double upper, std::span<const float>
         for (std::size_t i : bands)
         {
             const char* attribute = mark && values[i] > kBandMarkAbove ? "bgcolor=\"#FF0000\"" : "";
-            if (mark)
+            if (mark && text)
+                cells += platform::FormatC("<TD %s > %s </TD>\n", attribute, text(values[i]).c_str());
+            else if (mark)
                 cells += platform::FormatC("<TD %s > %.0f </TD>\n", attribute, values[i]);
             else if (text)
                 cells += Cell(text(values[i]));
@@ -150,7 +153,7 @@ std::string MakeHtmlBandTable(double lower, double upper, std::span<const float>
     };
 
     return kTableOpen + row(caption1, x, false, {}) + row(caption2, second, false, secondText) +
-           row(caption3, third, true, {}) + kTableClose;
+           row(caption3, third, true, thirdText) + kTableClose;
 }
 
 std::string MakeHtmlValueTable(std::span<const float> first, std::span<const float> second, int count,

@@ -51,13 +51,15 @@ private:
 
 // A band table on its side: one column per band whose x lies within [lower, upper], rows of x,
 // the second values and the third values; a third value above 30 gets a red cell. Values print
-// as whole numbers; the second row's cells are secondText of the value instead where it is given
-// (a decay table writes its times that could not be fitted as "--").
+// as whole numbers; the second and third rows' cells are secondText and thirdText of the value
+// instead where they are given (a decay table writes its times that could not be fitted, and their
+// error indices, as "--"). The red mark goes by the third value either way.
 std::string MakeHtmlBandTable(double lower, double upper, std::span<const float> x,
                               std::span<const float> second, std::span<const float> third, int count,
                               const std::string& caption1, const std::string& caption2,
                               const std::string& caption3,
-                              const std::function<std::string(float)>& secondText = {});
+                              const std::function<std::string(float)>& secondText = {},
+                              const std::function<std::string(float)>& thirdText = {});
 
 // Two numeric columns with one decimal under a header row of the two captions; the second column's
 // cells are secondText of the value instead where it is given (as in the band tables).

@@ -14,12 +14,6 @@ constexpr double kMillisecondsFrom = 2.0;
 
 constexpr const char* kNotAvailable = "--";
 
-// A decay time that was fitted: not negative (the "not fitted" marker) and a number.
-bool IsFittedDecay(double time)
-{
-    return time >= 0.0 && std::isfinite(time);
-}
-
 // An energy ratio in dB; a ratio of no energy or of no late energy (infinite) has no figure.
 std::string Decibels(double ratio)
 {
@@ -36,6 +30,11 @@ std::string Percent(double fraction)
 }
 
 }  // namespace
+
+bool IsFittedDecay(double time)
+{
+    return time > 0.0 && std::isfinite(time);
+}
 
 std::string FormatDecayTime(double seconds)
 {

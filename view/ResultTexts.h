@@ -9,10 +9,14 @@
 
 class CRoomAcousticResults;
 
+// A decay time that was found: above 0 and a number. The evaluation gives -1 for a decay it did
+// not fit and 0 for a decay curve that never reached its lower level (or rose).
+bool IsFittedDecay(double time);
+
 // "%.2fs" below 2 s, "%.0fms" from 2 s on (2.5 s is "2500ms"), "--" for a negative time.
 std::string FormatDecayTime(double seconds);
-// A decay time as the reports write it after "RT60=": "%.0fms", "--" for a negative time (none
-// was fitted) or one that is no number.
+// A decay time as the reports write it after "RT60=": "%.0fms", "--" for a decay that was not
+// found (IsFittedDecay).
 std::string FormatDecayMilliseconds(double seconds);
 // A table's decay time, given in milliseconds, with `decimals` decimals and no unit (the column or
 // row caption gives it); "--" as above.

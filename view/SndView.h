@@ -922,6 +922,10 @@ public:
     void ApplyGeneratorSettings(CSigGen_settings& record);
     // The generator record that remote commands fill; it lives for the whole run.
     static CSigGen_settings& RemoteGeneratorRecord();
+    // The generator switch of remote command 10004 (1 silences, 0 lets it sound), sent to the
+    // engine's generators and the generator program without a window: a script whose window
+    // closes silences the output with it. Window's thread.
+    static void SwitchGeneratorOutput(CSoundIn& engine, int silence);
 
     // The dispatcher (window's thread): a record, or a block of samples from another program.
     // Every message is checked first; a refused one changes nothing and is logged. Internal

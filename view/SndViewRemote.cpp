@@ -58,6 +58,17 @@ CSigGen_settings& CSndView::RemoteGeneratorRecord()
     return record;
 }
 
+void CSndView::SwitchGeneratorOutput(CSoundIn& engine, int silence)
+{
+    CSigGen_settings& generator = RemoteGeneratorRecord();
+    generator.SetDefaults();
+    generator.m_flags = 7;
+    generator.m_output_on = silence == 0 ? 1 : 0;
+    // The engine's own generators take the switch even when no generator program answers (none is
+    // started for it): a mute must never leave the output sounding.
+    engine.SendGeneratorSettingsToRunningProgram(generator, kRemoteInternal);
+}
+
 // --- mailbox --------------------------------------------------------------------------------
 
 bool CRemoteMailbox::IsFree() const
@@ -646,11 +657,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         }
         case 10004:
-            generator.m_flags = 7;
-            generator.m_output_on = record.IntArg(1) == 0 ? 1 : 0;
-            // The engine's own generators take the switch even when no generator program answers
-            // (none is started for it): a mute must never leave the output sounding.
-            m_engine.SendGeneratorSettingsToRunningProgram(generator, kRemoteInternal);
+            SwitchGeneratorOutput(m_engine, record.IntArg(1));
             break;
         case 20000:
         {

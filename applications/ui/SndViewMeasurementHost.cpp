@@ -76,6 +76,16 @@ public:
     }
     ~CSndViewMeasurementHost() override
     {
+        // A script whose window closed asked for the mute: it goes to the generators now, after
+        // the script's thread, without the window.
+        if (m_bSilenceAtEnd)
+        {
+            CSoundIn& engine = m_engine;
+            if (platform::ui::IsUiThread())
+                CSndView::SwitchGeneratorOutput(engine, 1);
+            else
+                platform::ui::PostToUi([&engine] { CSndView::SwitchGeneratorOutput(engine, 1); });
+        }
         if (m_pProgress)
         {
             // The window goes on the user-interface thread, after the script is done with it.
@@ -466,6 +476,13 @@ public:
                 record.SetDefaults();
                 m_view.ApplyGeneratorSettings(record);
             });
+    }
+
+    void SilenceGenerator() override
+    {
+        // A window that closes before the call ran leaves it to the end as well.
+        if (Closing() || !OnWindow([&] { CSndView::SwitchGeneratorOutput(m_engine, 1); }))
+            m_bSilenceAtEnd = true;
     }
 
     void CreateMeters() override
@@ -1222,6 +1239,8 @@ private:
     std::atomic<double> m_progress{0.0};
     JobProgressWindowPtr m_pProgress;
     bool m_bProgressShown = false;
+    // Set on the script's thread, read by the destructor after the thread has ended.
+    bool m_bSilenceAtEnd = false;
 };
 
 }  // namespace

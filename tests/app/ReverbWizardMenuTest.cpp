@@ -10,6 +10,7 @@
 #include "common/ShellHelpers.h"
 #include "common/controls/ResultFolderDlg.h"
 #include "engine/AudioInSim.h"
+#include "engine/Generator.h"
 #include "platform/NumberFormat.h"
 #include "platform/Spawn.h"
 #include "platform/ui/HelpService.h"
@@ -220,6 +221,39 @@ TEST_F(ReverbWizardMenuTest, ClosingTheWindowInTheMiddleEndsTheWizardAtOnce)
     const std::string summary = testsupport::ReadBytes(Folder("Raum 2") / "Room_Report.htm");
     EXPECT_NE(summary.find(GetText(1000076)), std::string::npos);
     EXPECT_NE(testsupport::ReadBytes(Folder("Raum 2") / "Room_Report.log").find(kStoppedLine),
+              std::string::npos);
+}
+
+// The interrupted-noise wizard plays its pink noise while it waits for the level to rise; the window
+// that closes then leaves the generator silent, not playing on without a measurement.
+TEST_F(ReverbWizardMenuTest, ClosingTheWindowWhileTheNoiseSoundsSilencesTheGenerator)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    CGenerator* generator = m_engine.GetGenerator(0);
+    ASSERT_NE(generator, nullptr);
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request) {
+        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+    }};
+    testsupport::FillAndConfirm folder(
+        [](wxDialog& dialog)
+        {
+            if (auto* name = dynamic_cast<CResultFolderDlg*>(&dialog))
+                dynamic_cast<wxTextCtrl*>(name->FindWindow(CResultFolderDlg::kIdName))->SetValue("Raum 3");
+        });
+    RunCommand(kNoiseDecayWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    // The ambient noise is measured; then the wizard lets its pink noise sound and waits.
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        { return fs::exists(Folder("Raum 3") / "silence.png") && generator->m_settings.m_output_on == 1; },
+        30000));
+    Pump(300);
+    ASSERT_EQ(generator->m_settings.m_output_on, 1);
+    DestroyFrame();
+    Pump(300);
+    EXPECT_EQ(generator->m_settings.m_output_on, 0) << "the noise plays on after the window closed";
+    EXPECT_NE(testsupport::ReadBytes(Folder("Raum 3") / "Room_Report.log").find(kStoppedLine),
               std::string::npos);
 }
 

@@ -391,8 +391,9 @@ TEST_F(ImpulseReports, BandDecayTimesNotFittedReadAsDashes)
     EXPECT_EQ(named, 6);
 }
 
-// The column table of decay times writes "--" for a band whose decay could not be fitted (or whose
-// time is no number); fitted times keep one decimal.
+// The column table of decay times writes "--" for a band whose decay could not be fitted, whose
+// decay curve never reached its lower level (0) or whose time is no number; fitted times keep one
+// decimal.
 TEST_F(ImpulseReports, ValueTableShowsDecayTimesNotFittedAsDashes)
 {
     const float centres[] = {125.0f, 250.0f, 500.0f, 1000.0f};
@@ -402,29 +403,35 @@ TEST_F(ImpulseReports, ValueTableShowsDecayTimesNotFittedAsDashes)
                          "<TR>\n<TD> 125.0 </TD>\n<TD> -- </TD>\n</TR>\n"
                          "<TR>\n<TD> 250.0 </TD>\n<TD> 512.3 </TD>\n</TR>\n"
                          "<TR>\n<TD> 500.0 </TD>\n<TD> -- </TD>\n</TR>\n"
-                         "<TR>\n<TD> 1000.0 </TD>\n<TD> 0.0 </TD>\n</TR>\n</TABLE>"),
+                         "<TR>\n<TD> 1000.0 </TD>\n<TD> -- </TD>\n</TR>\n</TABLE>"),
               std::string::npos)
         << table;
     EXPECT_EQ(table.find("-1.0"), std::string::npos) << table;
     EXPECT_EQ(table.find("nan"), std::string::npos) << table;
 }
 
-// A band table writes "--" in its RT60 row for a band whose decay could not be fitted (or whose time
-// is no number), as the room-acoustic table does; fitted times stay whole milliseconds.
+// A band table writes "--" in its RT60 row for a band whose decay could not be fitted, whose decay
+// curve never reached its lower level (0) or whose time is no number, as the room-acoustic table
+// does, and "--" for that band's error index; fitted times stay whole milliseconds.
 TEST_F(ImpulseReports, BandTablesShowDecayTimesNotFittedAsDashes)
 {
     const float centres[] = {125.0f, 250.0f, 500.0f, 1000.0f, 2000.0f};
     const float times[] = {-1.0f, 512.3f, std::nanf(""), 0.0f, 1499.6f};
-    const float errors[] = {0.0f, 3.2f, 0.0f, 31.0f, 4.0f};
+    const float errors[] = {0.0f, 3.2f, 0.0f, 31.0f, 33.0f};
     const std::string table = MakeDecayBandTable(100.0, 5000.0, centres, times, errors, 5);
     EXPECT_NE(table.find("<TR>\n <TD> RT60 [ms] </TD> \n<TD> -- </TD>\n<TD> 512 </TD>\n<TD> -- </TD>\n"
-                         "<TD> 0 </TD>\n<TD> 1500 </TD>\n\n</TR>\n"),
+                         "<TD> -- </TD>\n<TD> 1500 </TD>\n\n</TR>\n"),
               std::string::npos)
         << table;
-    // The other rows keep their numbers.
+    // The error index of a band without a decay is no figure either; that of a fitted band is, red
+    // above 30.
+    EXPECT_NE(table.find("<TD> Error index </TD> \n<TD  > -- </TD>\n<TD  > 3 </TD>\n<TD  > -- </TD>\n"
+                         "<TD  > -- </TD>\n<TD bgcolor=\"#FF0000\" > 33 </TD>\n\n</TR>\n"),
+              std::string::npos)
+        << table;
+    // The frequency row keeps its numbers.
     EXPECT_NE(table.find("<TD> Frequency [Hz] </TD> \n<TD> 125 </TD>\n<TD> 250 </TD>\n"), std::string::npos)
         << table;
-    EXPECT_NE(table.find("<TD bgcolor=\"#FF0000\" > 31 </TD>\n"), std::string::npos) << table;
 
     // The impulse report of a decay into noise: every RT60 cell of its band tables is a time or
     // "--", never the -1 that stands for "not fitted".

@@ -490,6 +490,52 @@ TEST_F(ReverbWizardTest, DetailsValueTableShowsDecayTimesNotFittedAsDashes)
     EXPECT_EQ(rows.find("nan"), std::string::npos) << rows;
 }
 
+// A band whose decay curve never reached the lower fit level has a decay time of 0: in the
+// interrupted-noise summary its RT60 and error-index cells read "--", not a "0 ms" with a perfect
+// error index of 0; the bands with a decay keep their figures.
+TEST_F(ReverbWizardTest, BandsWithoutADecayReadAsDashesInTheSummaryAndDetails)
+{
+    host->rooms[0].m_decayTime = 0.53;
+    for (const std::size_t third : {15u, 16u, 17u})  // 3150, 4000 and 5000 Hz
+    {
+        host->rooms[0].m_thirdDecayTimes[third] = 0.0f;
+        host->rooms[0].m_thirdNonLinearity[third] = 0.0f;
+    }
+    host->rooms[0].m_octaveDecayTimes[5] = 0.0f;  // 4000 Hz
+    host->rooms[0].m_octaveNonLinearity[5] = 0.0f;
+    Run(ReverbWizardKind::InterruptedNoise);
+    const std::string summary = Summary();
+    ASSERT_EQ(summary.find(GetText(1000076)), std::string::npos) << Log();
+    const std::string octaveCaption = "<TD> " + GetText(1000030) + " [Hz] </TD> \n<TD> 125 </TD>";
+    const std::size_t octaves = summary.rfind(octaveCaption);
+    ASSERT_NE(octaves, std::string::npos) << summary;
+    const std::string octaveTable = summary.substr(octaves, summary.find("</TABLE>", octaves) - octaves);
+    EXPECT_NE(octaveTable.find("<TD> RT60 [ms] </TD> \n<TD> 500 </TD>\n<TD> 500 </TD>\n<TD> 500 </TD>\n"
+                               "<TD> 500 </TD>\n<TD> 500 </TD>\n<TD> -- </TD>\n\n</TR>"),
+              std::string::npos)
+        << octaveTable;
+    EXPECT_NE(octaveTable.find("<TD> " + GetText(1000074) +
+                               " </TD> \n<TD  > 1 </TD>\n<TD  > 1 </TD>\n<TD  > 1 </TD>\n<TD  > 1 </TD>\n"
+                               "<TD  > 1 </TD>\n<TD  > -- </TD>\n\n</TR>"),
+              std::string::npos)
+        << octaveTable;
+    // The third octaves above 1 kHz: the last three bands read "--" in both rows.
+    EXPECT_NE(summary.find("<TD> 510 </TD>\n<TD> 520 </TD>\n<TD> -- </TD>\n<TD> -- </TD>\n"
+                           "<TD> -- </TD>\n\n</TR>"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("<TD  > 2 </TD>\n<TD  > -- </TD>\n<TD  > -- </TD>\n<TD  > -- </TD>\n\n</TR>"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("<TD> 0 </TD>"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("> 0 </TD>"), std::string::npos) << summary;
+    // The details page has the same tables, and its value table reads "--" too.
+    const std::string details = ReadText(m_folder / "Room_Reportdetails.htm");
+    EXPECT_NE(details.find("<TR>\n<TD> 4000.0 </TD>\n<TD> -- </TD>\n</TR>\n"), std::string::npos) << details;
+    EXPECT_EQ(details.find("> 0 </TD>"), std::string::npos) << details;
+    EXPECT_EQ(details.find("<TD> 0.0 </TD>"), std::string::npos) << details;
+}
+
 TEST_F(ReverbWizardTest, AFailureAtTheFirstCheckStillLeavesTheFailureReport)
 {
     host->readoutShort = {500.0, 1e-4};

@@ -118,6 +118,22 @@ TEST(HtmlTables, BandTableWritesTheSecondRowWithTheCallersText)
                "<TR>\n <TD> e </TD> \n<TD bgcolor=\"#FF0000\" > 31 </TD>\n<TD  > 2 </TD>\n\n</TR>\n\n"}));
 }
 
+// The caller's text for the third row's cells; the red mark still goes by the value.
+TEST(HtmlTables, BandTableWritesTheThirdRowWithTheCallersText)
+{
+    const float x[] = {500.0f, 1000.0f, 2000.0f};
+    const float rt[] = {700.0f, 650.4f, 640.0f};
+    const float error[] = {std::numeric_limits<float>::quiet_NaN(), 2.0f, 31.0f};
+    const auto text = [](float value)
+    { return std::isnan(value) ? std::string("--") : std::to_string(int(value)); };
+    EXPECT_EQ(
+        MakeHtmlBandTable(500.0, 2000.0, x, rt, error, 3, "f", "RT60 [ms]", "e", {}, text),
+        Table({"<TR>\n <TD> f </TD> \n<TD> 500 </TD>\n<TD> 1000 </TD>\n<TD> 2000 </TD>\n\n</TR>\n\n",
+               "<TR>\n <TD> RT60 [ms] </TD> \n<TD> 700 </TD>\n<TD> 650 </TD>\n<TD> 640 </TD>\n\n</TR>\n\n",
+               "<TR>\n <TD> e </TD> \n<TD  > -- </TD>\n<TD  > 2 </TD>\n<TD bgcolor=\"#FF0000\" > 31 "
+               "</TD>\n\n</TR>\n\n"}));
+}
+
 TEST(HtmlTables, BandTableWithoutBandsHoldsOnlyTheCaptions)
 {
     const float x[] = {100.0f};

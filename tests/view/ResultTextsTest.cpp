@@ -45,7 +45,8 @@ TEST(ResultTexts, RoomAcousticTableWithoutResultsOrEnergyRatios)
     EXPECT_EQ(texts[kTextD80], "--");
 }
 
-// The reports' "RT60=" figure: whole milliseconds at any length, "--" when none was fitted.
+// The reports' "RT60=" figure: whole milliseconds at any length, "--" when none was fitted or the
+// decay curve never reached its lower level (a decay time of 0).
 TEST(ResultTexts, DecayTimesForTheReportsInMilliseconds)
 {
     struct Case
@@ -54,18 +55,31 @@ TEST(ResultTexts, DecayTimesForTheReportsInMilliseconds)
         const char* text;
     };
     const Case cases[] = {
-        {0.5, "500ms"}, {1.99, "1990ms"}, {2.5, "2500ms"},      {0.0, "0ms"},
-        {-1.0, "--"},   {-0.001, "--"},   {std::nan(""), "--"},
+        {0.5, "500ms"},  {1.99, "1990ms"}, {2.5, "2500ms"}, {0.0, "--"},
+        {0.0004, "0ms"}, {-1.0, "--"},     {-0.001, "--"},  {std::nan(""), "--"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDecayMilliseconds(c.seconds), c.text) << c.seconds;
+}
+
+// Only a decay time above 0 was found: -1 marks one that was not fitted, 0 one whose decay curve
+// never reached its lower level.
+TEST(ResultTexts, OnlyADecayTimeAboveZeroWasFound)
+{
+    EXPECT_TRUE(IsFittedDecay(0.5));
+    EXPECT_TRUE(IsFittedDecay(1e-6));
+    EXPECT_FALSE(IsFittedDecay(0.0));
+    EXPECT_FALSE(IsFittedDecay(-1.0));
+    EXPECT_FALSE(IsFittedDecay(std::nan("")));
+    EXPECT_FALSE(IsFittedDecay(std::numeric_limits<double>::infinity()));
 }
 
 // The band tables' cells: the same figures without the unit, which their caption gives.
 TEST(ResultTexts, DecayTimesForTheBandTablesWithoutUnit)
 {
     EXPECT_EQ(FormatDecayTableCell(512.3, 0), "512");
-    EXPECT_EQ(FormatDecayTableCell(0.0, 0), "0");
+    EXPECT_EQ(FormatDecayTableCell(0.0, 0), "--");
+    EXPECT_EQ(FormatDecayTableCell(0.4, 0), "0");
     EXPECT_EQ(FormatDecayTableCell(-1.0, 0), "--");
     EXPECT_EQ(FormatDecayTableCell(std::nan(""), 0), "--");
 }
