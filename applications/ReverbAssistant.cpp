@@ -136,6 +136,8 @@ int CAssistantScript::Run(const std::string& folder)
         silent.output = 0;
         m_host.SendGeneratorRecord(silent);
     }
+    else
+        m_host.SilenceGenerator();  // the window's generator record goes with the window
     // A failed run says so, and where its page is, as the other wizards open their report after a
     // failure; the generator is silent by then.
     if (opened && m_run.HasFailed() && !closing)

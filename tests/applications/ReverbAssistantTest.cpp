@@ -454,6 +454,7 @@ TEST_F(ReverbAssistantTest, AWindowThatClosesEndsTheRunWithoutABoxOrAPage)
     EXPECT_TRUE(host->told.empty());
     EXPECT_TRUE(host->opened.empty());
     EXPECT_EQ(host->restarts, 1);
+    EXPECT_TRUE(host->HasCommand("GeneratorOnOff 1")) << "the generator is left sounding";
 }
 
 }  // namespace
