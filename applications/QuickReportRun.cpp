@@ -482,6 +482,8 @@ void CQuickReport::Finish(bool completed)
     off.m_flags = kGeneratorRefresh;
     off.m_output_on = 0;
     m_host.SendGeneratorSettings(off);
+    if (closing)
+        m_host.SilenceGenerator();  // the record above goes through the window, which is going
     if ((m_state.options & kQuickReportOpenPage) != 0 && !closing && !m_run.m_details.m_strPath.empty() &&
         std::filesystem::exists(m_run.m_details.m_strPath))
         m_host.OpenDocument(m_run.m_details.m_strPath.string());

@@ -108,8 +108,10 @@ public:
     double offset = 7.5;
     double trigger = 0.02;
     bool sweepsEnd = true;
-    // The user asks the report to stop once a sweep has run this long (-1: never).
+    // The user asks the report to stop once a sweep has run this long (-1: never), by Stop or by
+    // closing the window (which then takes no generator record).
     int stopAfterSweepMs = -1;
+    int stopWith = kWizardAbort;
     int sweepsStarted = 0;
     int sweepStops = 0;
 
@@ -132,7 +134,13 @@ public:
     {
         CFakeMeasurementHost::Sleep(milliseconds);
         if (m_bSweeping && stopAfterSweepMs >= 0 && elapsedMs - m_sweepStart >= stopAfterSweepMs)
-            m_stopRequest.store(kWizardAbort);
+            m_stopRequest.store(stopWith);
+    }
+    bool SendGeneratorSettings(const CSigGen_settings& record) override
+    {
+        if (m_stopRequest.load() == kWizardWindowClosing)
+            return false;
+        return CFakeMeasurementHost::SendGeneratorSettings(record);
     }
     long long ResultCount() override { return elapsedMs / 100; }
     bool GeneratorWhiteNoise() override { return true; }
@@ -245,6 +253,23 @@ TEST_F(QuickReportRunTest, TheCalibrationAndTheTriggerLevelComeBackHoweverTheRep
         EXPECT_EQ(host.sweepStops, test.sweepsEnd ? 0 : 1);
         fs::remove_all(m_folder);
     }
+}
+
+// A window closed while the report sweeps takes no generator record any more: the generator is
+// silenced all the same.
+TEST_F(QuickReportRunTest, AWindowClosedWhileItSweepsLeavesTheGeneratorSilent)
+{
+    CQuickReportHost host(m_stop);
+    host.sweepsEnd = false;
+    host.stopAfterSweepMs = 1000;
+    host.stopWith = kWizardWindowClosing;
+    EXPECT_FALSE(Run(host, kQuickReportOpenPage));
+    std::string last;
+    for (const std::string& command : host.commands)
+        if (command.rfind("GeneratorOnOff", 0) == 0)
+            last = command;
+    EXPECT_EQ(last, "GeneratorOnOff 1") << "the generator is left sounding";
+    EXPECT_TRUE(host.opened.empty());
 }
 
 TEST_F(QuickReportRunTest, ASweepThatDoesNotEndIsGivenUpAfterItsStepsAndTheAllowance)
