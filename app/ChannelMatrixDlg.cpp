@@ -5,6 +5,7 @@
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/DialogKeys.h"
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 #include "view/MeasurementSettingsRules.h"
 #include "view/ui/CalibrationDlgs.h"
 #include "view/ui/DialogFields.h"
@@ -43,11 +44,6 @@ constexpr int kSwatchWidth = 28;
 constexpr int kSwatchHeight = 12;
 constexpr gfx::Color kSwatchBackground = 0xFFFFFF;
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
-
 wxString Fixed2(double value)
 {
     char text[64];
@@ -77,14 +73,14 @@ void CChannelMatrixDlg::ShowStyle(int row)
         MakeStyleSwatch(m_channels[static_cast<std::size_t>(row)].m_CurveStyle));
 }
 
-CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, Text(kTextCaption))
+CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, UiText(kTextCaption))
 {
     auto* grid = new wxFlexGridSizer(7, 2, 6);
-    const wxString headers[] = {Text(kTextDisplay) + "\n" + Text(kTextChannel),
-                                Text(kTextInput) + "\n" + Text(kTextChannel),
-                                Text(kTextScale) + "\n[dB]",
+    const wxString headers[] = {UiText(kTextDisplay) + "\n" + UiText(kTextChannel),
+                                UiText(kTextInput) + "\n" + UiText(kTextChannel),
+                                UiText(kTextScale) + "\n[dB]",
                                 "Prescaler",
-                                Text(kTextLine) + "\n" + Text(kTextStyle),
+                                UiText(kTextLine) + "\n" + UiText(kTextStyle),
                                 "DSP",
                                 "CAL"};
     for (const wxString& header : headers)
@@ -119,15 +115,15 @@ CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_A
         grid->Add(row.calibrate);
     }
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* reset = new wxButton(this, kIdReset, Text(kTextReset));
-    auto* allOff = new wxButton(this, kIdAllOff, Text(kTextAllOff));
+    auto* reset = new wxButton(this, kIdReset, UiText(kTextReset));
+    auto* allOff = new wxButton(this, kIdAllOff, UiText(kTextAllOff));
     reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnReset(); });
     allOff->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAllOff(); });
     buttons->Add(reset, 0, wxRIGHT, 6);
     buttons->Add(allOff, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, wxID_OK), 0, wxRIGHT, 6);
-    auto* cancel = new wxButton(this, wxID_CANCEL, Text(kTextCancel));
+    auto* cancel = new wxButton(this, wxID_CANCEL, UiText(kTextCancel));
     buttons->Add(cancel);
     // The rows' check boxes carry the toolkit's ids of OK and Cancel.
     platform::ui::EscapeClicks(*this, *cancel);

@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -31,11 +32,6 @@ constexpr int kTextZoom = 1000261;
 constexpr int kTextTime = 1000031;
 constexpr int kTextFullSpan = 1000277;
 constexpr int kTextInvert = 1000278;
-
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
 
 // Reads a number within lo..hi from the edit; otherwise the standard message, the edit takes the
 // focus and false.
@@ -79,7 +75,7 @@ wxStdDialogButtonSizer* OkCancel(wxDialog* dialog)
 {
     auto* buttons = new wxStdDialogButtonSizer;
     buttons->AddButton(new wxButton(dialog, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, Text(kTextCancel)));
+    buttons->AddButton(new wxButton(dialog, wxID_CANCEL, UiText(kTextCancel)));
     buttons->Realize();
     return buttons;
 }
@@ -88,12 +84,12 @@ wxStdDialogButtonSizer* OkCancel(wxDialog* dialog)
 CCurvePropertiesDlg::CCurvePropertiesDlg(wxWindow* parent)
     : wxDialog(parent, 92, wxString::FromUTF8(GetTextCapitalized(kTextProperties)))
 {
-    m_pActive = new wxCheckBox(this, kIdActive, Text(kTextActive));
+    m_pActive = new wxCheckBox(this, kIdActive, UiText(kTextActive));
     m_pLabel = new wxTextCtrl(this, kIdLabel, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
-    m_pLineStyles = new wxButton(this, kIdLineStyles, Text(kTextLineStyle));
+    m_pLineStyles = new wxButton(this, kIdLineStyles, UiText(kTextLineStyle));
     m_pLineStyles->Bind(wxEVT_BUTTON, &CCurvePropertiesDlg::OnLineStyles, this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, kIdLabelText, Text(kTextLabel)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(new wxStaticText(this, kIdLabelText, UiText(kTextLabel)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(m_pLabel, 0, wxEXPAND | wxALL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_pActive, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
@@ -129,16 +125,17 @@ void CCurvePropertiesDlg::OnLineStyles(wxCommandEvent&)
         m_style = dialog.m_style;
 }
 
-CTextLabelDlg::CTextLabelDlg(wxWindow* parent) : wxDialog(parent, 634, Text(kTextProperties))
+CTextLabelDlg::CTextLabelDlg(wxWindow* parent) : wxDialog(parent, 634, UiText(kTextProperties))
 {
     m_pText = new wxTextCtrl(this, kIdText, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
     m_pSize = new wxTextCtrl(this, kIdSize, wxEmptyString, wxDefaultPosition, wxSize(80, -1));
-    m_pDelete = new wxCheckBox(this, kIdDelete, Text(kTextDelete));
+    m_pDelete = new wxCheckBox(this, kIdDelete, UiText(kTextDelete));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, kIdTextLabel, Text(kTextLabel)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    sizer->Add(new wxStaticText(this, kIdTextLabel, UiText(kTextLabel)), 0, wxLEFT | wxRIGHT | wxTOP, 10);
     sizer->Add(m_pText, 0, wxEXPAND | wxALL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, kIdSizeLabel, Text(kTextSize)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    row->Add(new wxStaticText(this, kIdSizeLabel, UiText(kTextSize)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             10);
     row->Add(m_pSize, 0, wxRIGHT, 20);
     row->Add(m_pDelete, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -230,7 +227,7 @@ CWaterfallSettingsDlg::CWaterfallSettingsDlg(wxWindow* parent)
 {
     // Each group's controls are children of its box, so that the box's sizer places every label
     // beside its own field.
-    auto* zoom = new wxStaticBoxSizer(wxVERTICAL, this, Text(kTextZoom));
+    auto* zoom = new wxStaticBoxSizer(wxVERTICAL, this, UiText(kTextZoom));
     wxStaticBox* zoomBox = zoom->GetStaticBox();
     m_pXLog = new wxCheckBox(zoomBox, kIdXLog, "X-log");
     m_pYLog = new wxCheckBox(zoomBox, kIdYLog, "Y-log");
@@ -248,12 +245,12 @@ CWaterfallSettingsDlg::CWaterfallSettingsDlg(wxWindow* parent)
     zoom->Add(m_pXLog, 0, wxALL, 4);
     zoom->Add(m_pYLog, 0, wxALL, 4);
     zoom->Add(zoomGrid, 0, wxALL, 4);
-    auto* time = new wxStaticBoxSizer(wxVERTICAL, this, Text(kTextTime));
+    auto* time = new wxStaticBoxSizer(wxVERTICAL, this, UiText(kTextTime));
     wxStaticBox* timeBox = time->GetStaticBox();
     m_pStart = new wxTextCtrl(timeBox, kIdStart);
     m_pStop = new wxTextCtrl(timeBox, kIdStop);
-    m_pFullSpan = new wxCheckBox(timeBox, kIdFullSpan, Text(kTextFullSpan));
-    m_pInvert = new wxCheckBox(timeBox, kIdInvert, Text(kTextInvert));
+    m_pFullSpan = new wxCheckBox(timeBox, kIdFullSpan, UiText(kTextFullSpan));
+    m_pInvert = new wxCheckBox(timeBox, kIdInvert, UiText(kTextInvert));
     auto* timeGrid = new wxFlexGridSizer(2, 6, 8);
     timeGrid->Add(new wxStaticText(timeBox, wxID_ANY, "start [s]"), 0, wxALIGN_CENTER_VERTICAL);
     timeGrid->Add(m_pStart);

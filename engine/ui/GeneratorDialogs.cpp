@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -32,11 +33,6 @@ constexpr int kTextConstantEnvelope = 1000205;
 constexpr int kTextFrequencyStep = 1000221;
 constexpr int kTextAutomaticStep = 1000222;
 constexpr int kTextVolume = 1000562;
-
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
 
 // The sweep dialog's sequence lengths: 2^k for k = 7..20.
 std::vector<wxString> SequenceLengths()
@@ -122,7 +118,7 @@ void CGeneratorDialogBase::Finish()
     sizer->Add(m_pBody, 1, wxEXPAND | wxALL, 10);
     wxStdDialogButtonSizer* buttons = CreateStdDialogButtonSizer(wxOK | wxCANCEL);
     // Cancel in the program's language: the toolkit's own caption follows the system's.
-    buttons->GetCancelButton()->SetLabel(Text(kTextCancel));
+    buttons->GetCancelButton()->SetLabel(UiText(kTextCancel));
     sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
     SetSizerAndFit(sizer);
     // A dialog with a single short field would be narrower than its caption in the title bar.
@@ -226,7 +222,7 @@ CPulseWidthsDlg::CPulseWidthsDlg(wxWindow* parent) : CGeneratorDialogBase(parent
 CCrestFactorDlg::CCrestFactorDlg(wxWindow* parent) : CGeneratorDialogBase(parent, "Adjust Crest Factor")
 {
     AddNumber("Crest factor", &m_dTarget, -1.0e9, 1.0e9, "%g");
-    m_pEnable = new wxCheckBox(m_pBody, 434, Text(kTextEnable));
+    m_pEnable = new wxCheckBox(m_pBody, 434, UiText(kTextEnable));
     m_pBody->GetSizer()->Add(m_pEnable);
     Finish();
 }
@@ -246,7 +242,7 @@ bool CCrestFactorDlg::FromWindow()
 
 CSpecialSettingsDlg::CSpecialSettingsDlg(wxWindow* parent) : CGeneratorDialogBase(parent, "Special settings")
 {
-    m_pChannel1Only = new wxCheckBox(m_pBody, 578, Text(kTextChannel1Only));
+    m_pChannel1Only = new wxCheckBox(m_pBody, 578, UiText(kTextChannel1Only));
     m_pBody->GetSizer()->Add(m_pChannel1Only);
     Finish();
 }
@@ -265,10 +261,10 @@ bool CSpecialSettingsDlg::FromWindow()
 // --- Stepsize for frequency control
 
 CFrequencyStepDlg::CFrequencyStepDlg(wxWindow* parent)
-    : CGeneratorDialogBase(parent, Text(kTextFrequencyStep))
+    : CGeneratorDialogBase(parent, UiText(kTextFrequencyStep))
 {
-    m_pAutomatic = new wxRadioButton(m_pBody, 691, Text(kTextAutomaticStep), wxDefaultPosition, wxDefaultSize,
-                                     wxRB_GROUP);
+    m_pAutomatic = new wxRadioButton(m_pBody, 691, UiText(kTextAutomaticStep), wxDefaultPosition,
+                                     wxDefaultSize, wxRB_GROUP);
     m_pFixed = new wxRadioButton(m_pBody, 1014, "fixed step");
     m_pBody->GetSizer()->Add(m_pAutomatic);
     m_pBody->GetSizer()->Add(m_pFixed);
@@ -296,8 +292,8 @@ CSweepPropertiesDlg::CSweepPropertiesDlg(wxWindow* parent) : CGeneratorDialogBas
     AddNumber("sweep time [s]", &m_dTime, 1.0, 10000.0, "%g");
     wxSizer* grid = m_pBody->GetSizer();
     m_pLinear =
-        new wxRadioButton(m_pBody, 193, Text(kTextLinear), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
-    m_pLog = new wxRadioButton(m_pBody, 196, Text(kTextLogarithmic));
+        new wxRadioButton(m_pBody, 193, UiText(kTextLinear), wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_pLog = new wxRadioButton(m_pBody, 196, UiText(kTextLogarithmic));
     grid->Add(m_pLinear);
     grid->Add(m_pLog);
     grid->Add(new wxStaticText(m_pBody, wxID_ANY, "Sequence length"), 0, wxALIGN_CENTER_VERTICAL);
@@ -305,7 +301,7 @@ CSweepPropertiesDlg::CSweepPropertiesDlg(wxWindow* parent) : CGeneratorDialogBas
     m_pLength = new wxComboBox(m_pBody, 136, "", wxDefaultPosition, wxDefaultSize,
                                static_cast<int>(lengths.size()), lengths.data(), wxCB_DROPDOWN);
     grid->Add(m_pLength, 1, wxEXPAND);
-    m_pConstant = new wxRadioButton(m_pBody, 256, Text(kTextConstantEnvelope), wxDefaultPosition,
+    m_pConstant = new wxRadioButton(m_pBody, 256, UiText(kTextConstantEnvelope), wxDefaultPosition,
                                     wxDefaultSize, wxRB_GROUP);
     m_pOptimized = new wxRadioButton(m_pBody, 258, "optimized spectral density");
     grid->Add(m_pConstant);
@@ -334,7 +330,7 @@ bool CSweepPropertiesDlg::FromWindow()
 
 // --- Volume
 
-CVolumeDlg::CVolumeDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(kTextVolume))
+CVolumeDlg::CVolumeDlg(wxWindow* parent) : CGeneratorDialogBase(parent, UiText(kTextVolume))
 {
     AddNumber("Volume [dB]", &m_dVolumeDb, -500.0, 500.0, "%.2f");
     AddNumber("Calibration [dB]", &m_dCalibrationDb, -500.0, 500.0, "%.2f");

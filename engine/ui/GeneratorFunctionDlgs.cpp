@@ -2,6 +2,7 @@
 
 #include "engine/ui/GeneratorToolRules.h"
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 
 #include <cfloat>
 
@@ -16,11 +17,6 @@
 
 namespace
 {
-
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
 
 wxCheckBox* AddCheck(wxWindow* body, const wxString& label)
 {
@@ -45,11 +41,11 @@ wxChoice* AddUnits(wxWindow* body)
 // --- amplitude modulation
 
 CAmplitudeModulationDlg::CAmplitudeModulationDlg(wxWindow* parent)
-    : CGeneratorDialogBase(parent, Text(1000214))
+    : CGeneratorDialogBase(parent, UiText(1000214))
 {
-    m_pOn = AddCheck(m_pBody, Text(1000204));
-    m_pFrequency = AddNumber(Text(1000190) + " [Hz]", &m_dFrequency, -DBL_MAX, DBL_MAX, "%g");
-    m_pIndex = AddNumber(Text(1000223) + " [0...1]", &m_dIndex, 0.0, 1.0, "%g");
+    m_pOn = AddCheck(m_pBody, UiText(1000204));
+    m_pFrequency = AddNumber(UiText(1000190) + " [Hz]", &m_dFrequency, -DBL_MAX, DBL_MAX, "%g");
+    m_pIndex = AddNumber(UiText(1000223) + " [0...1]", &m_dIndex, 0.0, 1.0, "%g");
     Finish();
 }
 
@@ -67,10 +63,10 @@ bool CAmplitudeModulationDlg::FromWindow()
 // --- frequency modulation
 
 CFrequencyModulationDlg::CFrequencyModulationDlg(wxWindow* parent)
-    : CGeneratorDialogBase(parent, Text(1000215))
+    : CGeneratorDialogBase(parent, UiText(1000215))
 {
-    m_pShift = AddNumber(Text(1000224) + " [Hz]", &m_dShift, -DBL_MAX, DBL_MAX, "%g");
-    m_pOn = AddCheck(m_pBody, Text(1000204));
+    m_pShift = AddNumber(UiText(1000224) + " [Hz]", &m_dShift, -DBL_MAX, DBL_MAX, "%g");
+    m_pOn = AddCheck(m_pBody, UiText(1000204));
     Finish();
 }
 
@@ -87,25 +83,25 @@ bool CFrequencyModulationDlg::FromWindow()
 
 // --- DC offset
 
-CDcOffsetDlg::CDcOffsetDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(1000232))
+CDcOffsetDlg::CDcOffsetDlg(wxWindow* parent) : CGeneratorDialogBase(parent, UiText(1000232))
 {
-    m_pOffset = AddNumber(Text(1000232), &m_dOffset, -kLimit, kLimit, "%g");
+    m_pOffset = AddNumber(UiText(1000232), &m_dOffset, -kLimit, kLimit, "%g");
     m_pBody->GetSizer()->AddSpacer(0);
-    m_pBody->GetSizer()->Add(new wxStaticText(m_pBody, 733, "1.0 " + Text(1000217)));
+    m_pBody->GetSizer()->Add(new wxStaticText(m_pBody, 733, "1.0 " + UiText(1000217)));
     Finish();
 }
 
 // --- frequency entry
 
-CSelectFrequencyDlg::CSelectFrequencyDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(1000030))
+CSelectFrequencyDlg::CSelectFrequencyDlg(wxWindow* parent) : CGeneratorDialogBase(parent, UiText(1000030))
 {
-    m_pFrequency = AddNumber(Text(1000030) + " [Hz]", &m_dFrequency, 0.0, kMaxFrequency, "%g");
+    m_pFrequency = AddNumber(UiText(1000030) + " [Hz]", &m_dFrequency, 0.0, kMaxFrequency, "%g");
     Finish();
 }
 
 // --- burst
 
-CBurstDlg::CBurstDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(1000210))
+CBurstDlg::CBurstDlg(wxWindow* parent) : CGeneratorDialogBase(parent, UiText(1000210))
 {
     // Rows: label, time, unit, level.
     auto* grid = new wxFlexGridSizer(4, wxSize(8, 6));
@@ -113,7 +109,7 @@ CBurstDlg::CBurstDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(10002
     grid->AddSpacer(0);
     grid->AddSpacer(0);
     grid->AddSpacer(0);
-    grid->Add(new wxStaticText(m_pBody, 737, Text(1000026)));
+    grid->Add(new wxStaticText(m_pBody, 737, UiText(1000026)));
     const auto addRow = [&](int labelId, const wxString& label, double* time, wxTextCtrl*& timeEdit,
                             wxChoice*& unit, double* level, wxTextCtrl*& levelEdit)
     {
@@ -127,12 +123,12 @@ CBurstDlg::CBurstDlg(wxWindow* parent) : CGeneratorDialogBase(parent, Text(10002
         grid->Add(levelEdit, 1, wxEXPAND);
         m_numbers.Add(levelEdit, level, -DBL_MAX, DBL_MAX, "%g");
     };
-    addRow(735, Text(1000211), &m_dOnTime, m_pOnTime, m_pOnUnit, &m_dOnLevel, m_pOnLevel);
-    addRow(736, Text(1000212), &m_dOffTime, m_pOffTime, m_pOffUnit, &m_dOffLevel, m_pOffLevel);
+    addRow(735, UiText(1000211), &m_dOnTime, m_pOnTime, m_pOnUnit, &m_dOnLevel, m_pOnLevel);
+    addRow(736, UiText(1000212), &m_dOffTime, m_pOffTime, m_pOffUnit, &m_dOffLevel, m_pOffLevel);
     for (wxCheckBox** check : {&m_pZeroPhase, &m_pModulate, &m_pOn})
     {
         const int id = check == &m_pZeroPhase ? 1000213 : check == &m_pModulate ? 1000214 : 1000204;
-        *check = new wxCheckBox(m_pBody, wxID_ANY, Text(id));
+        *check = new wxCheckBox(m_pBody, wxID_ANY, UiText(id));
         grid->Add(*check, 0, wxALIGN_CENTER_VERTICAL);
         for (int i = 0; i < 3; ++i)
             grid->AddSpacer(0);
@@ -165,10 +161,10 @@ bool CBurstDlg::FromWindow()
 // --- distortion
 
 CDistortionDlg::CDistortionDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Text(1000052), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, wxID_ANY, UiText(1000052), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_pOn = new wxCheckBox(this, 434, Text(1000204));
+    m_pOn = new wxCheckBox(this, 434, UiText(1000204));
     m_pAmount = new wxSlider(this, 565, 0, 0, 100, wxDefaultPosition, wxSize(240, -1),
                              wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     m_pAmount->SetTickFreq(10);

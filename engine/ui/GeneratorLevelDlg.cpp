@@ -6,6 +6,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,11 +30,6 @@ constexpr int kWidth = 560;
 constexpr gfx::Color kGreen = 0x008000;
 constexpr gfx::Color kRed = 0x0000FF;
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
-
 gfx::Color ToColor(const wxColour& colour)
 {
     return static_cast<gfx::Color>(colour.Red() | (colour.Green() << 8) | (colour.Blue() << 16));
@@ -42,13 +38,13 @@ gfx::Color ToColor(const wxColour& colour)
 }  // namespace
 
 CGeneratorLevelDlg::CGeneratorLevelDlg(wxWindow* parent, CGeneratorMatrix& engine)
-    : wxDialog(parent, wxID_ANY, Text(1000026), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
+    : wxDialog(parent, wxID_ANY, UiText(1000026), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
       m_engine(engine),
       m_timer(this)
 {
     m_settings.Copy(engine.m_settings);
-    new wxStaticText(this, 696, Text(1000033), wxPoint(10, 10));
-    new wxStaticText(this, 697, Text(1000141), wxPoint(10, 28));
+    new wxStaticText(this, 696, UiText(1000033), wxPoint(10, 10));
+    new wxStaticText(this, 697, UiText(1000141), wxPoint(10, 28));
     new wxStaticText(this, wxID_ANY, "RMS V", wxPoint(150, 28));
     new wxStaticText(this, wxID_ANY, "RMS dB", wxPoint(230, 28));
     wxArrayString units;
@@ -62,8 +58,8 @@ CGeneratorLevelDlg::CGeneratorLevelDlg(wxWindow* parent, CGeneratorMatrix& engin
         int id;
         wxString caption;
         int x;
-    } buttons[] = {{kResetAllId, Text(1000152), 170},
-                   {kAllOffId, Text(1000167), 264},
+    } buttons[] = {{kResetAllId, UiText(1000152), 170},
+                   {kAllOffId, UiText(1000167), 264},
                    {kStereoId, "Stereo", 358},
                    {kFiveGeneratorsId, "5 Generators", 452}};
     for (const auto& b : buttons)

@@ -3,6 +3,7 @@
 #include "engine/ui/GeneratorToolRules.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,11 +21,6 @@ constexpr int kRowStep = 22;
 constexpr int kRowHeight = 18;
 constexpr int kWidth = 660;
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
-
 // A text that is not a number reads as 0.
 double Number(const wxTextCtrl* edit)
 {
@@ -34,15 +30,15 @@ double Number(const wxTextCtrl* edit)
 }  // namespace
 
 CGeneratorMatrixDlg::CGeneratorMatrixDlg(wxWindow* parent, const CGeneratorMatrix_settings& settings)
-    : wxDialog(parent, wxID_ANY, Text(1000285), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
+    : wxDialog(parent, wxID_ANY, UiText(1000285), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE)
 {
     m_settings.Copy(settings);
     // Column labels.
-    new wxStaticText(this, 696, Text(1000033), wxPoint(10, 14));
-    new wxStaticText(this, 697, Text(1000141), wxPoint(10, 30));
-    new wxStaticText(this, 700, Text(1000032), wxPoint(66, 14));
-    new wxStaticText(this, 701, Text(1000141), wxPoint(66, 30));
-    new wxStaticText(this, 698, Text(1000169), wxPoint(126, 30));
+    new wxStaticText(this, 696, UiText(1000033), wxPoint(10, 14));
+    new wxStaticText(this, 697, UiText(1000141), wxPoint(10, 30));
+    new wxStaticText(this, 700, UiText(1000032), wxPoint(66, 14));
+    new wxStaticText(this, 701, UiText(1000141), wxPoint(66, 30));
+    new wxStaticText(this, 698, UiText(1000169), wxPoint(126, 30));
     new wxStaticText(this, 702, "Name", wxPoint(196, 30));
     new wxStaticText(this, 699, wxString::FromUTF8(GetTextCapitalized(1000286)), wxPoint(306, 30));
     new wxStaticText(this, 704, "Pre Scale", wxPoint(456, 30));
@@ -71,9 +67,14 @@ CGeneratorMatrixDlg::CGeneratorMatrixDlg(wxWindow* parent, const CGeneratorMatri
     {
         int id;
         wxString caption;
-    } buttons[] = {{kResetId, Text(1000152)}, {kAllOffId, Text(1000167)},          {kTestId, "Test Off/On"},
-                   {kStereoId, "Stereo"},     {kFiveGeneratorsId, "5 Generators"}, {kOneToOneId, "1:1"},
-                   {wxID_OK, "OK"},           {wxID_CANCEL, Text(1000112)}};
+    } buttons[] = {{kResetId, UiText(1000152)},
+                   {kAllOffId, UiText(1000167)},
+                   {kTestId, "Test Off/On"},
+                   {kStereoId, "Stereo"},
+                   {kFiveGeneratorsId, "5 Generators"},
+                   {kOneToOneId, "1:1"},
+                   {wxID_OK, "OK"},
+                   {wxID_CANCEL, UiText(1000112)}};
     int y = kRowTop;
     int testBottom = 0;
     for (const auto& b : buttons)

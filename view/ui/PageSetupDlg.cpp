@@ -1,6 +1,7 @@
 #include "view/ui/PageSetupDlg.h"
 
 #include "texts/TextTable.h"
+#include "texts/ui/UiText.h"
 #include "view/ui/SndViewWindow.h"
 
 #include <wx/button.h>
@@ -19,27 +20,24 @@ constexpr int kTextCancel = 1000112;
 constexpr int kIdWindowTitleLabel = 706;
 constexpr int kIdAnnotationLabel = 705;
 
-wxString Text(int id)
-{
-    return wxString::FromUTF8(GetText(id));
-}
 }  // namespace
 
-CPageSetupDlg::CPageSetupDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, Text(kTextCaption))
+CPageSetupDlg::CPageSetupDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, UiText(kTextCaption))
 {
-    m_pPrintAnnotations = new wxCheckBox(this, kIdPrintAnnotations, Text(kTextPrintAnnotations));
+    m_pPrintAnnotations = new wxCheckBox(this, kIdPrintAnnotations, UiText(kTextPrintAnnotations));
     m_pAnnotation = new wxTextCtrl(this, kIdAnnotation, wxEmptyString, wxDefaultPosition, wxSize(320, 90),
                                    wxTE_MULTILINE);
     m_pWindowTitle = new wxTextCtrl(this, kIdWindowTitle, wxEmptyString, wxDefaultPosition, wxSize(320, -1));
     auto* buttons = new wxStdDialogButtonSizer;
     buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
-    buttons->AddButton(new wxButton(this, wxID_CANCEL, Text(kTextCancel)));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, UiText(kTextCancel)));
     buttons->Realize();
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPrintAnnotations, 0, wxALL, 10);
-    sizer->Add(new wxStaticText(this, kIdAnnotationLabel, Text(kTextAnnotation)), 0, wxLEFT | wxRIGHT, 10);
+    sizer->Add(new wxStaticText(this, kIdAnnotationLabel, UiText(kTextAnnotation)), 0, wxLEFT | wxRIGHT, 10);
     sizer->Add(m_pAnnotation, 1, wxEXPAND | wxALL, 10);
-    sizer->Add(new wxStaticText(this, kIdWindowTitleLabel, Text(kTextWindowTitle)), 0, wxLEFT | wxRIGHT, 10);
+    sizer->Add(new wxStaticText(this, kIdWindowTitleLabel, UiText(kTextWindowTitle)), 0, wxLEFT | wxRIGHT,
+               10);
     sizer->Add(m_pWindowTitle, 0, wxEXPAND | wxALL, 10);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
