@@ -696,8 +696,15 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             const int high = record.code == 20002   ? kMaxWindowType
                              : record.code == 20003 ? kMaxWeightType
                                                     : kMaxAverage;
-            if (!intArg(1, v) || v < low || v > high)
+            if (!intArg(1, v))
                 break;
+            // The analysis averages at least one block (1 is no averaging), so an average of 0 is
+            // refused like any other value out of range; the log line says why nothing changed.
+            if (v < low || v > high)
+            {
+                Refused(record, platform::FormatC("argument %d outside %d to %d", v, low, high).c_str());
+                break;
+            }
             int& target = record.code == 20002   ? m_engine.m_nWindowType
                           : record.code == 20003 ? m_engine.m_nWeightingType
                                                  : m_engine.m_nAverageCount;

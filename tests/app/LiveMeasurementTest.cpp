@@ -3,7 +3,10 @@
 // window's engine publishes the levels the device gives.
 #include "tests/support/LiveMeasurementFixture.h"
 
+#include "dsp/FftWindow.h"
+
 #include <gtest/gtest.h>
+#include <wx/statusbr.h>
 
 #include <array>
 #include <cmath>
@@ -88,6 +91,33 @@ TEST_F(LiveMeasurementTest, ARemoteLevelIsTheLevelTheGeneratorPlays)
     ASSERT_TRUE(SendRemote(20011, -20.0f));
     EXPECT_NEAR(playedDb(), -20.0, 0.05);
     EXPECT_EQ(generator.m_settings.m_output_on, 1);
+}
+
+// Another program switches the window function over the window's socket: the status bar's window
+// pane names the new window at once, while the window measures and while it stands still.
+TEST_F(LiveMeasurementTest, ARemoteWindowChangeShowsInTheStatusBar)
+{
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    wxStatusBar* bar = m_frame->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    const auto windowPane = [&] { return bar->GetStatusText(5).utf8_string(); };
+    ASSERT_EQ(windowPane(), FftWindowName(m_engine.m_nWindowType)) << "the pane before";
+
+    for (int type : {0, 5, 17})
+    {
+        ASSERT_TRUE(SendRemote(20002, static_cast<float>(type))) << type;
+        ASSERT_EQ(m_engine.m_nWindowType, type);
+        EXPECT_TRUE(m_engine.IsRunning()) << type;
+        EXPECT_EQ(windowPane(), FftWindowName(type)) << "while measuring";
+    }
+    ASSERT_TRUE(SendRemote(0, 0.0f));
+    ASSERT_FALSE(m_engine.IsRunning());
+    ASSERT_TRUE(SendRemote(20002, 3.0f));
+    EXPECT_EQ(windowPane(), FftWindowName(3)) << "while stopped";
+    // A value out of range changes neither the window nor its pane.
+    ASSERT_TRUE(SendRemote(20002, 18.0f));
+    EXPECT_EQ(windowPane(), FftWindowName(3));
 }
 
 }  // namespace

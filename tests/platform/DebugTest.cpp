@@ -1,12 +1,9 @@
 #include "platform/Debug.h"
 
-#include "tests/support/FileBytes.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -21,36 +18,20 @@ using platform::DebugOutput;
 namespace
 {
 
-// Redirects standard error to a file while alive and sets TESSARIN_DEBUG as asked; both come back.
+// Standard error goes to a file during each test; the test sets TESSARIN_DEBUG as it needs, and
+// both come back afterwards.
 class CapturedStderr : public testsupport::TempHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* old = std::getenv("TESSARIN_DEBUG"))
-            m_oldValue = old;
-        m_path = m_home.Root() / "stderr.txt";
-        const int fd = open(m_path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-        ASSERT_GE(fd, 0);
-        m_savedStderr = dup(STDERR_FILENO);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-
-    void TearDown() override
-    {
-        Restore();
-        if (m_oldValue)
-            setenv("TESSARIN_DEBUG", m_oldValue->c_str(), 1);
-        else
-            unsetenv("TESSARIN_DEBUG");
-    }
+    void SetUp() override { m_log.emplace(m_home.Root() / "stderr.txt"); }
+    void TearDown() override { m_log.reset(); }
 
     // Puts standard error back and returns what was written to it.
     std::string Captured()
     {
-        Restore();
-        return testsupport::ReadBytes(m_path);
+        const std::string text = m_log->Text();
+        m_log.reset();
+        return text;
     }
 
     static void SetDebug(const char* value)
@@ -62,19 +43,7 @@ protected:
     }
 
 private:
-    void Restore()
-    {
-        if (m_savedStderr >= 0)
-        {
-            dup2(m_savedStderr, STDERR_FILENO);
-            close(m_savedStderr);
-            m_savedStderr = -1;
-        }
-    }
-
-    std::filesystem::path m_path;
-    int m_savedStderr = -1;
-    std::optional<std::string> m_oldValue;
+    std::optional<testsupport::CaughtDebugLog> m_log;
 };
 
 }  // namespace

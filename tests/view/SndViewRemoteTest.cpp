@@ -11,6 +11,7 @@
 #include "engine/AudioInSim.h"
 #include "engine/Generator.h"
 #include "platform/Places.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/TempHome.h"
 #include "tests/view/ViewFixture.h"
 #include "view/RemoteCommand.h"
@@ -174,6 +175,30 @@ TEST_F(SndViewRemoteTest, SettingsCodesApplyOnlyValuesInRange)
         Dispatch(c.code, {c.value});
         EXPECT_EQ(m_engine.*c.field, c.expected) << c.code << " with " << c.value;
     }
+    EXPECT_TRUE(View(0).GetMailbox().IsFree());
+}
+
+// An average of 0 blocks is refused (the least average is 1); the refusal is logged like the other
+// refused commands, so that the sender can see why its command changed nothing.
+TEST_F(SndViewRemoteTest, ARefusedAverageOfZeroIsLogged)
+{
+    m_engine.m_nAverageCount = 4;
+    std::string log;
+    {
+        const testsupport::CaughtDebugLog caught(m_home.Root() / "debug.txt");
+        Dispatch(20004, {0.0f});
+        log = caught.Text();
+    }
+    EXPECT_EQ(m_engine.m_nAverageCount, 4);
+    EXPECT_NE(log.find("remote command 20004 refused: argument 0 outside 1 to "), std::string::npos) << log;
+
+    {
+        const testsupport::CaughtDebugLog caught(m_home.Root() / "debug.txt");
+        Dispatch(20004, {8.0f});
+        log = caught.Text();
+    }
+    EXPECT_EQ(m_engine.m_nAverageCount, 8);
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     EXPECT_TRUE(View(0).GetMailbox().IsFree());
 }
 
