@@ -148,6 +148,9 @@ void OnPolarSweepSettings(CSndView& view, const MeasurementHostFactory& factory)
     // A window that has not drawn its first spectrum yet records the engine's display length.
     if (points <= 0)
         points = engine.m_nDisplayLength;
+    // The former results step aside (the new ones keep their diagram frequency); their data are
+    // moved, not copied.
+    state.m_before = std::move(state.m_results);
     PreparePolarResults(state.m_results, settings, points, engine.m_nFftSize, engine.m_nSampleRate,
                         engine.m_nAnalysisChannels);
 
@@ -211,7 +214,12 @@ void ShowPolarDiagram(CSndView& view)
 
 void OnPolarSweepFinished(CSndView& view, const PolarSweepOutcome& outcome)
 {
-    // With no angle measured there is no diagram: the window keeps its spectrum.
+    // With no angle measured there is no diagram: the window keeps its spectrum, and the results
+    // from before the sweep (loaded or measured, perhaps not saved) are there again.
+    CPolarWindowState& state = PolarStateOf(view);
+    if (outcome.measured == 0)
+        state.m_results = std::move(state.m_before);
+    state.m_before = CPolar_sweep_results();
     if (outcome.measured == 0)
     {
         Tell(PolarSweepFinishedText(outcome), wxICON_EXCLAMATION);

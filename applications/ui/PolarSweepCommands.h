@@ -24,6 +24,9 @@ class CPolarWindowState : public CSndView::CPolarState
 {
 public:
     CPolar_sweep_results m_results;
+    // The results from before the running sweep: they come back when it measures no angle, so that
+    // a sweep whose turntable fails at once loses nothing (held only while a sweep runs).
+    CPolar_sweep_results m_before;
 };
 
 // The window's polar state, made on first use.

@@ -336,6 +336,44 @@ TEST_F(PolarMenuTest, ASweepStartedWhileTheMeasurementIsStoppedMeasuresEveryAngl
     ExpectCardioid(*view, 30);
 }
 
+// A sweep whose turntable fails before the first angle measures nothing: the results from before
+// it (here a sweep's, not saved) are the window's again, as its message says, and can still be
+// saved and shown.
+TEST_F(PolarMenuTest, ASweepThatMeasuresNoAngleKeepsTheFormerResults)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(Sweep(*view, kPolarStepperDevice, 30).size(), 1u);
+    const CPolar_sweep_results& results = PolarStateOf(*view).m_results;
+    ASSERT_EQ(results.m_nAngleCount, 12);
+    const std::string before = results.FileBytes();
+
+    m_port->m_bFailOpen = true;
+    const std::vector<std::string> failed = Sweep(*view, kPolarStepperDevice, 30);
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back().rfind("Directivity measurement aborted after 0 of 12", 0), 0u) << failed.back();
+    EXPECT_NE(failed.back().find("Nothing was measured"), std::string::npos) << failed.back();
+    EXPECT_EQ(PolarStateOf(*view).m_results.m_nAngleCount, 12);
+    EXPECT_TRUE(PolarStateOf(*view).m_results.FileBytes() == before);  // byte for byte
+
+    // The menu offers Save again, and the plot settings draw the former diagram.
+    wxMenuBar& bar = *m_frame->GetMenuBar();
+    for (std::size_t i = 0; i < bar.GetMenuCount(); ++i)
+        bar.GetMenu(i)->UpdateUI();
+    wxMenuItem* save = MenuItemAt(bar, {"Plug-Ins", "Polar \u2215 Directivity", "Save"});
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->IsEnabled());
+    testsupport::FillAndConfirm plot(
+        [](wxDialog& dialog)
+        {
+            testsupport::SetEditText(dialog, CDirectivityPlotSettingsDlg::kFrequency, "1000");
+            dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDirectivityPlotSettingsDlg::kEnablePolarPlot))
+                ->SetValue(true);
+        });
+    RunCommand(kPolarPlotSettingsCommand);
+    ExpectCardioid(*view, 30);
+}
+
 // After the sweep the readout window beside the diagram reads the diagram: the peak is the
 // loudest angle with its level, positions are angles, and the spectrum's level and distortion
 // lines are gone.
