@@ -91,6 +91,8 @@ std::string AskConfigFile(wxWindow* parent, bool save)
 {
     platform::ui::FileDialogRequest request;
     request.save = save;
+    // Each dialog writes its own section into the file, beside the other's.
+    request.askBeforeReplacing = false;
     request.wildcard = kConfigWildcard;
     std::string path = platform::ui::ShowFileDialog(request, parent);
     if (save && !path.empty() && path.find('.', path.find_last_of('/') + 1) == std::string::npos)

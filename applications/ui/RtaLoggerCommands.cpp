@@ -262,6 +262,8 @@ void CRtaLoggerCommands::OnLoggerSave(CSndView& view)
     if (chosen.empty())
         return;
     const std::string path = WithIniExtension(chosen);
+    if (!platform::ui::MayReplace(request, chosen, path, ParentOf(view)))
+        return;
     if (!SaveLoggerDataSet(*logger, path))
         ReportFailure(view, platform::FormatC("The log file %s could not be written.", path.c_str()));
 }

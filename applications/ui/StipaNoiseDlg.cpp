@@ -120,7 +120,8 @@ void CStipaNoiseDlg::OnSave(wxCommandEvent&)
     // A cell that is no number would read back as 0 dB: it is named before anything is written.
     if (!CheckCells())
         return;
-    const std::string path = AskSaveFileName(kStiSnrFileDescription, kStiSnrFileExtension);
+    // The set goes into its own section of the file, beside the sets saved there before.
+    const std::string path = AskAppendFileName(kStiSnrFileDescription, kStiSnrFileExtension);
     if (path.empty())
         return;
     CopyCellsToTexts();

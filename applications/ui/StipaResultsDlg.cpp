@@ -276,7 +276,8 @@ void CStipaResultsDlg::OnCopy(wxCommandEvent&)
 
 void CStipaResultsDlg::OnSaveRms(wxCommandEvent& event)
 {
-    const std::string path = AskSaveFileName(kStiSnrFileDescription, kStiSnrFileExtension);
+    // The set goes into its own section of the file: signal and noise are saved into one file.
+    const std::string path = AskAppendFileName(kStiSnrFileDescription, kStiSnrFileExtension);
     if (path.empty())
         return;
     const int set = event.GetId() == kIdSaveSignal ? kStiSetSignal : kStiSetNoise;

@@ -123,7 +123,8 @@ bool AcceptSweepAdvice(CSndView& view, double lowest, double stepMs, bool levelS
 
 std::string AskSweepLogFileName()
 {
-    return AskSaveFileName("Log files", "log", platform::DocumentsFolder().string());
+    // The sweep and the production test add their lines to the log.
+    return AskAppendFileName("Log files", "log", platform::DocumentsFolder().string());
 }
 
 TrackingSweepSettings& GetTrackingSweepSettings()

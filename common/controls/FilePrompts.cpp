@@ -36,16 +36,18 @@ std::string Patterns(const std::string& extension)
 }
 
 std::string Ask(bool save, const std::string& wildcard, const std::string& extension,
-                const std::string& folder = {})
+                const std::string& folder = {}, bool askBeforeReplacing = true)
 {
     platform::ui::FileDialogRequest request;
     request.save = save;
+    request.askBeforeReplacing = askBeforeReplacing;
     request.wildcard = wildcard;
     request.folder = folder;
-    const std::string path = platform::ui::ShowFileDialog(request);
-    if (path.empty() || extension.empty())
-        return path;
-    return AddExtension(path, "." + extension);
+    const std::string chosen = platform::ui::ShowFileDialog(request);
+    if (chosen.empty() || extension.empty())
+        return chosen;
+    const std::string path = AddExtension(chosen, "." + extension);
+    return platform::ui::MayReplace(request, chosen, path) ? path : std::string();
 }
 
 }  // namespace
@@ -64,6 +66,12 @@ std::string AskSaveFileName(const std::string& description, const std::string& e
                             const std::string& folder)
 {
     return Ask(true, FilePromptWildcard(description, extension), extension, folder);
+}
+
+std::string AskAppendFileName(const std::string& description, const std::string& extension,
+                              const std::string& folder)
+{
+    return Ask(true, FilePromptWildcard(description, extension), extension, folder, false);
 }
 
 std::string AskOpenAudioFileName()

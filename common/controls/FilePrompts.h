@@ -11,11 +11,16 @@
 std::string FilePromptWildcard(const std::string& description, const std::string& extension);
 
 // A file to open or to save under; a name without an extension gets "." + extension. The save
-// dialog asks no overwrite question; the open dialog does not require the file to exist. The save
-// dialog opens in `folder` (empty: where the toolkit opens it).
+// dialog asks before an existing file is replaced (also the one a bare name comes to mean; its No
+// is Cancel); the open dialog does not require the file to exist. The save dialog opens in `folder`
+// (empty: where the toolkit opens it).
 std::string AskOpenFileName(const std::string& description, const std::string& extension);
 std::string AskSaveFileName(const std::string& description, const std::string& extension,
                             const std::string& folder = {});
+// A file to save to that the program adds to rather than replaces (a log that grows, a file whose
+// sections several saves fill): the save dialog of AskSaveFileName without its question.
+std::string AskAppendFileName(const std::string& description, const std::string& extension,
+                              const std::string& folder = {});
 // A wave or MP3 file; a name without an extension gets ".wav".
 std::string AskOpenAudioFileName();
 

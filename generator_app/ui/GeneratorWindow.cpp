@@ -267,11 +267,14 @@ void CGeneratorWindow::OnWriteWaveFile()
     platform::ui::FileDialogRequest request;
     request.save = true;
     request.wildcard = "wave files (*.wav)|*.wav";
-    std::filesystem::path path = platform::ui::ShowFileDialog(request, this);
-    if (path.empty())
+    const std::string chosen = platform::ui::ShowFileDialog(request, this);
+    if (chosen.empty())
         return;
+    std::filesystem::path path = chosen;
     if (!path.has_extension())
         path += ".wav";
+    if (!platform::ui::MayReplace(request, chosen, path.string(), this))
+        return;
     CFileLengthDlg length(this);
     length.m_dLength = 30.0;
     if (length.ShowModal() != wxID_OK)

@@ -318,7 +318,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
                 std::filesystem::path path = chosen;
                 if (!path.has_extension())
                     path += ".sgs";
-                core.SaveSettingsFile(path);
+                if (platform::ui::MayReplace(request, chosen, path.string(), this))
+                    core.SaveSettingsFile(path);
             }
             break;
         }
@@ -343,6 +344,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
             std::filesystem::path path = chosen;
             if (save && !path.has_extension())
                 path += ".ini";
+            if (!platform::ui::MayReplace(request, chosen, path.string(), this))
+                break;
             auto placement = std::make_shared<CFramePlacement>(this);
             CWindow_settings mainframe;
             mainframe.m_window = placement;

@@ -8,7 +8,9 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include <dlfcn.h>
@@ -155,7 +157,9 @@ std::string ShowFileDialogOnUiThread(const FileDialogRequest& request, wxWindow*
     }
     if (responder)
         return responder(request);
-    const long style = request.save ? wxFD_SAVE : wxFD_OPEN;
+    long style = request.save ? wxFD_SAVE : wxFD_OPEN;
+    if (request.save && request.askBeforeReplacing)
+        style |= wxFD_OVERWRITE_PROMPT;
     wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString::FromUTF8(request.folder),
                         wxString::FromUTF8(request.file), wxString::FromUTF8(request.wildcard), style);
     if (dialog.ShowModal() != wxID_OK)
@@ -175,6 +179,23 @@ std::string ShowFileDialog(const FileDialogRequest& request, wxWindow* parent)
     if (!SendToUi([&] { path = ShowFileDialogOnUiThread(request, nullptr); }))
         return {};
     return path;
+}
+
+bool MayReplace(const FileDialogRequest& request, const std::string& chosen, const std::string& path,
+                wxWindow* parent)
+{
+    std::error_code error;
+    if (!request.save || !request.askBeforeReplacing || path == chosen ||
+        !std::filesystem::exists(path, error))
+        return true;
+    MessageBoxRequest question;
+    question.text = "A file named \"" + std::filesystem::path(path).filename().string() +
+                    "\" already exists. Do you want to replace it?";
+    question.caption = ProgramCaption();
+    question.style = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION;
+    question.yesLabel = "Replace";
+    question.noLabel = "Cancel";
+    return ShowMessageBox(question, parent) == wxID_YES;
 }
 
 ScopedFileDialogResponder::ScopedFileDialogResponder(FileDialogResponder responder)

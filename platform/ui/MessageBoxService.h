@@ -65,6 +65,10 @@ private:
 struct FileDialogRequest
 {
     bool save = false;
+    // Whether the save dialog asks before an existing file is chosen to be replaced. Off only where
+    // the program adds to the chosen file rather than replacing it (a log that grows, a file whose
+    // sections several saves fill).
+    bool askBeforeReplacing = true;
     std::string wildcard;
     std::string folder;
     std::string file;
@@ -77,9 +81,17 @@ using FileDialogResponder = std::function<std::string(const FileDialogRequest&)>
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 
 // Shows the dialog (or asks the responder) on the user-interface thread and returns the chosen
-// path; empty when cancelled, or without a running toolkit. The save dialog asks no overwrite
-// question and the open dialog does not require the file to exist.
+// path; empty when cancelled, or without a running toolkit. The save dialog asks before it takes
+// an existing file (the toolkit's question; No keeps the dialog open) unless the request says it
+// need not; the open dialog does not require the file to exist.
 std::string ShowFileDialog(const FileDialogRequest& request, wxWindow* parent = nullptr);
+
+// For a save dialog whose answer the caller completed into `path` (an extension added to a bare
+// name), a file the dialog could not ask about: true when `path` may be written, that is when the
+// request need not ask, when `path` is the dialog's answer `chosen`, when no such file exists, or
+// when the user answers the question whether to replace it with "Replace".
+bool MayReplace(const FileDialogRequest& request, const std::string& chosen, const std::string& path,
+                wxWindow* parent = nullptr);
 
 class ScopedFileDialogResponder
 {

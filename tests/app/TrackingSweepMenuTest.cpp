@@ -127,6 +127,8 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
     EXPECT_TRUE(files[0].save);
     EXPECT_EQ(files[0].folder, platform::DocumentsFolder().string())
         << "the dialog opens in the user's documents";
+    // The sweep asks its own question before it replaces the log, so the dialog does not.
+    EXPECT_FALSE(files[0].askBeforeReplacing);
     // The existing log was replaced only after the question.
     bool asked = false;
     for (const std::string& box : boxes)

@@ -156,11 +156,14 @@ bool CReferenceMeasurementDlg::OnSave()
     platform::ui::FileDialogRequest request;
     request.save = true;
     request.wildcard = kWildcard;
-    std::string path = platform::ui::ShowFileDialog(request, this);
-    if (path.empty())
+    const std::string chosen = platform::ui::ShowFileDialog(request, this);
+    if (chosen.empty())
         return false;
+    std::string path = chosen;
     if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ref") != 0)
         path += ".ref";
+    if (!platform::ui::MayReplace(request, chosen, path, this))
+        return false;
     if (!reference_file::Write(path, values, rate))
     {
         platform::ui::ShowMessageBox(path + "\n" + Text("The file cannot be written."),

@@ -156,11 +156,14 @@ bool CSndViewWindow::AskPhonetogramFile(bool save, std::string& path)
     platform::ui::FileDialogRequest request;
     request.save = save;
     request.wildcard = "Phonetogram files (*.ptg)|*.ptg";
-    std::filesystem::path chosen = platform::ui::ShowFileDialog(request, this);
-    if (chosen.empty())
+    const std::string answer = platform::ui::ShowFileDialog(request, this);
+    if (answer.empty())
         return false;
+    std::filesystem::path chosen = answer;
     if (save && !chosen.has_extension())
         chosen += ".ptg";
+    if (!platform::ui::MayReplace(request, answer, chosen.string(), this))
+        return false;
     path = chosen.string();
     return true;
 }

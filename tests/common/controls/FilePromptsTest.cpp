@@ -13,6 +13,7 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -87,6 +88,64 @@ TEST_F(FilePrompts, AskWithTheirFilterAndAddTheDefaultExtensionToABareName)
     }
     // An extension without letters has one pattern only.
     EXPECT_EQ(FilePromptWildcard("Numbers", "123"), "Numbers (*.123)|*.123");
+}
+
+// A save dialog asks before it replaces a file unless its caller adds to the file: the request's
+// default asks, AskSaveFileName asks, AskAppendFileName (logs that grow, files whose sections
+// several saves fill) does not, and an open dialog has nothing to replace.
+TEST_F(FilePrompts, SaveDialogsAskBeforeReplacingUnlessTheFileIsAddedTo)
+{
+    EXPECT_TRUE(FileDialogRequest{}.askBeforeReplacing);
+    auto responder = Answer("/data/x.txt");
+    AskSaveFileName("Text files", "txt");
+    AskAppendFileName("Log files", "log", "/logs");
+    ASSERT_EQ(m_requests.size(), 2u);
+    EXPECT_TRUE(m_requests[0].save);
+    EXPECT_TRUE(m_requests[0].askBeforeReplacing);
+    EXPECT_TRUE(m_requests[1].save);
+    EXPECT_FALSE(m_requests[1].askBeforeReplacing);
+    EXPECT_EQ(m_requests[1].folder, "/logs");
+    EXPECT_EQ(m_requests[1].wildcard, "Log files (*.log)|*.log;*.LOG");
+}
+
+// A bare name that the default extension turns into an existing file's name: the dialog could not
+// ask about that file, so the prompt does; Cancel keeps the file and gives no path. A file that is
+// added to is not asked about.
+TEST_F(FilePrompts, ABareNameThatMeansAnExistingFileIsAskedAbout)
+{
+    const fs::path folder = m_home.Root() / "results";
+    fs::create_directories(folder);
+    std::ofstream(folder / "polar1.plr") << "kept\n";
+    std::vector<platform::ui::MessageBoxRequest> questions;
+    int answer = wxID_NO;
+    platform::ui::ScopedMessageBoxResponder boxes(
+        [&](const platform::ui::MessageBoxRequest& request)
+        {
+            questions.push_back(request);
+            return answer;
+        });
+    auto responder = Answer((folder / "polar1").string());
+    EXPECT_EQ(AskSaveFileName("Polar files", "plr"), "");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, "A file named \"polar1.plr\" already exists. Do you want to replace it?");
+    EXPECT_EQ(questions[0].yesLabel, "Replace");
+    EXPECT_EQ(questions[0].noLabel, "Cancel");
+    EXPECT_TRUE(questions[0].style & wxNO_DEFAULT);
+    answer = wxID_YES;
+    EXPECT_EQ(AskSaveFileName("Polar files", "plr"), (folder / "polar1.plr").string());
+    EXPECT_EQ(questions.size(), 2u);
+    // A new name, the full name the dialog itself asked about, and a file that is added to.
+    EXPECT_EQ(AskSaveFileName("Polar files", "dat"), (folder / "polar1.dat").string());
+    {
+        auto full = Answer((folder / "polar1.plr").string());
+        EXPECT_EQ(AskSaveFileName("Polar files", "plr"), (folder / "polar1.plr").string());
+    }
+    EXPECT_EQ(AskAppendFileName("Polar files", "plr"), (folder / "polar1.plr").string());
+    EXPECT_EQ(questions.size(), 2u);
+    std::ifstream in(folder / "polar1.plr");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "kept");
 }
 
 // Keeps the file dialog that is being shown (GTK's file dialog is no top-level window of the

@@ -1,0 +1,117 @@
+// Saving under the name of a file that exists, as a person does it: Tessarin started on a desktop of
+// its own, a directivity result loaded through Plug-Ins > Polar / Directivity > Load, then "Save"
+// with the name of another result file typed into the file dialog. The dialog asks before it
+// replaces that file; Cancel keeps the file byte for byte, also for a bare name that the default
+// extension turns into its name, and only "Replace" writes over it.
+#include "applications/PolarSweepResults.h"
+#include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopSession;
+
+constexpr const char* kPolarMenu = "Polar \u2215 Directivity";
+
+// A directivity result of `angles` angles from 0 degrees in steps of 10, one curve of 256 bins that
+// falls with the angle.
+CPolar_sweep_results Result(int angles)
+{
+    CPolar_sweep_results results;
+    PolarDuration(results.m_settings) = 300.0;
+    PolarStepSize(results.m_settings) = 10.0;
+    PolarStopAngle(results.m_settings) = 10.0 * (angles - 1);
+    results.m_dSampleRate = 44100.0;
+    results.m_nChannels = 1;
+    results.m_nFftLength = 512;
+    results.m_nAngleCount = angles;
+    results.m_nPoints = 256;
+    results.AllocateData();
+    for (int i = 0; i < angles; ++i)
+        for (int k = 0; k < 256; ++k)
+            results.m_data[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
+                -20.0f - static_cast<float>(i);
+    return results;
+}
+
+class SaveOverExistingDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void ChoosePolarItem(const std::string& item)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kPolarMenu, item}, "Halvek - "));
+    }
+    // Types the path into the file dialog that shows and presses Return.
+    void TypeIntoFileDialog(const std::string& typed)
+    {
+        ASSERT_TRUE(m_desktop.WaitWindow("Select a file").has_value());
+        m_desktop.Settle(500ms);
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(typed);
+        m_desktop.Key("Return");
+        m_desktop.Settle(800ms);
+    }
+};
+
+TEST_F(SaveOverExistingDesktopTest, SavingADirectivityResultOverAnExistingFileAsksFirst)
+{
+    const std::filesystem::path loaded = m_home.File("measured.plr");
+    const std::filesystem::path existing = m_home.File("polar1.plr");
+    const std::string measured = Result(5).FileBytes();
+    const std::string earlier = Result(10).FileBytes();
+    ASSERT_TRUE(testsupport::WriteBytes(loaded, measured));
+    ASSERT_TRUE(testsupport::WriteBytes(existing, earlier));
+
+    ASSERT_TRUE(Launch());
+    ChoosePolarItem("Load");
+    TypeIntoFileDialog(m_home.Typed(loaded));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    m_desktop.Settle(500ms);
+
+    // The existing file's full name: the file dialog asks; Cancel goes back to it, Escape ends it.
+    ChoosePolarItem("Save");
+    TypeIntoFileDialog(m_home.Typed(existing));
+    ASSERT_TRUE(m_desktop.WaitControl("Replace").has_value()) << "no question before the file is replaced\n"
+                                                              << m_desktop.ProgramOutput();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("save-over-existing-question.png")));
+    m_desktop.Key("Escape");
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.WaitWindow("Select a file").has_value());
+    m_desktop.Key("Escape");
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    m_desktop.Settle(1000ms);
+    EXPECT_EQ(testsupport::ReadBytes(existing), earlier) << "Cancel changed the file";
+
+    // The bare name means the same file once the extension is added: asked about as well.
+    ChoosePolarItem("Save");
+    TypeIntoFileDialog(m_home.Typed(existing.parent_path() / "polar1"));
+    ASSERT_TRUE(
+        m_desktop.WaitControl("A file named \"polar1.plr\" already exists. Do you want to replace it?")
+            .has_value())
+        << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("Cancel"));
+    m_desktop.Settle(1000ms);
+    EXPECT_EQ(testsupport::ReadBytes(existing), earlier) << "Cancel changed the file";
+    EXPECT_FALSE(std::filesystem::exists(existing.parent_path() / "polar1"));
+
+    // "Replace" writes the loaded result over it.
+    ChoosePolarItem("Save");
+    TypeIntoFileDialog(m_home.Typed(existing));
+    const auto replace = m_desktop.WaitControl("Replace");
+    ASSERT_TRUE(replace.has_value());
+    m_desktop.Click(replace->CenterX(), replace->CenterY());
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return testsupport::ReadBytes(existing) == measured; }))
+        << testsupport::ReadBytes(existing).size() << " bytes";
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+}  // namespace
