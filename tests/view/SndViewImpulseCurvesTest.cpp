@@ -3,6 +3,7 @@
 #include "ViewFixture.h"
 
 #include "dsp/RoomAcoustics.h"
+#include "dsp/SweepSynthesis.h"
 #include "tests/support/DecayingSineEnsemble.h"
 #include "tests/support/TempHome.h"
 #include "tests/view/DecayWave.h"
@@ -10,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -132,6 +135,61 @@ TEST_F(SndViewImpulseCurvesTest, PhaseAndFrequencyResponse)
     // |X|² · 2 / M² · M² / 4 = |X|² / 2 = 0.5 for a unit impulse.
     for (int k : {1, 10, 1000, m / 2 - 1})
         EXPECT_NEAR(Curve(view, 0, k), 0.5, 1e-4) << k;
+}
+
+// A straight loop measured as the reverberation wizard measures it: a period of its chirp (65536
+// samples, 50 Hz to 10 kHz at 48 kHz) played at +0.5 dB comes back unchanged, the engine deconvolves
+// it, the window takes the response and shows its frequency response. The response is the chirp's
+// gain, 10^(0.5 / 20), and the plot shows its |X|² / 2: 0.5 dB - 3.01 dB, flat across the band.
+TEST_F(SndViewImpulseCurvesTest, AStraightLoopOfTheChirpShowsItsLevelInTheFrequencyResponse)
+{
+    constexpr int kPeriod = 65536;
+    constexpr double kRate = 48000.0;
+    constexpr double kStart = 50.0, kStop = 10000.0;
+    constexpr double kLevelDb = 0.5;
+    m_engine.m_nInputMode = CSoundIn::kInputNone;
+    m_engine.m_nSampleRate = static_cast<int>(kRate);
+    m_engine.m_nChannelMode = 0;
+    m_engine.SetAnalyzerMode(4);  // impulse response
+    m_engine.m_nMlsLength = kPeriod - 1;
+    m_engine.m_bChirpExcitation = 1;
+    m_engine.m_dChirpStart = kStart;
+    m_engine.m_dChirpStop = kStop;
+    ASSERT_TRUE(m_engine.SetFftSize(kPeriod));
+    ASSERT_EQ(m_engine.OpenInput(), 0);
+    m_engine.RestartInput();
+    ASSERT_EQ(m_engine.m_nBlockLength.load(), kPeriod);
+
+    CLogSweep sweep(0, 0.0, 0.0);
+    sweep.Set(kPeriod, kStart / kRate, kStop / kRate);
+    const float gain = static_cast<float>(std::pow(10.0, kLevelDb / 20.0));
+    std::vector<float> played(kPeriod);
+    for (int i = 0; i < kPeriod; ++i)
+        played[static_cast<std::size_t>(i)] = gain * sweep.m_samples[static_cast<std::size_t>(i)];
+    const std::int64_t before = m_engine.m_nAnalysisCounter.load();
+    m_engine.ProcessFloatBlock(played, kPeriod);
+    for (int i = 0; i < 10000 && m_engine.m_nAnalysisCounter.load() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(m_engine.m_nAnalysisCounter.load(), before + 1);
+
+    CSndView& view = MakeView();
+    view.TakeImpulseFromMeasurement(0);
+    ASSERT_TRUE(view.GetImpulse().IsHeld());
+    Show(view, 257);
+    const double step = view.GetPlot().m_dBinWidth;
+    ASSERT_NEAR(step, kRate / kPeriod, 1e-9);
+    const double expected = kLevelDb + 10.0 * std::log10(0.5);
+    double worst = 0.0, worstAt = 0.0;
+    for (int k = static_cast<int>(100.0 / step); k <= static_cast<int>(8000.0 / step); ++k)
+    {
+        const double db = 10.0 * std::log10(static_cast<double>(Curve(view, 0, k)));
+        if (std::fabs(db - expected) > worst)
+            worst = std::fabs(db - expected), worstAt = k * step;
+    }
+    std::printf("straight loop, chirp at %+.1f dB: %.3f dB expected, largest deviation %.4f dB at %.1f Hz\n",
+                kLevelDb, expected, worst, worstAt);
+    EXPECT_LT(worst, 0.01) << "at " << worstAt << " Hz";
+    m_engine.StopInput();
 }
 
 // Any change of a key field makes the curves stale; a redraw computes them and they are valid
