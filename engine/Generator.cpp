@@ -133,7 +133,8 @@ void CGenerator::Init()
     if (m_serial == 0)
         ResetRenderState();
     m_sweepRestart = m_triangleRestart = m_burstRestart = m_mlsRestart = 0;
-    m_levelSet = m_rampStart = m_fadeStart = 0;
+    m_levelSet = m_rampStart = 0;
+    m_fades.clear();
     m_initRestart = m_freeFilterSet = m_riaaSet = m_serial + 1;
     PublishSettings();
 }
@@ -217,8 +218,11 @@ void CGenerator::StartFade(double seconds)
 {
     const bool fadeIn = seconds >= 0.0;
     const double samples = m_settings.m_sample_rate * seconds;
-    m_fadeSamples = static_cast<std::int64_t>(std::clamp(samples, -9.0e15, 9.0e15));
-    m_fadeStart = m_serial + 1;
+    // Fades the rendering thread has taken are behind it; those it has not taken yet all reach it,
+    // in order, with the next block.
+    const std::uint64_t taken = m_takenSerial.load(std::memory_order_acquire);
+    std::erase_if(m_fades, [taken](const CGeneratorFade& fade) { return fade.serial <= taken; });
+    m_fades.push_back({m_serial + 1, static_cast<std::int64_t>(std::clamp(samples, -9.0e15, 9.0e15))});
     // The record says what was asked; a fade out sounds on the rendering thread until its end.
     m_settings.m_output_on = fadeIn ? 1 : 0;
     PublishSettings();

@@ -320,7 +320,7 @@ private:
     std::shared_ptr<const CGeneratorPrepared> m_prepared;
 
     // The hand-over. User-interface thread: the serial of the last snapshot and of each command
-    // (see CGeneratorSnapshot), and the fade and ramp lengths last asked.
+    // (see CGeneratorSnapshot), the ramp length last asked and the fades not yet taken.
     std::uint64_t m_serial = 0;
     std::uint64_t m_initRestart = 0;
     std::uint64_t m_sweepRestart = 0;
@@ -331,8 +331,8 @@ private:
     std::uint64_t m_rampStart = 0;
     std::int64_t m_rampSamples = 0;
     double m_rampFrom = 0.0;
-    std::uint64_t m_fadeStart = 0;
-    std::int64_t m_fadeSamples = 0;
+    // The fades asked that the rendering thread may not have taken yet, oldest first.
+    std::vector<CGeneratorFade> m_fades;
     std::uint64_t m_freeFilterSet = 0;
     std::uint64_t m_riaaSet = 0;
     // The newest snapshot not yet taken (user-interface thread stores, rendering thread takes), the
@@ -341,6 +341,8 @@ private:
     std::atomic<CGeneratorSnapshot*> m_pending{nullptr};
     CGeneratorSnapshot* m_pPlaying = nullptr;
     std::atomic<CGeneratorSnapshot*> m_retired{nullptr};
+    // The serial of the snapshot that renders (rendering thread stores, user-interface thread reads).
+    std::atomic<std::uint64_t> m_takenSerial{0};
     // The rendering thread's own filters and the output switch a fade out keeps on until its end.
     std::unique_ptr<CDesignedFilter> m_pPlayingFreeFilter;
     std::unique_ptr<CRiaaFilter> m_pPlayingRiaa;

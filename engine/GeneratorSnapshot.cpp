@@ -36,8 +36,7 @@ void CGenerator::PublishSettings()
     p.rampStart = m_rampStart;
     p.rampSamples = m_rampSamples;
     p.rampFrom = m_rampFrom;
-    p.fadeStart = m_fadeStart;
-    p.fadeSamples = m_fadeSamples;
+    p.fades = m_fades;
     p.freeFilterSet = m_freeFilterSet;
     p.riaaSet = m_riaaSet;
     // A snapshot that was never taken is ours again: the rendering thread takes only through this
@@ -64,6 +63,7 @@ bool CGenerator::TakeSnapshot()
     {
         CGeneratorSnapshot* before = m_pPlaying;
         m_pPlaying = fresh;
+        m_takenSerial.store(fresh->serial, std::memory_order_release);
         // The settings in a snapshot were built from their defaults, which restart the noise: the
         // random source of this thread restarts with them (the window thread's is its own).
         SeedRandomByArray(kGeneratorRandomKey.data(), static_cast<int>(kGeneratorRandomKey.size()));
@@ -128,8 +128,9 @@ void CGenerator::CarryOutCommands(const CGeneratorSnapshot* before, const CGener
         m_rampCounter = 0;
         m_rampGain = 1.0;
     }
-    if (given(now.fadeStart))
-        BeginFade(now.fadeSamples);
+    for (const CGeneratorFade& fade : now.fades)
+        if (given(fade.serial))
+            BeginFade(fade.samples);
 }
 
 void CGenerator::BeginFade(std::int64_t counter)

@@ -55,6 +55,13 @@ struct CGeneratorPrepared
     std::shared_ptr<CAudioFileReader> reader;
 };
 
+// A fade in (positive samples) or out (negative), with the serial of the snapshot that gave it.
+struct CGeneratorFade
+{
+    std::uint64_t serial = 0;
+    std::int64_t samples = 0;
+};
+
 struct CGeneratorSnapshot
 {
     CSigGen_settings settings;
@@ -92,11 +99,13 @@ struct CGeneratorSnapshot
     std::uint64_t levelSet = 0;         // a level taken at once: a ramp in progress ends
     std::uint64_t rampStart = 0;        // a ramp from the level heard to this record's level
     std::int64_t rampSamples = 0;
-    double rampFrom = 0.0;        // the record's level before the ramp
-    std::uint64_t fadeStart = 0;  // a fade in (positive samples) or out (negative)
-    std::int64_t fadeSamples = 0;
+    double rampFrom = 0.0;            // the record's level before the ramp
     std::uint64_t freeFilterSet = 0;  // the free filter takes `freeFilter`
     std::uint64_t riaaSet = 0;        // the RIAA filter reloads with the switches
+    // The fades asked since the rendering thread last took a snapshot, oldest first. Every one
+    // counts: a fade in and a fade out given before a block is rendered leave the gain where the
+    // two reach together, not where the last one alone would start.
+    std::vector<CGeneratorFade> fades;
 
     // The rendering thread's chain of snapshots it has left, for the user-interface thread to free.
     CGeneratorSnapshot* retiredNext = nullptr;

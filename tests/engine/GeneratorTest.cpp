@@ -62,6 +62,58 @@ std::vector<double> AveragedPower(const std::vector<double>& x, int size)
     return power;
 }
 
+// The fade rule on its own: the gain each sample of the output has, given the fades asked between
+// samples. With no fade running a fade starts at r = 1; one asked while a fade in the other
+// direction runs starts at r := 1 - r. A fade in plays 1 - r, a fade out r, and r falls by 50 dB over
+// the fade's length; a fade out that has ended leaves the output off.
+class FadeRule
+{
+public:
+    FadeRule(double sampleRate, bool on) : m_rate(sampleRate), m_on(on) {}
+
+    void Ask(double seconds)
+    {
+        const auto counter = static_cast<long long>(m_rate * seconds);
+        if (m_counter == 0)
+            m_r = 1.0;
+        else if ((m_counter > 0) != (counter >= 0))
+            m_r = 1.0 - m_r;
+        m_on = seconds >= 0.0;
+        m_counter = counter;
+        if (counter == 0)
+            m_r = 1.0;
+        else
+            m_q = std::pow(10.0, -50.0 / static_cast<double>(std::llabs(counter)) / 20.0);
+    }
+
+    double Next()
+    {
+        double gain = m_on ? 1.0 : 0.0;
+        if (m_counter > 0)
+        {
+            gain = 1.0 - m_r;
+            m_r *= m_q;
+            if (--m_counter == 0)
+                m_r = 1.0;
+        }
+        else if (m_counter < 0)
+        {
+            gain = m_r;
+            m_r *= m_q;
+            if (++m_counter == 0)
+                m_r = 1.0, m_on = false;
+        }
+        return gain;
+    }
+
+private:
+    double m_rate;
+    bool m_on;
+    long long m_counter = 0;
+    double m_r = 1.0;
+    double m_q = 1.0;
+};
+
 // Mean power per bin between two frequencies.
 double BandMean(const std::vector<double>& power, int size, double sampleRate, double f1, double f2)
 {
@@ -643,6 +695,98 @@ TEST_F(GeneratorTest, FadeInRisesFromSilence)
         ASSERT_NEAR(std::fabs(x[i]), a * (1.0 - std::pow(q, i)), 2.0) << i;
     for (int i = 4800; i < 6000; ++i)
         ASSERT_EQ(std::fabs(x[i]), a) << i;
+}
+
+// Mute ticked and unticked several times before the rendering thread renders again (within one
+// audio period, or while the output is stopped): every fade asked counts. The output never sounds
+// louder than the fades together reach, and a mute given last ends in silence.
+TEST_F(GeneratorTest, FadesAskedWithinOnePeriodAllCount)
+{
+    constexpr int kRate = 48000;
+    constexpr int kPeriod = 480;
+    constexpr double kMute = -0.2;
+    constexpr double kUnmute = 0.2;
+    struct Step
+    {
+        int render = 0;     // samples rendered in periods, or
+        double fade = 0.0;  // a fade asked
+    };
+    struct Case
+    {
+        const char* name;
+        bool on;
+        std::vector<Step> steps;
+    };
+    const auto fade = [](double seconds) { return Step{0, seconds}; };
+    const auto play = [](int samples) { return Step{samples, 0.0}; };
+    const Case cases[] = {
+        {"muted and stopped: unmute, mute, start", false, {fade(kUnmute), fade(kMute), play(12000)}},
+        {"a mute that ended, then unmute and mute",
+         true,
+         {fade(kMute), play(12000), fade(kUnmute), fade(kMute), play(12000)}},
+        {"muted and running: unmute, mute", false, {play(2000), fade(kUnmute), fade(kMute), play(12000)}},
+        {"playing: mute, unmute", true, {play(2000), fade(kMute), fade(kUnmute), play(12000)}},
+        {"playing: mute, unmute, mute",
+         true,
+         {play(2000), fade(kMute), fade(kUnmute), fade(kMute), play(12000)}},
+        {"muted: unmute, mute, unmute",
+         false,
+         {play(2000), fade(kUnmute), fade(kMute), fade(kUnmute), play(12000)}},
+        {"during a fade in: mute, unmute",
+         false,
+         {fade(kUnmute), play(3000), fade(kMute), fade(kUnmute), play(12000)}},
+        {"during a fade in: mute, unmute, mute",
+         false,
+         {fade(kUnmute), play(3000), fade(kMute), fade(kUnmute), fade(kMute), play(12000)}},
+        {"during a fade out: unmute, mute",
+         true,
+         {fade(kMute), play(3000), fade(kUnmute), fade(kMute), play(12000)}},
+    };
+    for (const Case& c : cases)
+    {
+        m_gen.Init();
+        S().SetLevel(1.0);
+        S().m_sample_rate = kRate;
+        S().m_output_on = c.on ? 1 : 0;
+        S().m_mode = kGenModeRectangular;
+        S().m_pulse_width = 1.0;  // a constant: every sample shows the gain
+        m_gen.ApplySettings();
+        const double a = std::trunc(kFs * 0.99999);
+        FadeRule rule(kRate, c.on);
+        // The first sample off the rule, if any: what it holds and what the fades reach there.
+        int sample = 0;
+        int miss = -1;
+        double held = 0.0;
+        double reached = 0.0;
+        for (const Step& step : c.steps)
+        {
+            if (step.render == 0)
+            {
+                m_gen.StartFade(step.fade);
+                rule.Ask(step.fade);
+                continue;
+            }
+            const auto x = RenderDouble(step.render, kPeriod);
+            for (int i = 0; i < step.render && miss < 0; ++i, ++sample)
+            {
+                const double want = a * rule.Next();
+                if (std::fabs(std::fabs(x[i]) - want) > 2.0)
+                    miss = sample, held = std::fabs(x[i]), reached = want;
+            }
+            if (miss >= 0)
+                break;
+        }
+        EXPECT_EQ(miss, -1) << c.name << ": sample " << miss << " holds " << held / a
+                            << " of full scale, the fades reach " << reached / a;
+        if (miss >= 0)
+            continue;
+        if (c.steps[c.steps.size() - 2].fade == kMute)
+        {
+            EXPECT_EQ(S().m_output_on, 0) << c.name;
+            const auto after = RenderDouble(kPeriod, kPeriod);
+            EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](double v) { return v == 0.0; })) << c.name;
+        }
+    }
 }
 
 TEST_F(GeneratorTest, LevelRampEndsAtTheTarget)

@@ -553,11 +553,9 @@ std::optional<DesktopWindow> FindArea(DesktopSession& desktop, const std::string
     return std::nullopt;
 }
 
-// Switches the panel's " Mute" off and starts the output as Tessarin's link does (a 1 kHz sine at
-// -6 dB): the generator starts muted and its output stopped.
-void StartOutput(DesktopSession& desktop)
+// Starts the output as Tessarin's link does; the panel's switches stay as they are.
+void SendStart()
 {
-    ASSERT_TRUE(desktop.ClickControl("Mute", "Pulvera"));
     platform::WindowSocket window;
     ASSERT_TRUE(DesktopSession::WaitUntil(
         [&]
@@ -567,6 +565,14 @@ void StartOutput(DesktopSession& desktop)
         }))
         << "the program listens for the link";
     ASSERT_EQ(SendRecord(window, 1000.0, kGenCommandStart), std::optional<std::int32_t>(1));
+}
+
+// Switches the panel's " Mute" off and starts the output as Tessarin's link does (a 1 kHz sine at
+// -6 dB): the generator starts muted and its output stopped.
+void StartOutput(DesktopSession& desktop)
+{
+    ASSERT_TRUE(desktop.ClickControl("Mute", "Pulvera"));
+    ASSERT_NO_FATAL_FAILURE(SendStart());
 }
 
 // The output meters show a level while the output plays and fall to their floor when the toolbar's
@@ -946,6 +952,33 @@ TEST_F(PulveraPlayingTest, EffectsOnChannelOneOnlyHoldAsTheSettingsDialogCloses)
     ASSERT_NO_FATAL_FAILURE(toggleChannelOneOnly());
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return thirdHarmonic() > -40.0; }))
         << "channel 2 stays clean: " << thirdHarmonic() << " dB";
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Mute unticked and ticked again while the output is stopped, then the output started: nothing
+// sounds, not even a fading burst at the panel's level. Unticked once more, the sine plays.
+TEST_F(PulveraPlayingTest, MuteUntickedAndTickedAgainWhileStoppedKeepsTheStartSilent)
+{
+    ASSERT_TRUE(Launch());
+    // The generator starts muted and its output stopped. Apart in time, so as not to double-click.
+    ASSERT_TRUE(m_desktop.ClickControl("Mute", "Pulvera"));
+    m_desktop.Settle(600ms);
+    ASSERT_TRUE(m_desktop.ClickControl("Mute", "Pulvera"));
+    m_desktop.Settle(600ms);
+    ASSERT_NO_FATAL_FAILURE(SendStart());
+    // Everything played from the output's first frame, until well past the length of a fade (0.2 s).
+    constexpr std::size_t kFrames = kPlayedRate;
+    const auto played = [&](int channel) { return PlayedTail(Played(), channel, 100 * kFrames); };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return played(0).size() >= kFrames; }))
+        << "the output does not play";
+    float peak = 0.0f;
+    for (int channel : {0, 1})
+        for (const float sample : played(channel))
+            peak = std::max(peak, std::fabs(sample));
+    EXPECT_EQ(peak, 0.0f) << "the muted start sounds at " << 20.0 * std::log10(peak) << " dB";
+    ASSERT_TRUE(m_desktop.ClickControl("Mute", "Pulvera"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
+        << "unmuted, the output does not play the sine: " << PlayedFrequency() << " Hz";
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
