@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "applications/ui/TrackingSweepCommands.h"
 #include "display/Plot.h"
 #include "display/settings/ViewSettings.h"
+#include "engine/GeneratorLink.h"
+#include "engine/SigGenSettings.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
 #include "view/ProdTestItems.h"
 #include "view/SndView.h"
+#include "view/ViewFrame.h"
 
 namespace
 {
@@ -29,6 +33,42 @@ constexpr int kTextAlreadyRunning = 1000379;
 constexpr int kTextSweepMeasurement = 1000381;
 constexpr const char* kCaption = "Production Test";
 constexpr const char* kRunTitle = "Production Test Run";
+constexpr const char* kStationSettingsFile = "ProductionTest.ini";
+constexpr const char* kNoStationSettings = "Warning: No default setting file found. Please check:\n%s";
+
+// What every station starts from before its own settings file: an MLS frequency response with
+// smoothing, and a short logarithmic sweep.
+void SetProductionBaseSettings(CSoundIn& engine)
+{
+    engine.m_nMlsLength = 4095;
+    engine.SetFftSize(4096);
+    engine.m_nWindowType = 2;
+    engine.m_bMlsMode = 1;
+    engine.m_nMlsDisplayKind = 0;
+    engine.m_nWeightingType = 0;
+    engine.m_bSmoothing = 1;
+    engine.m_nSmoothingOctaves = 3;
+    engine.m_bPeakInterpolate = 1;
+    engine.m_nAverageCount = 2;
+    engine.m_stored.sweepInts[0] = 3;  // logarithmic steps
+    engine.m_stored.sweepInts[1] = 5;
+    engine.m_stored.sweepDoubles[0] = 100.0;
+    engine.m_stored.sweepDoubles[1] = 1000.0;
+    engine.m_stored.sweepDoubles[4] = 700.0;  // ms per step
+}
+
+// The engine's generator record, playing the engine's MLS with the output on.
+CSigGen_settings MlsGeneratorRecord(const CSoundIn& engine)
+{
+    CSigGen_settings record;
+    record.SetDefaults();
+    record.Copy(engine.m_generatorSettings);
+    record.m_mls_length = engine.m_nMlsLength;
+    record.m_flags = kGenCommandRefresh;
+    record.m_mode = kGenModeMls;
+    record.m_output_on = 1;
+    return record;
+}
 
 class CSndViewProdTestStation : public CProdTestStation
 {
@@ -101,8 +141,44 @@ PlotCopy CopyMlsResponse(const CPlot& plot)
 
 }  // namespace
 
-void OnProductionTestPanel(CSndView&, wxWindow* mainWindow, const std::function<void(int)>& postCommand)
+long OnLoadProductionTestSettings(CSndView& view, wxWindow* mainWindow)
 {
+    CSoundIn& engine = view.GetEngine();
+    view.OnStop();
+    engine.StopInput();
+    view.ResetViewFlags();
+    SetProductionBaseSettings(engine);
+
+    const std::string path = GetProdTestItems().GetLimitFolder() + "/" + kStationSettingsFile;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        view.ReadSettingsFile(path);
+    else
+        platform::ui::ShowMessageBox(platform::FormatC(kNoStationSettings, path.c_str()), "Tessarin",
+                                     wxOK | wxICON_EXCLAMATION, mainWindow);
+
+    CSigGen_settings record = MlsGeneratorRecord(engine);
+    if (view.EnsureGeneratorProgram(1) == 0)
+    {
+        platform::ui::ShowMessageBox(GetText(kTextNoGenerator), GetText(kTextError), wxOK | wxICON_ERROR,
+                                     mainWindow);
+        return 0;
+    }
+    view.ApplyGeneratorSettings(record);
+    view.OnStart();
+    view.RestartDisplay();
+    view.OnCommand(view_command::kResizeAxis);
+    return 0;
+}
+
+void OnProductionTestPanel(CSndView& view, wxWindow* mainWindow, const std::function<void(int)>& postCommand)
+{
+    // Posted: the panel is up while the station's settings load.
+    const auto load = [&view, mainWindow] { OnLoadProductionTestSettings(view, mainWindow); };
+    if (CViewWindow* window = view.GetWindow())
+        window->PostToWindow(load);
+    else
+        load();
     CProdTestBarDlg panel(mainWindow);
     if (panel.ShowModal() == CProdTestBarDlg::kResultRun && postCommand)
         postCommand(kProductionTestRunCommand);

@@ -13,7 +13,12 @@ class wxWindow;
 inline constexpr int kProductionTestPanelCommand = 33047;
 inline constexpr int kProductionTestRunCommand = 33048;
 
-// Shows the panel over the main window; "Run tests" hands the run command to `postCommand`.
+// The station's settings: the engine stopped and given the production test's base settings, then
+// "ProductionTest.ini" of the limit folder (a warning names it when it is missing), the generator
+// told to play the MLS, and the measurement started again. Returns 0.
+long OnLoadProductionTestSettings(CSndView& view, wxWindow* mainWindow);
+// Posts the loading of the station's settings to the window, then shows the panel over the main
+// window while they load; "Run tests" hands the run command to `postCommand`.
 void OnProductionTestPanel(CSndView& view, wxWindow* mainWindow, const std::function<void(int)>& postCommand);
 // A run: the generator check, the unit's number or log, the limit-file and MLS checks, then the
 // frequency sweep, whose end evaluates the unit and hands the next command of the production loop

@@ -90,6 +90,9 @@ protected:
         write(8, "1000 0\n");
         write(9, "1\n");
         write(10, "1000 1\n");
+        // The station's settings, which the panel loads before each unit: the FFT of the sweep's advice.
+        std::ofstream(fs::path(items.GetLimitFolder()) / "ProductionTest.ini")
+            << "[Settings]\nFFT size=8192\nAverage=1\n";
         // Three steps (the generator program answers each slowly under the test's X server).
         TrackingSweepSettings& sweep = GetTrackingSweepSettings();
         sweep.m_nSteps = 3;

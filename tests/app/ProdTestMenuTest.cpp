@@ -11,6 +11,9 @@
 #include "display/Plot.h"
 #include "display/ui/DispPropSheet.h"
 #include "display/ui/PlotDlg.h"
+#include "engine/Generator.h"
+#include "engine/SigGenSettings.h"
+#include "engine/SoundIn.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
 #include "platform/ui/MessageBoxService.h"
@@ -573,6 +576,9 @@ TEST_F(ProdTestRunWindowTest, RunFromThePanelChecksTheResponseAndShowsTheFailure
             return log;
         });
 
+    // The station's own settings, which the panel loads first.
+    std::ofstream(Limits() / "ProductionTest.ini") << "[Settings]\nAverage=2\n";
+
     EXPECT_EQ(testsupport::RunWithSteps(
                   [&] { RunCommand(33047); },
                   {On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
@@ -634,6 +640,80 @@ TEST_F(ProdTestRunWindowTest, TraceModeRunNumbersTheUnitInTheTrace)
     std::getline(in, second);
     EXPECT_EQ(first, "Passed::new Measurement #3 *******");
     EXPECT_EQ(second.rfind("failed::QC upper MLS frequency response test failed at CH#1 ", 0), 0u) << second;
+}
+
+// The panel first makes the window the station: the production test's base settings, then the
+// station's own "ProductionTest.ini" from the limit folder, the generator playing the MLS, and the
+// measurement running again, while the operator already sees the panel.
+TEST_F(ProdTestRunWindowTest, PanelLoadsTheStationSettingsOfTheLimitFolder)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    const auto answer = AnswerBoxes(boxes);
+    std::ofstream(Limits() / "ProductionTest.ini") << "[Settings]\nFFT size=8192\n";
+    ASSERT_NE(m_engine.m_nFftSize, 8192);
+
+    bool panelShown = false;
+    EXPECT_EQ(testsupport::RunWithSteps([&] { RunCommand(33047); },
+                                        {On<CProdTestBarDlg>(
+                                            [&](CProdTestBarDlg& panel)
+                                            {
+                                                panelShown = true;
+                                                PumpUntil([&] { return m_engine.m_nFftSize == 8192; }, 10000);
+                                                panel.EndModal(wxID_CANCEL);
+                                            })}),
+              1u);
+    EXPECT_TRUE(panelShown);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 8192 && m_engine.IsRunning(); }, 10000))
+        << "FFT size " << m_engine.m_nFftSize;
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    // The base settings, where the file says nothing else.
+    EXPECT_EQ(m_engine.m_nMlsLength, 4095);
+    EXPECT_EQ(m_engine.m_nWindowType, 2);
+    EXPECT_EQ(m_engine.m_bMlsMode, 1);
+    EXPECT_EQ(m_engine.m_nMlsDisplayKind, 0);
+    EXPECT_EQ(m_engine.m_nWeightingType, 0);
+    EXPECT_EQ(m_engine.m_bSmoothing, 1);
+    EXPECT_EQ(m_engine.m_nSmoothingOctaves, 3);
+    EXPECT_EQ(m_engine.m_bPeakInterpolate, 1);
+    EXPECT_EQ(m_engine.m_nAverageCount, 2);
+    EXPECT_EQ(m_engine.m_stored.sweepInts[0], 3);
+    EXPECT_EQ(m_engine.m_stored.sweepInts[1], 5);
+    EXPECT_EQ(m_engine.m_stored.sweepDoubles[0], 100.0);
+    EXPECT_EQ(m_engine.m_stored.sweepDoubles[1], 1000.0);
+    EXPECT_EQ(m_engine.m_stored.sweepDoubles[4], 700.0);
+    // The generator was handed an MLS of the engine's length, sounding.
+    const CGenerator* generator = m_engine.GetGenerator(0);
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->m_settings.m_mode, kGenModeMls);
+    EXPECT_EQ(generator->m_settings.m_mls_length, 4095);
+    EXPECT_EQ(generator->m_settings.m_output_on, 1);
+}
+
+// Without the station's file the operator is told where it was looked for; the base settings hold.
+TEST_F(ProdTestRunWindowTest, PanelWarnsWhenTheStationSettingsFileIsMissing)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> boxes;
+    const auto answer = AnswerBoxes(boxes);
+    EXPECT_EQ(testsupport::RunWithSteps([&] { RunCommand(33047); },
+                                        {On<CProdTestBarDlg>(
+                                            [&](CProdTestBarDlg& panel)
+                                            {
+                                                PumpUntil([&] { return !boxes.empty(); }, 10000);
+                                                panel.EndModal(wxID_CANCEL);
+                                            })}),
+              1u);
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.empty(); }, 10000));
+    EXPECT_EQ(boxes[0], "Warning: No default setting file found. Please check:\n" +
+                            (Limits() / "ProductionTest.ini").string());
+    EXPECT_EQ(boxes.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 10000));
+    EXPECT_EQ(m_engine.m_nFftSize, 4096);
+    EXPECT_EQ(m_engine.m_bMlsMode, 1);
+    EXPECT_EQ(m_engine.GetGenerator(0)->m_settings.m_mode, kGenModeMls);
 }
 
 }  // namespace
