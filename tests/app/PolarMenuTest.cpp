@@ -186,6 +186,19 @@ protected:
         EXPECT_LT(view.m_afPolarY[static_cast<std::size_t>(180 / step)] - front, -40.0);
     }
 
+    // The plot settings as a person fills them: the diagram at 1 kHz, polar plot on.
+    void ShowDiagramAt1kHz()
+    {
+        testsupport::FillAndConfirm plot(
+            [](wxDialog& dialog)
+            {
+                testsupport::SetEditText(dialog, CDirectivityPlotSettingsDlg::kFrequency, "1000");
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDirectivityPlotSettingsDlg::kEnablePolarPlot))
+                    ->SetValue(true);
+            });
+        RunCommand(kPolarPlotSettingsCommand);
+    }
+
     std::shared_ptr<testsupport::ChangeableGain> m_gain = std::make_shared<testsupport::ChangeableGain>();
     CTurningPort* m_port = nullptr;
     fs::path m_folder;
@@ -261,14 +274,7 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
         RunCommand(kPolarLoadCommand);
     }
     EXPECT_EQ(PolarStateOf(*view).m_results.m_data, data);
-    testsupport::FillAndConfirm plot(
-        [](wxDialog& dialog)
-        {
-            testsupport::SetEditText(dialog, CDirectivityPlotSettingsDlg::kFrequency, "1000");
-            dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDirectivityPlotSettingsDlg::kEnablePolarPlot))
-                ->SetValue(true);
-        });
-    RunCommand(kPolarPlotSettingsCommand);
+    ShowDiagramAt1kHz();
     EXPECT_EQ(view->GetViewMode(), 9);
     ASSERT_GE(view->m_afPolarY.size(), drawn.size());
     for (std::size_t i = 0; i < kAngles; ++i)
@@ -363,14 +369,7 @@ TEST_F(PolarMenuTest, ASweepThatMeasuresNoAngleKeepsTheFormerResults)
     wxMenuItem* save = MenuItemAt(bar, {"Plug-Ins", "Polar \u2215 Directivity", "Save"});
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->IsEnabled());
-    testsupport::FillAndConfirm plot(
-        [](wxDialog& dialog)
-        {
-            testsupport::SetEditText(dialog, CDirectivityPlotSettingsDlg::kFrequency, "1000");
-            dynamic_cast<wxCheckBox*>(dialog.FindWindow(CDirectivityPlotSettingsDlg::kEnablePolarPlot))
-                ->SetValue(true);
-        });
-    RunCommand(kPolarPlotSettingsCommand);
+    ShowDiagramAt1kHz();
     ExpectCardioid(*view, 30);
 }
 
