@@ -121,12 +121,30 @@ constexpr int kReestimateEntry = 3;
 // as one harmonic's power), and the half-width of the fundamental's notch, wide enough for the
 // window's skirt to fall far below the figures it is to read (the rectangular, Hamming, Bartlett,
 // Gauss and this flat-top window end in a step and their skirts fall slowly; the rectangular
-// window's lobe span is widened so that a tone between bins still loses little of its power).
+// window's lobe span is widened so that a tone between bins still loses little of its power). A skirt
+// of kSkirtFromBins takes the notch width of the spectrum's size (NotchHalfWidthForBins).
 struct WindowLobes
 {
     int lobe;
     int skirt;
 };
+
+constexpr int kSkirtFromBins = 0;
+
+// Half-width of the fundamental's notch by the spectrum's size: wider for finer spectra, whose skirts
+// span more bins.
+int NotchHalfWidthForBins(int bins)
+{
+    if (bins == 512)
+        return 20;
+    if (bins >= 8192)
+        return 40;
+    if (bins >= 4096)
+        return 35;
+    if (bins >= 2048)
+        return 30;
+    return 25;
+}
 
 WindowLobes LobesFor(int windowType)
 {
@@ -137,7 +155,9 @@ WindowLobes LobesFor(int windowType)
         case kFftWindowHamming:
             return {2, 40};
         case kFftWindowBlackman:
-            return {3, 12};
+            // Side lobes from -58 dB down at 18 dB an octave: 12 bins out they still hold -80 dB of the
+            // tone's power, above what a clean signal reads; the size's notch leaves -87 to -105 dB.
+            return {3, kSkirtFromBins};
         case kFftWindowHanning:
             return {2, 35};
         case kFftWindowFlatTop:
@@ -193,7 +213,8 @@ double WindowMeanSquare(int windowType)
 void FundamentalNotch(int k, int bins, int windowType, int& lo, int& hi)
 {
     const WindowLobes w = LobesFor(windowType);
-    const int half = std::min(w.skirt, std::max(w.lobe, k - w.lobe - 1));
+    const int skirt = w.skirt == kSkirtFromBins ? NotchHalfWidthForBins(bins) : w.skirt;
+    const int half = std::min(skirt, std::max(w.lobe, k - w.lobe - 1));
     lo = std::max(k - half, 1);
     hi = std::min(k + half + 1, bins);
 }

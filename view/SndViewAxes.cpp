@@ -501,6 +501,13 @@ std::string CSndView::GetYTitle(int mode) const
         case viewmode::kPhonetogram:
             title = GetText(view_text::kLevel) + " [dB]";
             break;
+        case viewmode::kFrequencySweepResults:
+        case viewmode::kLevelSweepResults:
+            // The plotted result (the table's current type) with its unit; the window's own title
+            // while no result has been plotted.
+            if (!m_thdResults.GetName().empty())
+                title = m_thdResults.GetCaptionWithUnit();
+            break;
         default:
             break;
     }

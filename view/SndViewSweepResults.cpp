@@ -351,6 +351,7 @@ void CSndView::PlotSweepResults(int type)
     }
     if (type != 0)
     {
+        m_thdResults.m_selectedType = type;  // the result the y axis names
         if (kind == 1)
         {
             if (GetViewMode() != viewmode::kLevelSweepResults)
@@ -362,6 +363,8 @@ void CSndView::PlotSweepResults(int type)
                 SetViewMode(viewmode::kFrequencySweepResults);
             LoadLimitCurvesForResult(type);
         }
+        // The window may have been in its mode already: the y axis names the result plotted now.
+        GetPlot().m_strYTitle = GetYTitle(GetViewMode());
     }
     else
         SetViewMode(viewmode::kSpectrum);

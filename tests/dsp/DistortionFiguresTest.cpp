@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <limits>
 #include <numbers>
@@ -460,12 +461,24 @@ TEST(DistortionFiguresTest, ThdNNotchFollowsTheWindow)
         {kFftWindowHanning, 16384, 8192, 35},
         {kFftWindowBlackmanHarris, 4096, 2048, 8},
         {kFftWindowRectangular, 4096, 2048, 40},
-        {kFftWindowBlackman, 4096, 2048, 12},
+        // The Blackman window's notch takes the width of the spectrum's size: 20 bins at 512 bins, else
+        // 25, 30 from 2048 bins, 35 from 4096 and 40 from 8192.
+        {kFftWindowBlackman, 4096, 2048, 35},
+        {kFftWindowBlackman, 256, 128, 25},
+        {kFftWindowBlackman, 512, 256, 20},
+        {kFftWindowBlackman, 1024, 512, 25},
+        {kFftWindowBlackman, 2048, 1024, 30},
+        {kFftWindowBlackman, 8192, 4096, 40},
+        {kFftWindowBlackman, 32768, 16384, 40},
         {kFftWindowRifeVincent3 + 8, 4096, 2048, 28},
         // Second harmonic at bin 20 with a main lobe of 2 bins: the notch ends at bin 17.
         {kFftWindowHanning, 4096, 10, 7},
         // Too low to leave room: the notch keeps the main lobe.
         {kFftWindowBlackmanHarris, 4096, 6, 4},
+        // Blackman: second harmonic at bin 40, its lobe from bin 37: the notch ends at bin 36; at bin 5
+        // the notch keeps the main lobe of 3 bins.
+        {kFftWindowBlackman, 4096, 20, 16},
+        {kFftWindowBlackman, 4096, 5, 3},
     };
     for (const Case& c : cases)
     {
@@ -477,6 +490,89 @@ TEST(DistortionFiguresTest, ThdNNotchFollowsTheWindow)
         EXPECT_NEAR(ComputeThdN(p.data(), c.bins, 2.0 * c.bins, 0.0, c.windowType), outside / inside, 1e-9)
             << c.windowType << " " << c.bins << " " << c.peak;
     }
+}
+
+// THD+N of a clean sine through the Blackman window (the default) against an independent reference: the
+// windowed sine's spectrum in closed form (each cosine term of the window shifts the rectangular window's
+// Dirichlet kernel by its own number of bins, for the tone and its mirror image), summed outside and
+// inside a notch of 20 bins on either side of the peak at 512 bins, 25 at 1024, 30 from 2048, 35 from
+// 4096 and 40 from 8192. The figure is the window's skirt beyond the notch: -87 to -105 dB, where a
+// notch of 12 bins would leave -80 dB at every size. Figures from numpy (rfft of the same windowed sine)
+// anchor the reference: 8192 points at 48 kHz, 2 kHz: -102.43 dB; 1024 points at 48 kHz, 2 kHz:
+// -90.59 dB; 65536 points at 96 kHz, 997 Hz: -104.66 dB.
+double ClosedFormBlackmanThdNDb(int n, double fs, double freq, double phase)
+{
+    const std::complex<double> j(0.0, 1.0);
+    const double position = freq * n / fs;
+    // Blackman: 0.42 - 0.5·cos x + 0.08·cos 2x, as cosine terms e^(±i·m·x) of weight b[|m|].
+    const double b[] = {0.42, -0.25, 0.04};
+    const auto dirichlet = [n](double u)
+    {
+        const double den = std::sin(kPi * u / n);
+        if (std::fabs(den) < 1e-300)
+            return std::complex<double>(n, 0.0);
+        return std::polar(std::sin(kPi * u) / den, -kPi * u * (n - 1) / n);
+    };
+    const int bins = n / 2;
+    std::vector<double> p(bins);
+    for (int k = 0; k < bins; ++k)
+    {
+        // sin(θ) = (e^(iθ) - e^(-iθ)) / 2i.
+        std::complex<double> x = 0.0;
+        for (int m = -2; m <= 2; ++m)
+        {
+            const double w = b[std::abs(m)];
+            x += w * std::exp(j * phase) * dirichlet(k - position - m);
+            x -= w * std::exp(-j * phase) * dirichlet(k + position - m);
+        }
+        p[k] = std::norm(x);
+    }
+    const double binWidth = fs * 0.5 / bins;
+    const int start = static_cast<int>(std::floor(20.0 / binWidth + 1.0));
+    const int peak = static_cast<int>(std::max_element(p.begin() + start, p.end()) - p.begin());
+    const int half = bins == 512 ? 20 : bins >= 8192 ? 40 : bins >= 4096 ? 35 : bins >= 2048 ? 30 : 25;
+    double inside = 0.0;
+    double outside = 0.0;
+    for (int k = start; k < bins; ++k)
+        (std::abs(k - peak) <= half ? inside : outside) += p[k];
+    return 10.0 * std::log10(outside / inside);
+}
+
+TEST(DistortionFiguresTest, ThdNOfACleanSineThroughTheBlackmanWindowReadsTheSkirtBeyondTheNotch)
+{
+    // The reference against numpy.
+    EXPECT_NEAR(ClosedFormBlackmanThdNDb(8192, 48000.0, 2000.0, 0.3), -102.43, 0.01);
+    EXPECT_NEAR(ClosedFormBlackmanThdNDb(1024, 48000.0, 2000.0, 0.3), -90.59, 0.01);
+    EXPECT_NEAR(ClosedFormBlackmanThdNDb(65536, 96000.0, 997.0, 0.3), -104.66, 0.01);
+
+    const int sizes[] = {1024, 2048, 4096, 8192, 16384, 65536};
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    const double frequencies[] = {997.0, 2000.0, 20000.0};
+    int checked = 0;
+    for (const int n : sizes)
+        for (const double fs : rates)
+            for (const double freq : frequencies)
+            {
+                const int bins = n / 2;
+                const double position = freq * n / fs;
+                // Low enough for the second harmonic to narrow the notch: not this case.
+                if (position < 45.0 || freq > 0.45 * fs)
+                    continue;
+                for (const double amplitude : {1.0, 0.01})
+                {
+                    const Signal s{n, fs, position, amplitude, {}, 0.0};
+                    const std::vector<float> p = PowerSpectrum(s, kFftWindowBlackman);
+                    const double expected = ClosedFormBlackmanThdNDb(n, fs, freq, 0.3);
+                    const double thdn = ComputeThdN(p.data(), bins, fs, 20.0, kFftWindowBlackman);
+                    // Within 0.1 dB, give or take the single-precision path's own rounding (-130 dB).
+                    const double expectedRatio = std::pow(10.0, expected / 10.0);
+                    EXPECT_NEAR(thdn, expectedRatio, 0.024 * expectedRatio + 1e-13)
+                        << n << " points, " << fs << " Hz, " << freq << " Hz, amplitude " << amplitude << ": "
+                        << 10.0 * std::log10(thdn) << " dB, expected " << expected << " dB";
+                    ++checked;
+                }
+            }
+    EXPECT_GE(checked, 100);
 }
 
 TEST(DistortionFiguresTest, ThdNEdgeCases)

@@ -512,6 +512,51 @@ TEST_F(SndViewSweepResults, PlotResultsTakesTheDialogsChoice)
     EXPECT_EQ(Settings(0).m_nSweepResultType, CThdResults::kTypeThdN);
 }
 
+// The y axis is titled with the plotted result and its unit, whatever the window's own y title.
+TEST_F(SndViewSweepResults, ThePlotsYTitleNamesThePlottedResult)
+{
+    struct Case
+    {
+        int kind;
+        int type;
+        int unitMode;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, CThdResults::kTypeThd, CThdResults::kUnitDb, "THD [dB]"},
+        {0, CThdResults::kTypeThdN, CThdResults::kUnitPercent, "THD+N [%]"},
+        {0, CThdResults::kTypeRms, CThdResults::kUnitLinear, "RMS [V]"},
+        {1, CThdResults::kTypeThd, CThdResults::kUnitDb, "THD [dB]"},
+        {1, CThdResults::kTypeRmsWatt, CThdResults::kUnitDb, "RMS [dB W]"},
+        {1, CThdResults::kTypePhase, CThdResults::kUnitDb, "phase [\xC2\xB0]"},
+    };
+    CSndView& view = MakeView();
+    Settings(0).m_Axes.m_strYTitle = "Level [dB]";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", type " << c.type);
+        view.m_thdResults = MakeTable(c.kind, 3, 2, 2);
+        Window(0).m_plotAnswer.m_nType = c.type;
+        Window(0).m_plotAnswer.m_nOptions = 0;
+        Window(0).m_plotAnswer.m_nUnitMode = c.unitMode;
+        view.OnCommand(view_command::kPlotResults);
+        EXPECT_EQ(view.GetViewMode(), c.kind == 0 ? 96 : 128);
+        EXPECT_EQ(view.GetPlot().m_strYTitle, c.title);
+    }
+    // "Plot Harmonics" plots THD with the harmonics over it.
+    view.m_thdResults = MakeTable(0, 3, 1, 2);
+    view.m_thdResults.SetUnitMode(CThdResults::kUnitDb);
+    Window(0).m_plotAnswer.m_nType = CThdResults::kTypeRms;
+    view.OnCommand(view_command::kPlotResults);
+    EXPECT_EQ(view.GetPlot().m_strYTitle, "RMS [dB]");
+    view.OnCommand(view_command::kPlotHarmonics);
+    EXPECT_EQ(view.GetPlot().m_strYTitle, "THD [dB]");
+    // Back in the spectrum the window's own title stands again.
+    view.PlotSweepResults(0);
+    EXPECT_EQ(view.GetViewMode(), 0);
+    EXPECT_EQ(view.GetPlot().m_strYTitle, "[dB]");
+}
+
 TEST_F(SndViewSweepResults, CopyResultsGoesToTheChosenWindowOnly)
 {
     MakeView();
