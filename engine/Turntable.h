@@ -117,8 +117,8 @@ public:
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
-    // While held (the user-interface thread asks whether to abort the sweep), the manual device's
-    // next prompt is not shown: it waits until the hold ends, and is dropped when the sweep was
+    // Held while the user-interface thread asks whether to abort the sweep: the sweep keeps the
+    // manual device's next prompt back until the hold ends, and drops it when the sweep was
     // stopped meanwhile. Set and read from any thread.
     void HoldPrompts(bool held);
     bool ArePromptsHeld() const;
