@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,14 @@ enum class PromptIcon
     None,
     Information,
     Error,
+};
+
+// Whether a message that has to wait its turn is shown now, later or not at all (see TellWhen).
+enum class PromptGate
+{
+    Show,
+    Wait,
+    Drop,
 };
 
 // The outcome of packing a folder.
@@ -321,6 +330,27 @@ public:
     virtual void ShowProgress(bool shown) = 0;
     // A message with OK; returns once the user closed it (false when it could not be shown).
     virtual bool Tell(const std::string& text, PromptIcon icon) = 0;
+    // A message with OK like Tell, shown once `gate` answers Show; while it answers Wait the caller
+    // waits and asks again, and Drop gives the message up (false). The gate is asked where the box
+    // is shown, right before it would be, so that nothing it checks changes in between; it must
+    // stay valid after the call returned (a message given up on may still ask it once).
+    virtual bool TellWhen(const std::string& text, PromptIcon icon, std::function<PromptGate()> gate)
+    {
+        constexpr int kGateWaitMs = 50;
+        for (;;)
+        {
+            switch (gate())
+            {
+                case PromptGate::Show:
+                    return Tell(text, icon);
+                case PromptGate::Drop:
+                    return false;
+                case PromptGate::Wait:
+                    break;
+            }
+            Sleep(kGateWaitMs);
+        }
+    }
     // A welcome with OK and, where the program has help, a Help button that opens the help at
     // `helpContext` and shows the message again; returns once the user pressed OK.
     virtual bool TellWithHelp(const std::string& text, int helpContext)

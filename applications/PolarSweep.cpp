@@ -80,8 +80,19 @@ PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turnt
     PolarSweepOutcome outcome;
     outcome.planned = results.m_nAngleCount;
     const double direction = PolarStopAngle(s) > PolarStartAngle(s) ? 1.0 : -1.0;
-    turntable.m_prompt = [&host](double angle)
-    { return host.Tell(TurntablePromptText(angle), PromptIcon::Information); };
+    // A prompt that comes while the user is asked whether to abort waits behind the question, so
+    // that a click meant for the question cannot confirm the angle; after a Yes it is not shown.
+    CTurntable* table = &turntable;
+    turntable.m_prompt = [&host, table](double angle)
+    {
+        return host.TellWhen(TurntablePromptText(angle), PromptIcon::Information,
+                             [table]
+                             {
+                                 if (table->ArePromptsHeld())
+                                     return PromptGate::Wait;
+                                 return table->IsEnabled() ? PromptGate::Show : PromptGate::Drop;
+                             });
+    };
 
     double angle = PolarStartAngle(s);
     int i = 0;

@@ -239,6 +239,16 @@ bool CTurntable::IsEnabled() const
     return std::atomic_ref<const int>(m_settings.m_bEnabled).load() != 0;
 }
 
+void CTurntable::HoldPrompts(bool held)
+{
+    m_bPromptsHeld.store(held);
+}
+
+bool CTurntable::ArePromptsHeld() const
+{
+    return m_bPromptsHeld.load();
+}
+
 TurntableResult CTurntable::MoveTo(double angle)
 {
     switch (m_nDevice.load())

@@ -117,6 +117,11 @@ public:
 
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
+    // Held while the user-interface thread asks whether to abort the sweep: the sweep keeps the
+    // manual device's next prompt back until the hold ends, and drops it when the sweep was
+    // stopped meanwhile. Set and read from any thread.
+    void HoldPrompts(bool held);
+    bool ArePromptsHeld() const;
     // The reason of the last failure of the selected device.
     std::string LastError() const;
 
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<CIoPort> m_port;
     CTurntableStepper m_stepper;
     CTurntable_settings m_manual;
+    std::atomic<bool> m_bPromptsHeld{false};
 };
 
 // The operator's prompt of the manual turntable.

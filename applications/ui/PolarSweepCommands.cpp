@@ -86,11 +86,17 @@ void OnPolarSweepSettings(CSndView& view, const MeasurementHostFactory& factory)
     {
         const std::string question = platform::FormatC(GetText(kTextAlreadyRunning).c_str(),
                                                        GetText(kTextDirectivityMeasurement).c_str());
-        if (platform::ui::ShowMessageBox(question, kCaption, wxYES_NO | wxICON_QUESTION) == wxID_YES)
+        // The sweep's next prompt to turn the table waits until the question is answered: shown
+        // over it, it would take the click meant for Yes.
+        turntable.HoldPrompts(true);
+        const bool abort =
+            platform::ui::ShowMessageBox(question, kCaption, wxYES_NO | wxICON_QUESTION) == wxID_YES;
+        if (abort)
         {
             turntable.SetEnabled(false);
             turntable.Stop();
         }
+        turntable.HoldPrompts(false);
         return;
     }
     if (view.m_pReportJob && view.m_pReportJob->IsRunning())

@@ -45,6 +45,17 @@ namespace
 
 constexpr auto kPollStep = std::chrono::milliseconds(5);
 constexpr int kUnlimited = -1;
+// How often a message that waits its turn asks again.
+constexpr auto kGateRetryStep = std::chrono::milliseconds(50);
+
+// A message with OK, titled "Error" for an error and with the program's name otherwise.
+void ShowTold(const std::string& text, PromptIcon icon)
+{
+    const long style = wxOK | (icon == PromptIcon::Information ? wxICON_INFORMATION
+                               : icon == PromptIcon::Error     ? wxICON_ERROR
+                                                               : 0);
+    platform::ui::ShowMessageBox(text, icon == PromptIcon::Error ? "Error" : "Tessarin", style);
+}
 
 // An angle in degrees brought into -180 .. 180.
 double WrappedDegrees(double degrees)
@@ -585,11 +596,30 @@ public:
     }
     bool Tell(const std::string& text, PromptIcon icon) override
     {
-        const long style = wxOK | (icon == PromptIcon::Information ? wxICON_INFORMATION
-                                   : icon == PromptIcon::Error     ? wxICON_ERROR
-                                                                   : 0);
-        const std::string caption = icon == PromptIcon::Error ? "Error" : "Tessarin";
-        return OnWindow([=] { platform::ui::ShowMessageBox(text, caption, style); }, kUnlimited);
+        return OnWindow([=] { ShowTold(text, icon); }, kUnlimited);
+    }
+    bool TellWhen(const std::string& text, PromptIcon icon, std::function<PromptGate()> gate) override
+    {
+        // The gate is asked on the window's thread: a question that the window opens there cannot
+        // come between the gate's Show and the box.
+        for (;;)
+        {
+            auto answer = std::make_shared<PromptGate>(PromptGate::Wait);
+            if (!OnWindow(
+                    [=]
+                    {
+                        *answer = gate();
+                        if (*answer == PromptGate::Show)
+                            ShowTold(text, icon);
+                    },
+                    kUnlimited))
+                return false;
+            if (*answer != PromptGate::Wait)
+                return *answer == PromptGate::Show;
+            if (Stopped())
+                return false;
+            std::this_thread::sleep_for(kGateRetryStep);
+        }
     }
     bool TellWithHelp(const std::string& text, int helpContext) override
     {

@@ -115,20 +115,32 @@ protected:
                 boxes.push_back(request.text);
                 return wxID_OK;
             }};
+        // A settling time long enough for a spectrum of the new angle to be drawn.
+        StartSweep(view, 360 - step, step, 150, device);
+        return BoxesAtTheEnd(view, lock, boxes, 60000);
+    }
+    // Starts a sweep from 0 degrees to `stop` in steps of `step` degrees with the device and the
+    // settling time (ms), entered in the settings dialog.
+    void StartSweep(CSndView& view, int stop, int step, int duration, int device)
+    {
         testsupport::FillAndConfirm settings(
-            [device, step](wxDialog& dialog)
+            [=](wxDialog& dialog)
             {
                 testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStartAngle, "0");
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStopAngle,
-                                         std::to_string(360 - step));
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStopAngle, std::to_string(stop));
                 testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kStepSize, std::to_string(step));
-                // Long enough for a spectrum of the new angle to be drawn.
-                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kDuration, "150");
+                testsupport::SetEditText(dialog, CPolarSweepSettingsDlg::kDuration, std::to_string(duration));
                 dynamic_cast<wxChoice*>(dialog.FindWindow(CPolarSweepSettingsDlg::kDevice))
                     ->SetSelection(device);
             });
         RunCommand(kPolarSweepSettingsCommand);
         EXPECT_TRUE(IsPolarSweepRunning(view));
+    }
+    // Waits (up to `milliseconds`) until the sweep has ended and told its end; returns the message
+    // boxes that a responder collected in `boxes` under `lock`.
+    std::vector<std::string> BoxesAtTheEnd(CSndView& view, std::mutex& lock, std::vector<std::string>& boxes,
+                                           int milliseconds)
+    {
         EXPECT_TRUE(PumpUntil(
             [&]
             {
@@ -136,7 +148,7 @@ protected:
                 return !IsPolarSweepRunning(view) && !boxes.empty() &&
                        boxes.back().rfind("Directivity measurement", 0) == 0;
             },
-            60000));
+            milliseconds));
         Pump(200);
         std::lock_guard guard(lock);
         return boxes;
@@ -197,6 +209,48 @@ protected:
                     ->SetValue(true);
             });
         RunCommand(kPolarPlotSettingsCommand);
+    }
+
+    // A manual sweep from 0 to 90 degrees in which the operator, during the first angle's settling
+    // time, chooses the settings command and so is asked whether to abort. The question stays open
+    // until the sweep has come to its second angle and for a while after the moment its prompt
+    // would come; then it gets `answer`. Returns every box in the order shown, with the answer
+    // ("<Yes>" or "<No>") where it was given.
+    std::vector<std::string> AskToAbortAManualSweep(CSndView& view, int answer)
+    {
+        std::mutex lock;
+        std::vector<std::string> boxes;
+        bool reached = false;
+        platform::ui::ScopedMessageBoxResponder answers{
+            [&](const platform::ui::MessageBoxRequest& request)
+            {
+                {
+                    std::lock_guard guard(lock);
+                    boxes.push_back(request.text);
+                }
+                if (!(request.style & wxYES_NO))
+                    return static_cast<int>(wxID_OK);
+                // The operator reads the question while the sweep goes on.
+                reached = PumpUntil(
+                    [&] { return view.GetPlot().m_strStatusText.find("  2/10") != std::string::npos; },
+                    10000);
+                Pump(800);
+                std::lock_guard guard(lock);
+                boxes.push_back(answer == wxID_YES ? "<Yes>" : "<No>");
+                return answer;
+            }};
+        StartSweep(view, 90, 10, 400, kPolarManualDevice);
+        // The first angle is confirmed; its spectrum settles.
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                std::lock_guard guard(lock);
+                return !boxes.empty();
+            },
+            10000));
+        RunCommand(kPolarSweepSettingsCommand);
+        EXPECT_TRUE(reached);
+        return BoxesAtTheEnd(view, lock, boxes, 30000);
     }
 
     std::shared_ptr<testsupport::ChangeableGain> m_gain = std::make_shared<testsupport::ChangeableGain>();
@@ -324,6 +378,42 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
     EXPECT_GT(aborted.m_nAngleCount, 0);
     EXPECT_LT(aborted.m_nAngleCount, 18);
     EXPECT_EQ(view->m_nPolarAngles, aborted.m_nAngleCount);
+}
+
+// The operator who asks to abort a manual sweep is not answered by the sweep's next prompt: while
+// the question is open, the prompt to set the table to the next angle waits behind it, where a
+// click meant for the question cannot confirm it. Yes ends the sweep without that prompt.
+TEST_F(PolarMenuTest, TheNextTurntablePromptWaitsWhileTheAbortQuestionIsOpen)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> boxes = AskToAbortAManualSweep(*view, wxID_YES);
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{
+                  "Please set the turntable to 0.0degree",
+                  "directivity measurement is already running. Do you want to abort it?", "<Yes>",
+                  "Directivity measurement aborted after 1 of 10 angles\nThe angles measured so far are "
+                  "kept.\nData saved."}));
+    EXPECT_EQ(PolarStateOf(*view).m_results.m_nAngleCount, 1);
+    EXPECT_EQ(view->m_nPolarAngles, 1);
+}
+
+// No lets the sweep go on: the waiting prompt comes once the question is answered, and every
+// further angle is asked for in order.
+TEST_F(PolarMenuTest, NoToTheAbortQuestionShowsTheWaitingPromptAndTheSweepGoesOn)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> boxes = AskToAbortAManualSweep(*view, wxID_NO);
+    std::vector<std::string> expected{"Please set the turntable to 0.0degree",
+                                      "directivity measurement is already running. Do you want to abort it?",
+                                      "<No>"};
+    for (int angle = 10; angle <= 90; angle += 10)
+        expected.push_back(platform::FormatC("Please set the turntable to %d.0degree", angle));
+    expected.push_back("Directivity measurement finished\nData saved.");
+    EXPECT_EQ(boxes, expected);
+    EXPECT_EQ(PolarStateOf(*view).m_results.m_nAngleCount, 10);
+    EXPECT_FALSE(PolarStateOf(*view).m_results.m_bAborted);
 }
 
 TEST_F(PolarMenuTest, ASweepStartedWhileTheMeasurementIsStoppedMeasuresEveryAngle)

@@ -315,6 +315,14 @@ public:
         if (onProgress)
             onProgress(percent);
     }
+    // Called after every sleep of the run (the time has passed then).
+    std::function<void()> onSleep;
+    void Sleep(int milliseconds) override
+    {
+        CFakeMeasurementHost::Sleep(milliseconds);
+        if (onSleep)
+            onSleep();
+    }
 };
 
 class PolarSweepRun : public ::testing::Test
@@ -336,6 +344,32 @@ protected:
         PreparePolarResults(m_results, settings, m_host.points, 128, 48000.0, channels);
         m_table->m_nDevice = PolarDevice(settings);
         m_table->SetEnabled(true);
+    }
+
+    // A manual sweep from 0 to 90 degrees in steps of 10, 100 ms each, in which the user is asked
+    // whether to abort just before the second angle: the turntable holds its prompts, and
+    // `answer` answers the question once the held prompt has waited ten times.
+    PolarSweepOutcome AskToAbortDuringAManualSweep(const std::function<void()>& answer)
+    {
+        CPolar_sweep_settings s = Sweep(0, 90, 10);
+        PolarDevice(s) = kPolarManualDevice;
+        PolarDuration(s) = 100;
+        Prepare(s);
+        m_host.onProgress = [this](int percent)
+        {
+            if (percent == 10)
+                m_table->HoldPrompts(true);
+        };
+        int waits = 0;
+        m_host.onSleep = [&]
+        {
+            if (m_table->ArePromptsHeld() && ++waits == 10)
+                answer();
+        };
+        const PolarSweepOutcome outcome = RunPolarSweep(m_results, *m_table, m_host, m_log);
+        EXPECT_EQ(waits, 10);
+        m_host.onSleep = nullptr;
+        return outcome;
     }
 
     testsupport::TempHome m_home;
@@ -398,6 +432,46 @@ TEST_F(PolarSweepRun, AManualSweepAsksForEveryAngleInOrder)
     EXPECT_EQ(m_port->m_nOpens, 0);
     EXPECT_NEAR(m_results.GetLevel(0, 0), TurntableHost::Cardioid(90.0), 1e-6);
     EXPECT_NEAR(m_results.GetLevel(3, 0), 0.0, 1e-6);
+}
+
+// The user is asked whether to abort while the first angle settles: the turntable holds its
+// prompts, and the prompt for the next angle waits until the question is answered, Yes here. It is
+// not shown then, and the sweep ends before that angle.
+TEST_F(PolarSweepRun, APromptHeldByTheAbortQuestionIsDroppedWhenTheAnswerIsYes)
+{
+    const PolarSweepOutcome outcome = AskToAbortDuringAManualSweep(
+        [this]
+        {
+            m_table->SetEnabled(false);
+            m_table->HoldPrompts(false);
+        });
+    EXPECT_EQ(m_host.told, (std::vector<std::string>{"Please set the turntable to 0.0degree"}));
+    EXPECT_TRUE(outcome.aborted);
+    EXPECT_EQ(outcome.measured, 1);
+    EXPECT_EQ(PolarSweepFinishedText(outcome),
+              "Directivity measurement aborted after 1 of 10 angles\nThe angles measured so far are "
+              "kept.\nData saved.");
+}
+
+// No to the question: the waiting prompt comes once it is answered, and the sweep asks for every
+// further angle in order.
+TEST_F(PolarSweepRun, APromptHeldByTheAbortQuestionComesAfterTheAnswerNo)
+{
+    std::size_t toldWhileHeld = 0;
+    const PolarSweepOutcome outcome = AskToAbortDuringAManualSweep(
+        [&]
+        {
+            toldWhileHeld = m_host.told.size();
+            m_table->HoldPrompts(false);
+        });
+    EXPECT_EQ(toldWhileHeld, 1u);
+    std::vector<std::string> expected;
+    for (int angle = 0; angle <= 90; angle += 10)
+        expected.push_back("Please set the turntable to " + std::to_string(angle) + ".0degree");
+    EXPECT_EQ(m_host.told, expected);
+    EXPECT_FALSE(outcome.aborted);
+    EXPECT_EQ(outcome.measured, 10);
+    EXPECT_EQ(m_host.elapsedMs, 10 * 100 + 10 * 50);  // ten waits of the held prompt
 }
 
 TEST_F(PolarSweepRun, AnAbortKeepsTheMeasuredAnglesMarkedAsAborted)
