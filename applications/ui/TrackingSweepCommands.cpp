@@ -129,11 +129,8 @@ std::string AskSweepLogFileName()
 
 TrackingSweepSettings& GetTrackingSweepSettings()
 {
-    if (CSoundIn* engine = CSoundIn::GetEngine())
-        return engine->m_stored.sweep;
-    // Without an engine nothing is stored; the sweeps need one to run anyway.
-    static TrackingSweepSettings unattached;
-    return unattached;
+    static TrackingSweepSettings settings;
+    return settings;
 }
 
 bool StartFrequencySweep(CSndView& view, const MeasurementHostFactory& factory)
