@@ -57,6 +57,7 @@
 #include "engine/SigGenSettings.h"
 #include "engine/SoundInSettingsRecords.h"
 #include "engine/StipaNoiseFile.h"
+#include "engine/TrackingSweepSettings.h"
 #include "engine/VstChain.h"
 #include "engine/WaveRecorder.h"
 #include "engine/WowAndFlutter.h"
@@ -660,8 +661,8 @@ public:
         std::array<std::int32_t, 2> equalizer{};
         std::vector<CDesignedFilterSettings> filters =
             std::vector<CDesignedFilterSettings>(kStoredFilterCount * kMaxChannels);
-        std::array<std::int32_t, 2> sweepInts{3, 10};
-        std::array<double, 6> sweepDoubles{100.0, 10000.0, -90.0, 0.0, 700.0, 1000.0};
+        // The program's one record of the tracking sweeps.
+        TrackingSweepSettings sweep;
         std::int32_t analyzerModeWord = 0;
         std::int32_t valueListInUse = 0;
         std::int32_t valueListCount = 0;

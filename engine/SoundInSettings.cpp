@@ -304,10 +304,14 @@ void SerializeFields(CArchive& ar, Snapshot& s)
     Field(ar, w.equalizer[0]);
     Field(ar, w.equalizer[1]);
     SerializeFilters(ar, w.filters);
-    Field(ar, w.sweepInts[0]);
-    Field(ar, w.sweepInts[1]);
-    for (double& value : w.sweepDoubles)
-        Field(ar, value);
+    Field(ar, w.sweep.m_nFlags);
+    Field(ar, w.sweep.m_nSteps);
+    Field(ar, w.sweep.m_dStartFrequency);
+    Field(ar, w.sweep.m_dStopFrequency);
+    Field(ar, w.sweep.m_dStartLevel);
+    Field(ar, w.sweep.m_dStopLevel);
+    Field(ar, w.sweep.m_dTimePerStep);
+    Field(ar, w.sweep.m_dFrequency);
     Field(ar, s.impulseLead);
     Field(ar, w.analyzerModeWord);
     Field(ar, s.fft64);

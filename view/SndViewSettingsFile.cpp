@@ -129,23 +129,15 @@ const std::vector<Key>& Keys()
         {kTrigger, "RMS weight", true, ENGINE_DOUBLE(m_dTriggerPowerFactor), 0, 1},
         {kTrigger, "Channel", true, ENGINE_INT(m_nTriggerChannel), 0, CSoundIn::kMaxChannels - 1},
         {kTrigger, "Scope only", true, ENGINE_INT(m_bTriggerScopeOnly), 0, 1},
-        // The sweep keys are the engine block's stored sweep words.
-        {kSweep, "Steps", true, IntRef([](Targets& t) -> int& { return t.engine.m_stored.sweepInts[1]; }), 1,
-         1 << 20},
-        {kSweep, "Start frequency", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.sweepDoubles[0]; }), 0, 1e6},
-        {kSweep, "Stop frequency", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.sweepDoubles[1]; }), 0, 1e6},
-        {kSweep, "Time per step", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.sweepDoubles[4]; }), 0, 1e7},
-        {kSweep, "Log step", true, IntRef([](Targets& t) -> int& { return t.engine.m_stored.sweepInts[0]; }),
-         0, 1 << 20},
-        {kSweep, "Start level", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.sweepDoubles[2]; }), -400, 400},
-        {kSweep, "Stop level", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.sweepDoubles[3]; }), -400, 400},
-        {kSweep, "Frequency", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.sweepDoubles[5]; }), 0, 1e6},
+        // The sweep keys are the fields of the engine's one tracking-sweep record.
+        {kSweep, "Steps", true, ENGINE_INT(m_stored.sweep.m_nSteps), 1, 1 << 20},
+        {kSweep, "Start frequency", true, ENGINE_DOUBLE(m_stored.sweep.m_dStartFrequency), 0, 1e6},
+        {kSweep, "Stop frequency", true, ENGINE_DOUBLE(m_stored.sweep.m_dStopFrequency), 0, 1e6},
+        {kSweep, "Time per step", true, ENGINE_DOUBLE(m_stored.sweep.m_dTimePerStep), 0, 1e7},
+        {kSweep, "Log step", true, ENGINE_INT(m_stored.sweep.m_nFlags), 0, 1 << 20},
+        {kSweep, "Start level", true, ENGINE_DOUBLE(m_stored.sweep.m_dStartLevel), -400, 400},
+        {kSweep, "Stop level", true, ENGINE_DOUBLE(m_stored.sweep.m_dStopLevel), -400, 400},
+        {kSweep, "Frequency", true, ENGINE_DOUBLE(m_stored.sweep.m_dFrequency), 0, 1e6},
         {kFilter, "DC block", true, ENGINE_INT(m_bDcBlock), 0, 1},
         {kFilter, "1kHz", true, ENGINE_INT(m_bNotch1kHz), 0, 1},
         {kFilter, "RIAA", true, ENGINE_INT(m_bRiaa), 0, 1},
@@ -469,13 +461,12 @@ std::string CSndView::StateLogText() const
     line(FormatC("Plot y logview=%i", zoom.m_bYLog));
     line(FormatC("Plot y log scale=%f", data.m_dLogFactor));
     line(FormatC("Plot x logview=%i", zoom.m_bXLog));
-    const auto& sweepInts = m_engine.m_stored.sweepInts;
-    const auto& sweepDoubles = m_engine.m_stored.sweepDoubles;
-    line(FormatC("Sweep Steps=%i", sweepInts[1]));
-    line(FormatC("Sweep Start frequency=%f", sweepDoubles[0]));
-    line(FormatC("Sweep Stop frequency=%f", sweepDoubles[1]));
-    line(FormatC("Sweep Time per step=%f", sweepDoubles[4]));
-    line(FormatC("Sweep Log step=%i", sweepInts[0]));
+    const TrackingSweepSettings& sweep = m_engine.m_stored.sweep;
+    line(FormatC("Sweep Steps=%i", sweep.m_nSteps));
+    line(FormatC("Sweep Start frequency=%f", sweep.m_dStartFrequency));
+    line(FormatC("Sweep Stop frequency=%f", sweep.m_dStopFrequency));
+    line(FormatC("Sweep Time per step=%f", sweep.m_dTimePerStep));
+    line(FormatC("Sweep Log step=%i", sweep.m_nFlags));
     line(FormatC("Skipped frames=%i", static_cast<int>(m_engine.m_nLostFrames.load())));
     line(FormatC("MME in m_max_packets=%i", m_engine.m_nDeviceBufferCount));
     return text;

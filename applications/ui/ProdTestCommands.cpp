@@ -50,11 +50,12 @@ void SetProductionBaseSettings(CSoundIn& engine)
     engine.m_nSmoothingOctaves = 3;
     engine.m_bPeakInterpolate = 1;
     engine.m_nAverageCount = 2;
-    engine.m_stored.sweepInts[0] = 3;  // logarithmic steps
-    engine.m_stored.sweepInts[1] = 5;
-    engine.m_stored.sweepDoubles[0] = 100.0;
-    engine.m_stored.sweepDoubles[1] = 1000.0;
-    engine.m_stored.sweepDoubles[4] = 700.0;  // ms per step
+    TrackingSweepSettings& sweep = engine.m_stored.sweep;
+    sweep.m_nFlags = 3;  // logarithmic steps
+    sweep.m_nSteps = 5;
+    sweep.m_dStartFrequency = 100.0;
+    sweep.m_dStopFrequency = 1000.0;
+    sweep.m_dTimePerStep = 700.0;  // ms per step
 }
 
 // The engine's generator record, playing the engine's MLS with the output on.

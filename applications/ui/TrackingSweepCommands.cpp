@@ -129,8 +129,11 @@ std::string AskSweepLogFileName()
 
 TrackingSweepSettings& GetTrackingSweepSettings()
 {
-    static TrackingSweepSettings settings;
-    return settings;
+    if (CSoundIn* engine = CSoundIn::GetEngine())
+        return engine->m_stored.sweep;
+    // Without an engine nothing is stored; the sweeps need one to run anyway.
+    static TrackingSweepSettings unattached;
+    return unattached;
 }
 
 bool StartFrequencySweep(CSndView& view, const MeasurementHostFactory& factory)

@@ -20,7 +20,8 @@ inline constexpr int kLevelSweepCommand = 32794;
 inline constexpr int kFrequencyLevelSweepCommand = 32888;
 inline constexpr int kDataLoggerCommand = 32795;
 
-// The program's one record of sweep settings (the 2-D sweep's are the window's own).
+// The program's one record of sweep settings, held by the program's engine (the 2-D sweep's are
+// the window's own).
 TrackingSweepSettings& GetTrackingSweepSettings();
 
 // The save dialog of a sweep's or the data logger's result file ("Log files", ".log"), opened in

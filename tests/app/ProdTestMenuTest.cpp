@@ -678,11 +678,11 @@ TEST_F(ProdTestRunWindowTest, PanelLoadsTheStationSettingsOfTheLimitFolder)
     EXPECT_EQ(m_engine.m_nSmoothingOctaves, 3);
     EXPECT_EQ(m_engine.m_bPeakInterpolate, 1);
     EXPECT_EQ(m_engine.m_nAverageCount, 2);
-    EXPECT_EQ(m_engine.m_stored.sweepInts[0], 3);
-    EXPECT_EQ(m_engine.m_stored.sweepInts[1], 5);
-    EXPECT_EQ(m_engine.m_stored.sweepDoubles[0], 100.0);
-    EXPECT_EQ(m_engine.m_stored.sweepDoubles[1], 1000.0);
-    EXPECT_EQ(m_engine.m_stored.sweepDoubles[4], 700.0);
+    EXPECT_EQ(m_engine.m_stored.sweep.m_nFlags, 3);
+    EXPECT_EQ(m_engine.m_stored.sweep.m_nSteps, 5);
+    EXPECT_EQ(m_engine.m_stored.sweep.m_dStartFrequency, 100.0);
+    EXPECT_EQ(m_engine.m_stored.sweep.m_dStopFrequency, 1000.0);
+    EXPECT_EQ(m_engine.m_stored.sweep.m_dTimePerStep, 700.0);
     // The generator was handed an MLS of the engine's length, sounding.
     const CGenerator* generator = m_engine.GetGenerator(0);
     ASSERT_NE(generator, nullptr);

@@ -6,12 +6,14 @@
 #include "applications/LoggerReportCommands.h"
 #include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/TrackingSweepCommands.h"
+#include "common/IniFile.h"
 #include "common/ShellHelpers.h"
 #include "engine/AudioInSim.h"
 #include "platform/Places.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/FileBytes.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -420,6 +422,106 @@ TEST_F(TrackingSweepMenuTest, ARunStartedFromTheResultPlotRecordsTheLiveSignal)
             EXPECT_NEAR(level, livePeak, 1.0);
         }
     }
+}
+
+// A settings file's sweep keys set what the next sweep runs: the frequency sweep then steps
+// through the file's points, at the file's time per step.
+TEST_F(TrackingSweepMenuTest, TheSweepKeysOfASettingsFileSetTheFrequencySweep)
+{
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
+    const TrackingSweepSettings saved = GetTrackingSweepSettings();
+    const fs::path path = m_dir / "sweep.ini";
+    testsupport::WriteBytes(path,
+                            "[Sweep Settings]\nSteps=5\nStart frequency=100\nStop frequency=1000\n"
+                            "Time per step=700\nLog step=1\n");
+    ASSERT_TRUE(view->ReadSettingsFile(path.string()));
+    const TrackingSweepSettings settings = GetTrackingSweepSettings();
+    GetTrackingSweepSettings() = saved;
+    const SweepPlan plan = MakeFrequencySweepPlan(settings);
+    ASSERT_EQ(plan.frequencies.size(), 5u);
+    EXPECT_DOUBLE_EQ(plan.frequencies.front(), 100.0);
+    EXPECT_NEAR(plan.frequencies[2], std::sqrt(100.0 * 1000.0), 1e-6);
+    EXPECT_NEAR(plan.frequencies.back(), 1000.0, 1e-9);
+    EXPECT_DOUBLE_EQ(plan.stepMs, 700.0);
+}
+
+// What the user chose in the frequency sweep's dialog is what a saved settings file holds.
+TEST_F(TrackingSweepMenuTest, TheSweepDialogsValuesGoIntoASavedSettingsFile)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const TrackingSweepSettings saved = GetTrackingSweepSettings();
+    const fs::path log = m_dir / "dialog.log";
+    std::mutex lock;
+    std::vector<std::string> boxes;
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        std::lock_guard guard(lock);
+                                                        boxes.push_back(request.text);
+                                                        return (request.style & wxYES_NO) ? wxID_YES
+                                                                                          : wxID_OK;
+                                                    }};
+    int files = 0;
+    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
+                                                 {
+                                                     ++files;
+                                                     return log.string();
+                                                 }};
+    using D = CFrequencySweepSettingsDlg;
+    testsupport::FillAndConfirm settings(
+        [](wxDialog& dialog)
+        {
+            Set(dialog, D::kIdStart, "250");
+            Set(dialog, D::kIdStop, "4000");
+            Set(dialog, D::kIdSteps, "2");
+            Set(dialog, D::kIdDuration, "300");
+            dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic))->SetValue(false);
+        });
+    RunCommand(kFrequencySweepCommand);
+    ASSERT_TRUE(IsSweepRunning(*view))
+        << (boxes.empty() ? std::string("no box") : boxes.back()) << " files " << files;
+    ASSERT_TRUE(PumpUntil([&] { return !IsSweepRunning(*view); }, 30000));
+    Pump(300);
+    const fs::path path = m_dir / "saved.ini";
+    const bool written = view->WriteSettingsFile(path.string());
+    GetTrackingSweepSettings() = saved;
+    ASSERT_TRUE(written);
+    CIniFile ini;
+    ASSERT_TRUE(ini.SetFileName(path.string()));
+    EXPECT_EQ(ini.ReadInt("Sweep Settings", "Steps", -1), 2);
+    EXPECT_DOUBLE_EQ(ini.ReadDouble("Sweep Settings", "Start frequency", -1.0), 250.0);
+    EXPECT_DOUBLE_EQ(ini.ReadDouble("Sweep Settings", "Stop frequency", -1.0), 4000.0);
+    EXPECT_DOUBLE_EQ(ini.ReadDouble("Sweep Settings", "Time per step", -1.0), 300.0);
+    EXPECT_EQ(ini.ReadInt("Sweep Settings", "Log step", -1) & 1, 0);
+}
+
+// The sweep settings travel with the workspace: saved, changed, loaded back.
+TEST_F(TrackingSweepMenuTest, AWorkspaceKeepsTheSweepSettings)
+{
+    TrackingSweepSettings& settings = GetTrackingSweepSettings();
+    const TrackingSweepSettings saved = settings;
+    settings.m_nSteps = 7;
+    settings.m_nFlags = 1 | (tracking_sweep::kUnitWatt << 1);
+    settings.m_dStartFrequency = 63.0;
+    settings.m_dStopFrequency = 8000.0;
+    settings.m_dStartLevel = -50.0;
+    settings.m_dStopLevel = -4.0;
+    settings.m_dTimePerStep = 450.0;
+    settings.m_dFrequency = 2500.0;
+    const std::vector<std::uint8_t> workspace = testsupport::StoreBytes(m_engine);
+    settings = TrackingSweepSettings{};
+    testsupport::LoadBytes(m_engine, workspace);
+    const TrackingSweepSettings loaded = GetTrackingSweepSettings();
+    settings = saved;
+    EXPECT_EQ(loaded.m_nSteps, 7);
+    EXPECT_EQ(loaded.m_nFlags, 1 | (tracking_sweep::kUnitWatt << 1));
+    EXPECT_EQ(loaded.m_dStartFrequency, 63.0);
+    EXPECT_EQ(loaded.m_dStopFrequency, 8000.0);
+    EXPECT_EQ(loaded.m_dStartLevel, -50.0);
+    EXPECT_EQ(loaded.m_dStopLevel, -4.0);
+    EXPECT_EQ(loaded.m_dTimePerStep, 450.0);
+    EXPECT_EQ(loaded.m_dFrequency, 2500.0);
 }
 
 }  // namespace

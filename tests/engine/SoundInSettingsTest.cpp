@@ -187,8 +187,14 @@ void ChangeEverything(CSoundIn& e)
     w.equalizer = {1, 2};
     w.filters[639].m_dHighCorner = 123.0;
     w.filters[0].m_nOrder = 6;
-    w.sweepInts = {5, 20};
-    w.sweepDoubles = {20.0, 20000.0, -60.0, -6.0, 300.0, 2000.0};
+    w.sweep.m_nFlags = 5;
+    w.sweep.m_nSteps = 20;
+    w.sweep.m_dStartFrequency = 20.0;
+    w.sweep.m_dStopFrequency = 20000.0;
+    w.sweep.m_dStartLevel = -60.0;
+    w.sweep.m_dStopLevel = -6.0;
+    w.sweep.m_dTimePerStep = 300.0;
+    w.sweep.m_dFrequency = 2000.0;
     w.analyzerModeWord = 17;
     // The block's value list is the plots' marker list.
     e.m_bMarkers = 1;

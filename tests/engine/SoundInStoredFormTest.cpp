@@ -86,7 +86,12 @@ void ChangeStoredSettings(CSoundIn& e)
     e.m_histograms[0].m_settings.m_bEnabled = 1;
     e.m_histograms[0].m_settings.m_dPeriodMax = 0.5;
     e.m_stored.waveResolution = 24;
-    e.m_stored.sweepDoubles = {50.0, 15000.0, -80.0, -3.0, 250.0, 500.0};
+    e.m_stored.sweep.m_dStartFrequency = 50.0;
+    e.m_stored.sweep.m_dStopFrequency = 15000.0;
+    e.m_stored.sweep.m_dStartLevel = -80.0;
+    e.m_stored.sweep.m_dStopLevel = -3.0;
+    e.m_stored.sweep.m_dTimePerStep = 250.0;
+    e.m_stored.sweep.m_dFrequency = 500.0;
     e.GetGenerator(2)->SetLevel(0.375);
 }
 

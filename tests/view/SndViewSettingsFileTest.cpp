@@ -211,8 +211,14 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     e.m_dTriggerPowerFactor = 0.3;
     e.m_nTriggerChannel = 1;
     e.m_bTriggerScopeOnly = 0;
-    e.m_stored.sweepInts = {2, 17};
-    e.m_stored.sweepDoubles = {31.5, 16000.0, -60.0, -5.0, 350.0, 440.0};
+    e.m_stored.sweep.m_nFlags = 2;
+    e.m_stored.sweep.m_nSteps = 17;
+    e.m_stored.sweep.m_dStartFrequency = 31.5;
+    e.m_stored.sweep.m_dStopFrequency = 16000.0;
+    e.m_stored.sweep.m_dStartLevel = -60.0;
+    e.m_stored.sweep.m_dStopLevel = -5.0;
+    e.m_stored.sweep.m_dTimePerStep = 350.0;
+    e.m_stored.sweep.m_dFrequency = 440.0;
     e.m_bDcBlock = 1;
     e.m_bNotch1kHz = 1;
     e.m_bRiaaInverse = 1;
@@ -282,8 +288,7 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
         e.SetFftSize(fresh.m_nFftSize);
         e.m_fCalibrationOffset = 0.0f;
         e.m_dTriggerLevel = fresh.m_dTriggerLevel;
-        e.m_stored.sweepInts = fresh.m_stored.sweepInts;
-        e.m_stored.sweepDoubles = fresh.m_stored.sweepDoubles;
+        e.m_stored.sweep = fresh.m_stored.sweep;
         e.m_abAttenuators = {};
         e.m_nLevelHistoryLength = 1;
         g.m_level = 1.0;
