@@ -90,10 +90,14 @@ protected:
         write(8, "1000 0\n");
         write(9, "1\n");
         write(10, "1000 1\n");
-        // The station's settings, which the panel loads before each unit: the FFT of the sweep's advice.
+        // The station's settings, which the panel loads before each unit: the FFT of the sweep's
+        // advice, and the sweep's three steps (the generator program answers each slowly under the
+        // test's X server), which the panel's base settings would otherwise replace.
         std::ofstream(fs::path(items.GetLimitFolder()) / "ProductionTest.ini")
-            << "[Settings]\nFFT size=8192\nAverage=1\n";
-        // Three steps (the generator program answers each slowly under the test's X server).
+            << "[Settings]\nFFT size=8192\nAverage=1\n"
+            << "[Sweep Settings]\nSteps=3\nLog step=1\nStart frequency=300\nStop frequency=3000\n"
+            << "Time per step=400\n";
+        // The same in the record itself, for a run that starts without the panel.
         TrackingSweepSettings& sweep = GetTrackingSweepSettings();
         sweep.m_nSteps = 3;
         sweep.m_nFlags = 1;
