@@ -274,6 +274,11 @@ void ShortenAnswerWaits() noexcept
     g_ending.store(true, std::memory_order_relaxed);
 }
 
+void RestoreAnswerWaits() noexcept
+{
+    g_ending.store(false, std::memory_order_relaxed);
+}
+
 bool SendCopyData(const WindowSocket& window, std::uint64_t dataWord, std::span<const std::byte> bytes,
                   std::int32_t& reply)
 {

@@ -59,6 +59,8 @@ bool SendCopyData(const WindowSocket& window, std::uint64_t dataWord, std::span<
 // Tells the senders that the program has been asked to end: from now on every send, also one that
 // is waiting already, waits at most a fifth of a second for its answer. Safe in a signal handler.
 void ShortenAnswerWaits() noexcept;
+// Undoes ShortenAnswerWaits, for a test process that goes on after a program in it was asked to end.
+void RestoreAnswerWaits() noexcept;
 
 // Listens for copy-data addressed to one title while it lives, and removes its socket when destroyed.
 //

@@ -26,6 +26,8 @@ FileDialogResponder g_fileResponder;
 // The boxes shown now (user-interface thread only), and whether the program is ending.
 std::vector<wxMessageDialog*> g_shownBoxes;
 bool g_ending = false;
+class EndingDialogs;
+EndingDialogs* g_endingFilter = nullptr;
 
 int UnattendedAnswer(long style)
 {
@@ -84,12 +86,12 @@ public:
 
 void EndAllBoxes()
 {
-    if (!g_ending && wxTheApp)
+    if (!g_endingFilter && wxTheApp)
     {
-        // Stays in the toolkit's filter list until the process ends; never destroyed, since the
-        // toolkit asserts on a filter destroyed while still in its list.
-        static EndingDialogs* const filter = new EndingDialogs;
-        wxEvtHandler::AddFilter(filter);
+        // Stays in the toolkit's filter list while the program ends; destroyed only after it has
+        // left that list (the toolkit asserts on a filter destroyed while still in it).
+        g_endingFilter = new EndingDialogs;
+        wxEvtHandler::AddFilter(g_endingFilter);
     }
     g_ending = true;
     // The toolkit's message box runs GTK's own dialog loop: it ends with the dialog's response
@@ -103,6 +105,17 @@ void EndAllBoxes()
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
+}
+
+void ShowBoxesAgain()
+{
+    if (g_endingFilter)
+    {
+        wxEvtHandler::RemoveFilter(g_endingFilter);
+        delete g_endingFilter;
+        g_endingFilter = nullptr;
+    }
+    g_ending = false;
 }
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder)

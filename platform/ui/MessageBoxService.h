@@ -46,6 +46,9 @@ std::string ProgramCaption();
 // that is asked to end (SIGTERM). The code
 // that opened them goes on from where they were shown.
 void EndAllBoxes();
+// Undoes EndAllBoxes: boxes and dialogs are shown again. For a test process that goes on after a
+// program in it was asked to end.
+void ShowBoxesAgain();
 
 // Installs a responder for the lifetime of the object; the previous one comes back afterwards.
 class ScopedMessageBoxResponder

@@ -6,6 +6,8 @@
 #include "applications/LevelLogger.h"
 #include "common/TextFormatting.h"
 #include "engine/AudioInSim.h"
+#include "platform/Ipc.h"
+#include "platform/ui/MessageBoxService.h"
 #include "tests/app/MainFrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,14 @@ TEST_F(LevelLoggersTest, SimulatedInputLogsUntilThePlannedLengthAndTheStopComman
 class LoggerCloseTest : public LevelLoggersTest
 {
 protected:
+    void TearDown() override
+    {
+        LevelLoggersTest::TearDown();
+        // A request to end leaves boxes unshown and answers waited for briefly, as the program
+        // ends; the tests that follow in this process show them again.
+        platform::ui::ShowBoxesAgain();
+        platform::RestoreAnswerWaits();
+    }
     // A fresh program whose questions take `answers`, logging channel 0 of the simulated input
     // until at least 8 blocks are in the journal. The run's start is `start`.
     CLevelLogger& StartRun(const char* answers, std::time_t start)
