@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <thread>
 
 #include "common/TextDataFiles.h"
@@ -33,6 +35,8 @@ constexpr int kMaxRemoteSampleRate = 192000;
 constexpr int kMaxFftSize = 1 << 20;
 constexpr int kMaxMlsSize = (1 << 24) - 1;
 constexpr int kMaxAverage = 1 << 20;
+constexpr int kMaxChannelMode = 3;
+constexpr float kMaxAxisValue = 1e30f;
 // Levels beyond these would make the linear factors overflow.
 constexpr float kMaxRemoteDb = 600.0f;
 constexpr float kMaxGeneratorFrequency = 1e6f;
@@ -49,6 +53,30 @@ void Refused(const RemoteCommand& record, const char* why)
 {
     platform::DebugOutput("remote command %d refused: %s", record.code, why);
 }
+
+// Whole numbers in full (sizes and rates), others short.
+std::string ArgumentText(double v)
+{
+    return std::fabs(v) < 1e15 && v == std::trunc(v) ? platform::FormatC("%.0f", v)
+                                                     : platform::FormatC("%g", v);
+}
+
+// Whether an argument lies from low to high (and keeps the rule of its kind, where `fits` says so);
+// one outside is refused with a line that names the range, so that the sender can see why its
+// command changed nothing.
+bool Accepted(const RemoteCommand& record, double v, double low, double high, const char* kind = "",
+              bool fits = true)
+{
+    if (v >= low && v <= high && fits)
+        return true;
+    Refused(record, platform::FormatC("argument %s outside %s%s to %s", ArgumentText(v).c_str(), kind,
+                                      ArgumentText(low).c_str(), ArgumentText(high).c_str())
+                        .c_str());
+    return false;
+}
+
+constexpr const char* kPowersOfTwo = "the powers of two from ";
+constexpr const char* kPowersOfTwoLessOne = "the powers of two less one from ";
 
 }  // namespace
 
@@ -572,6 +600,9 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         Refused(record, "argument not finite or out of range");
         return false;
     };
+    // An integer argument from low to high; false (and logged) otherwise.
+    const auto intIn = [&](int n, int& v, int low, int high)
+    { return intArg(n, v) && Accepted(record, v, low, high); };
     CViewSettings* settings = m_pSettings;
     int v = 0;
     float f = 0.0f;
@@ -661,7 +692,8 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         case 20000:
         {
-            if (!intArg(1, v) || !IsPowerOfTwo(v) || v > kMaxFftSize || v == m_engine.m_nFftSize)
+            if (!intArg(1, v) || !Accepted(record, v, 2, kMaxFftSize, kPowersOfTwo, IsPowerOfTwo(v)) ||
+                v == m_engine.m_nFftSize)
                 break;
             // Within the buffers of the open input the size changes on the fly; above them the input
             // is opened again.
@@ -680,7 +712,9 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         }
         case 20001:
-            if (!intArg(1, v) || v < 1 || v > kMaxMlsSize || !IsPowerOfTwo(static_cast<long long>(v) + 1) ||
+            if (!intArg(1, v) ||
+                !Accepted(record, v, 1, kMaxMlsSize, kPowersOfTwoLessOne,
+                          IsPowerOfTwo(static_cast<long long>(v) + 1)) ||
                 v == m_engine.m_nMlsLength)
                 break;
             StopBoth();
@@ -696,15 +730,10 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             const int high = record.code == 20002   ? kMaxWindowType
                              : record.code == 20003 ? kMaxWeightType
                                                     : kMaxAverage;
-            if (!intArg(1, v))
-                break;
             // The analysis averages at least one block (1 is no averaging), so an average of 0 is
-            // refused like any other value out of range; the log line says why nothing changed.
-            if (v < low || v > high)
-            {
-                Refused(record, platform::FormatC("argument %d outside %d to %d", v, low, high).c_str());
+            // refused like any other value out of range.
+            if (!intIn(1, v, low, high))
                 break;
-            }
             int& target = record.code == 20002   ? m_engine.m_nWindowType
                           : record.code == 20003 ? m_engine.m_nWeightingType
                                                  : m_engine.m_nAverageCount;
@@ -719,7 +748,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         }
         case 20005:
-            if (!intArg(1, v) || v < CSoundIn::kMinSampleRate || v > kMaxRemoteSampleRate)
+            if (!intIn(1, v, CSoundIn::kMinSampleRate, kMaxRemoteSampleRate))
                 break;
             StopBoth();
             if (m_engine.m_nSampleRate != v)
@@ -737,7 +766,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             m_engine.m_bCalibration = f != 0.0f ? 1 : 0;
             break;
         case 20007:
-            if (!intArg(1, v) || v < 0 || v > 3)
+            if (!intIn(1, v, 0, kMaxChannelMode))
                 break;
             OnStop();
             if (m_engine.m_nChannelMode != v)
@@ -750,7 +779,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         case 20008:
         case 20009:
         case 20013:
-            if (!floatArg(1, f, kMaxGeneratorFrequency) || f < 0.0f)
+            if (!floatArg(1, f, kMaxGeneratorFrequency) || !Accepted(record, f, 0.0, kMaxGeneratorFrequency))
                 break;
             generator.m_frequency = f;
             generator.m_mode = record.code == 20008   ? kGenModeSine
@@ -760,7 +789,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             GeneratorSend();
             break;
         case 20010:
-            if (!intArg(1, v) || v < 0 || v > kMaxMlsSize)
+            if (!intIn(1, v, 0, kMaxMlsSize))
                 break;
             generator.m_mode = kGenModeMls;
             generator.m_mls_length = v;
@@ -790,7 +819,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
                 Refused(record, "not available: no sweep measurement is installed");
                 break;
             }
-            if (!intArg(1, v) || v < 0)
+            if (!intIn(1, v, 0, std::numeric_limits<int>::max()))
             {
                 m_bSweepBusy.store(0);
                 break;
@@ -807,7 +836,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         case 20017:
             // Only the input modes the engine knows; the other platform's range would let an
             // unknown mode through.
-            if (!intArg(1, v) || v < 0 || v >= CSoundIn::kInputModeCount)
+            if (!intIn(1, v, 0, CSoundIn::kInputModeCount - 1))
                 break;
             StopBoth();
             if (m_engine.m_nInputMode != v)
@@ -819,7 +848,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             break;
         case 20019:
         {
-            if (!intArg(1, v) || v < 1 || v > kMaxSettingsFileNumber)
+            if (!intIn(1, v, 1, kMaxSettingsFileNumber))
                 break;
             const std::filesystem::path path = platform::ProgramFolder() / platform::FormatC("%i.ini", v);
             if (!FileExists(path))
@@ -831,7 +860,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         }
         case 20020:
         {
-            if (!intArg(1, v) || v < 0 || v > kMaxRemoteChannel)
+            if (!intIn(1, v, 0, kMaxRemoteChannel))
                 break;
             const std::string folder = Frame() ? Frame()->GetDataFolder(kRemoteDataFolder) : std::string();
             if (folder.empty())
@@ -848,9 +877,10 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         {
             float low = 0.0f;
             float high = 0.0f;
-            if (!settings || !floatArg(1, low, 1e30f) || !floatArg(2, high, 1e30f))
+            if (!settings || !floatArg(1, low, kMaxAxisValue) || !floatArg(2, high, kMaxAxisValue))
                 break;
-            if (record.code == 30000 && low < 0.0f)
+            // The x axis starts at 0 or above; a maximum not above the minimum only leaves it out.
+            if (record.code == 30000 && !Accepted(record, low, 0.0, kMaxAxisValue))
                 break;
             double& minimum = record.code == 30000 ? settings->m_Axes.m_dXMin : settings->m_Axes.m_dYMin;
             double& maximum = record.code == 30000 ? settings->m_Axes.m_dXMax : settings->m_Axes.m_dYMax;
@@ -866,8 +896,8 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         {
             float start = 0.0f;
             float stop = 0.0f;
-            if (!intArg(1, v) || v < 1 || v > kRemoteMaxChirp ||
-                !floatArg(2, start, kMaxGeneratorFrequency) || !floatArg(3, stop, kMaxGeneratorFrequency))
+            if (!intIn(1, v, 1, kRemoteMaxChirp) || !floatArg(2, start, kMaxGeneratorFrequency) ||
+                !floatArg(3, stop, kMaxGeneratorFrequency))
                 break;
             generator.m_mode = kGenModeSweep;
             generator.m_chirp_length = v;

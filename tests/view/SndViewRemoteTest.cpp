@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -200,6 +201,106 @@ TEST_F(SndViewRemoteTest, ARefusedAverageOfZeroIsLogged)
     EXPECT_EQ(m_engine.m_nAverageCount, 8);
     EXPECT_EQ(log.find("refused"), std::string::npos) << log;
     EXPECT_TRUE(View(0).GetMailbox().IsFree());
+}
+
+// Every command that takes a value with a range refuses one outside it with a line that names the
+// range (the sender sees why its command changed nothing), and leaves everything as it was.
+TEST_F(SndViewRemoteTest, ArgumentsOutOfRangeAreRefusedWithALogLine)
+{
+    // A sweep measurement is installed, so that the sweep codes get as far as their argument.
+    int sweepsStarted = 0;
+    CSndView::SetSweepStarter(
+        [&](CSndView&, int)
+        {
+            ++sweepsStarted;
+            return 1;
+        });
+    // Settings files of the numbers out of range, which must stay unread.
+    for (int number : {0, 1000})
+        std::ofstream(platform::ProgramFolder() / (std::to_string(number) + ".ini"))
+            << "[Settings]\nFFT size=2048\n";
+    m_engine.m_nFftSize = 4096;
+    m_engine.m_nMlsLength = 1023;
+    m_engine.m_nAverageCount = 4;
+    CViewSettings& settings = Settings(0);
+    settings.m_Axes.m_dXMin = 20;
+    settings.m_Axes.m_dXMax = 20000;
+    // The generator record as every dispatch starts it.
+    CSndView::RemoteGeneratorRecord().SetDefaults();
+    const auto state = [&]
+    {
+        const CSigGen_settings& generator = CSndView::RemoteGeneratorRecord();
+        return std::vector<double>{static_cast<double>(m_engine.m_nFftSize),
+                                   static_cast<double>(m_engine.m_nMlsLength),
+                                   static_cast<double>(m_engine.m_nWindowType),
+                                   static_cast<double>(m_engine.m_nWeightingType),
+                                   static_cast<double>(m_engine.m_nAverageCount),
+                                   static_cast<double>(m_engine.m_nSampleRate),
+                                   static_cast<double>(m_engine.m_nChannelMode),
+                                   static_cast<double>(m_engine.m_nInputMode),
+                                   static_cast<double>(m_engine.IsRunning()),
+                                   settings.m_Axes.m_dXMin,
+                                   settings.m_Axes.m_dXMax,
+                                   static_cast<double>(sweepsStarted),
+                                   static_cast<double>(View(0).m_bSweepBusy.load()),
+                                   static_cast<double>(generator.m_mode),
+                                   generator.m_frequency,
+                                   static_cast<double>(generator.m_mls_length),
+                                   static_cast<double>(generator.m_chirp_length),
+                                   static_cast<double>(m_notes.m_messages.size())};
+    };
+    struct Case
+    {
+        std::int32_t code;
+        // Words 1 to 3; those a code does not use are not read.
+        std::array<float, 3> args;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {20000, {1}, "argument 1 outside the powers of two from 2 to 1048576"},
+        {20000, {3}, "argument 3 outside the powers of two from 2 to 1048576"},
+        {20000, {1 << 21}, "argument 2097152 outside the powers of two from 2 to 1048576"},
+        {20001, {0}, "argument 0 outside the powers of two less one from 1 to 16777215"},
+        {20001, {1024}, "argument 1024 outside the powers of two less one from 1 to 16777215"},
+        {20002, {18}, "argument 18 outside 0 to 17"},
+        {20003, {-1}, "argument -1 outside 0 to 2"},
+        {20004, {0}, "argument 0 outside 1 to 1048576"},
+        {20005, {0}, "argument 0 outside 1000 to 192000"},
+        {20005, {192001}, "argument 192001 outside 1000 to 192000"},
+        {20007, {4}, "argument 4 outside 0 to 3"},
+        {20007, {-1}, "argument -1 outside 0 to 3"},
+        {20008, {-1}, "argument -1 outside 0 to 1000000"},
+        {20009, {-1}, "argument -1 outside 0 to 1000000"},
+        {20013, {-0.5f}, "argument -0.5 outside 0 to 1000000"},
+        {20010, {-1}, "argument -1 outside 0 to 16777215"},
+        {20014, {-1}, "argument -1 outside 0 to 2147483647"},
+        {20015, {-1}, "argument -1 outside 0 to 2147483647"},
+        {20017, {8}, "argument 8 outside 0 to 7"},
+        {20017, {99}, "argument 99 outside 0 to 7"},
+        {20019, {0}, "argument 0 outside 1 to 999"},
+        {20019, {1000}, "argument 1000 outside 1 to 999"},
+        {20020, {-1}, "argument -1 outside 0 to 63"},
+        {20020, {64}, "argument 64 outside 0 to 63"},
+        {30000, {-5, 100}, "argument -5 outside 0 to 1e+30"},
+        {40000, {0, 100, 1000}, "argument 0 outside 1 to 16777216"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<double> before = state();
+        std::string log;
+        {
+            const testsupport::CaughtDebugLog caught(m_home.Root() / "debug.txt");
+            Dispatch(c.code, {c.args[0], c.args[1], c.args[2]});
+            log = caught.Text();
+        }
+        const std::string expected = "remote command " + std::to_string(c.code) + " refused: " + c.fragment;
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
+        EXPECT_EQ(state(), before) << c.code;
+    }
+    EXPECT_EQ(m_engine.m_nFftSize, 4096);
+    for (int number : {0, 1000})
+        fs::remove(platform::ProgramFolder() / (std::to_string(number) + ".ini"));
+    CSndView::SetSweepStarter(nullptr);
 }
 
 TEST_F(SndViewRemoteTest, CalibrationOffsetZeroSwitchesCalibrationOff)
