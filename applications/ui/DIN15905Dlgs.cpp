@@ -93,11 +93,10 @@ std::string AskConfigFile(wxWindow* parent, bool save)
     request.save = save;
     // Each dialog writes its own section into the file, beside the other's.
     request.askBeforeReplacing = false;
+    if (save)
+        request.defaultExtension = "ini";
     request.wildcard = kConfigWildcard;
-    std::string path = platform::ui::ShowFileDialog(request, parent);
-    if (save && !path.empty() && path.find('.', path.find_last_of('/') + 1) == std::string::npos)
-        path += ".ini";
-    return path;
+    return platform::ui::ShowFileDialog(request, parent);
 }
 
 void ReportSaveFailure(wxWindow* parent, const std::string& path)

@@ -22,7 +22,6 @@
 #include <wx/window.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -81,13 +80,6 @@ void RememberSettingsBeforeRta(const CViewSettings& settings, const CSoundIn& en
     if (settings.m_bBarGraph == 0)
         SettingsBeforeRta()[&settings] = {engine.m_nFftSize, engine.m_bWindowEnable, engine.m_nWindowType,
                                           engine.m_nWeightingType};
-}
-
-std::string WithIniExtension(std::string path)
-{
-    if (std::filesystem::path(path).extension().empty())
-        path += ".ini";
-    return path;
 }
 
 }  // namespace
@@ -257,12 +249,10 @@ void CRtaLoggerCommands::OnLoggerSave(CSndView& view)
         return;
     platform::ui::FileDialogRequest request;
     request.save = true;
+    request.defaultExtension = "ini";
     request.wildcard = kLogFileWildcard;
-    const std::string chosen = platform::ui::ShowFileDialog(request, ParentOf(view));
-    if (chosen.empty())
-        return;
-    const std::string path = WithIniExtension(chosen);
-    if (!platform::ui::MayReplace(request, chosen, path, ParentOf(view)))
+    const std::string path = platform::ui::ShowFileDialog(request, ParentOf(view));
+    if (path.empty())
         return;
     if (!SaveLoggerDataSet(*logger, path))
         ReportFailure(view, platform::FormatC("The log file %s could not be written.", path.c_str()));

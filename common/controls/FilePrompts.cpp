@@ -1,6 +1,5 @@
 #include "common/controls/FilePrompts.h"
 
-#include "common/ShellHelpers.h"
 #include "common/controls/FolderBrowser.h"
 #include "common/controls/ResultFolderDlg.h"
 #include "platform/Debug.h"
@@ -41,13 +40,10 @@ std::string Ask(bool save, const std::string& wildcard, const std::string& exten
     platform::ui::FileDialogRequest request;
     request.save = save;
     request.askBeforeReplacing = askBeforeReplacing;
+    request.defaultExtension = extension;
     request.wildcard = wildcard;
     request.folder = folder;
-    const std::string chosen = platform::ui::ShowFileDialog(request);
-    if (chosen.empty() || extension.empty())
-        return chosen;
-    const std::string path = AddExtension(chosen, "." + extension);
-    return platform::ui::MayReplace(request, chosen, path) ? path : std::string();
+    return platform::ui::ShowFileDialog(request);
 }
 
 }  // namespace

@@ -266,14 +266,10 @@ void CGeneratorWindow::OnWriteWaveFile()
     m_core->OnStop();
     platform::ui::FileDialogRequest request;
     request.save = true;
+    request.defaultExtension = "wav";
     request.wildcard = "wave files (*.wav)|*.wav";
-    const std::string chosen = platform::ui::ShowFileDialog(request, this);
-    if (chosen.empty())
-        return;
-    std::filesystem::path path = chosen;
-    if (!path.has_extension())
-        path += ".wav";
-    if (!platform::ui::MayReplace(request, chosen, path.string(), this))
+    const std::filesystem::path path = platform::ui::ShowFileDialog(request, this);
+    if (path.empty())
         return;
     CFileLengthDlg length(this);
     length.m_dLength = 30.0;

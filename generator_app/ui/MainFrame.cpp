@@ -312,15 +312,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         {
             platform::ui::FileDialogRequest request;
             request.save = true;
+            request.defaultExtension = "sgs";
             request.wildcard = sgsFilter;
-            if (const std::string chosen = platform::ui::ShowFileDialog(request, this); !chosen.empty())
-            {
-                std::filesystem::path path = chosen;
-                if (!path.has_extension())
-                    path += ".sgs";
-                if (platform::ui::MayReplace(request, chosen, path.string(), this))
-                    core.SaveSettingsFile(path);
-            }
+            if (const std::string path = platform::ui::ShowFileDialog(request, this); !path.empty())
+                core.SaveSettingsFile(path);
             break;
         }
         case kLoadSettings:
@@ -337,14 +332,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
             const bool save = FromWxId(event.GetId()) == kSaveConfig;
             platform::ui::FileDialogRequest request;
             request.save = save;
+            if (save)
+                request.defaultExtension = "ini";
             request.wildcard = "Generator settings files (*.ini)|*.ini";
-            const std::string chosen = platform::ui::ShowFileDialog(request, this);
-            if (chosen.empty())
-                break;
-            std::filesystem::path path = chosen;
-            if (save && !path.has_extension())
-                path += ".ini";
-            if (!platform::ui::MayReplace(request, chosen, path.string(), this))
+            const std::filesystem::path path = platform::ui::ShowFileDialog(request, this);
+            if (path.empty())
                 break;
             auto placement = std::make_shared<CFramePlacement>(this);
             CWindow_settings mainframe;

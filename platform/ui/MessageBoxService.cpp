@@ -180,26 +180,20 @@ std::string ShowFileDialogOnUiThread(const FileDialogRequest& request, wxWindow*
     return dialog.GetPath().utf8_string();
 }
 
-}  // namespace
-
-std::string ShowFileDialog(const FileDialogRequest& request, wxWindow* parent)
+// The chosen name with the default extension when it has none.
+std::string WithDefaultExtension(const FileDialogRequest& request, const std::string& chosen)
 {
-    if (!wxTheApp)
-        return {};
-    if (IsUiThread())
-        return ShowFileDialogOnUiThread(request, parent);
-    std::string path;
-    if (!SendToUi([&] { path = ShowFileDialogOnUiThread(request, nullptr); }))
-        return {};
-    return path;
+    if (chosen.empty() || request.defaultExtension.empty() || std::filesystem::path(chosen).has_extension())
+        return chosen;
+    return chosen + "." + request.defaultExtension;
 }
 
-bool MayReplace(const FileDialogRequest& request, const std::string& chosen, const std::string& path,
-                wxWindow* parent)
+// Whether the completed `path` may be written: the dialog asked about the name it returned, not
+// about the file that the default extension makes of it.
+bool MayReplaceCompleted(const FileDialogRequest& request, const std::string& path, wxWindow* parent)
 {
     std::error_code error;
-    if (!request.save || !request.askBeforeReplacing || path == chosen ||
-        !std::filesystem::exists(path, error))
+    if (!request.save || !request.askBeforeReplacing || !std::filesystem::exists(path, error))
         return true;
     MessageBoxRequest question;
     question.text = "A file named \"" + std::filesystem::path(path).filename().string() +
@@ -209,6 +203,29 @@ bool MayReplace(const FileDialogRequest& request, const std::string& chosen, con
     question.yesLabel = "Replace";
     question.noLabel = "Cancel";
     return ShowMessageBox(question, parent) == wxID_YES;
+}
+
+}  // namespace
+
+std::string ShowFileDialog(const FileDialogRequest& request, wxWindow* parent)
+{
+    if (!wxTheApp)
+        return {};
+    std::string chosen;
+    if (IsUiThread())
+        chosen = ShowFileDialogOnUiThread(request, parent);
+    else
+    {
+        // A worker's dialog and question have no parent of their own: windows belong to the
+        // user-interface thread.
+        parent = nullptr;
+        if (!SendToUi([&] { chosen = ShowFileDialogOnUiThread(request, nullptr); }))
+            return {};
+    }
+    const std::string path = WithDefaultExtension(request, chosen);
+    if (path != chosen && !MayReplaceCompleted(request, path, parent))
+        return {};
+    return path;
 }
 
 ScopedFileDialogResponder::ScopedFileDialogResponder(FileDialogResponder responder)

@@ -72,6 +72,9 @@ struct FileDialogRequest
     // the program adds to the chosen file rather than replacing it (a log that grows, a file whose
     // sections several saves fill).
     bool askBeforeReplacing = true;
+    // The extension (without its dot) that a chosen name without one gets ("take" comes back as
+    // "take.wav"); empty: the name comes back as chosen.
+    std::string defaultExtension;
     std::string wildcard;
     std::string folder;
     std::string file;
@@ -84,17 +87,13 @@ using FileDialogResponder = std::function<std::string(const FileDialogRequest&)>
 FileDialogResponder SetFileDialogResponder(FileDialogResponder responder);
 
 // Shows the dialog (or asks the responder) on the user-interface thread and returns the chosen
-// path; empty when cancelled, or without a running toolkit. The save dialog asks before it takes
-// an existing file (the toolkit's question; No keeps the dialog open) unless the request says it
-// need not; the open dialog does not require the file to exist.
+// path, completed with the request's default extension; empty when cancelled, or without a running
+// toolkit. The save dialog asks before it takes an existing file (the toolkit's question; No keeps
+// the dialog open) unless the request says it need not. A bare name that the default extension
+// turns into an existing file's name is a file the dialog could not ask about: it is asked about
+// then, once ("Replace", or Cancel, which gives no path). The open dialog does not require the file
+// to exist.
 std::string ShowFileDialog(const FileDialogRequest& request, wxWindow* parent = nullptr);
-
-// For a save dialog whose answer the caller completed into `path` (an extension added to a bare
-// name), a file the dialog could not ask about: true when `path` may be written, that is when the
-// request need not ask, when `path` is the dialog's answer `chosen`, when no such file exists, or
-// when the user answers the question whether to replace it with "Replace".
-bool MayReplace(const FileDialogRequest& request, const std::string& chosen, const std::string& path,
-                wxWindow* parent = nullptr);
 
 class ScopedFileDialogResponder
 {

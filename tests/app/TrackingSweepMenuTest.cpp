@@ -82,6 +82,65 @@ protected:
         if (auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)))
             edit->SetValue(text);
     }
+    // The values typed into the frequency sweep's dialog; a null level leaves the level as it is.
+    struct FrequencySweepEntries
+    {
+        const char* start;
+        const char* stop;
+        const char* steps;
+        const char* duration;
+        const char* levelDb;
+        bool logarithmic;
+    };
+    // Answers a frequency sweep started from the menu for as long as it lives: every message box
+    // (Yes to a question, OK otherwise; the texts are kept), every file dialog with the log's path
+    // (the requests are kept) and the sweep's dialog with the entries.
+    class AnsweredFrequencySweep
+    {
+    public:
+        AnsweredFrequencySweep(const fs::path& log, const FrequencySweepEntries& entries)
+            : m_answers{[this](const platform::ui::MessageBoxRequest& request)
+                        {
+                            std::lock_guard guard(m_lock);
+                            boxes.push_back(request.text);
+                            return (request.style & wxYES_NO) ? wxID_YES : wxID_OK;
+                        }},
+              m_file{[this, log = log.string()](const platform::ui::FileDialogRequest& request)
+                     {
+                         files.push_back(request);
+                         return log;
+                     }},
+              m_settings(
+                  [entries](wxDialog& dialog)
+                  {
+                      using D = CFrequencySweepSettingsDlg;
+                      Set(dialog, D::kIdStart, entries.start);
+                      Set(dialog, D::kIdStop, entries.stop);
+                      Set(dialog, D::kIdSteps, entries.steps);
+                      Set(dialog, D::kIdDuration, entries.duration);
+                      if (entries.levelDb)
+                          Set(dialog, D::kIdLevelDb, entries.levelDb);
+                      dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic))
+                          ->SetValue(entries.logarithmic);
+                  })
+        {
+        }
+        // What was asked so far, for the message of a sweep that did not start.
+        std::string Trace()
+        {
+            std::lock_guard guard(m_lock);
+            return (boxes.empty() ? std::string("no box") : boxes.back()) + " files " +
+                   std::to_string(files.size());
+        }
+        std::vector<std::string> boxes;
+        std::vector<platform::ui::FileDialogRequest> files;
+
+    private:
+        std::mutex m_lock;
+        platform::ui::ScopedMessageBoxResponder m_answers;
+        platform::ui::ScopedFileDialogResponder m_file;
+        testsupport::FillAndConfirm m_settings;
+    };
     fs::path m_dir;
 };
 
@@ -91,39 +150,15 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
     ASSERT_NE(view, nullptr);
     const fs::path log = m_dir / "sweep.log";
     testsupport::WriteBytes(log, "old");
-    std::mutex lock;
-    std::vector<std::string> boxes;
-    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
-                                                    {
-                                                        std::lock_guard guard(lock);
-                                                        boxes.push_back(request.text);
-                                                        return (request.style & wxYES_NO) ? wxID_YES
-                                                                                          : wxID_OK;
-                                                    }};
-    std::vector<platform::ui::FileDialogRequest> files;
-    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest& request)
-                                                 {
-                                                     files.push_back(request);
-                                                     return log.string();
-                                                 }};
-    using D = CFrequencySweepSettingsDlg;
-    testsupport::FillAndConfirm settings(
-        [](wxDialog& dialog)
-        {
-            Set(dialog, D::kIdStart, "500");
-            Set(dialog, D::kIdStop, "2000");
-            Set(dialog, D::kIdSteps, "3");
-            Set(dialog, D::kIdDuration, "300");
-            Set(dialog, D::kIdLevelDb, "-20");
-            dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic))->SetValue(true);
-        });
+    AnsweredFrequencySweep sweep(log, {"500", "2000", "3", "300", "-20", true});
     view->GetSettings()->m_bEnableThd = 0;
     RunCommand(kFrequencySweepCommand);
-    ASSERT_TRUE(IsSweepRunning(*view))
-        << (boxes.empty() ? std::string("no box") : boxes.back()) << " files " << files.size();
+    ASSERT_TRUE(IsSweepRunning(*view)) << sweep.Trace();
     EXPECT_EQ(view->GetSettings()->m_bEnableThd, 1);
     ASSERT_TRUE(PumpUntil([&] { return !IsSweepRunning(*view); }, 30000));
     Pump(300);
+    const std::vector<platform::ui::FileDialogRequest>& files = sweep.files;
+    const std::vector<std::string>& boxes = sweep.boxes;
 
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files[0].save);
@@ -453,34 +488,9 @@ TEST_F(TrackingSweepMenuTest, TheSweepDialogsValuesGoIntoASavedSettingsFile)
     ASSERT_NE(view, nullptr);
     const TrackingSweepSettings saved = GetTrackingSweepSettings();
     const fs::path log = m_dir / "dialog.log";
-    std::mutex lock;
-    std::vector<std::string> boxes;
-    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
-                                                    {
-                                                        std::lock_guard guard(lock);
-                                                        boxes.push_back(request.text);
-                                                        return (request.style & wxYES_NO) ? wxID_YES
-                                                                                          : wxID_OK;
-                                                    }};
-    int files = 0;
-    platform::ui::ScopedFileDialogResponder file{[&](const platform::ui::FileDialogRequest&)
-                                                 {
-                                                     ++files;
-                                                     return log.string();
-                                                 }};
-    using D = CFrequencySweepSettingsDlg;
-    testsupport::FillAndConfirm settings(
-        [](wxDialog& dialog)
-        {
-            Set(dialog, D::kIdStart, "250");
-            Set(dialog, D::kIdStop, "4000");
-            Set(dialog, D::kIdSteps, "2");
-            Set(dialog, D::kIdDuration, "300");
-            dynamic_cast<wxCheckBox*>(dialog.FindWindow(D::kIdLogarithmic))->SetValue(false);
-        });
+    AnsweredFrequencySweep sweep(log, {"250", "4000", "2", "300", nullptr, false});
     RunCommand(kFrequencySweepCommand);
-    ASSERT_TRUE(IsSweepRunning(*view))
-        << (boxes.empty() ? std::string("no box") : boxes.back()) << " files " << files;
+    ASSERT_TRUE(IsSweepRunning(*view)) << sweep.Trace();
     ASSERT_TRUE(PumpUntil([&] { return !IsSweepRunning(*view); }, 30000));
     Pump(300);
     const fs::path path = m_dir / "saved.ini";

@@ -155,14 +155,10 @@ bool CReferenceMeasurementDlg::OnSave()
     }
     platform::ui::FileDialogRequest request;
     request.save = true;
+    request.defaultExtension = "ref";
     request.wildcard = kWildcard;
-    const std::string chosen = platform::ui::ShowFileDialog(request, this);
-    if (chosen.empty())
-        return false;
-    std::string path = chosen;
-    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".ref") != 0)
-        path += ".ref";
-    if (!platform::ui::MayReplace(request, chosen, path, this))
+    const std::string path = platform::ui::ShowFileDialog(request, this);
+    if (path.empty())
         return false;
     if (!reference_file::Write(path, values, rate))
     {

@@ -155,16 +155,13 @@ bool CSndViewWindow::AskPhonetogramFile(bool save, std::string& path)
 {
     platform::ui::FileDialogRequest request;
     request.save = save;
+    if (save)
+        request.defaultExtension = "ptg";
     request.wildcard = "Phonetogram files (*.ptg)|*.ptg";
-    const std::string answer = platform::ui::ShowFileDialog(request, this);
-    if (answer.empty())
+    const std::string chosen = platform::ui::ShowFileDialog(request, this);
+    if (chosen.empty())
         return false;
-    std::filesystem::path chosen = answer;
-    if (save && !chosen.has_extension())
-        chosen += ".ptg";
-    if (!platform::ui::MayReplace(request, answer, chosen.string(), this))
-        return false;
-    path = chosen.string();
+    path = chosen;
     return true;
 }
 
