@@ -231,7 +231,12 @@ void CMainFrame::FitPanel(const wxSize& panel)
     const wxSize border = window - m_pGeneratorWnd->GetClientSize();
     const wxSize outside = GetSize() - window;
     const wxSize needed = panel + border + outside;
-    SetSize(std::max(GetSize().x, needed.x), std::max(GetSize().y, needed.y));
+    // The width that fits the panel at the creation scale is known before the frame takes it: the
+    // size event of the change itself lays the panel out at that scale, not at the frame's new
+    // width against its old one (more than twice the size, which the toolkit then lays out again
+    // with controls narrower than their captions).
+    m_nFitWidth = std::max(GetSize().x, needed.x);
+    SetSize(m_nFitWidth, std::max(GetSize().y, needed.y));
     m_nFitWidth = GetSize().x;
     m_dCurrentScale = m_dCreationScale;
 }

@@ -724,7 +724,20 @@ TEST_F(MenuWindowsDesktopTest, TheMeasuringWizardsStartTheGenerator)
     for (const MenuWindowRow& row : kMeasuringWizards)
     {
         SCOPED_TRACE(row.menu.back());
-        ASSERT_TRUE(Launch());
+        const auto frame = Launch();
+        ASSERT_TRUE(frame);
+        // The generator program an earlier wizard started is still up. Without a sound device it
+        // has said so in a box, which stays above every window, the new main window's menu bar
+        // included, while the keyboard goes to the new main window: a person clicks the box and
+        // answers it (its controls are not probed here: by the keyboard), then brings the program
+        // they have just started forward again, over the generator's frame.
+        for (const DesktopWindow& window : m_desktop.Windows())
+            if (window.title == "Pulvera" && window.transientFor != 0)
+            {
+                m_desktop.Activate(window.id);
+                CloseBy(window, "");
+            }
+        m_desktop.Activate(frame->id);
         RunRows({row});
         EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
     }

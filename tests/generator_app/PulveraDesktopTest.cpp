@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -661,6 +662,58 @@ TEST_F(PulveraDesktopTest, SliderWindowsOpenWithoutToolkitWarningsAndWholeLabels
         EXPECT_EQ(atEdge, 0) << "a label runs over the window's edge";
     }
     EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Started in each of the program's languages, the panel lays out its switches, " Mute" is ticked and
+// unticked by clicks and the Language dialog opens and closes, and the toolkit never complains that
+// it had to give a check box or radio button less room than it needs.
+TEST_F(PulveraDesktopTest, ThePanelsSwitchesAreLaidOutWithoutToolkitComplaintsInEveryLanguage)
+{
+    const struct
+    {
+        int code;
+        const char* mute;
+        std::vector<std::string> languageMenu;
+    } kLanguages[] = {{0, "Mute", {"File", "Language"}},
+                      {1, "Stumm", {"Datei", "Sprache"}},
+                      {2, "Muto", {}},
+                      {3, "Silenciar", {}},
+                      {4, "Muet", {}}};
+    const std::filesystem::path registry = m_home.ConfigHome() / "Tessarin" / "registry";
+    for (const auto& language : kLanguages)
+    {
+        SCOPED_TRACE(language.mute);
+        std::filesystem::create_directories(registry.parent_path());
+        {
+            std::ofstream file(registry);
+            file << "; Tessarin registry 1\n[SOFTWARE]\n[SOFTWARE\\Halvek]\n[SOFTWARE\\Halvek\\Tessarin]\n"
+                    "[SOFTWARE\\Halvek\\Tessarin\\config]\ndword default language code="
+                 << language.code << "\n";
+        }
+        ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
+        ASSERT_TRUE(m_desktop.WaitWindow("Pulvera"));
+        const auto mute = m_desktop.WaitControl(std::string(" ") + language.mute, "Pulvera");
+        ASSERT_TRUE(mute) << m_desktop.ProgramOutput();
+        m_desktop.WaitSettled(DesktopSession::kWait);
+        for (int click = 0; click < 2; ++click)
+        {
+            m_desktop.Click(mute->CenterX(), mute->CenterY());
+            m_desktop.Settle(400ms);
+        }
+        if (!language.languageMenu.empty())
+        {
+            ASSERT_TRUE(m_desktop.ChooseMenu(language.languageMenu, "Pulvera"));
+            const auto dialog = m_desktop.WaitWindow("Language - Sprache");
+            ASSERT_TRUE(dialog) << "the Language dialog does not open";
+            m_desktop.Settle(500ms);
+            m_desktop.Key("Escape");
+            ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+        }
+        const std::string said = m_desktop.ProgramOutput();
+        for (const char* kind : {"GtkCheckButton", "GtkRadioButton"})
+            EXPECT_EQ(said.find(std::string("failed in ") + kind), std::string::npos) << said;
+        EXPECT_EQ(m_desktop.Terminate(), 0);
+    }
 }
 
 // The three floating sliders, opened one after another, each stand where neither the others nor the

@@ -10,6 +10,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
 #include "tests/display/ScopedLanguage.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 #include "texts/TextTable.h"
@@ -627,6 +628,51 @@ TEST_F(GeneratorDlgTest, CaptionsFollowTheLanguageWithoutClipping)
     }
     m_panel->UseLanguage(LANGUAGE_ENGLISH);
     EXPECT_EQ(labelOf("Waveform"), "Waveform");
+}
+
+// In every language each check box and radio button of the panel gets at least the room its text
+// and indicator need, " Mute" stays clear of the level meter beside it, and neither laying the panel
+// out nor clicking " Mute" makes the toolkit complain.
+TEST_F(GeneratorDlgTest, SwitchesGetTheirWholeRoomInEveryLanguageWithoutToolkitComplaints)
+{
+    const testsupport::CaughtDebugLog caught(m_home.File("stderr.txt"));
+    Panel();
+    m_panel->Show();
+    Pump();
+    wxWindow* meter = m_panel->GetPanel()->FindWindow(CGeneratorDlg::kIdMeter);
+    ASSERT_NE(meter, nullptr);
+    auto* mute = Control<wxCheckBox>(CGeneratorDlg::kIdMute);
+    ASSERT_NE(mute, nullptr);
+    for (const int language :
+         {LANGUAGE_ENGLISH, LANGUAGE_GERMAN, LANGUAGE_ITALIAN, LANGUAGE_SPANISH, LANGUAGE_FRENCH})
+    {
+        SCOPED_TRACE(language);
+        m_panel->UseLanguage(language);
+        Pump(5);
+        for (wxWindow* control : m_panel->GetPanel()->GetChildren())
+        {
+            if (!control->IsShown() || (dynamic_cast<wxCheckBox*>(control) == nullptr &&
+                                        dynamic_cast<wxRadioButton*>(control) == nullptr))
+                continue;
+            const wxSize size = control->GetSize();
+            const wxSize best = control->GetBestSize();
+            const std::string label = control->GetLabel().utf8_string();
+            EXPECT_GE(size.x, best.x) << "\"" << label << "\" is narrower than it needs";
+        }
+        EXPECT_FALSE(mute->GetRect().Intersects(meter->GetRect()))
+            << "\"" << mute->GetLabel().utf8_string() << "\" runs into the level meter";
+        // Clicked twice: muted and back.
+        for (int click = 0; click < 2; ++click)
+        {
+            mute->SetValue(!mute->GetValue());
+            Fire(CGeneratorDlg::kIdMute, wxEVT_CHECKBOX);
+            Pump(5);
+        }
+    }
+    m_panel->UseLanguage(LANGUAGE_ENGLISH);
+    Pump(2);
+    const std::string said = caught.Text();
+    EXPECT_EQ(said.find("Gtk-CRITICAL"), std::string::npos) << said;
 }
 
 // Free Filter, RIAA Filter and VST: the filter commands run the dialogs the program gives the panel
