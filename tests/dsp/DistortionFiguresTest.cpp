@@ -2,6 +2,8 @@
 
 #include "dsp/Fft.h"
 #include "dsp/FftWindow.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -655,6 +659,60 @@ TEST(DistortionFiguresTest, ThdNOfACleanSineReadsTheSkirtBeyondTheSizesNotchForE
         EXPECT_GE(checked, 40) << w.type;
         std::printf("window %2d: worst clean reading %.1f dB over %d cases\n", w.type, worstDb, checked);
     }
+}
+
+// THD+N of every window against a second implementation (tests/dsp/thdn_check.py, numpy and scipy):
+// clean sines of 1 kHz, 2 kHz, 997 Hz and 100 Hz (whose second harmonic narrows the notch) from 1024
+// to 65536 points at 44.1, 48, 96 and 192 kHz, and sines with a -60 dB third harmonic and -80 dB of
+// white noise, whose samples it gets from here. It also checks that these read the figure made from
+// their amplitudes wherever the window's skirt lies far enough below it.
+TEST(DistortionFiguresTest, ThdNOfEveryWindowAgreesWithASecondImplementation)
+{
+    testsupport::TempHome home;
+    const std::filesystem::path folder = home.Root() / "thdn";
+    std::filesystem::create_directories(folder);
+    std::ofstream cases(folder / "cases.csv");
+    cases << "window;points;rate;frequency;harmonic3;noise;samples;thdn\n";
+    cases.precision(17);
+    const auto add = [&](int type, int n, double fs, double freq, const Signal& s, const std::string& samples)
+    {
+        std::vector<float> x = Synthesize(s);
+        if (!samples.empty())
+        {
+            std::ofstream file(folder / samples, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(x.data()),
+                       static_cast<std::streamsize>(x.size() * sizeof(float)));
+        }
+        const std::vector<float> p = PowerSpectrum(std::move(x), type);
+        cases << type << ";" << n << ";" << fs << ";" << freq << ";"
+              << (s.harmonics.empty() ? 0.0 : s.harmonics[1]) << ";" << s.noise << ";" << samples << ";"
+              << ComputeThdN(p.data(), n / 2, fs, 20.0, type) << "\n";
+    };
+    const double thirdHarmonic = 1e-3;           // -60 dB
+    const double noise = 1e-4 * std::sqrt(0.5);  // -80 dB of the sine's power
+    for (int type = 0; type <= kFftWindowLastType; ++type)
+    {
+        for (int n = 1024; n <= 65536; n *= 2)
+            for (const double fs : {44100.0, 48000.0, 96000.0, 192000.0})
+                for (const double freq : {997.0, 1000.0, 2000.0, 100.0})
+                    add(type, n, fs, freq, Signal{n, fs, freq * n / fs, 1.0, {}, 0.0}, "");
+        for (const int n : {4096, 32768})
+            for (const auto& [fs, freq] : {std::pair{48000.0, 997.0}, std::pair{96000.0, 2000.0}})
+            {
+                const std::string samples = "w" + std::to_string(type) + "-" + std::to_string(n) + "-" +
+                                            std::to_string(static_cast<int>(fs)) + ".f32";
+                add(type, n, fs, freq, Signal{n, fs, freq * n / fs, 1.0, {0.0, thirdHarmonic}, noise},
+                    samples);
+            }
+    }
+    cases.close();
+    int status = -1;
+    const std::string output = testsupport::RunProgram(
+        {"/usr/bin/python3",
+         (std::filesystem::path(TESSARIN_SOURCE_DIR) / "tests/dsp/thdn_check.py").string(), folder.string()},
+        &status);
+    std::printf("%s", output.c_str());
+    EXPECT_EQ(status, 0) << "the second implementation differs (its lines above name the cases)";
 }
 
 TEST(DistortionFiguresTest, ThdNEdgeCases)
