@@ -160,13 +160,13 @@ WindowLobes LobesFor(int windowType)
             // tone's power, above what a clean signal reads; the size's notch leaves -87 to -105 dB.
             return {3, 0};
         case kFftWindowHanning:
-            // 35 bins leave -106 to -112 dB of a clean tone from 8192 bins, the size's 40 bins 3 dB less.
+            // 35 bins leave -93 to -112 dB of a clean tone from 8192 bins, the size's 40 bins 3 dB less.
             return {2, 35};
         case kFftWindowFlatTop:
             return {3, 40};
         case kFftWindowBlackmanHarris:
             // Side lobes from -92 dB down at 6 dB an octave: 8 bins out they still hold -92 dB of the
-            // tone's power at every size; the size's notch leaves -103 to -121 dB.
+            // tone's power at every size; the size's notch leaves -102 to -121 dB.
             return {4, 8};
         case kFftWindowBartlett:
             return {3, 40};
@@ -182,8 +182,8 @@ WindowLobes LobesFor(int windowType)
     {
         // Rife-Vincent of order k: k + 1 cosine terms, a main lobe of k + 1 bins and a skirt that
         // falls the faster the higher the order.
-        // Order 3 holds -131 dB 12 bins out, 6 to 10 dB above single precision's floor, which the
-        // size's notch reaches.
+        // Order 3 leaves -131 to -137 dB of a clean tone 12 bins out, up to 8 dB above single
+        // precision's own floor (-137 to -141 dB), which the size's notch reaches.
         const int order = windowType - 6;
         return {order + 1, 2 * (order + 1) + 4, order == 3};
     }

@@ -608,10 +608,11 @@ TEST(DistortionFiguresTest, ThdNOfACleanSineThroughTheBlackmanWindowReadsTheSkir
 
 // The windows whose own notch left their skirt plainly above what a clean sine reads take at least the
 // size's width: THD+N of a clean sine against the closed form. With their old notches (Hanning 35 bins,
-// Blackman-Harris 8, Kaiser-Bessel 20, Rife-Vincent 3 12) the same sines read, by numpy: Hanning
-// -105.6 dB where the closed form gives -108.5 (65536 points, 44.1 kHz, 2 kHz); Blackman-Harris -91.8
-// where it gives -103.4 (1024 points, 48 kHz, 2 kHz); Kaiser-Bessel -84.2 where it gives -86.8 (65536
-// points, 44.1 kHz, 2 kHz); Rife-Vincent 3 -131 where single precision's own floor is -136 to -141.
+// Blackman-Harris 8, Kaiser-Bessel 20, Rife-Vincent 3 12) the same sines read: Hanning -111.5 dB where
+// the closed form gives -114.4 (16384 points, 44.1 kHz, 2 kHz); Blackman-Harris -92.8 where it gives
+// -103.4 (8192 points, 48 kHz, 2 kHz); Kaiser-Bessel -78.5 where it gives -81.0 (65536 points, 44.1 kHz,
+// 2 kHz); Rife-Vincent 3 -131.1 (8192 points, 44.1 kHz, 2 kHz) where single precision's own floor is
+// -136 to -141.
 TEST(DistortionFiguresTest, ThdNOfACleanSineReadsTheSkirtBeyondTheSizesNotchForEveryWindowThatWidens)
 {
     struct Window
