@@ -118,18 +118,19 @@ constexpr int kHarmonicSearch = 2;
 constexpr int kReestimateEntry = 3;
 
 // Per window type, in bins: the half-width of the main lobe around a tone's peak bin (the span summed
-// as one harmonic's power), and the half-width of the fundamental's notch, wide enough for the
+// as one harmonic's power), and the least half-width of the fundamental's notch, wide enough for the
 // window's skirt to fall far below the figures it is to read (the rectangular, Hamming, Bartlett,
 // Gauss and this flat-top window end in a step and their skirts fall slowly; the rectangular
-// window's lobe span is widened so that a tone between bins still loses little of its power). A skirt
-// of kSkirtFromBins takes the notch width of the spectrum's size (NotchHalfWidthForBins).
+// window's lobe span is widened so that a tone between bins still loses little of its power). Where
+// the skirt beyond that still holds more than single-precision data's own floor, the notch widens to
+// the width of the spectrum's size (NotchHalfWidthForBins) where that is wider; the Rife-Vincent
+// windows from order 4 reach that floor within their own notch and keep it.
 struct WindowLobes
 {
     int lobe;
     int skirt;
+    bool widensWithSize = true;
 };
-
-constexpr int kSkirtFromBins = 0;
 
 // Half-width of the fundamental's notch by the spectrum's size: wider for finer spectra, whose skirts
 // span more bins.
@@ -157,16 +158,20 @@ WindowLobes LobesFor(int windowType)
         case kFftWindowBlackman:
             // Side lobes from -58 dB down at 18 dB an octave: 12 bins out they still hold -80 dB of the
             // tone's power, above what a clean signal reads; the size's notch leaves -87 to -105 dB.
-            return {3, kSkirtFromBins};
+            return {3, 0};
         case kFftWindowHanning:
+            // 35 bins leave -93 to -112 dB of a clean tone from 8192 bins, the size's 40 bins 3 dB less.
             return {2, 35};
         case kFftWindowFlatTop:
             return {3, 40};
         case kFftWindowBlackmanHarris:
+            // Side lobes from -92 dB down at 6 dB an octave: 8 bins out they still hold -92 dB of the
+            // tone's power at every size; the size's notch leaves -102 to -121 dB.
             return {4, 8};
         case kFftWindowBartlett:
             return {3, 40};
         case kFftWindowKaiserBessel:
+            // 20 bins leave -72 to -90 dB of a clean tone, the size's notch up to 2.6 dB less.
             return {4, 20};
         case kFftWindowGauss:
             return {4, 40};
@@ -177,8 +182,10 @@ WindowLobes LobesFor(int windowType)
     {
         // Rife-Vincent of order k: k + 1 cosine terms, a main lobe of k + 1 bins and a skirt that
         // falls the faster the higher the order.
+        // Order 3 leaves -131 to -137 dB of a clean tone 12 bins out, up to 8 dB above single
+        // precision's own floor (-137 to -141 dB), which the size's notch reaches.
         const int order = windowType - 6;
-        return {order + 1, 2 * (order + 1) + 4};
+        return {order + 1, 2 * (order + 1) + 4, order == 3};
     }
     return {2, 35};
 }
@@ -213,7 +220,7 @@ double WindowMeanSquare(int windowType)
 void FundamentalNotch(int k, int bins, int windowType, int& lo, int& hi)
 {
     const WindowLobes w = LobesFor(windowType);
-    const int skirt = w.skirt == kSkirtFromBins ? NotchHalfWidthForBins(bins) : w.skirt;
+    const int skirt = w.widensWithSize ? std::max(w.skirt, NotchHalfWidthForBins(bins)) : w.skirt;
     const int half = std::min(skirt, std::max(w.lobe, k - w.lobe - 1));
     lo = std::max(k - half, 1);
     hi = std::min(k + half + 1, bins);

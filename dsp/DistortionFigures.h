@@ -59,11 +59,12 @@ double ComputeLineLevel(const float* p, int bins, double fs, double freq, int wi
 double SumHarmonicPowers(const float* levels, double reference, unsigned mask, int count);
 
 // THD+N as a power ratio: the power from startFreq upwards outside a notch around the strongest bin,
-// divided by the power inside the notch. The notch spans the window's skirt on either side of that bin
-// (from 8 bins for Blackman-Harris to 40 for the windows whose skirts fall slowly; for Blackman by the
-// number of bins: 20 at 512 bins, else 25, 30 from 2048, 35 from 4096 and 40 from 8192), narrowed for a
-// low fundamental so that it never reaches the second harmonic's lobe. Callers take the square root for the
-// amplitude ratio. 0 when startFreq lies outside the spectrum or the notch holds no power.
+// divided by the power inside the notch. The notch spans the window's skirt on either side of that bin:
+// at least the width of the number of bins (20 at 512 bins, else 25, 30 from 2048, 35 from 4096 and 40
+// from 8192), 35 for Hanning and 40 for the windows whose skirts fall slowly; the Rife-Vincent windows
+// from order 4 keep 2·(order + 1) + 4, within which their skirts reach single precision's floor. It is
+// narrowed for a low fundamental so that it never reaches the second harmonic's lobe. Callers take the square
+// root for the amplitude ratio. 0 when startFreq lies outside the spectrum or the notch holds no power.
 double ComputeThdN(const float* p, int bins, double fs, double startFreq, int windowType);
 
 // Flattens the lines at step, 2·step, ... up to maxFreq in place: the five bins around each line take the

@@ -2,6 +2,8 @@
 
 #include "dsp/Fft.h"
 #include "dsp/FftWindow.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -430,8 +434,8 @@ TEST(DistortionFiguresTest, ThdNOfSynthesizedSignals)
         const int bins = s.n / 2;
         const double startFreq = 20.0;
         const int start = static_cast<int>(std::floor(startFreq / (s.fs / s.n) + 1.0));
-        // The Hanning window's notch: 35 bins on either side of the peak bin.
-        const int notch = 2 * 35 + 1;
+        // The Hanning window's notch: 35 bins on either side of the peak bin, 40 from 8192 bins.
+        const int notch = 2 * (bins >= 8192 ? 40 : 35) + 1;
         // White noise spreads evenly over the bins.
         const double noisePerBin = s.noise * s.noise / bins;
         double harmonicPower = 0.0;
@@ -457,10 +461,23 @@ TEST(DistortionFiguresTest, ThdNNotchFollowsTheWindow)
         int halfWidth;
     };
     const Case cases[] = {
+        // Hanning: 35 bins, or the size's width where that is wider (40 from 8192 bins).
         {kFftWindowHanning, 1024, 512, 35},
-        {kFftWindowHanning, 16384, 8192, 35},
-        {kFftWindowBlackmanHarris, 4096, 2048, 8},
+        {kFftWindowHanning, 4096, 2048, 35},
+        {kFftWindowHanning, 8192, 4096, 40},
+        {kFftWindowHanning, 16384, 8192, 40},
+        // Blackman-Harris, Kaiser-Bessel and Rife-Vincent of order 3 take at least the size's width;
+        // their own 8, 20 and 12 bins left the skirt above what a clean tone reads.
+        {kFftWindowBlackmanHarris, 4096, 2048, 35},
+        {kFftWindowBlackmanHarris, 512, 256, 20},
+        {kFftWindowBlackmanHarris, 16384, 8192, 40},
+        {kFftWindowKaiserBessel, 512, 256, 20},
+        {kFftWindowKaiserBessel, 2048, 1024, 30},
+        {kFftWindowKaiserBessel, 8192, 4096, 40},
+        {kFftWindowRifeVincent3, 1024, 512, 25},
+        {kFftWindowRifeVincent3, 4096, 2048, 35},
         {kFftWindowRectangular, 4096, 2048, 40},
+        {kFftWindowRectangular, 512, 256, 40},
         // The Blackman window's notch takes the width of the spectrum's size: 20 bins at 512 bins, else
         // 25, 30 from 2048 bins, 35 from 4096 and 40 from 8192.
         {kFftWindowBlackman, 4096, 2048, 35},
@@ -470,7 +487,9 @@ TEST(DistortionFiguresTest, ThdNNotchFollowsTheWindow)
         {kFftWindowBlackman, 2048, 1024, 30},
         {kFftWindowBlackman, 8192, 4096, 40},
         {kFftWindowBlackman, 32768, 16384, 40},
+        // From order 4 the Rife-Vincent windows keep 2·(order + 1) + 4 bins.
         {kFftWindowRifeVincent3 + 8, 4096, 2048, 28},
+        {kFftWindowRifeVincent3 + 1, 16384, 8192, 14},
         // Second harmonic at bin 20 with a main lobe of 2 bins: the notch ends at bin 17.
         {kFftWindowHanning, 4096, 10, 7},
         // Too low to leave room: the notch keeps the main lobe.
@@ -492,20 +511,16 @@ TEST(DistortionFiguresTest, ThdNNotchFollowsTheWindow)
     }
 }
 
-// THD+N of a clean sine through the Blackman window (the default) against an independent reference: the
-// windowed sine's spectrum in closed form (each cosine term of the window shifts the rectangular window's
-// Dirichlet kernel by its own number of bins, for the tone and its mirror image), summed outside and
-// inside a notch of 20 bins on either side of the peak at 512 bins, 25 at 1024, 30 from 2048, 35 from
-// 4096 and 40 from 8192. The figure is the window's skirt beyond the notch: -87 to -105 dB, where a
-// notch of 12 bins would leave -80 dB at every size. Figures from numpy (rfft of the same windowed sine)
-// anchor the reference: 8192 points at 48 kHz, 2 kHz: -102.43 dB; 1024 points at 48 kHz, 2 kHz:
-// -90.59 dB; 65536 points at 96 kHz, 997 Hz: -104.66 dB.
-double ClosedFormBlackmanThdNDb(int n, double fs, double freq, double phase)
+// THD+N of a clean sine through a cosine-sum window (sum of cosines[m]·cos(m·x)) in closed form: each
+// cosine term of the window shifts the rectangular window's Dirichlet kernel by its own number of bins,
+// for the tone and its mirror image; the spectrum is summed outside and inside a notch of `half` bins on
+// either side of the peak, from 20 Hz up.
+double ClosedFormCosineSumThdNDb(const std::vector<double>& cosines, int half, int n, double fs, double freq,
+                                 double phase)
 {
     const std::complex<double> j(0.0, 1.0);
     const double position = freq * n / fs;
-    // Blackman: 0.42 - 0.5·cos x + 0.08·cos 2x, as cosine terms e^(±i·m·x) of weight b[|m|].
-    const double b[] = {0.42, -0.25, 0.04};
+    const int terms = static_cast<int>(cosines.size()) - 1;
     const auto dirichlet = [n](double u)
     {
         const double den = std::sin(kPi * u / n);
@@ -517,11 +532,11 @@ double ClosedFormBlackmanThdNDb(int n, double fs, double freq, double phase)
     std::vector<double> p(bins);
     for (int k = 0; k < bins; ++k)
     {
-        // sin(θ) = (e^(iθ) - e^(-iθ)) / 2i.
+        // sin(θ) = (e^(iθ) - e^(-iθ)) / 2i; cos(m·x) = (e^(i·m·x) + e^(-i·m·x)) / 2.
         std::complex<double> x = 0.0;
-        for (int m = -2; m <= 2; ++m)
+        for (int m = -terms; m <= terms; ++m)
         {
-            const double w = b[std::abs(m)];
+            const double w = m == 0 ? cosines[0] : 0.5 * cosines[std::abs(m)];
             x += w * std::exp(j * phase) * dirichlet(k - position - m);
             x -= w * std::exp(-j * phase) * dirichlet(k + position - m);
         }
@@ -530,12 +545,28 @@ double ClosedFormBlackmanThdNDb(int n, double fs, double freq, double phase)
     const double binWidth = fs * 0.5 / bins;
     const int start = static_cast<int>(std::floor(20.0 / binWidth + 1.0));
     const int peak = static_cast<int>(std::max_element(p.begin() + start, p.end()) - p.begin());
-    const int half = bins == 512 ? 20 : bins >= 8192 ? 40 : bins >= 4096 ? 35 : bins >= 2048 ? 30 : 25;
     double inside = 0.0;
     double outside = 0.0;
     for (int k = start; k < bins; ++k)
         (std::abs(k - peak) <= half ? inside : outside) += p[k];
     return 10.0 * std::log10(outside / inside);
+}
+
+// The notch half-width of the spectrum's size.
+int SizeNotchHalfWidth(int bins)
+{
+    return bins == 512 ? 20 : bins >= 8192 ? 40 : bins >= 4096 ? 35 : bins >= 2048 ? 30 : 25;
+}
+
+// THD+N of a clean sine through the Blackman window (the default) against the closed form with a notch
+// of 20 bins on either side of the peak at 512 bins, 25 at 1024, 30 from 2048, 35 from 4096 and 40 from
+// 8192. The figure is the window's skirt beyond the notch: -87 to -105 dB, where a notch of 12 bins
+// would leave -80 dB at every size. Figures from numpy (rfft of the same windowed sine) anchor the
+// reference: 8192 points at 48 kHz, 2 kHz: -102.43 dB; 1024 points at 48 kHz, 2 kHz: -90.59 dB; 65536
+// points at 96 kHz, 997 Hz: -104.66 dB.
+double ClosedFormBlackmanThdNDb(int n, double fs, double freq, double phase)
+{
+    return ClosedFormCosineSumThdNDb({0.42, -0.5, 0.08}, SizeNotchHalfWidth(n / 2), n, fs, freq, phase);
 }
 
 TEST(DistortionFiguresTest, ThdNOfACleanSineThroughTheBlackmanWindowReadsTheSkirtBeyondTheNotch)
@@ -573,6 +604,116 @@ TEST(DistortionFiguresTest, ThdNOfACleanSineThroughTheBlackmanWindowReadsTheSkir
                 }
             }
     EXPECT_GE(checked, 100);
+}
+
+// The windows whose own notch left their skirt plainly above what a clean sine reads take at least the
+// size's width: THD+N of a clean sine against the closed form. With their old notches (Hanning 35 bins,
+// Blackman-Harris 8, Kaiser-Bessel 20, Rife-Vincent 3 12) the same sines read: Hanning -111.5 dB where
+// the closed form gives -114.4 (16384 points, 44.1 kHz, 2 kHz); Blackman-Harris -92.8 where it gives
+// -103.4 (8192 points, 48 kHz, 2 kHz); Kaiser-Bessel -78.5 where it gives -81.0 (65536 points, 44.1 kHz,
+// 2 kHz); Rife-Vincent 3 -131.1 (8192 points, 44.1 kHz, 2 kHz) where single precision's own floor is
+// -136 to -141.
+TEST(DistortionFiguresTest, ThdNOfACleanSineReadsTheSkirtBeyondTheSizesNotchForEveryWindowThatWidens)
+{
+    struct Window
+    {
+        int type;
+        std::vector<double> cosines;  // without the gain, which cancels
+        int ownHalf;
+    };
+    const Window windows[] = {
+        {kFftWindowHanning, {0.5, -0.5}, 35},
+        {kFftWindowBlackmanHarris, {0.35875, -0.48829, 0.14128, -0.01168}, 8},
+        {kFftWindowKaiserBessel, {0.40243, -0.49804, 0.09831, -0.00122}, 20},
+        // ((1 - cos x) / 2)^3
+        {kFftWindowRifeVincent3, {0.3125, -0.46875, 0.1875, -0.03125}, 12},
+    };
+    const int sizes[] = {1024, 2048, 4096, 8192, 16384, 65536};
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    const double frequencies[] = {997.0, 2000.0, 20000.0};
+    for (const Window& w : windows)
+    {
+        int checked = 0;
+        double worstDb = -400.0;
+        for (const int n : sizes)
+            for (const double fs : rates)
+                for (const double freq : frequencies)
+                {
+                    const int bins = n / 2;
+                    const double position = freq * n / fs;
+                    // Low enough for the second harmonic to narrow the notch: not this case.
+                    if (position < 50.0 || freq > 0.45 * fs)
+                        continue;
+                    const int half = std::max(w.ownHalf, SizeNotchHalfWidth(bins));
+                    const double expected = ClosedFormCosineSumThdNDb(w.cosines, half, n, fs, freq, 0.3);
+                    const Signal s{n, fs, position, 1.0, {}, 0.0};
+                    const std::vector<float> p = PowerSpectrum(s, w.type);
+                    const double thdn = ComputeThdN(p.data(), bins, fs, 20.0, w.type);
+                    // Within 0.1 dB, give or take single precision's own floor (-135 dB).
+                    const double expectedRatio = std::pow(10.0, expected / 10.0);
+                    EXPECT_NEAR(thdn, expectedRatio, 0.024 * expectedRatio + 3e-14)
+                        << "window " << w.type << ", " << n << " points, " << fs << " Hz, " << freq
+                        << " Hz: " << 10.0 * std::log10(thdn) << " dB, expected " << expected << " dB";
+                    worstDb = std::max(worstDb, 10.0 * std::log10(thdn));
+                    ++checked;
+                }
+        EXPECT_GE(checked, 40) << w.type;
+        std::printf("window %2d: worst clean reading %.1f dB over %d cases\n", w.type, worstDb, checked);
+    }
+}
+
+// THD+N of every window against a second implementation (tests/dsp/thdn_check.py, numpy and scipy):
+// clean sines of 1 kHz, 2 kHz, 997 Hz and 100 Hz (whose second harmonic narrows the notch) from 1024
+// to 65536 points at 44.1, 48, 96 and 192 kHz, and sines with a -60 dB third harmonic and -80 dB of
+// white noise, whose samples it gets from here. It also checks that these read the figure made from
+// their amplitudes wherever the window's skirt lies far enough below it.
+TEST(DistortionFiguresTest, ThdNOfEveryWindowAgreesWithASecondImplementation)
+{
+    testsupport::TempHome home;
+    const std::filesystem::path folder = home.Root() / "thdn";
+    std::filesystem::create_directories(folder);
+    std::ofstream cases(folder / "cases.csv");
+    cases << "window;points;rate;frequency;harmonic3;noise;samples;thdn\n";
+    cases.precision(17);
+    const auto add = [&](int type, int n, double fs, double freq, const Signal& s, const std::string& samples)
+    {
+        std::vector<float> x = Synthesize(s);
+        if (!samples.empty())
+        {
+            std::ofstream file(folder / samples, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(x.data()),
+                       static_cast<std::streamsize>(x.size() * sizeof(float)));
+        }
+        const std::vector<float> p = PowerSpectrum(std::move(x), type);
+        cases << type << ";" << n << ";" << fs << ";" << freq << ";"
+              << (s.harmonics.empty() ? 0.0 : s.harmonics[1]) << ";" << s.noise << ";" << samples << ";"
+              << ComputeThdN(p.data(), n / 2, fs, 20.0, type) << "\n";
+    };
+    const double thirdHarmonic = 1e-3;           // -60 dB
+    const double noise = 1e-4 * std::sqrt(0.5);  // -80 dB of the sine's power
+    for (int type = 0; type <= kFftWindowLastType; ++type)
+    {
+        for (int n = 1024; n <= 65536; n *= 2)
+            for (const double fs : {44100.0, 48000.0, 96000.0, 192000.0})
+                for (const double freq : {997.0, 1000.0, 2000.0, 100.0})
+                    add(type, n, fs, freq, Signal{n, fs, freq * n / fs, 1.0, {}, 0.0}, "");
+        for (const int n : {4096, 32768})
+            for (const auto& [fs, freq] : {std::pair{48000.0, 997.0}, std::pair{96000.0, 2000.0}})
+            {
+                const std::string samples = "w" + std::to_string(type) + "-" + std::to_string(n) + "-" +
+                                            std::to_string(static_cast<int>(fs)) + ".f32";
+                add(type, n, fs, freq, Signal{n, fs, freq * n / fs, 1.0, {0.0, thirdHarmonic}, noise},
+                    samples);
+            }
+    }
+    cases.close();
+    int status = -1;
+    const std::string output = testsupport::RunProgram(
+        {"/usr/bin/python3",
+         (std::filesystem::path(TESSARIN_SOURCE_DIR) / "tests/dsp/thdn_check.py").string(), folder.string()},
+        &status);
+    std::printf("%s", output.c_str());
+    EXPECT_EQ(status, 0) << "the second implementation differs (its lines above name the cases)";
 }
 
 TEST(DistortionFiguresTest, ThdNEdgeCases)
