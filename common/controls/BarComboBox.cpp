@@ -120,8 +120,10 @@ void CBarComboBox::ShowPopup()
 bool CHistoryComboBox::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                               int dropHeight)
 {
+    // The list scrolls in its pop-up; a scroll bar style on the box itself would give the closed box
+    // a scroll bar's height, taller than the toolbar's buttons.
     if (!wxOwnerDrawnComboBox::Create(parent, id, wxString(), pos, size, 0, nullptr,
-                                      wxCB_READONLY | wxVSCROLL | wxTAB_TRAVERSAL))
+                                      wxCB_READONLY | wxTAB_TRAVERSAL))
         return false;
     SetPopupMaxHeight(dropHeight);
     return CreateControlFont(m_nFontHeight, m_nFontWeight, m_strFontFace);
