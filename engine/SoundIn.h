@@ -276,8 +276,14 @@ public:
     // Control side, while the input opens: the band analyser of every analysis channel (made on first
     // use) set up for the rate, the band mode and the band time constant, with the channel's level
     // logger attached. They analyse while a band display or the level monitor is on, and each one
-    // while its logging run is active; their wideband meters then run as well.
+    // while its logging run is active; their wideband meters then run as well. The first channel's
+    // analyser also runs while a window reads its running figures (AddFirstAnalyzerReader).
     bool SetupBandAnalyzers();
+    // A window that shows the first channel's running levels comes (Add) or goes (Remove): while one
+    // or more are there, that analyser is fed from the first block on, with or without a band display.
+    // Control side; the intake reads the count.
+    void AddFirstAnalyzerReader() { m_nFirstAnalyzerReaders.fetch_add(1, std::memory_order_relaxed); }
+    void RemoveFirstAnalyzerReader() { m_nFirstAnalyzerReaders.fetch_sub(1, std::memory_order_relaxed); }
     // The sound level logger of an analysis channel (not owned: it must outlive the engine; null:
     // none), attached to the channel's band analyser at the next open and at once to an analyser
     // that exists. Control side, while the channel's analyser is not logging.
@@ -558,6 +564,10 @@ public:
     double m_dBandTimeConstant = 0.125;
     bool BandAnalyzersShown() const { return m_nBandAnalyzerMode != 0 || m_nLevelMonitorMode != 0; }
     bool BandAnalyzersInUse() const;
+    // Whether channel c's analyser is fed by the intake: while the bands are shown, while its logging
+    // run is active, and for the first channel while a window reads it.
+    bool BandAnalyzerFed(int c) const;
+    std::atomic<int> m_nFirstAnalyzerReaders{0};
     std::array<CLevelLoggerPort*, kMaxChannels> m_levelLoggers{};
     // The level monitor and, per analysis channel, the level output of that channel's band analyser
     // (null: no levels) with the interval of its values. The outputs are written on the delivering

@@ -317,16 +317,13 @@ void CSoundIn::ConditionChannels(float* rows, int rowStride, int frames)
     // all channels in one call so that their filters and meters run side by side.
     if (BandAnalyzersInUse())
     {
-        // Without a band display only the analysers whose logger runs are fed.
-        const bool shown = BandAnalyzersShown();
+        // Without a band display only the analysers whose logger runs, or that a window reads, are fed.
         std::array<CBandAnalyzer*, kMaxChannels> analyzers{};
         std::array<const float*, kMaxChannels> analyzerRows{};
         for (int c = 0; c < channels; ++c)
         {
             const std::size_t ch = static_cast<std::size_t>(c);
-            CBandAnalyzer* analyzer = m_bandAnalyzers[ch].get();
-            const bool fed = analyzer && (shown || analyzer->m_loggingActive.load(std::memory_order_relaxed));
-            analyzers[ch] = m_bChannelEnabled[ch] && fed ? analyzer : nullptr;
+            analyzers[ch] = m_bChannelEnabled[ch] && BandAnalyzerFed(c) ? m_bandAnalyzers[ch].get() : nullptr;
             analyzerRows[ch] = rows + ch * static_cast<std::size_t>(rowStride);
         }
         CBandAnalyzer::ProcessChannels(

@@ -130,12 +130,19 @@ CBandAnalyzer* CSoundIn::GetBandAnalyzer(int channel) const
                                                   : nullptr;
 }
 
+bool CSoundIn::BandAnalyzerFed(int c) const
+{
+    const CBandAnalyzer* analyzer = m_bandAnalyzers[static_cast<std::size_t>(c)].get();
+    if (!analyzer)
+        return false;
+    return BandAnalyzersShown() || analyzer->m_loggingActive.load(std::memory_order_relaxed) ||
+           (c == 0 && m_nFirstAnalyzerReaders.load(std::memory_order_relaxed) > 0);
+}
+
 bool CSoundIn::BandAnalyzersInUse() const
 {
-    if (BandAnalyzersShown())
-        return true;
-    for (const std::unique_ptr<CBandAnalyzer>& analyzer : m_bandAnalyzers)
-        if (analyzer && analyzer->m_loggingActive.load(std::memory_order_relaxed))
+    for (int c = 0; c < kMaxChannels; ++c)
+        if (BandAnalyzerFed(c))
             return true;
     return false;
 }

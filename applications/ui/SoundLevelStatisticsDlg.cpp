@@ -120,6 +120,8 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_engine(engine)
 {
+    // The figures run from the first block on, whatever the measurement window shows.
+    m_engine.AddFirstAnalyzerReader();
     m_statistics.m_exportInterval = exportInterval;
     m_statistics.m_exportFile = exportFile;
     m_template.pointSize = 12;
@@ -180,6 +182,7 @@ CSoundLevelStatisticsDlg::~CSoundLevelStatisticsDlg()
 {
     for (wxTimer& timer : m_timers)
         timer.Stop();
+    m_engine.RemoveFirstAnalyzerReader();
 }
 
 void CSoundLevelStatisticsDlg::OnTimer(int id)

@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -162,11 +163,13 @@ protected:
 
 TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasurementRuns)
 {
-    ASSERT_NE(NewMeasuringWindow(), nullptr);
+    m_app->m_pLevelLoggers->Attach(&m_engine);
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
     CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
     ASSERT_NE(statistics, nullptr);
-    // Before any level every figure reads "-- dB", also the differences, and each text is shown
-    // whole in its box.
+    // Before any level (the measurement has not started) every figure reads "-- dB", also the
+    // differences, and each text is shown whole in its box.
     Pump(1200);
     for (const int id : {CSoundLevelStatisticsDlg::kIdLaeq, CSoundLevelStatisticsDlg::kIdLceq,
                          CSoundLevelStatisticsDlg::kIdLceqMinusLaeq, CSoundLevelStatisticsDlg::kIdLafteq,
@@ -179,6 +182,7 @@ TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasuremen
         EXPECT_TRUE(text.EndsWith("-- dB")) << text;
         EXPECT_LE(figure->GetTextExtent(text).x, figure->GetClientSize().x) << text << " is cut";
     }
+    ASSERT_TRUE(StartMeasuringIn(*view));
     ASSERT_NE(StartLoggingTheFirstChannel(), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_total > 0; }, 5000))
         << "the running measurement fills the histogram";
@@ -190,6 +194,39 @@ TEST_F(LoggerReportsMenuTest, TheStatisticsHistogramCountsOnlyWhileTheMeasuremen
     statistics->ResetHistogram();
     Pump(1500);
     EXPECT_EQ(statistics->GetStatistics().m_total, 0u);
+}
+
+// The statistics window's figures run with the measurement, whatever the window shows: here the
+// spectrum, with neither a band display nor the level monitor nor a logging run.
+TEST_F(LoggerReportsMenuTest, TheStatisticsWindowShowsTheLevelsOfTheInputWithoutABandDisplay)
+{
+    ASSERT_NE(NewMeasuringWindow(), nullptr);
+    ASSERT_EQ(m_engine.m_nBandAnalyzerMode, 0);
+    ASSERT_EQ(m_engine.m_nLevelMonitorMode, 0);
+    CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    const auto figure = [&](int id)
+    {
+        double level = NAN;
+        std::sscanf(statistics->GetControlText(id).utf8_string().c_str(), "%lf", &level);
+        return level;
+    };
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            return statistics->GetStatistics().m_seconds >= 1.0 &&
+                   !std::isnan(figure(CSoundLevelStatisticsDlg::kIdLaeq));
+        },
+        8000))
+        << statistics->GetControlText(CSoundLevelStatisticsDlg::kIdLaeq);
+    // The simulated full-scale 1 kHz sine: -3.0 dB through the A and the C weighting (both 0 dB at
+    // 1 kHz); its C-weighted peak 0 dB, or up to 0.3 dB more with the switch-on's overshoot.
+    EXPECT_NEAR(figure(CSoundLevelStatisticsDlg::kIdLaeq), -3.0, 0.1);
+    EXPECT_NEAR(figure(CSoundLevelStatisticsDlg::kIdLceq), -3.0, 0.1);
+    EXPECT_NEAR(figure(CSoundLevelStatisticsDlg::kIdLafmax), -3.0, 0.1);
+    const double peak = figure(CSoundLevelStatisticsDlg::kIdLcpeak);
+    EXPECT_GE(peak, -0.1);
+    EXPECT_LE(peak, 0.5);
 }
 
 TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatisticsWindowShowsItsLevels)

@@ -113,6 +113,34 @@ TEST_F(LevelLoggerEngineTest, EachChannelLogsIntoItsOwnLoggerWithoutABandDisplay
     EXPECT_EQ(first.m_meters[0].m_sampleCount, analysed);
 }
 
+// A window that shows the first channel's running levels has that analyser fed from the first block
+// on, without a band display and without a logging run; the other channels' analysers stay idle, and
+// once the last such window has gone the first one is idle again.
+TEST_F(LevelLoggerEngineTest, AWindowReadingTheFirstAnalyserHasItFedWithoutABandDisplay)
+{
+    ASSERT_EQ(m_engine.m_nBandAnalyzerMode, 0);
+    ASSERT_EQ(m_engine.m_nLevelMonitorMode, 0);
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    CBandAnalyzer& second = *m_engine.GetBandAnalyzer(1);
+    m_engine.AddFirstAnalyzerReader();
+    m_engine.AddFirstAnalyzerReader();
+    Feed(kRate);
+    EXPECT_EQ(first.m_meters[0].m_sampleCount, kRate);
+    EXPECT_EQ(second.m_meters[0].m_sampleCount, 0);
+    // The first channel's 1 kHz sine of amplitude 0.5 in its A- and C-weighted meters.
+    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    EXPECT_NEAR(20.0 * std::log10(first.m_meters[2].m_rmsSinceReset), expectedDb, 0.1);
+    EXPECT_NEAR(20.0 * std::log10(first.m_meters[1].m_rmsSinceReset), expectedDb, 0.1);
+
+    m_engine.RemoveFirstAnalyzerReader();
+    Feed(kRate / 2);
+    EXPECT_EQ(first.m_meters[0].m_sampleCount, kRate + kRate / 2);
+    m_engine.RemoveFirstAnalyzerReader();
+    Feed(kRate / 2);
+    EXPECT_EQ(first.m_meters[0].m_sampleCount, kRate + kRate / 2);
+    EXPECT_EQ(second.m_meters[0].m_sampleCount, 0);
+}
+
 TEST_F(LevelLoggerEngineTest, RunReachingItsPlannedLengthAsksForTheStopCommandOnce)
 {
     m_loggers[1]->m_plannedBlocks = 10;

@@ -171,6 +171,44 @@ TEST(SoundLevelStatistics, LcpeakIsThePeakOfEitherSignOfTheWeightedSignal)
     EXPECT_NEAR(measure(-1.0, 9600), -20.0, 0.05);
 }
 
+// The same tone at the rates a measurement runs at, against the C weighting of IEC 61672-1 (two poles
+// at 20.598997 Hz and two at 12194.217 Hz, 0 dB at 1 kHz) made digital by the bilinear transform and
+// by the matched z-transform: counted from the switch-on at the zero crossing, LCpeak is
+// -19.693 ... -19.709 dB from 32 kHz on (the first negative half-wave's overshoot); counted from a
+// reset once the switch-on has passed, it is the tone's -20.000 dB at every rate.
+TEST(SoundLevelStatistics, LcpeakOfASteadyToneIsItsPeakAtEveryRateOnceTheSwitchOnHasPassed)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    const auto measure = [&](int rate, bool reset)
+    {
+        CBandAnalyzer analyzer;
+        analyzer.m_sampleRate = rate;
+        analyzer.m_minFrequency = 20.0;
+        analyzer.m_maxFrequency = 20000.0;
+        analyzer.m_bandsPerOctave = 0;
+        analyzer.Configure();
+        std::vector<float> tone(static_cast<std::size_t>(rate));
+        for (std::size_t i = 0; i < tone.size(); ++i)
+            tone[i] = static_cast<float>(0.1 * std::sin(2.0 * kPi * 997.0 * static_cast<double>(i) / rate));
+        const std::size_t settled = tone.size() / 5;
+        analyzer.ProcessBlock(tone.data(), static_cast<int>(settled));
+        if (reset)
+            analyzer.ResetLevels();
+        analyzer.ProcessBlock(tone.data() + settled, static_cast<int>(tone.size() - settled));
+        CSoundLevelStatistics statistics;
+        statistics.Update(&analyzer, false);
+        return statistics.m_lcpeak;
+    };
+    for (const int rate : {32000, 44100, 48000, 88200, 96000, 192000})
+        EXPECT_NEAR(measure(rate, false), -19.70, 0.03) << rate;
+    for (const int rate : {44100, 48000, 88200, 96000, 192000})
+        EXPECT_NEAR(measure(rate, true), -20.0, 0.02) << rate;
+    // Up to 32 kHz the weighting's upper poles lie near or above half the rate: at 1 kHz it then
+    // passes 0.03 dB more than the standard's curve (far inside the 0.7 dB its class 1 allows).
+    for (const int rate : {8000, 11025, 22050, 32000})
+        EXPECT_NEAR(measure(rate, true), -20.0, 0.05) << rate;
+}
+
 class SoundLevelStatisticsExport : public testsupport::TempHomeTest
 {
 };
