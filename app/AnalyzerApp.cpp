@@ -40,7 +40,6 @@
 #include "view/ProdTestItems.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -767,20 +766,16 @@ bool CAnalyzerApp::OnFileSaveAs()
     if (!m_pMainWnd || !HasWorkspace())
         return false;
     const std::filesystem::path current(m_strWorkspacePath);
-    wxFileDialog dialog(m_pMainWnd, "Save As", wxString::FromUTF8(current.parent_path().string()),
-                        wxString::FromUTF8(current.filename().string()), kWorkspaceFilter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    // The chosen folder and name (the path stays empty until the native dialog has answered itself).
-    std::filesystem::path path(dialog.GetPath().utf8_string());
-    if (path.empty())
-        path =
-            std::filesystem::path(dialog.GetDirectory().utf8_string()) / dialog.GetFilename().utf8_string();
+    platform::ui::FileDialogRequest request;
+    request.save = true;
+    request.title = "Save As";
+    request.defaultExtension = "wst";
+    request.wildcard = kWorkspaceFilter;
+    request.folder = current.parent_path().string();
+    request.file = current.filename().string();
+    const std::filesystem::path path(platform::ui::ShowFileDialog(request, m_pMainWnd));
     if (path.filename().empty())
         return false;
-    if (path.extension().empty())
-        path += ".wst";
     return SaveWorkspaceAs(path.string());
 }
 

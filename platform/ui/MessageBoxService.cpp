@@ -173,10 +173,18 @@ std::string ShowFileDialogOnUiThread(const FileDialogRequest& request, wxWindow*
     long style = request.save ? wxFD_SAVE : wxFD_OPEN;
     if (request.save && request.askBeforeReplacing)
         style |= wxFD_OVERWRITE_PROMPT;
-    wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString::FromUTF8(request.folder),
-                        wxString::FromUTF8(request.file), wxString::FromUTF8(request.wildcard), style);
+    const wxString title =
+        request.title.empty() ? wxString(wxFileSelectorPromptStr) : wxString::FromUTF8(request.title);
+    wxFileDialog dialog(parent, title, wxString::FromUTF8(request.folder), wxString::FromUTF8(request.file),
+                        wxString::FromUTF8(request.wildcard), style);
     if (dialog.ShowModal() != wxID_OK)
         return {};
+    // The chosen folder and name where the path stays empty until the native dialog has answered
+    // itself.
+    if (dialog.GetPath().empty() && !dialog.GetFilename().empty())
+        return (std::filesystem::path(dialog.GetDirectory().utf8_string()) /
+                dialog.GetFilename().utf8_string())
+            .string();
     return dialog.GetPath().utf8_string();
 }
 

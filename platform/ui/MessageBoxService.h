@@ -63,11 +63,13 @@ private:
     MessageBoxResponder m_previous;
 };
 
-// A file dialog: open or save, the toolkit's wildcard ("description|pattern;pattern|..."), the
-// folder and file it starts with.
+// A file dialog: open or save, its title, the toolkit's wildcard ("description|pattern;pattern|..."),
+// the folder and file it starts with.
 struct FileDialogRequest
 {
     bool save = false;
+    // The dialog's title; empty: the toolkit's own.
+    std::string title;
     // Whether the save dialog asks before an existing file is chosen to be replaced. Off only where
     // the program adds to the chosen file rather than replacing it (a log that grows, a file whose
     // sections several saves fill).

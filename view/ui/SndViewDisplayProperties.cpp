@@ -1,9 +1,8 @@
 // The "Display properties" sheet of a measurement window: its pages filled from the values the
 // view gathered, and the values read back after OK; and the settings files' file dialog.
 #include "display/ui/DispPropSheet.h"
+#include "platform/ui/MessageBoxService.h"
 #include "view/ui/SndViewWindow.h"
-
-#include <wx/filedlg.h>
 
 std::string CSndViewWindow::s_strSettingsFileAnswer;
 
@@ -14,15 +13,16 @@ bool CSndViewWindow::AskSettingsFile(bool save, std::string& path)
         path = s_strSettingsFileAnswer;
         return true;
     }
-    wxFileDialog dialog(this, save ? "Save config" : "Load config", wxEmptyString, wxEmptyString,
-                        "Configuration files (*.ini)|*.ini",
-                        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN);
-    if (dialog.ShowModal() != wxID_OK)
+    platform::ui::FileDialogRequest request;
+    request.save = save;
+    request.title = save ? "Save config" : "Load config";
+    if (save)
+        request.defaultExtension = "ini";
+    request.wildcard = "Configuration files (*.ini)|*.ini";
+    const std::string chosen = platform::ui::ShowFileDialog(request, this);
+    if (chosen.empty())
         return false;
-    path = dialog.GetPath().utf8_string();
-    // The default extension.
-    if (save && path.find('.', path.find_last_of('/') + 1) == std::string::npos)
-        path += ".ini";
+    path = chosen;
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include "view/ui/SndViewWindow.h"
 
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -28,13 +27,17 @@ bool CSndViewWindow::AskRecorderFile(const std::string& folder, std::string& pat
     std::error_code error;
     if (!folder.empty())
         std::filesystem::create_directories(folder, error);
-    wxFileDialog dialog(this, "Audio recorder", wxString::FromUTF8(folder), "recorder.wav",
-                        "Wave files (*.wav)|*.wav;*.WAV", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    platform::ui::FileDialogRequest request;
+    request.save = true;
+    request.title = "Audio recorder";
+    request.defaultExtension = "wav";
+    request.wildcard = "Wave files (*.wav)|*.wav;*.WAV";
+    request.folder = folder;
+    request.file = "recorder.wav";
+    const std::string chosen = platform::ui::ShowFileDialog(request, this);
+    if (chosen.empty())
         return false;
-    path = dialog.GetPath().utf8_string();
-    if (std::filesystem::path(path).extension().empty())
-        path += ".wav";
+    path = chosen;
     return true;
 }
 

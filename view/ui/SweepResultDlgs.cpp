@@ -5,13 +5,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "display/ui/DialogEntries.h"
 #include "dsp/ThdResults.h"
+#include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
 #include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/DialogFields.h"
@@ -152,13 +152,15 @@ bool CExportDlg::TransferDataFromWindow()
 
 void CExportDlg::OnSelectFile()
 {
-    wxFileDialog dialog(this, Wx(GetText(1000137)), wxEmptyString, m_pFile->GetValue(),
-                        "text files (*.txt)|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    platform::ui::FileDialogRequest request;
+    request.save = true;
+    request.title = GetText(1000137);
+    request.defaultExtension = "txt";
+    request.wildcard = "text files (*.txt)|*.txt";
+    request.file = m_pFile->GetValue().utf8_string();
+    const std::string path = platform::ui::ShowFileDialog(request, this);
+    if (path.empty())
         return;
-    std::string path = dialog.GetPath().utf8_string();
-    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos)
-        path += ".txt";
     m_pFile->SetValue(Wx(path));
 }
 
@@ -194,13 +196,16 @@ bool CSndViewWindow::AskMeasurementArchive(bool save, const std::string& folder,
         path = s_strArchiveFileAnswer;
         return true;
     }
-    wxFileDialog dialog(this, save ? "Save" : "Open", Wx(folder), wxEmptyString,
-                        "Measurement data (*.mta)|*.mta",
-                        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    platform::ui::FileDialogRequest request;
+    request.save = save;
+    request.title = save ? "Save" : "Open";
+    if (save)
+        request.defaultExtension = "mta";
+    request.wildcard = "Measurement data (*.mta)|*.mta";
+    request.folder = folder;
+    const std::string chosen = platform::ui::ShowFileDialog(request, this);
+    if (chosen.empty())
         return false;
-    path = dialog.GetPath().utf8_string();
-    if (save && path.find('.', path.find_last_of('/') + 1) == std::string::npos)
-        path += ".mta";
+    path = chosen;
     return true;
 }
