@@ -1018,6 +1018,9 @@ public:
     int m_bRubberBand = 0;
     // Set by a display restart: the next refresh tick draws even without a new result.
     int m_bRedrawRequest = 1;
+    // The pointer's place the last drawing computed the cursor's figures for: a pointer moved since
+    // then draws again, also over a held result.
+    PlotPoint m_ptDrawnMouse{-1, -1};
     int m_bResetRangeRequest = 0;
     // The full x range of the spectrum at the last set-up, which a change of FFT size or rate
     // moves the window's ends from (0 before the first spectrum set-up).
@@ -1223,6 +1226,8 @@ private:
         int restart = 0, repaint = 0, processing = 0, displayReady = 0, hideMenu = 0, redraw = 0, frozen = 0,
             dirty = 0;
         std::int64_t count = 0;
+        // The pointer's place over the plot: the cursor's figures and lines follow it.
+        PlotPoint mouse;
         std::string title;
         bool operator==(const RefreshInputs&) const = default;
     };

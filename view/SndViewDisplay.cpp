@@ -104,6 +104,7 @@ CSndView::RefreshInputs CSndView::GetRefreshInputs() const
                    (m_pPlot->m_bDataDirty ? 4 : 0);
     inputs.count = m_engine.m_nAnalysisCounter.load();
     inputs.title = m_pSettings ? m_pSettings->m_strWindowTitle : std::string();
+    inputs.mouse = m_pPlot->m_ptMouse;
     return inputs;
 }
 
@@ -271,12 +272,15 @@ void CSndView::OnTimer(int id)
     if (m_engine.m_bProcessingEnabled.load() != 1)
         return;
     // A window with nothing new to show (a stopped measurement, a block still being collected) does
-    // no work on its timer: paint requests of the toolkit still draw it.
+    // no work on its timer: paint requests of the toolkit still draw it. A pointer moved over the
+    // plot is something new: the cursor readout reads the curve where it stands.
+    const bool moved = m_pPlot->m_ptMouse != m_ptDrawnMouse;
     const bool fresh = count > m_nLastAnalysisCount || m_bRedrawRequest || m_pPlot->m_bFrameDirty ||
-                       m_pPlot->m_bLayoutDirty || m_pPlot->m_bDataDirty;
+                       m_pPlot->m_bLayoutDirty || m_pPlot->m_bDataDirty || moved;
     if (!fresh)
         return;
     m_bRedrawRequest = 0;
+    m_ptDrawnMouse = m_pPlot->m_ptMouse;
     m_pPlot->m_nTriggerState = m_engine.GetTriggerState();
     if (count > m_nLastAnalysisCount)
     {

@@ -3,15 +3,23 @@
 // window's engine publishes the levels the device gives.
 #include "tests/support/LiveMeasurementFixture.h"
 
+#include "app/MainFrame.h"
 #include "dsp/FftWindow.h"
+#include "view/SndView.h"
+#include "view/ui/MeasurementsDlg.h"
+#include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -118,6 +126,64 @@ TEST_F(LiveMeasurementTest, ARemoteWindowChangeShowsInTheStatusBar)
     // A value out of range changes neither the window nor its pane.
     ASSERT_TRUE(SendRemote(20002, 18.0f));
     EXPECT_EQ(windowPane(), FftWindowName(3));
+}
+
+// A stopped measurement holds its last spectrum: the pointer moved over the plot reads the held
+// curve, the cursor readout following it to each frequency it stops at.
+TEST_F(LiveMeasurementTest, TheCursorReadoutFollowsThePointerOverAStoppedSpectrum)
+{
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    PlaySine(1000.0, 0.5);
+    CSndViewWindow* window = m_frame->GetActiveViewWindow();
+    ASSERT_NE(window, nullptr);
+    const CMeasurementsDlg* readout = window->GetReadoutWindow(0);
+    ASSERT_NE(readout, nullptr);
+    using R = CReadoutTexts;
+    const auto cursorText = [&] { return readout->GetControlText(R::kCursorPosition).utf8_string(); };
+    // The readout's frequency in Hz ("997.5Hz"), -1 for anything else.
+    const auto cursorHz = [&]
+    {
+        const std::string text = cursorText();
+        return text.size() > 2 && text.substr(text.size() - 2) == "Hz" &&
+                       std::isdigit(static_cast<unsigned char>(text[0]))
+                   ? std::stod(text)
+                   : -1.0;
+    };
+    const std::int64_t before = m_engine.m_nAnalysisCounter.load();
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > before + 2; }, 5000));
+
+    // The user presses Stop: the input rests, the window shows the last spectrum it drew.
+    RunCommand(view_command::kStop);
+    ASSERT_TRUE(PumpUntil([&] { return !m_engine.IsRunning(); }, 5000));
+    Pump(300);
+    ASSERT_FALSE(m_engine.IsRunning());
+
+    m_frame->Raise();
+    Pump(100);
+    CPlot& plot = view->GetPlot();
+    const int y = (plot.m_nPlotTop + plot.m_nPlotBottom) / 2;
+    wxUIActionSimulator mouse;
+    for (double frequency : {200.0, 2500.0, 400.0})
+    {
+        SCOPED_TRACE(frequency);
+        PlotPoint point;
+        plot.ValueToPixel(&point, frequency, plot.m_viewRange.m_dYMin);
+        ASSERT_GT(point.x, plot.m_nPlotLeft);
+        ASSERT_LT(point.x, plot.m_nPlotRight);
+        const wxPoint screen = window->ClientToScreen(wxPoint(point.x, y));
+        ASSERT_EQ(wxFindWindowAtPoint(screen), window) << "another window lies over the plot there";
+        mouse.MouseMove(screen);
+        // The frequencies one pixel spans there.
+        float left = 0.0f;
+        float right = 0.0f;
+        plot.PixelToValue(PlotPoint{point.x - 1, y}, &left, nullptr);
+        plot.PixelToValue(PlotPoint{point.x + 1, y}, &right, nullptr);
+        const double pixel = std::max(1.0, 0.5 * std::fabs(static_cast<double>(right) - left));
+        EXPECT_TRUE(PumpUntil([&] { return std::fabs(cursorHz() - frequency) <= 2.0 * pixel; }, 3000))
+            << cursorText() << " with the pointer at " << frequency << " Hz";
+    }
+    EXPECT_FALSE(m_engine.IsRunning());
 }
 
 }  // namespace

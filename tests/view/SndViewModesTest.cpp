@@ -711,6 +711,35 @@ TEST_F(SndViewSlots, AStoppedWindowDrawsOnItsIdleTurnOnlyWhatChanged)
     EXPECT_FALSE(window.HasTimer(CSndView::kTimerRefresh));
 }
 
+// Stopped, a pointer moved over the plot draws once on the idle turn that follows (the cursor's
+// figures are read off the held curve where it stands); a pointer that stays draws nothing more.
+TEST_F(SndViewSlots, AStoppedWindowDrawsOnItsIdleTurnWhenThePointerMoved)
+{
+    CSndView& view = MakeView();
+    FakeViewWindow& window = Window(0);
+    window.m_pView = &view;
+    window.m_bPaint = true;
+    m_engine.m_bProcessingEnabled.store(1);
+    view.OnIdle();
+    const int first = window.m_nDraws;
+    ASSERT_GE(first, 1) << "the first picture";
+    view.OnIdle();
+    ASSERT_EQ(window.m_nDraws, first);
+
+    view.OnMouseMove(0, 120, 80);
+    EXPECT_TRUE(view.RefreshPending());
+    view.OnIdle();
+    EXPECT_EQ(window.m_nDraws, first + 1);
+    view.OnIdle();
+    EXPECT_EQ(window.m_nDraws, first + 1);
+    view.OnMouseMove(0, 120, 80);
+    EXPECT_FALSE(view.RefreshPending()) << "the pointer stayed where it was";
+    view.OnMouseMove(0, 300, 80);
+    view.OnIdle();
+    EXPECT_EQ(window.m_nDraws, first + 2);
+    EXPECT_FALSE(window.HasTimer(CSndView::kTimerRefresh));
+}
+
 TEST_F(SndViewSlots, ClosingAWindowKillsItsTimers)
 {
     MakeView();
