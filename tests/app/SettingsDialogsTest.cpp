@@ -291,6 +291,24 @@ TEST_F(SettingsDialogsTest, FftPropertiesChecksRepeatTheDialogAndTheFftSizeGrows
     }
 }
 
+// The range message names an integer field's limits as the whole numbers they are.
+TEST_F(SettingsDialogsTest, FftPropertiesRateOutOfRangeNamesItsLimitsInFull)
+{
+    MessageLog log;
+    const int rate = m_engine.m_nSampleRate;
+    FillAndConfirm answer(
+        [&](wxDialog& dialog, int)
+        {
+            SetText(dialog, CFftPropertiesDlg::kIdSampleRate, "0");
+            return true;
+        });
+    RunCommand(command_id::kSettings);
+    EXPECT_EQ(answer.m_refused, 1);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], "Sample Rate: please enter a number between 1 and 1000000.");
+    EXPECT_EQ(m_engine.m_nSampleRate, rate);
+}
+
 TEST_F(SettingsDialogsTest, TriggerDelayIsStoredInFramesAndReopensInMilliseconds)
 {
     m_engine.m_nSampleRate = 48000;
