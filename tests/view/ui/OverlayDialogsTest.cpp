@@ -235,7 +235,7 @@ TEST_F(OverlayDialogsTest, ConfigOverlaysRenamesRestylesAndHidesThroughItsRows)
                                [&](CConfigOverlaysDlg& dialog)
                                {
                                    EXPECT_EQ(dialog.GetTitle(), "overlay");
-                                   EXPECT_EQ(dialog.m_pNames[0]->GetValue().utf8_string(), Slot(0).m_strName);
+                                   EXPECT_EQ(dialog.m_pNames[0]->GetValue().utf8_string(), Slot(0).ShownName(0));
                                    EXPECT_TRUE(dialog.m_pActive[0]->GetValue());
                                    EXPECT_FALSE(dialog.m_pActive[1]->GetValue());
                                    EXPECT_TRUE(dialog.m_pActive[3]->GetValue());
