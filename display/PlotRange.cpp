@@ -41,7 +41,8 @@ std::vector<std::string> CheckZoomRanges(bool logX, double yMin, double yMax, do
         messages.push_back(platform::FormatC(GetText(kMustBeLarger).c_str(), "x max", "x min"));
     if (xMin < 0.0)
         messages.push_back(platform::FormatC(GetText(kMustNotBeNegative).c_str(), "x min"));
-    if (logX && xMin < 0.0)
+    // A logarithmic axis has no decade that reaches 0.
+    if (logX && xMin <= 0.0)
         messages.push_back(GetText(kNoLogarithmicNegative));
     return messages;
 }

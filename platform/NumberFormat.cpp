@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -70,6 +71,13 @@ std::string FormatC(const char* format, ...)
     std::string text = FormatCV(format, args);
     va_end(args);
     return text;
+}
+
+std::string FormatLimit(double value)
+{
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return FormatC("%.0f", value);
+    return FormatC("%g", value);
 }
 
 int ScanC(const char* text, const char* format, ...)

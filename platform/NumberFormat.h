@@ -14,6 +14,10 @@ namespace platform
 std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatCV(const char* format, std::va_list args);
 
+// A range limit as a user reads it in a message: a whole number in full ("1000000", not "1e+06"),
+// any other value as %g gives it.
+std::string FormatLimit(double value);
+
 // sscanf in the C locale; returns what sscanf returns.
 int ScanC(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 

@@ -1,8 +1,9 @@
 #include "view/MeasurementSettingsRules.h"
 
+#include "platform/NumberFormat.h"
+
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <limits>
 
@@ -77,10 +78,8 @@ bool InRange(double value, double minimum, double maximum)
 
 std::string RangeMessage(const std::string& field, double minimum, double maximum)
 {
-    char text[200];
-    std::snprintf(text, sizeof text, "%s: please enter a number between %g and %g.", field.c_str(), minimum,
-                  maximum);
-    return text;
+    return field + ": please enter a number between " + platform::FormatLimit(minimum) + " and " +
+           platform::FormatLimit(maximum) + ".";
 }
 
 FftCheckResult CheckFftSettings(const FftCheckValues& values)

@@ -225,7 +225,7 @@ std::string CSndView::GetCurveName(int curve) const
 {
     const int slot = GetOverlaySlotOfCurve(curve);
     if (slot >= 0)
-        return m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_strName;
+        return m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].ShownName(slot);
     // A plot curve: the name its channel was given, else its default name.
     CCurveStyle style;
     if (m_pPlot->GetCurveStyle(curve, style) && !style.m_strLabel.empty())

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "display/Plot.h"
 #include "platform/Archive.h"
 
 void COverlay_settings::CopyFrom(const COverlay_settings& other)
@@ -13,6 +14,12 @@ void COverlay_settings::CopyFrom(const COverlay_settings& other)
     m_dPlotValue3 = other.m_dPlotValue3;
     m_CurveStyle.CopyFrom(other.m_CurveStyle);
     m_bShown = 0;
+}
+
+std::string COverlay_settings::ShownName(int slot) const
+{
+    constexpr int kLabelOverlay = 2;
+    return m_strName.empty() ? GetCurveLabel(slot, kLabelOverlay) : m_strName;
 }
 
 void COverlay_settings::Serialize(CArchive& ar)

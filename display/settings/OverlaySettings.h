@@ -20,6 +20,9 @@ public:
     void CopyFrom(const COverlay_settings& other);
     // Curve, style, shown, axis kind, name, the three plot values.
     void Serialize(CArchive& ar);
+    // The name the legend and the overlay list show for slot `slot` (0..9): the slot's own, or for a
+    // slot without one its default label ("overlay 1"), which is not stored.
+    std::string ShownName(int slot) const;
 
     int m_bShown = 0;
     CCurveStyle m_CurveStyle;

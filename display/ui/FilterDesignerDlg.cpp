@@ -3,6 +3,7 @@
 #include "display/ColorPalette.h"
 #include "display/PlotRange.h"
 #include "display/ui/PlotDlg.h"
+#include "platform/NumberFormat.h"
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
@@ -204,9 +205,9 @@ bool CFilterDesignerDlg::TransferDataFromWindow()
     double order = 0.0;
     const auto refuse = [this](wxTextCtrl* edit, const char* field, double minimum, double maximum)
     {
-        char text[200];
-        std::snprintf(text, sizeof text, "%s: please enter a number between %g and %g.",
-                      Label(field, false).utf8_string().c_str(), minimum, maximum);
+        const std::string text = Label(field, false).utf8_string() + ": please enter a number between " +
+                                 platform::FormatLimit(minimum) + " and " + platform::FormatLimit(maximum) +
+                                 ".";
         platform::ui::ShowMessageBox(text, "Tessarin", wxOK | wxICON_EXCLAMATION, this);
         edit->SetFocus();
         return false;

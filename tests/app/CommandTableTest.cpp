@@ -269,6 +269,41 @@ TEST_F(CommandTableTest, EveryCommandHasItsPromptAndButtonsShowTheirToolTips)
     }
 }
 
+// The analyser and overlay-snapshot buttons show the tool tips of their command tables.
+TEST_F(CommandTableTest, AnalyserAndSnapshotButtonsShowTheirTableToolTips)
+{
+    InstallCommandPrompts();
+    displaytest::ScopedLanguage scoped(LANGUAGE_ENGLISH);
+    CMainFrame* frame = Create(0);
+    const auto findTool = [frame](int command) -> const wxToolBarToolBase*
+    {
+        for (wxToolBar* bar : frame->GetToolbarTable())
+            if (bar)
+                if (const wxToolBarToolBase* tool = bar->FindById(command_id::WxCommandId(command)))
+                    return tool;
+        return nullptr;
+    };
+    struct Case
+    {
+        int command;
+        const char* tip;
+    };
+    for (const Case& c :
+         {Case{view_command::kFftAnalyzer, "FFT analyzer"}, Case{view_command::kMls, "MLS measurement"},
+          Case{view_command::kOscilloscope, "Oscilloscope"},
+          Case{view_command::kBarGraph, "Bar graph analyzer"}, Case{view_command::kImpedance, "Impedance"},
+          Case{view_command::kSpectrogram, "Spectrogram analyzer"},
+          Case{view_command::kDistortion, "Distortion"}, Case{view_command::kPeak, "Peak"},
+          Case{view_command::kAverage, "Average"}, Case{33007, "Overlay #1"}, Case{33008, "Overlay #2"},
+          Case{33009, "Overlay #3"}, Case{33010, "Overlay #4"}, Case{33011, "Overlay #5"}})
+    {
+        const wxToolBarToolBase* tool = findTool(c.command);
+        ASSERT_NE(tool, nullptr) << c.command;
+        EXPECT_EQ(tool->GetShortHelp().utf8_string(), c.tip) << c.command;
+    }
+    DestroyFrame();
+}
+
 // Pictures of the main window in both GUI modes: the toolbar pictures, the status-bar prompt of a
 // highlighted menu item and the tool tip of the button under the mouse.
 TEST_F(CommandTableTest, PicturesOfTheMainWindowInBothModes)

@@ -33,6 +33,7 @@
 #include <wx/choice.h>
 #include <wx/menu.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -291,6 +292,24 @@ TEST_F(SettingsDialogsTest, FftPropertiesChecksRepeatTheDialogAndTheFftSizeGrows
     }
 }
 
+// The range message names an integer field's limits as the whole numbers they are.
+TEST_F(SettingsDialogsTest, FftPropertiesRateOutOfRangeNamesItsLimitsInFull)
+{
+    MessageLog log;
+    const int rate = m_engine.m_nSampleRate;
+    FillAndConfirm answer(
+        [&](wxDialog& dialog, int)
+        {
+            SetText(dialog, CFftPropertiesDlg::kIdSampleRate, "0");
+            return true;
+        });
+    RunCommand(command_id::kSettings);
+    EXPECT_EQ(answer.m_refused, 1);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], "Sample Rate: please enter a number between 1 and 1000000.");
+    EXPECT_EQ(m_engine.m_nSampleRate, rate);
+}
+
 TEST_F(SettingsDialogsTest, TriggerDelayIsStoredInFramesAndReopensInMilliseconds)
 {
     m_engine.m_nSampleRate = 48000;
@@ -435,6 +454,27 @@ TEST_F(SettingsDialogsTest, TheHiddenVectorAverageEditIsExchangedAndChecked)
     EXPECT_NE(log.texts[0].find("Vector Average"), std::string::npos) << log.texts[0];
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
     EXPECT_EQ(dialog.m_nVectorAverages, 2048);
+}
+
+// The dialog keeps its impedance note hidden.
+TEST_F(SettingsDialogsTest, DualSettingsKeepTheImpedanceNoteHidden)
+{
+    int notes = 0;
+    FillAndConfirm answer(
+        [&](wxDialog& dialog, int)
+        {
+            for (wxWindow* child : dialog.GetChildren())
+                if (auto* text = dynamic_cast<wxStaticText*>(child);
+                    text && text->GetLabel().StartsWith("For impedance measurement"))
+                {
+                    ++notes;
+                    EXPECT_FALSE(text->IsShown());
+                }
+            return false;
+        });
+    RunCommand(command_id::kDsp);
+    EXPECT_EQ(answer.m_shown, 1);
+    EXPECT_GE(notes, 1);
 }
 
 TEST_F(SettingsDialogsTest, DualSettingsAndImpedanceStoreOnlyAfterOk)

@@ -104,3 +104,16 @@ TEST(NumberFormat, ParseInt64TakesSignedDecimalsAndSaturates)
 }
 
 }  // namespace
+
+TEST(NumberFormat, LimitsPrintWholeNumbersInFull)
+{
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{1.0, "1"}, Case{1000000.0, "1000000"}, Case{1e9, "1000000000"}, Case{-200.0, "-200"},
+          Case{0.0, "0"}, Case{0.001, "0.001"}, Case{2.5, "2.5"}, Case{1e300, "1e+300"}})
+        EXPECT_EQ(platform::FormatLimit(c.value), c.text) << c.value;
+}

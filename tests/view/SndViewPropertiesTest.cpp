@@ -68,6 +68,8 @@ TEST(CheckAxisRanges, NamesEveryRangeThatIsWrong)
          -1.0,
          1.0,
          {"x min must not be negative", "negative x axis range can't be logarithmic"}},
+        {0, 0.0, 100.0, -1.0, 1.0, {}},
+        {1, 0.0, 100.0, -1.0, 1.0, {"negative x axis range can't be logarithmic"}},
         {0, 10.0, 10.0, 0.0, 1.0, {"x max must be larger than x min"}},
         {0, 0.0, 10.0, 5.0, 1.0, {"y max must be larger than y min"}},
     };

@@ -70,7 +70,7 @@ bool CConfigOverlaysDlg::TransferDataToWindow()
 {
     for (std::size_t r = 0; r < kRows; ++r)
     {
-        m_pNames[r]->ChangeValue(Wx(m_settings.m_Overlays[r].m_strName));
+        m_pNames[r]->ChangeValue(Wx(m_settings.m_Overlays[r].ShownName(static_cast<int>(r))));
         m_pActive[r]->SetValue(m_settings.m_Overlays[r].m_bShown == 1);
     }
     return true;
@@ -81,8 +81,13 @@ bool CConfigOverlaysDlg::TransferDataFromWindow()
     for (std::size_t r = 0; r < kRows; ++r)
     {
         COverlay_settings& overlay = m_settings.m_Overlays[r];
-        overlay.m_strName = m_pNames[r]->GetValue().utf8_string();
-        overlay.m_CurveStyle.m_strLabel = overlay.m_strName;
+        // A slot without a name keeps none while its default label is left as shown.
+        const std::string name = m_pNames[r]->GetValue().utf8_string();
+        if (!overlay.m_strName.empty() || name != overlay.ShownName(static_cast<int>(r)))
+        {
+            overlay.m_strName = name;
+            overlay.m_CurveStyle.m_strLabel = overlay.m_strName;
+        }
         overlay.m_bShown = m_pActive[r]->GetValue() ? 1 : 0;
     }
     return true;

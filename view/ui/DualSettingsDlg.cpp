@@ -78,10 +78,11 @@ CDualSettingsDlg::CDualSettingsDlg(wxWindow* parent)
     sizer->Add(m_pExchange, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     sizer->Add(m_pLinearScaling, 0, wxLEFT | wxRIGHT, 10);
     sizer->Add(factors, 0, wxALL, 10);
-    sizer->Add(
-        new wxStaticText(this, wxID_ANY,
-                         "For impedance measurement use R-L for time domain and L/R for frequency domain"),
-        0, wxLEFT | wxRIGHT, 10);
+    // The impedance note stays hidden.
+    auto* note = new wxStaticText(
+        this, wxID_ANY, "For impedance measurement use R-L for time domain and L/R for frequency domain");
+    note->Hide();
+    sizer->Add(note, 0, wxLEFT | wxRIGHT, 10);
     FinishDialog(this, sizer);
 }
 

@@ -160,6 +160,31 @@ TEST_F(DspDialogsTest, FilterThreeWritesTheSlotOfEveryChannel)
     EXPECT_EQ(Conditioning().m_settings[0].designed[2].m_nOrder, 4);
 }
 
+// A corner frequency beyond the designer's range is refused; the message gives the limits in full.
+TEST_F(DspDialogsTest, FilterCornerOutOfRangeNamesItsLimitsInFull)
+{
+    CSndView& view = View();
+    m_boxes.clear();
+    const std::size_t ran = RunWithSteps(
+        [&] { view.OnCommand(view_command::kFirstFreeFilter); },
+        {On<CFilterDesignerDlg>(
+             [&](CFilterDesignerDlg& dialog)
+             {
+                 Find<wxTextCtrl>(dialog, CFilterDesignerDlg::kIdUpper).ChangeValue("2000000000");
+                 Press(dialog, wxID_OK);
+             }),
+         On<CFilterDesignerDlg>(
+             [&](CFilterDesignerDlg& dialog)
+             {
+                 EXPECT_TRUE(dialog.IsModal());
+                 dialog.EndModal(wxID_CANCEL);
+             })});
+    EXPECT_EQ(ran, 2u);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].find(": please enter a number between 0 and 1000000000."), std::string::npos)
+        << m_boxes[0];
+}
+
 // A live 2 kHz tone through a Butterworth low-pass at 500 Hz of order 2 chosen in the designer:
 // the peak falls by the preview's own response at 2 kHz, within 0.1 dB.
 TEST_F(DspDialogsTest, AFreeFilterAttenuatesTheToneByThePreviewResponse)

@@ -235,7 +235,7 @@ TEST_F(OverlayDialogsTest, ConfigOverlaysRenamesRestylesAndHidesThroughItsRows)
                                [&](CConfigOverlaysDlg& dialog)
                                {
                                    EXPECT_EQ(dialog.GetTitle(), "overlay");
-                                   EXPECT_EQ(dialog.m_pNames[0]->GetValue().utf8_string(), Slot(0).m_strName);
+                                   EXPECT_EQ(dialog.m_pNames[0]->GetValue().utf8_string(), Slot(0).ShownName(0));
                                    EXPECT_TRUE(dialog.m_pActive[0]->GetValue());
                                    EXPECT_FALSE(dialog.m_pActive[1]->GetValue());
                                    EXPECT_TRUE(dialog.m_pActive[3]->GetValue());
@@ -277,6 +277,33 @@ TEST_F(OverlayDialogsTest, ConfigOverlaysRenamesRestylesAndHidesThroughItsRows)
     EXPECT_EQ(Slot(0).m_strName, "Reference");
     EXPECT_EQ(Slot(3).m_bShown, 1);
     EXPECT_EQ(Slot(9).m_bShown, 1);
+}
+
+// A snapshot into a slot that was never named shows the slot's default label in the legend and in
+// the overlay list; confirming the list leaves the slot without a stored name.
+TEST_F(OverlayDialogsTest, AnUnnamedSnapshotShowsItsDefaultLabelWithoutStoringIt)
+{
+    CSndView& view = View();
+    Slot(0).m_strName.clear();
+    ASSERT_TRUE(view.OnCommand(view_command::kFirstOverlaySnapshot));
+    const int curve = view.FindCurveByData(0);
+    ASSERT_GE(curve, 0);
+    EXPECT_EQ(view.GetCurveName(curve), "overlay 1");
+    const CLegendDlg& legend = view.GetPlot().m_legend;
+    ASSERT_LT(curve, legend.m_nCount);
+    EXPECT_EQ(legend.m_entries[static_cast<std::size_t>(curve)].m_strLabel, "overlay 1");
+
+    const std::size_t ran = RunWithSteps([&] { EXPECT_TRUE(view.OnCommand(view_command::kConfigOverlays)); },
+                                         {On<CConfigOverlaysDlg>(
+                                             [](CConfigOverlaysDlg& dialog)
+                                             {
+                                                 EXPECT_EQ(dialog.m_pNames[0]->GetValue(), "overlay 1");
+                                                 EXPECT_EQ(dialog.m_pNames[9]->GetValue(), "overlay 10");
+                                                 EXPECT_TRUE(Press(dialog, wxID_OK));
+                                             })});
+    EXPECT_EQ(ran, 1u);
+    EXPECT_TRUE(Slot(0).m_strName.empty());
+    EXPECT_EQ(view.GetCurveName(curve), "overlay 1");
 }
 
 TEST_F(OverlayDialogsTest, TextFileSaveAndLoadDialogsCarryOverlayAndFormat)
