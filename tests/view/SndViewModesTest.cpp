@@ -551,6 +551,21 @@ TEST_F(SndViewModes, UnknownCommandIsRefused)
 
 class SndViewSlots : public ViewFixture
 {
+protected:
+    // A stopped window that has drawn its first picture on its idle turn; `first` is its count of
+    // drawings then.
+    CSndView& StoppedWithItsFirstPicture(int& first)
+    {
+        CSndView& view = MakeView();
+        FakeViewWindow& window = Window(0);
+        window.m_pView = &view;
+        window.m_bPaint = true;
+        m_engine.m_bProcessingEnabled.store(1);
+        view.OnIdle();
+        first = window.m_nDraws;
+        EXPECT_GE(first, 1) << "the first picture";
+        return view;
+    }
 };
 
 TEST_F(SndViewSlots, WindowsTakeTheFirstFreeSlotAndAClosedOneComesBackFresh)
@@ -686,14 +701,9 @@ TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
 // nothing new draws nothing, and no refresh timer runs.
 TEST_F(SndViewSlots, AStoppedWindowDrawsOnItsIdleTurnOnlyWhatChanged)
 {
-    CSndView& view = MakeView();
+    int first = 0;
+    CSndView& view = StoppedWithItsFirstPicture(first);
     FakeViewWindow& window = Window(0);
-    window.m_pView = &view;
-    window.m_bPaint = true;
-    m_engine.m_bProcessingEnabled.store(1);
-    view.OnIdle();
-    const int first = window.m_nDraws;
-    EXPECT_GE(first, 1) << "the first picture";
     view.OnIdle();
     view.OnIdle();
     EXPECT_EQ(window.m_nDraws, first);
@@ -715,14 +725,10 @@ TEST_F(SndViewSlots, AStoppedWindowDrawsOnItsIdleTurnOnlyWhatChanged)
 // figures are read off the held curve where it stands); a pointer that stays draws nothing more.
 TEST_F(SndViewSlots, AStoppedWindowDrawsOnItsIdleTurnWhenThePointerMoved)
 {
-    CSndView& view = MakeView();
+    int first = 0;
+    CSndView& view = StoppedWithItsFirstPicture(first);
     FakeViewWindow& window = Window(0);
-    window.m_pView = &view;
-    window.m_bPaint = true;
-    m_engine.m_bProcessingEnabled.store(1);
-    view.OnIdle();
-    const int first = window.m_nDraws;
-    ASSERT_GE(first, 1) << "the first picture";
+    ASSERT_GE(first, 1);
     view.OnIdle();
     ASSERT_EQ(window.m_nDraws, first);
 

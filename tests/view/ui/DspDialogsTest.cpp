@@ -68,6 +68,24 @@ protected:
         m_responder.reset();
         CloseLiveView();
     }
+    // Types `value` into the designer's field `id` and presses OK, which is refused: the dialog that
+    // stays open is then cancelled. The count of dialog steps run.
+    std::size_t TypeRefusedDesignerValue(CSndView& view, int command, int id, const char* value)
+    {
+        return RunWithSteps([&] { view.OnCommand(command); },
+                            {On<CFilterDesignerDlg>(
+                                 [&](CFilterDesignerDlg& dialog)
+                                 {
+                                     Find<wxTextCtrl>(dialog, id).ChangeValue(value);
+                                     Press(dialog, wxID_OK);
+                                 }),
+                             On<CFilterDesignerDlg>(
+                                 [&](CFilterDesignerDlg& dialog)
+                                 {
+                                     EXPECT_TRUE(dialog.IsModal());
+                                     dialog.EndModal(wxID_CANCEL);
+                                 })});
+    }
 
     // Saves a picture of the dialog as it shows now.
     void Picture(wxDialog& dialog, const std::string& name)
@@ -141,19 +159,7 @@ TEST_F(DspDialogsTest, FilterThreeWritesTheSlotOfEveryChannel)
 
     // An order outside 1..8 is refused and the dialog stays open.
     m_boxes.clear();
-    ran = RunWithSteps([&] { view.OnCommand(command); },
-                       {On<CFilterDesignerDlg>(
-                            [&](CFilterDesignerDlg& dialog)
-                            {
-                                Find<wxTextCtrl>(dialog, CFilterDesignerDlg::kIdOrder).ChangeValue("9");
-                                Press(dialog, wxID_OK);
-                            }),
-                        On<CFilterDesignerDlg>(
-                            [&](CFilterDesignerDlg& dialog)
-                            {
-                                EXPECT_TRUE(dialog.IsModal());
-                                dialog.EndModal(wxID_CANCEL);
-                            })});
+    ran = TypeRefusedDesignerValue(view, command, CFilterDesignerDlg::kIdOrder, "9");
     EXPECT_EQ(ran, 2u);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].find("between 1 and 8"), std::string::npos) << m_boxes[0];
@@ -165,20 +171,8 @@ TEST_F(DspDialogsTest, FilterCornerOutOfRangeNamesItsLimitsInFull)
 {
     CSndView& view = View();
     m_boxes.clear();
-    const std::size_t ran = RunWithSteps(
-        [&] { view.OnCommand(view_command::kFirstFreeFilter); },
-        {On<CFilterDesignerDlg>(
-             [&](CFilterDesignerDlg& dialog)
-             {
-                 Find<wxTextCtrl>(dialog, CFilterDesignerDlg::kIdUpper).ChangeValue("2000000000");
-                 Press(dialog, wxID_OK);
-             }),
-         On<CFilterDesignerDlg>(
-             [&](CFilterDesignerDlg& dialog)
-             {
-                 EXPECT_TRUE(dialog.IsModal());
-                 dialog.EndModal(wxID_CANCEL);
-             })});
+    const std::size_t ran = TypeRefusedDesignerValue(view, view_command::kFirstFreeFilter,
+                                                     CFilterDesignerDlg::kIdUpper, "2000000000");
     EXPECT_EQ(ran, 2u);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_NE(m_boxes[0].find(": please enter a number between 0 and 1000000000."), std::string::npos)
