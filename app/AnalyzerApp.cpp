@@ -352,8 +352,6 @@ bool CAnalyzerApp::InitInstance()
         return false;
     }
     // 7.
-    const wxSize size = frame->GetSize();
-    platform::ui::SetFirstLayoutSize(frame->GetHandle(), size.GetWidth(), size.GetHeight());
     frame->Show();
     Trace("main window shown");
     // 8.

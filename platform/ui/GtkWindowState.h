@@ -15,10 +15,5 @@ bool IsMapped(void* widget);
 // Whether the toolkit is handing on the X server's report of where this window now is (a configure
 // event of its own) at this moment, rather than a request of the program's.
 bool InConfigureReport(void* widget);
-// Gives a top-level window that is not on the X server yet the size it will show at, as the size
-// its contents are laid out in when it first shows. The toolkit may lay out a window that waits for
-// the window manager's frame sizes at its placeholder size of a pixel or two, which squeezes its
-// menu bar and toolbars below their least height.
-void SetFirstLayoutSize(void* widget, int width, int height);
 
 }  // namespace platform::ui
