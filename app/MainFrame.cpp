@@ -152,7 +152,6 @@ bool CMainFrame::OnCreate()
 
     m_pContainer->SetActiveChildChanged([this](MdiChildFrame*) { UpdateTitle(); });
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    Bind(wxEVT_SIZE, &CMainFrame::OnSize, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
     Bind(wxEVT_MENU_HIGHLIGHT, &CMainFrame::OnMenuHighlight, this);
     // Every command of the table that has its handler.
@@ -363,6 +362,9 @@ bool CMainFrame::CreateStatusBarWithPanes()
     if (!bar)
         return false;
     SizeStatusPanes(*bar);
+    // The bar's own size, not the frame's: the toolkit may lay the bar out after the frame's size
+    // event has been handled.
+    bar->Bind(wxEVT_SIZE, &CMainFrame::OnStatusBarSize, this);
     return true;
 }
 
@@ -674,8 +676,9 @@ void CMainFrame::OnTimerFired(int id)
         PostCommand(commandId);
 }
 
-void CMainFrame::OnSize(wxSizeEvent& event)
+void CMainFrame::OnStatusBarSize(wxSizeEvent& event)
 {
+    // The bar works out its panes in its own handler of this event: the lists follow after it.
     event.Skip();
     CallAfter(
         [this]

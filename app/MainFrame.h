@@ -233,7 +233,7 @@ private:
     void UpdateTitle();
 
     void OnClose(wxCloseEvent& event);
-    void OnSize(wxSizeEvent& event);
+    void OnStatusBarSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
     wxToolBar* MakeToolbar(std::uint32_t bit, int size, wxToolBar* bar = nullptr);
     void RunCommand(const CommandEntry& entry);
