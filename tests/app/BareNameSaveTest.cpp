@@ -56,18 +56,8 @@ private:
     std::string m_exportName;
 };
 
-class BareNameSaveTest : public testsupport::EngineFrameFixture
+class BareNameSaveTest : public testsupport::NewWorkspaceFrameFixture
 {
-protected:
-    void SetUp() override
-    {
-        testsupport::EngineFrameFixture::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(m_app->OnFileNew());
-        wxTheApp->Yield(true);
-        std::filesystem::create_directories(m_home.File(""));
-    }
 };
 
 TEST_F(BareNameSaveTest, EachSaveDialogAsksAboutTheCompletedNamesFileAndCancelKeepsIt)

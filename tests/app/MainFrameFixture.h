@@ -21,6 +21,7 @@
 #include <optional>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -191,6 +192,27 @@ protected:
         m_engine.m_bProcessingEnabled.store(1);
         view.OnCommand(view_command::kStart);
         return PumpUntil([&] { return m_engine.m_nAnalysisCounter.load() > 2; }, 5000);
+    }
+};
+
+// An engine frame with a new workspace, its first measurement window shown, and the test home's
+// folder made for the files a test saves.
+class NewWorkspaceFrameFixture : public EngineFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFrameFixture::SetUp();
+        if (IsSkipped())
+            return;
+        NewWorkspace();
+        std::filesystem::create_directories(m_home.File(""));
+    }
+    // File > New, and the new workspace's first window shown.
+    void NewWorkspace()
+    {
+        ASSERT_TRUE(m_app->OnFileNew());
+        wxTheApp->Yield(true);
     }
 };
 

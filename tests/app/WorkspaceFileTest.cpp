@@ -21,23 +21,16 @@
 namespace
 {
 
-class WorkspaceFileTest : public testsupport::EngineFrameFixture
+class WorkspaceFileTest : public testsupport::NewWorkspaceFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        testsupport::EngineFrameFixture::SetUp();
-        if (IsSkipped())
-            return;
-        ASSERT_TRUE(m_app->OnFileNew());
-    }
     void Restart()
     {
         DestroyFrame();
         m_app.reset();
         m_app = std::make_unique<CAnalyzerApp>();
         CreateWithEngine();
-        ASSERT_TRUE(m_app->OnFileNew());
+        NewWorkspace();
     }
     std::string Path(const std::string& name) const { return m_home.File(name).string(); }
     std::size_t WindowCount() const { return m_frame->GetContainer()->GetChildFrames().size(); }
@@ -54,7 +47,6 @@ protected:
 
 TEST_F(WorkspaceFileTest, SaveAsThenOpenGivesTheSameRecordsAndBytes)
 {
-    std::filesystem::create_directories(m_home.File(""));
     m_engine.SetFftSize(4096);
     m_engine.m_nSampleRate = 48000;
     // Save As through its command and the file dialog; the name gets its ".wst".
@@ -96,7 +88,6 @@ TEST_F(WorkspaceFileTest, SaveAsThenOpenGivesTheSameRecordsAndBytes)
 
 TEST_F(WorkspaceFileTest, RecentFilesKeepTheLastFourNewestFirstAcrossARestart)
 {
-    std::filesystem::create_directories(m_home.File(""));
     for (const char* name : {"a.wst", "b.wst", "c.wst", "d.wst", "e.wst"})
         ASSERT_TRUE(m_app->SaveWorkspaceAs(Path(name)));
     // Opening one again moves it to the top.
@@ -130,7 +121,6 @@ TEST_F(WorkspaceFileTest, RecentFilesKeepTheLastFourNewestFirstAcrossARestart)
 // The slots the list does not fill are greyed and named in the program's language.
 TEST_F(WorkspaceFileTest, UnfilledRecentFileSlotsReadTheirNameInTheProgramsLanguage)
 {
-    std::filesystem::create_directories(m_home.File(""));
     ASSERT_TRUE(m_app->SaveWorkspaceAs(Path("only.wst")));
     const struct
     {
@@ -161,7 +151,6 @@ TEST_F(WorkspaceFileTest, UnfilledRecentFileSlotsReadTheirNameInTheProgramsLangu
 
 TEST_F(WorkspaceFileTest, CloseWritesSavedWorkspaceAndRefusedFilesLeaveTheOpenOne)
 {
-    std::filesystem::create_directories(m_home.File(""));
     ASSERT_TRUE(m_app->SaveWorkspaceAs(Path("good.wst")));
     const std::string good = Bytes(Path("good.wst"));
     // Damaged (cut short) and foreign (another signature) files.
