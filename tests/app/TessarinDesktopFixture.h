@@ -54,6 +54,11 @@ protected:
         // A program that measures from its start stays busy: it is then taken as it is.
         m_desktop.WaitSettled(30s);
         m_desktop.Settle(1500ms);
+        // The window as it shows now: when it first appeared it may not have had its size yet.
+        if (frame)
+            if (auto settled = m_desktop.WaitWindowWhere([&](const DesktopWindow& window)
+                                                         { return window.id == frame->id; }))
+                return settled;
         return frame;
     }
     // Opens a menu of the main window: a click on "DSP", then `steps` presses of the arrow key

@@ -86,10 +86,7 @@ std::optional<std::pair<int, int>> DrawnBoxRows(const std::vector<unsigned>& pix
 
 TEST_F(ToolbarDesktopTest, TheSmoothingListFitsItsToolbar)
 {
-    ASSERT_TRUE(Launch().has_value());
-    // The window as it shows once the program has settled (when it first appears it may not have
-    // its size yet).
-    const auto frame = m_desktop.WaitWindow("Halvek");
+    const auto frame = Launch();
     ASSERT_TRUE(frame.has_value());
 
     // The smoothing list shows "Off" at the start; the buttons of the toolbar row are the buttons
