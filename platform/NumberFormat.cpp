@@ -38,6 +38,12 @@ std::string_view NumberPrefix(std::string_view text)
     return text.substr(0, end);
 }
 
+// The common tail of the range messages.
+std::string Between(double minimum, double maximum)
+{
+    return " between " + FormatLimit(minimum) + " and " + FormatLimit(maximum) + ".";
+}
+
 }  // namespace
 
 CLocaleScope::CLocaleScope() : m_previous(uselocale(CLocale())) {}
@@ -78,6 +84,21 @@ std::string FormatLimit(double value)
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
         return FormatC("%.0f", value);
     return FormatC("%g", value);
+}
+
+std::string RangeMessage(double minimum, double maximum)
+{
+    return "Please enter a number" + Between(minimum, maximum);
+}
+
+std::string IntegerRangeMessage(double minimum, double maximum)
+{
+    return "Please enter an integer" + Between(minimum, maximum);
+}
+
+std::string RangeMessage(std::string_view field, double minimum, double maximum)
+{
+    return std::string(field) + ": please enter a number" + Between(minimum, maximum);
 }
 
 int ScanC(const char* text, const char* format, ...)

@@ -18,6 +18,14 @@ std::string FormatCV(const char* format, std::va_list args);
 // any other value as %g gives it.
 std::string FormatLimit(double value);
 
+// The message for an entry that lies outside its range, the limits as FormatLimit gives them:
+// "Please enter a number between 1 and 1000000." ("an integer" for an entry that takes whole numbers
+// only). With a field name the message begins with it: "Sample Rate: please enter a number between
+// 1 and 1000000."
+std::string RangeMessage(double minimum, double maximum);
+std::string IntegerRangeMessage(double minimum, double maximum);
+std::string RangeMessage(std::string_view field, double minimum, double maximum);
+
 // sscanf in the C locale; returns what sscanf returns.
 int ScanC(const char* text, const char* format, ...) __attribute__((format(scanf, 2, 3)));
 

@@ -78,8 +78,7 @@ bool InRange(double value, double minimum, double maximum)
 
 std::string RangeMessage(const std::string& field, double minimum, double maximum)
 {
-    return field + ": please enter a number between " + platform::FormatLimit(minimum) + " and " +
-           platform::FormatLimit(maximum) + ".";
+    return platform::RangeMessage(field, minimum, maximum);
 }
 
 FftCheckResult CheckFftSettings(const FftCheckValues& values)

@@ -45,10 +45,9 @@ bool ReadNumber(wxTextCtrl* edit, double lo, double hi, bool integer, double& va
     if (entered.empty() || end == entered.c_str() || *end != '\0' || errno != 0 || !(number >= lo) ||
         !(number <= hi))
     {
-        platform::ui::ShowMessageBox(platform::FormatC(integer ? "Please enter an integer between %g and %g."
-                                                               : "Please enter a number between %g and %g.",
-                                                       lo, hi),
-                                     "Tessarin", wxOK | wxICON_EXCLAMATION, edit->GetParent());
+        platform::ui::ShowMessageBox(
+            integer ? platform::IntegerRangeMessage(lo, hi) : platform::RangeMessage(lo, hi), "Tessarin",
+            wxOK | wxICON_EXCLAMATION, edit->GetParent());
         edit->SetFocus();
         return false;
     }

@@ -219,7 +219,8 @@ bool DispPropPage::ReadInt(wxTextCtrl* edit, long long min, long long max, long 
     if (text.empty() || used != text.size())
         return Refuse(edit, "Please enter an integer.");
     if (read < min || read > max)
-        return Refuse(edit, platform::FormatC("Please enter an integer between %lld and %lld.", min, max));
+        return Refuse(edit,
+                      platform::IntegerRangeMessage(static_cast<double>(min), static_cast<double>(max)));
     value = read;
     return true;
 }
@@ -232,7 +233,7 @@ bool DispPropPage::ReadUnsigned(wxTextCtrl* edit, unsigned min, unsigned max, un
     if (text.empty() || used != text.size() || read < 0)
         return Refuse(edit, "Please enter a positive integer.");
     if (read < min || read > max)
-        return Refuse(edit, platform::FormatC("Please enter an integer between %u and %u.", min, max));
+        return Refuse(edit, platform::IntegerRangeMessage(min, max));
     value = static_cast<unsigned>(read);
     return true;
 }
@@ -248,8 +249,7 @@ bool DispPropPage::ReadFloat(wxTextCtrl* edit, float min, float max, float& valu
     if (!ReadDouble(edit, read))
         return false;
     if (read < min || read > max)
-        return Refuse(edit, platform::FormatC("Please enter a number between %g and %g.",
-                                              static_cast<double>(min), static_cast<double>(max)));
+        return Refuse(edit, platform::RangeMessage(min, max));
     value = static_cast<float>(read);
     return true;
 }

@@ -205,10 +205,11 @@ bool CFilterDesignerDlg::TransferDataFromWindow()
     double order = 0.0;
     const auto refuse = [this](wxTextCtrl* edit, const char* field, double minimum, double maximum)
     {
-        const std::string text = Label(field, false).utf8_string() + ": please enter a number between " +
-                                 platform::FormatLimit(minimum) + " and " + platform::FormatLimit(maximum) +
-                                 ".";
-        platform::ui::ShowMessageBox(text, "Tessarin", wxOK | wxICON_EXCLAMATION, this);
+        // Both programs show the designer (Pulvera for its free filter): the box bears the running one's
+        // name.
+        platform::ui::ShowMessageBox(
+            platform::RangeMessage(Label(field, false).utf8_string(), minimum, maximum),
+            platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
         edit->SetFocus();
         return false;
     };

@@ -81,9 +81,8 @@ bool CNumberFields::FromWindow(wxWindow* parent) const
         double value = 0.0;
         if (!ParseNumber(field.edit->GetValue(), value) || value < field.min || value > field.max)
         {
-            platform::ui::ShowMessageBox(
-                platform::FormatC("Please enter a number between %g and %g.", field.min, field.max),
-                platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, parent);
+            platform::ui::ShowMessageBox(platform::RangeMessage(field.min, field.max),
+                                         platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, parent);
             field.edit->SetFocus();
             field.edit->SelectAll();
             return false;

@@ -862,6 +862,41 @@ TEST_F(PulveraWindowTest, AVolumeChangeWhilePlayingShowsTheLevelThatSounds)
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
 }
 
+// A corner frequency above the free filter designer's range is refused in a box that bears the
+// running program's name (not Tessarin's) and names the limits in full; the dialog stays open.
+TEST_F(PulveraWindowTest, FreeFilterCornerOutOfRangeIsRefusedInTheProgramsOwnBox)
+{
+    std::vector<platform::ui::MessageBoxRequest> boxes;
+    platform::ui::ScopedMessageBoxResponder answer(
+        [&boxes](const platform::ui::MessageBoxRequest& request)
+        {
+            boxes.push_back(request);
+            return wxID_OK;
+        });
+    const std::size_t ran = testsupport::RunWithSteps(
+        [this] { Command(kFreeFilter); },
+        {testsupport::On<CFilterDesignerDlg>(
+             [](CFilterDesignerDlg& dialog)
+             {
+                 dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CFilterDesignerDlg::kIdUpper))
+                     ->ChangeValue("2e9");
+                 testsupport::Press(dialog, wxID_OK);
+             }),
+         testsupport::On<CFilterDesignerDlg>(
+             [](CFilterDesignerDlg& dialog)
+             {
+                 EXPECT_TRUE(dialog.IsModal());
+                 dialog.EndModal(wxID_CANCEL);
+             })});
+    EXPECT_EQ(ran, 2u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(": please enter a number between 0 and 1000000000."), std::string::npos)
+        << boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, wxTheApp->GetAppDisplayName().utf8_string());
+    EXPECT_NE(boxes[0].caption, "Tessarin");
+    EXPECT_FALSE(m_core->m_generator.IsFreeFilterOn());
+}
+
 // A frequency above Pulvera's 20000 Hz typed into the panel (Enter) is refused with the range
 // message; the generator keeps its frequency.
 TEST_F(PulveraWindowTest, AFrequencyAboveTheLimitIsRefused)

@@ -117,3 +117,28 @@ TEST(NumberFormat, LimitsPrintWholeNumbersInFull)
           Case{0.0, "0"}, Case{0.001, "0.001"}, Case{2.5, "2.5"}, Case{1e300, "1e+300"}})
         EXPECT_EQ(platform::FormatLimit(c.value), c.text) << c.value;
 }
+
+TEST(NumberFormat, RangeMessagesNameTheirLimitsInFull)
+{
+    struct Case
+    {
+        std::string message;
+        const char* text;
+    };
+    const Case cases[] = {
+        {platform::RangeMessage(0.0, 1e6), "Please enter a number between 0 and 1000000."},
+        {platform::RangeMessage(-1e9, 1e9), "Please enter a number between -1000000000 and 1000000000."},
+        {platform::RangeMessage(0.0, 9999999.0), "Please enter a number between 0 and 9999999."},
+        {platform::RangeMessage(0.001, 2000.0), "Please enter a number between 0.001 and 2000."},
+        {platform::RangeMessage(-500.0, -0.5), "Please enter a number between -500 and -0.5."},
+        {platform::RangeMessage(-3.4e38, 3.4e38), "Please enter a number between -3.4e+38 and 3.4e+38."},
+        {platform::IntegerRangeMessage(1.0, 1e6), "Please enter an integer between 1 and 1000000."},
+        {platform::IntegerRangeMessage(-20.0, 20.0), "Please enter an integer between -20 and 20."},
+        {platform::RangeMessage("Sample Rate", 1.0, 1e6),
+         "Sample Rate: please enter a number between 1 and 1000000."},
+        {platform::RangeMessage("file length", 0.001, 1e9),
+         "file length: please enter a number between 0.001 and 1000000000."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.message, c.text);
+}

@@ -450,6 +450,19 @@ TEST_F(PlotDialogsTest, VectorscopeHistoryDepthIsLimitedToTheImagesSlots)
     EXPECT_EQ(m_messages.size(), 3u);
 }
 
+// The rotation angle's limits of a thousand million either way are named in full.
+TEST_F(PlotDialogsTest, VectorscopeAngleOutOfRangeNamesItsLimitsInFull)
+{
+    CVectorscopeSettingsDlg dialog(m_frame);
+    dialog.m_dFreeAngle = 30.0;
+    dialog.TransferDataToWindow();
+    static_cast<wxTextCtrl*>(dialog.FindWindow(CVectorscopeSettingsDlg::kIdFreeAngle))->ChangeValue("2e9");
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(m_messages,
+              (std::vector<std::string>{"Please enter a number between -1000000000 and 1000000000."}));
+    EXPECT_EQ(dialog.m_dFreeAngle, 30.0);
+}
+
 // Draws the plot at `size` and checks that every text lies whole inside it; true when the x axis
 // ends with its label "20k".
 bool DrawsLabelsWholeAndThe20kLabel(CPlot& plot, wxSize size)

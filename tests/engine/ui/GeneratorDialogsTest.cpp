@@ -347,6 +347,32 @@ TEST_F(GeneratorDialogsTest, OutOfRangeInputIsRefused)
     }
 }
 
+// The step's limit of a million and the crest factor's of a thousand million are named in full, not
+// in exponent form.
+TEST_F(GeneratorDialogsTest, LargeLimitsAreNamedInFull)
+{
+    struct Case
+    {
+        int command;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CGeneratorDlg::kIdSteps, "2000000", "Please enter a number between 0 and 1000000."},
+        {CGeneratorDlg::kCmdCrestFactor, "x", "Please enter a number between -1000000000 and 1000000000."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        m_messages.clear();
+        Answer answer([&](wxDialog& dialog) { Edit(dialog, 0)->ChangeValue(c.text); });
+        m_panel->RunCommand(c.command);
+        EXPECT_FALSE(answer.accepted);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0], c.message);
+    }
+}
+
 TEST_F(GeneratorDialogsTest, WaveFileShowsItsFactsAndPlays)
 {
     const std::filesystem::path wave = m_home.Root() / "tone.wav";

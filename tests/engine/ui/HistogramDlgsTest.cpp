@@ -104,6 +104,20 @@ TEST_F(HistogramDlgsTest, SettingsShowTheCaptureTimeSplitAndRefuseBadEntries)
     dialog.Hide();
 }
 
+// The time window's limit of 9999999 ms is named as it is, not rounded into exponent form.
+TEST_F(HistogramDlgsTest, TimeWindowAboveItsLimitNamesTheLimitInFull)
+{
+    CHistogramSettingsDlg dialog(nullptr);
+    dialog.m_dTimeWindowMs = 100.0;
+    dialog.m_nPoints = 1024;
+    dialog.TransferDataToWindow();
+    Edit(dialog, 220)->ChangeValue("10000000");
+    EXPECT_FALSE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Please enter a number between 0 and 9999999."}));
+    EXPECT_EQ(dialog.m_dTimeWindowMs, 100.0);
+    dialog.Hide();
+}
+
 TEST_F(HistogramDlgsTest, CurveSelectTakesTheChosenCurve)
 {
     CHistogramCurveSelectDlg dialog(nullptr);
