@@ -189,6 +189,8 @@ void CBandAnalyzer::ConfigureLocked()
         m_maxFrequency = kMaxFallback * m_sampleRate;
 
     SelectWidebandSlots();
+    // A configured analyser measures from nothing: no weighting keeps the tail of an earlier run.
+    m_weightingFilters.Reset();
     for (int i = 0; i < m_widebandCount; ++i)
     {
         m_widebandMeters[i]->m_sampleRate = m_sampleRate;

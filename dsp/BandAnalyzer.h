@@ -56,7 +56,9 @@ public:
     CBandAnalyzer(const CBandAnalyzer&) = delete;
     CBandAnalyzer& operator=(const CBandAnalyzer&) = delete;
 
-    // Builds the band set and the wideband slots for the current members. User-interface thread.
+    // Builds the band set and the wideband slots for the current members and clears every filter's
+    // history and every level, so that the next block is analysed as by a new analyser (a measurement
+    // that starts anew). User-interface thread.
     void Configure();
     // Analyses one block; the samples are read, never written. Analysis thread.
     void ProcessBlock(const float* samples, int count);

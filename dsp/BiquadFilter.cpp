@@ -80,6 +80,12 @@ void CBiquadFilter::Design()
     m_dBuiltGain = m_dGainDb;
 }
 
+void CBiquadFilter::Reset()
+{
+    m_first.Reset();
+    m_second.Reset();
+}
+
 void CBiquadFilter::Process(float* samples, int count)
 {
     // Without a usable rate the design would be all NaN; the block passes until the owner sets one.

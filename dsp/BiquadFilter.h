@@ -23,6 +23,8 @@ public:
     CBiquadFilter& operator=(const CBiquadFilter&) = delete;
 
     void Process(float* samples, int count);
+    // Clears the histories of both sections; the design stays.
+    void Reset();
     // Computes m_b and m_a from the current fields, loads both sections and records the built values.
     void Design();
 

@@ -40,6 +40,13 @@ void CDesignedFilterBank::Configure()
     }
 }
 
+void CDesignedFilterBank::Reset()
+{
+    for (std::unique_ptr<CDesignedFilter>& filter : m_pFilters)
+        if (filter)
+            filter->Reset();
+}
+
 void CDesignedFilterBank::Process(float* samples, int count)
 {
     if (!m_bEnabled)

@@ -26,6 +26,8 @@ public:
     void Configure();
     // When enabled, runs the block through the filters of channels 0..m_nCount-1 in order.
     void Process(float* samples, int count);
+    // Clears the histories of every channel's filter; the designs stay.
+    void Reset();
     // The channels Process runs: m_nCount within 0..kMaxChannels.
     int ChannelsInUse() const;
 

@@ -2,4 +2,6 @@
 
 void CFilterStage::Process(float* /*samples*/, int /*count*/) {}
 
+void CFilterStage::Reset() {}
+
 CFilterStage::~CFilterStage() = default;

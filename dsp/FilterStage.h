@@ -14,6 +14,9 @@ public:
     CFilterStage& operator=(const CFilterStage&) = delete;
     // Filters the block in place; the base leaves it unchanged.
     virtual void Process(float* samples, int count);
+    // Clears the histories, so that the next block is filtered as the first one after construction;
+    // the coefficients stay. The base keeps none.
+    virtual void Reset();
     virtual ~CFilterStage();
 
     int m_nSampleRate = -1;  // Hz, of the blocks that follow

@@ -34,6 +34,9 @@ void CWeightedEnergyTrace::Configure()
         m_bandLimit.Process(&none, 0);
     }
     m_weightingFilters.SetSampleRate(static_cast<int>(m_sampleRate));
+    // The filters start from nothing as well; Reset alone keeps them (levels reset while running).
+    m_bandLimit.Reset();
+    m_weightingFilters.Reset();
     Reset();
 }
 

@@ -21,7 +21,9 @@ public:
     CWeightedEnergyTrace(const CWeightedEnergyTrace&) = delete;
     CWeightedEnergyTrace& operator=(const CWeightedEnergyTrace&) = delete;
 
+    // Sets up the interval and the filters for the rate and clears the filters' histories and the series.
     void Configure();
+    // Clears the series; the filters go on from where they are.
     void Reset();
     // Works in place on the caller's copy of the block.
     void Process(float* samples, int count);

@@ -91,6 +91,12 @@ void CBankWeightingFilter::Process(float* samples, int count)
     ScaleArray(samples, count, m_dOutputFactor);
 }
 
+void CBankWeightingFilter::Reset()
+{
+    m_bank.Reset();
+    m_doublePole.Reset();
+}
+
 void CBankWeightingFilter::PrepareForRate()
 {
     if (m_nSampleRate != m_nBuiltRate)
@@ -237,6 +243,12 @@ void CItu468WeightingFilter::Process(float* samples, int count)
     ScaleArray(samples, count, std::pow(10.0, m_dOutputGain * 0.05));
 }
 
+void CItu468WeightingFilter::Reset()
+{
+    m_bank.Reset();
+    m_peak.Reset();
+}
+
 CFilterStage* CWeightingFilterSet::Get(int code)
 {
     if (code == kWeightingItu468)
@@ -263,10 +275,19 @@ CBankWeightingFilter* CWeightingFilterSet::GetBank(int code)
     }
 }
 
+std::array<CFilterStage*, 6> CWeightingFilterSet::Stages()
+{
+    return {&m_weightingC, &m_weightingA, &m_weightingAU, &m_weightingU, &m_weightingUS1, &m_weightingItu468};
+}
+
 void CWeightingFilterSet::SetSampleRate(int sampleRate)
 {
-    CFilterStage* stages[] = {&m_weightingC, &m_weightingA,   &m_weightingAU,
-                              &m_weightingU, &m_weightingUS1, &m_weightingItu468};
-    for (CFilterStage* stage : stages)
+    for (CFilterStage* stage : Stages())
         stage->m_nSampleRate = sampleRate;
+}
+
+void CWeightingFilterSet::Reset()
+{
+    for (CFilterStage* stage : Stages())
+        stage->Reset();
 }

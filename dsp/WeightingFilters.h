@@ -15,6 +15,8 @@
 // and run one block at the rate before the audio path starts, or accept one allocation per stage).
 #pragma once
 
+#include <array>
+
 #include "dsp/BiquadFilter.h"
 #include "dsp/DesignedFilterBank.h"
 #include "dsp/FilterStage.h"
@@ -26,6 +28,7 @@ class CBankWeightingFilter : public CFilterStage
 public:
     CBankWeightingFilter();
     void Process(float* samples, int count) override;
+    void Reset() override;
     // The part of Process before the samples: rebuilds the bank and the double pole when the rate
     // changed. For code that runs the stage's sections itself (side by side with other channels'
     // stages): after it, the bank's filters (once designed for the rate), the double pole and the
@@ -97,6 +100,7 @@ class CItu468WeightingFilter : public CFilterStage
 public:
     CItu468WeightingFilter();
     void Process(float* samples, int count) override;
+    void Reset() override;
     // The corner, peak and gain set of the rate class of fs (each boundary belongs to the lower class).
     void SelectParameters(int fs);
     // Writes the bank's channels and the peaking section for the selected parameters.
@@ -122,6 +126,8 @@ public:
     // The same filter when it is built on a designed-filter bank (A, C, AU, U, US1); null otherwise.
     CBankWeightingFilter* GetBank(int code);
     void SetSampleRate(int sampleRate);
+    // Clears the histories of every filter of the set (a measurement that starts anew).
+    void Reset();
 
     CCWeightingFilter m_weightingC;
     CAWeightingFilter m_weightingA;
@@ -129,4 +135,8 @@ public:
     CUWeightingFilter m_weightingU;
     CUS1WeightingFilter m_weightingUS1;
     CItu468WeightingFilter m_weightingItu468;
+
+private:
+    // Every filter of the set.
+    std::array<CFilterStage*, 6> Stages();
 };

@@ -1,5 +1,7 @@
 #include "dsp/WeightingFilters.h"
 
+#include "dsp/FrequencyWeighting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,5 +172,51 @@ TEST(UWeightingStage, CornerNearTwelveAndAHalfKilohertz)
     CUS1WeightingFilter us1;
     EXPECT_LT(SineGainDb(us1, 96000.0, 1000.0), -80.0);
     EXPECT_NEAR(SineGainDb(us1, 96000.0, 30000.0), 0.0, 0.1);
+}
+// After Reset a stage that has carried a loud signal filters the next block as a new stage does:
+// nothing of the loud signal's tail reaches the quiet one (a measurement that starts anew). Every
+// weighting of the set, at 48 kHz, the loud 50 Hz tone stopped in the middle of a period.
+TEST(WeightingStage, ResetFiltersTheNextBlockAsANewStage)
+{
+    constexpr int kRate = 48000;
+    std::vector<float> loud(9000);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = static_cast<float>(
+            0.8 * std::sin(2.0 * std::numbers::pi * 50.0 * static_cast<double>(i) / kRate));
+    std::vector<float> quiet(4800);
+    for (std::size_t i = 0; i < quiet.size(); ++i)
+        quiet[i] = static_cast<float>(
+            0.001 * std::sin(2.0 * std::numbers::pi * 1000.0 * static_cast<double>(i) / kRate));
+    for (const int code :
+         {kWeightingA, kWeightingC, kWeightingItu468, kWeightingU, kWeightingAU, kWeightingUS1})
+    {
+        SCOPED_TRACE(code);
+        CWeightingFilterSet fresh;
+        fresh.SetSampleRate(kRate);
+        std::vector<float> expected = quiet;
+        fresh.Get(code)->Process(expected.data(), static_cast<int>(expected.size()));
+
+        // The tail of the loud tone is in a stage that goes on, and gone from one that is reset.
+        const auto afterLoud = [&](bool reset)
+        {
+            CWeightingFilterSet set;
+            set.SetSampleRate(kRate);
+            std::vector<float> x = loud;
+            set.Get(code)->Process(x.data(), static_cast<int>(x.size()));
+            if (reset)
+                set.Reset();
+            x = quiet;
+            set.Get(code)->Process(x.data(), static_cast<int>(x.size()));
+            return x;
+        };
+        const std::vector<float> carried = afterLoud(false);
+        double largest = 0.0;
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            largest = std::max(largest, std::abs(static_cast<double>(carried[i]) - expected[i]));
+        EXPECT_GT(largest, 1e-4);
+        const std::vector<float> y = afterLoud(true);
+        for (std::size_t i = 0; i < quiet.size(); ++i)
+            ASSERT_EQ(y[i], expected[i]) << i;
+    }
 }
 }  // namespace

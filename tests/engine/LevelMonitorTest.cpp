@@ -1,5 +1,8 @@
 #include "engine/LevelMonitor.h"
 
+#include "dsp/BandAnalyzer.h"
+#include "dsp/FrequencyWeighting.h"
+#include "dsp/LevelMeter.h"
 #include "engine/SoundIn.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +248,113 @@ TEST(LevelMonitorTest, BandAnalyzersFeedTheMonitorOnlyWhileInUse)
             EXPECT_NEAR(channel.minimum, 0.125, 0.125 * 1e-3);
             EXPECT_NEAR(channel.maximum, 0.125, 0.125 * 1e-3);
         }
+    }
+}
+
+// The levels of channel 0's band analyser after a run of `frames`, fed in blocks of 960 frames.
+struct AnalyzerFigures
+{
+    std::array<double, 3> equivalent{}, peak{}, fast{}, maxFast{};  // Z, C, A
+    std::vector<double> bandEquivalent, bandFast;
+    std::vector<float> trace;  // the weighted energy series of the level monitor
+};
+
+AnalyzerFigures Figures(CBandAnalyzer& analyzer)
+{
+    AnalyzerFigures figures;
+    for (std::size_t m = 0; m < 3; ++m)
+    {
+        const CLevelMeter& meter = analyzer.m_meters[m];
+        figures.equivalent[m] = meter.m_rmsSinceReset;
+        figures.peak[m] = meter.GetPeak();
+        figures.fast[m] = meter.GetLevel(kLevelFast);
+        figures.maxFast[m] = meter.m_maxFastLevel;
+    }
+    for (int b = 0; b < analyzer.m_bandCount; ++b)
+    {
+        const CLevelMeter& meter = *analyzer.m_bandMeters[static_cast<std::size_t>(b)];
+        figures.bandEquivalent.push_back(meter.m_rmsSinceReset);
+        figures.bandFast.push_back(meter.GetLevel(kLevelFast));
+    }
+    figures.trace.resize(static_cast<std::size_t>(analyzer.m_energyTrace.m_ring.GetCount()));
+    analyzer.m_energyTrace.m_ring.Read(figures.trace.data(), static_cast<int>(figures.trace.size()));
+    return figures;
+}
+
+void MeasureOnce(CSoundIn& engine, const std::vector<float>& frames)
+{
+    ASSERT_EQ(engine.OpenInput(), 0);
+    engine.RestartInput();
+    for (std::size_t at = 0; at + 960 <= frames.size(); at += 960)
+        engine.ProcessFloatBlock(std::span<const float>(frames.data() + at, 960), 960);
+    engine.StopInput();
+}
+
+void ExpectSame(double value, double reference, const char* what, std::size_t index)
+{
+    EXPECT_NEAR(value, reference, 1e-6 * std::abs(reference) + 1e-12) << what << " " << index;
+}
+
+// A measurement started again after a stop measures from nothing, as a fresh engine does: the
+// weighting, band and time-weighting filters of the band analysers keep nothing of the run before.
+// The first run is a loud 50 Hz and 1 kHz mixture stopped in the middle of a period; the second is
+// silence or a quiet 1 kHz tone. LCpeak, the equivalent and Fast levels of Z, C and A and of every
+// band, and the A-weighted energy series of the level monitor, then equal those of a fresh engine fed
+// the second signal alone.
+TEST(LevelMonitorTest, AMeasurementStartedAgainAfterAStopMeasuresAsAFreshOne)
+{
+    constexpr int kRate = 48000;
+    std::vector<float> loud(static_cast<std::size_t>(kRate / 2));
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] =
+            static_cast<float>(0.4 * std::sin(2.0 * M_PI * 50.0 * static_cast<double>(i) / kRate + 1.0) +
+                               0.4 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate + 0.5));
+    std::vector<float> quiet(static_cast<std::size_t>(kRate / 2));
+    for (std::size_t i = 0; i < quiet.size(); ++i)
+        quiet[i] = static_cast<float>(0.01 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
+    const std::vector<float> silence(quiet.size(), 0.0f);
+
+    const auto configure = [](CSoundIn& engine)
+    {
+        engine.m_nInputMode = CSoundIn::kInputNone;
+        engine.m_nSampleRate = kRate;
+        engine.m_nChannelMode = 0;
+        engine.m_nBandAnalyzerMode = 3;
+        engine.m_nLevelWeighting = kWeightingA;
+        engine.SetFftSize(4096);
+    };
+    for (const std::vector<float>* second : std::array<const std::vector<float>*, 2>{&quiet, &silence})
+    {
+        SCOPED_TRACE(second == &quiet ? "quiet tone" : "silence");
+        CSoundIn fresh;
+        configure(fresh);
+        MeasureOnce(fresh, *second);
+        CSoundIn restarted;
+        configure(restarted);
+        MeasureOnce(restarted, loud);
+        MeasureOnce(restarted, *second);
+        ASSERT_NE(fresh.GetBandAnalyzer(0), nullptr);
+        ASSERT_NE(restarted.GetBandAnalyzer(0), nullptr);
+        const AnalyzerFigures reference = Figures(*fresh.GetBandAnalyzer(0));
+        const AnalyzerFigures figures = Figures(*restarted.GetBandAnalyzer(0));
+        for (std::size_t m = 0; m < 3; ++m)
+        {
+            ExpectSame(figures.equivalent[m], reference.equivalent[m], "equivalent level of meter", m);
+            ExpectSame(figures.peak[m], reference.peak[m], "peak of meter", m);
+            ExpectSame(figures.fast[m], reference.fast[m], "Fast level of meter", m);
+            ExpectSame(figures.maxFast[m], reference.maxFast[m], "largest Fast level of meter", m);
+        }
+        ASSERT_EQ(figures.bandEquivalent.size(), reference.bandEquivalent.size());
+        ASSERT_FALSE(reference.bandEquivalent.empty());
+        for (std::size_t b = 0; b < reference.bandEquivalent.size(); ++b)
+        {
+            ExpectSame(figures.bandEquivalent[b], reference.bandEquivalent[b], "equivalent level of band", b);
+            ExpectSame(figures.bandFast[b], reference.bandFast[b], "Fast level of band", b);
+        }
+        ASSERT_EQ(figures.trace.size(), reference.trace.size());
+        ASSERT_FALSE(reference.trace.empty());
+        for (std::size_t k = 0; k < reference.trace.size(); ++k)
+            ExpectSame(figures.trace[k], reference.trace[k], "A-weighted energy of interval", k);
     }
 }
 
