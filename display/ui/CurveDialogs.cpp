@@ -15,8 +15,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstddef>
+#include <string>
 #include <utility>
 
 namespace
@@ -34,16 +34,15 @@ constexpr int kTextFullSpan = 1000277;
 constexpr int kTextInvert = 1000278;
 
 // Reads a number within lo..hi from the edit; otherwise the standard message, the edit takes the
-// focus and false.
+// focus and false. The number is read in the C locale, as in every other dialog: the decimal
+// separator is the point whatever the user's LC_NUMERIC says.
 bool ReadNumber(wxTextCtrl* edit, double lo, double hi, bool integer, double& value)
 {
     const std::string entered = edit->GetValue().utf8_string();
-    char* end = nullptr;
-    errno = 0;
-    const double number = integer ? static_cast<double>(std::strtol(entered.c_str(), &end, 10))
-                                  : std::strtod(entered.c_str(), &end);
-    if (entered.empty() || end == entered.c_str() || *end != '\0' || errno != 0 || !(number >= lo) ||
-        !(number <= hi))
+    std::size_t used = 0;
+    const double number = integer ? static_cast<double>(platform::ParseInt64(entered, &used))
+                                  : platform::ParseDouble(entered, &used);
+    if (entered.empty() || used != entered.size() || !(number >= lo) || !(number <= hi))
     {
         platform::ui::ShowMessageBox(
             integer ? platform::IntegerRangeMessage(lo, hi) : platform::RangeMessage(lo, hi), "Tessarin",

@@ -1,11 +1,11 @@
 #include "platform/Debug.h"
 
 #include "tests/support/DebugLog.h"
+#include "tests/support/NumericLocale.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -68,12 +68,13 @@ TEST_F(CapturedStderr, FormatsOneLineWithANewline)
 
 TEST_F(CapturedStderr, NumbersUseTheCLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no decimal-comma locale installed";
-    SetDebug("yes");
-    DebugOutput("level %.2f dB", -3.5);
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    {
+        testsupport::DecimalCommaLocale comma;
+        if (!comma.Active())
+            GTEST_SKIP() << "no decimal-comma locale installed";
+        SetDebug("yes");
+        DebugOutput("level %.2f dB", -3.5);
+    }
     EXPECT_EQ(Captured(), "level -3.50 dB\n");
 }
 

@@ -14,6 +14,7 @@
 
 #include "common/RegistryValues.h"
 #include "platform/Registry.h"
+#include "tests/support/NumericLocale.h"
 #include "tests/support/TempHome.h"
 #include "texts/TextTable.h"
 
@@ -60,12 +61,8 @@ protected:
     {
         if (std::getenv("LOCPATH"))
             return;
-        std::error_code error;
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (error)
-            return;
-        const auto locales = exe.parent_path().parent_path() / "locales";
-        if (std::filesystem::exists(locales / "de_DE.UTF-8", error))
+        const auto locales = testsupport::numeric_locale::BuildLocales();
+        if (!locales.empty())
             setenv("LOCPATH", locales.c_str(), 1);
     }
 

@@ -30,6 +30,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/display/ScopedLanguage.h"
 #include "tests/support/ModalSteps.h"
+#include "tests/support/NumericLocale.h"
 #include "tests/support/WxEnvironment.h"
 
 namespace
@@ -461,6 +462,49 @@ TEST_F(PlotDialogsTest, VectorscopeAngleOutOfRangeNamesItsLimitsInFull)
     EXPECT_EQ(m_messages,
               (std::vector<std::string>{"Please enter a number between -1000000000 and 1000000000."}));
     EXPECT_EQ(dialog.m_dFreeAngle, 30.0);
+}
+
+// A user whose locale writes decimal commas still types numbers with a point, as in every other
+// dialog, and the dialogs show them with a point.
+TEST_F(PlotDialogsTest, CurveSettingsReadAPointWhateverTheUserLocale)
+{
+    testsupport::DecimalCommaLocale comma;
+    if (!comma.Active())
+        GTEST_SKIP() << "no decimal-comma locale installed";
+    CVectorscopeSettingsDlg vectorscope(m_frame);
+    vectorscope.m_dFreeAngle = 22.5;
+    vectorscope.TransferDataToWindow();
+    auto* angle = static_cast<wxTextCtrl*>(vectorscope.FindWindow(CVectorscopeSettingsDlg::kIdFreeAngle));
+    auto* decay = static_cast<wxTextCtrl*>(vectorscope.FindWindow(CVectorscopeSettingsDlg::kIdDecay));
+    EXPECT_EQ(angle->GetValue(), "22.5");
+    EXPECT_EQ(decay->GetValue(), "0.85");
+    decay->ChangeValue("0.5");
+    angle->ChangeValue("-12.25");
+    ASSERT_TRUE(vectorscope.TransferDataFromWindow());
+    EXPECT_EQ(vectorscope.m_dDecay, 0.5);
+    EXPECT_EQ(vectorscope.m_dFreeAngle, -12.25);
+    EXPECT_TRUE(m_messages.empty());
+
+    // A comma is no decimal separator: the entry is refused and nothing changes.
+    decay->ChangeValue("0,7");
+    EXPECT_FALSE(vectorscope.TransferDataFromWindow());
+    EXPECT_EQ(vectorscope.m_dDecay, 0.5);
+    EXPECT_EQ(m_messages.size(), 1u);
+
+    CWaterfallSettingsDlg waterfall(m_frame);
+    waterfall.m_dStop = 5.0;
+    waterfall.m_fYMax = 1.5f;
+    waterfall.TransferDataToWindow();
+    auto* yMax = static_cast<wxTextCtrl*>(waterfall.FindWindow(CWaterfallSettingsDlg::kIdYMax));
+    EXPECT_EQ(yMax->GetValue(), "1.5");
+    yMax->ChangeValue("-2.5");
+    static_cast<wxTextCtrl*>(waterfall.FindWindow(CWaterfallSettingsDlg::kIdStart))->ChangeValue("0.5");
+    static_cast<wxTextCtrl*>(waterfall.FindWindow(CWaterfallSettingsDlg::kIdStop))->ChangeValue("12.75");
+    ASSERT_TRUE(waterfall.TransferDataFromWindow());
+    EXPECT_EQ(waterfall.m_dStart, 0.5);
+    EXPECT_EQ(waterfall.m_dStop, 12.75);
+    EXPECT_EQ(waterfall.m_fYMax, -2.5f);
+    EXPECT_EQ(m_messages.size(), 1u);
 }
 
 // Draws the plot at `size` and checks that every text lies whole inside it; true when the x axis
