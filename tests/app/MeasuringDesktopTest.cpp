@@ -651,8 +651,15 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
     m_desktop.Settle(1000ms);
     // Behind the box the preset's two plots show their grid and axes (not a black area), drawn
     // while the box is up.
-    const std::vector<DesktopControl> plots = Plots();
-    EXPECT_EQ(plots.size(), 2u);
+    // On a busy machine the box can come before the preset's windows have their size.
+    std::vector<DesktopControl> plots;
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            plots = Plots();
+            return plots.size() == 2u;
+        }))
+        << plots.size() << " plots";
     for (const DesktopControl& plot : plots)
     {
         std::vector<unsigned> shown;
