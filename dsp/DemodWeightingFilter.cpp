@@ -50,6 +50,12 @@ CDemodWeightingFilter::CDemodWeightingFilter() : m_nRateCount(kRateCount), m_pRa
 
 CDemodWeightingFilter::~CDemodWeightingFilter() = default;
 
+void CDemodWeightingFilter::Reset()
+{
+    m_first.Reset();
+    m_second.Reset();
+}
+
 void CDemodWeightingFilter::Process(float* samples, int count)
 {
     if (m_nSampleRate != m_nBuiltRate)

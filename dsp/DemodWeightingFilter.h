@@ -14,6 +14,8 @@ public:
     CDemodWeightingFilter& operator=(const CDemodWeightingFilter&) = delete;
 
     void Process(float* samples, int count);
+    // Clears both sections' histories; the loaded sets stay.
+    void Reset();
 
     CIirFilter m_first;   // the low-pass
     CIirFilter m_second;  // the high-pass

@@ -20,6 +20,12 @@ void CDemodulator::Setup()
     m_fPrevQ = 0.0f;
     m_dPeakTrack = 0.0;
     m_nPeakCount = 0;
+    // The filters start from rest as well, so that a new run carries nothing of the signal before.
+    m_lowPassI.Reset();
+    m_lowPassQ.Reset();
+    m_weighting.Reset();
+    m_meanFilter.Reset();
+    m_rmsFilter.Reset();
     const double step = 2.0 * std::numbers::pi * m_dCarrier / m_dSampleRate;
     m_dStepCos = std::cos(step);
     m_dStepSin = std::sin(step);

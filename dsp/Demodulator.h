@@ -21,7 +21,8 @@ public:
     CDemodulator(const CDemodulator&) = delete;
     CDemodulator& operator=(const CDemodulator&) = delete;
 
-    // Resets oscillator, branch history and peak tracker and takes the current parameters.
+    // Resets oscillator, branch history, the histories of every filter (branch low-passes, weighting,
+    // mean and RMS) and peak tracker and takes the current parameters.
     void Setup();
     // Replaces the block by the demodulated signal (FM deviation, or the envelope with m_bAm).
     void Demodulate(float* samples, int count);

@@ -70,3 +70,8 @@ void CLowPassTableFilter::Process(float* samples, int count)
     if (m_bLoaded)
         m_filter.Process(samples, count);
 }
+
+void CLowPassTableFilter::Reset()
+{
+    m_filter.Reset();
+}

@@ -13,6 +13,8 @@ public:
     CLowPassTableFilter& operator=(const CLowPassTableFilter&) = delete;
 
     void Process(float* samples, int count);
+    // Clears the filter's history; the loaded set stays.
+    void Reset();
 
     CIirFilter m_filter;
     CIirFilter m_spare;  // never run

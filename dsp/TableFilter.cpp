@@ -66,6 +66,12 @@ void CBandTableFilter::Process(float* samples, int count)
         section.Process(samples, count);
 }
 
+void CBandTableFilter::Reset()
+{
+    for (CIirFilter& section : m_sections)
+        section.Reset();
+}
+
 bool CBandTableFilter::IsBandBeyondRate() const
 {
     const std::span<const double> centres = m_table.centres;
@@ -105,4 +111,10 @@ void CSeriesTableFilter::Process(float* samples, int count)
     }
     m_first.Process(samples, count);
     m_second.Process(samples, count);
+}
+
+void CSeriesTableFilter::Reset()
+{
+    m_first.Reset();
+    m_second.Reset();
 }

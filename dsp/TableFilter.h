@@ -40,6 +40,8 @@ public:
     CBandTableFilter& operator=(const CBandTableFilter&) = delete;
 
     void Process(float* samples, int count);
+    // Clears the sections' histories; the loaded set stays.
+    void Reset();
     // True when the band's upper edge (halfway, on a log scale, to the next centre) reaches half
     // of m_nSampleRate: the rate cannot carry the band, and the table has no set for it there.
     // False for an index outside the table and for a rate not above 0.
@@ -74,6 +76,8 @@ public:
     CSeriesTableFilter& operator=(const CSeriesTableFilter&) = delete;
 
     void Process(float* samples, int count);
+    // Clears both sections' histories; the loaded set stays.
+    void Reset();
 
     CIirFilter m_first;
     CIirFilter m_second;

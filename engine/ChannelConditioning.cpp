@@ -60,12 +60,15 @@ void CChannelConditioning::Prepare(int channels, int sampleRate)
         }
         built.push_back(std::move(filters));
     }
+    // The shared filters keep their sets from one open to the next, but not their histories: a new
+    // run starts without the tail of the one before.
     const auto prime = [&](auto& pair)
     {
         for (auto& filter : pair)
         {
             filter.m_nSampleRate = sampleRate;
             filter.Process(nullptr, 0);
+            filter.Reset();
         }
     };
     prime(m_bandPass);

@@ -58,7 +58,9 @@ public:
     CChannelConditioning& operator=(const CChannelConditioning&) = delete;
 
     // Control side, input closed: the filters of `channels` channels (clamped to 1..64) built for
-    // `sampleRate`. Throws std::bad_alloc; then nothing is prepared.
+    // `sampleRate`, and every history of the chain cleared (the shared filters and the demodulators
+    // included), so that a new run is filtered as by a new chain. Throws std::bad_alloc; then nothing
+    // is prepared.
     void Prepare(int channels, int sampleRate);
     void Free();
     int GetPreparedChannels() const { return static_cast<int>(m_channels.size()); }

@@ -215,4 +215,36 @@ TEST(Demodulator, SilenceGivesZeroNotNan)
     EXPECT_EQ(demodulator.m_dRms, 0.0);
 }
 
+// Setup starts the demodulator from rest: after a strongly modulated carrier, Setup and a steady
+// carrier give the output, mean and RMS of a new demodulator, with and without weighting, for both
+// operations (a measurement that starts anew). Without Setup the filters' tails would show.
+TEST(Demodulator, SetupForgetsTheSignalBefore)
+{
+    const std::vector<float> before = Carrier(3150.0, 30000, 0.05, 7.0, 0.5);
+    const std::vector<float> after = Carrier(3150.0 * 0.999, 8192);
+    for (const bool deviation : {true, false})
+        for (const int weighting : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << "deviation " << deviation << " weighting " << weighting);
+            const auto run = [&](bool first, bool setup)
+            {
+                CDemodulator demodulator;
+                demodulator.m_bWeighting = weighting;
+                std::vector<float> x = before;
+                if (first)
+                    RunBlocks(demodulator, x, 1024, deviation);
+                if (setup)
+                    demodulator.Setup();
+                x = after;
+                RunBlocks(demodulator, x, 1024, deviation);
+                x.push_back(static_cast<float>(demodulator.m_dMean));
+                x.push_back(static_cast<float>(demodulator.m_dRms));
+                return x;
+            };
+            const std::vector<float> fresh = run(false, false);
+            EXPECT_NE(run(true, false), fresh);
+            EXPECT_EQ(run(true, true), fresh);
+        }
+}
+
 }  // namespace

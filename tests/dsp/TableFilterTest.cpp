@@ -610,4 +610,66 @@ TEST(DemodWeightingFilter, TableRowsAndWeightingCurve)
     EXPECT_EQ(x, input);
 }
 
+// Filters `quiet` with a new filter made by `make`, or with one that has first run `loud`, with or
+// without Reset between the two.
+template <typename Filter, typename Make>
+std::vector<float> QuietAfterLoud(Make make, const std::vector<float>& loud, const std::vector<float>& quiet,
+                                  bool first, bool reset)
+{
+    Filter filter;
+    make(filter);
+    std::vector<float> x = loud;
+    if (first)
+        filter.Process(x.data(), static_cast<int>(x.size()));
+    if (reset)
+        filter.Reset();
+    x = quiet;
+    filter.Process(x.data(), static_cast<int>(x.size()));
+    return x;
+}
+
+template <typename Filter, typename Make>
+void ExpectResetStartsFromRest(const char* name, Make make)
+{
+    SCOPED_TRACE(name);
+    // A loud 50 Hz and 1 kHz mixture stopped in the middle of a period, then a quiet 997 Hz tone.
+    std::vector<float> loud = Sine(50.0, 48000, 9000, 0.4);
+    const std::vector<float> high = Sine(1000.0, 48000, 9000, 0.4);
+    for (std::size_t n = 0; n < loud.size(); ++n)
+        loud[n] += high[n];
+    const std::vector<float> quiet = Sine(997.0, 48000, 4800, 0.001);
+    const std::vector<float> fresh = QuietAfterLoud<Filter>(make, loud, quiet, false, false);
+    EXPECT_NE(QuietAfterLoud<Filter>(make, loud, quiet, true, false), fresh);
+    EXPECT_EQ(QuietAfterLoud<Filter>(make, loud, quiet, true, true), fresh);
+}
+
+// After Reset a table filter that has carried a loud signal filters the next block as a new filter
+// does; its set stays loaded (a measurement that starts anew at the same rate).
+TEST(TableFilterReset, FiltersTheNextBlockAsANewFilter)
+{
+    const auto at48k = [](auto& filter) { filter.m_nSampleRate = 48000; };
+    ExpectResetStartsFromRest<CBandPassTableFilter>("band-pass", at48k);
+    ExpectResetStartsFromRest<CNotch1kHzFilter>("notch", at48k);
+    for (const int set : {0, 1})
+    {
+        SCOPED_TRACE(set);
+        const auto band = [set](auto& filter)
+        {
+            filter.m_nSampleRate = 48000;
+            filter.m_nBand = filter.m_nBandCount == 8 ? 4 : 20;
+            filter.m_nTableSet = set;
+        };
+        ExpectResetStartsFromRest<CThirdOctaveBandFilter>("third-octave", band);
+        ExpectResetStartsFromRest<COctaveBandFilter>("octave", band);
+    }
+    ExpectResetStartsFromRest<CLowPassTableFilter>("library low-pass",
+                                                   [](CLowPassTableFilter& filter)
+                                                   {
+                                                       filter.m_nSampleRate = 48000;
+                                                       filter.m_nCutoff = 26;
+                                                       filter.m_nOrder = 5;
+                                                   });
+    ExpectResetStartsFromRest<CDemodWeightingFilter>("wow-and-flutter weighting", at48k);
+}
+
 }  // namespace

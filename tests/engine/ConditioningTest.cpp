@@ -422,4 +422,146 @@ TEST(ConditioningFilters, FilterbankBandBeyondTheRatePassesNothingOfAFarTone)
     }
 }
 
+// Two rows of `frames` frames: a loud mixture (50 Hz, 1 kHz and a carrier near 3150 Hz) that stops in
+// the middle of a period, or a quiet one (997 Hz and a carrier just below 3150 Hz).
+std::vector<float> StartAgainRows(bool loud, int frames)
+{
+    std::vector<float> rows(2 * static_cast<std::size_t>(frames));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+        {
+            const double t = i / kRate + 0.001 * c;
+            const double x = loud ? 0.3 * std::sin(2.0 * M_PI * 50.0 * t + 1.0) +
+                                        0.3 * std::sin(2.0 * M_PI * 1000.0 * t + 0.5) +
+                                        0.3 * std::sin(2.0 * M_PI * 3150.0 * 1.002 * t)
+                                  : 0.002 * std::sin(2.0 * M_PI * 997.0 * t) +
+                                        0.002 * std::sin(2.0 * M_PI * 3150.0 * 0.999 * t);
+            rows[static_cast<std::size_t>(c * frames + i)] = static_cast<float>(x);
+        }
+    return rows;
+}
+
+// A measurement started again after a stop conditions its first blocks as a fresh engine does: no
+// filter of the chain keeps the tail of the run before it. Each filter that has a history, on its
+// own, over two channels (the second runs the band filters that further channels would share): the
+// first run is the loud mixture, the second the quiet one; the rows that come out, the C-weighted
+// peaks and the demodulators' mean and RMS deviation equal those of a fresh engine fed the quiet
+// mixture alone.
+TEST(ConditioningFilters, AMeasurementStartedAgainConditionsAsAFreshOne)
+{
+    struct Case
+    {
+        const char* name;
+        void (*turnOn)(Engine&);
+    };
+    const Case cases[] = {
+        {"band-pass 200 Hz to 4 kHz", [](Engine& e) { e.m_conditioning.m_bBandPass = 1; }},
+        {"1 kHz notch", [](Engine& e) { e.m_bNotch1kHz = 1; }},
+        {"third-octave band-pass", [](Engine& e) { e.m_conditioning.m_bThirdOctave = 1; }},
+        {"third-octave band-stop",
+         [](Engine& e)
+         {
+             e.m_conditioning.m_bThirdOctave = 1;
+             e.m_conditioning.m_nThirdOctaveSet = 1;
+         }},
+        {"octave band-pass",
+         [](Engine& e)
+         {
+             e.m_conditioning.m_bOctave = 1;
+             e.m_conditioning.m_nOctaveBand = 4;
+         }},
+        {"octave band-stop",
+         [](Engine& e)
+         {
+             e.m_conditioning.m_bOctave = 1;
+             e.m_conditioning.m_nOctaveBand = 4;
+             e.m_conditioning.m_nOctaveSet = 1;
+         }},
+        {"wow and flutter", [](Engine& e) { e.m_conditioning.m_bDemodulator[0] = 1; }},
+        {"weighted wow and flutter",
+         [](Engine& e)
+         {
+             e.m_conditioning.m_bDemodulator[0] = 1;
+             e.m_conditioning.GetDemodulator(0).m_bWeighting = 1;
+         }},
+        {"demodulator", [](Engine& e) { e.m_conditioning.m_bDemodulator[1] = 1; }},
+        {"biquad",
+         [](Engine& e)
+         {
+             for (int c = 0; c < 2; ++c)
+             {
+                 auto& biquad = e.m_conditioning.m_settings[static_cast<std::size_t>(c)].biquad;
+                 biquad.enabled = 1;
+                 biquad.gainDb = 12.0;
+                 biquad.frequency = 100.0;
+             }
+         }},
+        {"fixed equaliser", [](Engine& e) { e.m_bEqualizerFilters = 1; }},
+        {"designed filters",
+         [](Engine& e)
+         {
+             for (int c = 0; c < 2; ++c)
+                 e.m_conditioning.m_settings[static_cast<std::size_t>(c)].designed[0] =
+                     Designed(40.0, 2000.0, 4);
+         }},
+        {"RIAA",
+         [](Engine& e)
+         {
+             for (int c = 0; c < 2; ++c)
+                 e.m_conditioning.m_settings[static_cast<std::size_t>(c)].riaaEnabled = 1;
+         }},
+        {"delay line",
+         [](Engine& e)
+         {
+             for (int c = 0; c < 2; ++c)
+                 e.m_conditioning.m_settings[static_cast<std::size_t>(c)].delaySamples = 300;
+         }},
+        {"DC block", [](Engine& e) { e.m_bDcBlock = 1; }},
+        {"C-weighted peak only", [](Engine&) {}},
+    };
+    constexpr int kFrames = 4000;
+    const std::vector<float> loud = StartAgainRows(true, kFrames);
+    const std::vector<float> quiet = StartAgainRows(false, kFrames);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto measure = [&](Engine& engine, const std::vector<float>& signal)
+        {
+            engine.m_bChannelEnabled[1] = 1;
+            std::vector<float> rows = signal;
+            for (int at = 0; at < kFrames; at += 1000)
+                engine.ConditionChannels(rows.data() + at, kFrames, 1000);
+            return rows;
+        };
+        Engine fresh;
+        c.turnOn(fresh);
+        fresh.Open(2);
+        const std::vector<float> expected = measure(fresh, quiet);
+
+        Engine restarted;
+        c.turnOn(restarted);
+        restarted.Open(2);
+        measure(restarted, loud);
+        restarted.StopInput();
+        ASSERT_EQ(restarted.OpenInput(), 0);
+        const std::vector<float> rows = measure(restarted, quiet);
+
+        const auto differs = std::mismatch(rows.begin(), rows.end(), expected.begin());
+        EXPECT_EQ(differs.first, rows.end())
+            << "first difference in channel " << (differs.first - rows.begin()) / kFrames << " at frame "
+            << (differs.first - rows.begin()) % kFrames;
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            EXPECT_EQ(restarted.m_conditioning.m_dCPeak[ch], fresh.m_conditioning.m_dCPeak[ch]) << ch;
+        for (int d = 0; d < 2; ++d)
+        {
+            EXPECT_EQ(restarted.m_conditioning.GetDemodulator(d).m_dMean,
+                      fresh.m_conditioning.GetDemodulator(d).m_dMean)
+                << d;
+            EXPECT_EQ(restarted.m_conditioning.GetDemodulator(d).m_dRms,
+                      fresh.m_conditioning.GetDemodulator(d).m_dRms)
+                << d;
+        }
+    }
+}
+
 }  // namespace
