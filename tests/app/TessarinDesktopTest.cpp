@@ -163,6 +163,55 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
         << "the View menu cannot be reached after the second curve's readout opened";
 }
 
+// A fresh start: the first measurement window shows its x-axis title "Frequency [Hz]" under the
+// tick labels, as a window made later by File > New does; the statistics window, shown at start
+// too, does not lie over it. Read from the screen: the strip where the title stands holds the
+// plot's frame colour and the title's dark strokes, nothing lighter.
+TEST_F(TessarinDesktopTest, TheFirstWindowShowsItsXAxisTitleAtStart)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(m_desktop.WaitWindow("Signal Statistics")) << "the statistics window does not show at start";
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    const auto plot = Plot();
+    ASSERT_TRUE(plot);
+    // The title's line: 31 to 11 pixels above the plot window's bottom, between the plot area's
+    // left edge (90 pixels in) and its right edge.
+    const DesktopWindow strip{0, "x-axis title", plot->x + 90, plot->y + plot->height - 31, plot->width - 130,
+                              20};
+    for (const DesktopWindow& window : m_desktop.Windows())
+        if (window.id != frame->id)
+        {
+            EXPECT_FALSE(Overlap(m_desktop.Frame(window), strip))
+                << "\"" << window.title << "\" lies over the x-axis title";
+        }
+
+    // The frame's colour at the plot window's bottom left corner, which nothing covers.
+    const unsigned background = m_desktop.Pixel(plot->x + 3, plot->y + plot->height - 3);
+    const auto channel = [](unsigned colour, int shift)
+    { return static_cast<int>((colour >> shift) & 0xFF); };
+    const std::vector<unsigned> pixels = m_desktop.Pixels(strip);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(strip.width * strip.height));
+    std::size_t lighter = 0;
+    std::size_t dark = 0;
+    for (const unsigned pixel : pixels)
+    {
+        bool light = false;
+        bool black = true;
+        for (const int shift : {0, 8, 16})
+        {
+            light = light || channel(pixel, shift) > channel(background, shift) + 8;
+            black = black && channel(pixel, shift) < 0x60;
+        }
+        lighter += light ? 1 : 0;
+        dark += black ? 1 : 0;
+    }
+    EXPECT_EQ(lighter, 0u) << "something lighter than the plot's frame (0x" << std::hex << background
+                           << ") lies where the x-axis title stands";
+    // "Frequency [Hz]" in bold type leaves a few hundred dark pixels.
+    EXPECT_GT(dark, 150u) << "no x-axis title under the plot";
+}
+
 // After a click into the plot it has the keyboard: its keys move and zoom the axes. A dragged box zooms; the
 // right click opens the plot's menu without a toolkit assertion, and its items can be chosen.
 TEST_F(TessarinDesktopTest, ThePlotTakesItsKeysMouseZoomAndRightClickMenu)
