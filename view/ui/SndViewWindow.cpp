@@ -37,19 +37,13 @@ int LabelFontPixels(const wxWindow& window)
 }
 
 // Where a window of the size goes: centred on the main window, then moved the least to lie in the
-// room (at its top left when the room is too small), and left of the readout when it would cover
-// it and the room leaves space there.
-wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room, const wxRect& readout)
+// room (at its top left when the room is too small).
+wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room)
 {
-    constexpr int kGap = 10;
     const auto fit = [](int start, int length, int low, int high)
     { return std::max(low, std::min(start, high - length)); };
-    wxPoint at(main.x + (main.width - size.x) / 2, main.y + (main.height - size.y) / 2);
-    at.x = fit(at.x, size.x, room.x, room.GetRight() + 1);
-    at.y = fit(at.y, size.y, room.y, room.GetBottom() + 1);
-    if (!readout.IsEmpty() && wxRect(at, size).Intersects(readout) && readout.x - kGap - size.x >= room.x)
-        at.x = readout.x - kGap - size.x;
-    return at;
+    return wxPoint(fit(main.x + (main.width - size.x) / 2, size.x, room.x, room.GetRight() + 1),
+                   fit(main.y + (main.height - size.y) / 2, size.y, room.y, room.GetBottom() + 1));
 }
 }  // namespace
 
@@ -568,10 +562,9 @@ void CSndViewWindow::PlaceOwnedWindows(const wxWindow& owner)
     const wxRect room = curves.Intersect(client);
     if (room.IsEmpty())
         return;
-    const wxRect readout = m_readouts[0] && m_readouts[0]->IsShown() ? m_readoutPlaces[0] : wxRect();
     const wxRect main = owner.GetScreenRect();
     for (auto& [kind, window] : m_ownedWindows)
-        window->PlaceUnlessPlaced([&](const wxSize& size) { return PlaceInRoom(size, main, room, readout); });
+        window->PlaceUnlessPlaced([&](const wxSize& size) { return PlaceInRoom(size, main, room); });
 }
 
 void CSndViewWindow::OnOwnerSize(wxSizeEvent& event)
