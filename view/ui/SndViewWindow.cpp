@@ -37,13 +37,20 @@ int LabelFontPixels(const wxWindow& window)
 }
 
 // Where a window of the size goes: centred on the main window, then moved the least to lie in the
-// room (at its top left when the room is too small).
-wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room)
+// room (at its top left when the room is too small). When it would cover the readout and the room
+// leaves space left of it, it stands there at the room's bottom, its buttons and the readout's
+// values in sight and the plot's upper left free.
+wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room, const wxRect& readout)
 {
+    constexpr int kGap = 10;
     const auto fit = [](int start, int length, int low, int high)
     { return std::max(low, std::min(start, high - length)); };
-    return wxPoint(fit(main.x + (main.width - size.x) / 2, size.x, room.x, room.GetRight() + 1),
-                   fit(main.y + (main.height - size.y) / 2, size.y, room.y, room.GetBottom() + 1));
+    const wxPoint at(fit(main.x + (main.width - size.x) / 2, size.x, room.x, room.GetRight() + 1),
+                     fit(main.y + (main.height - size.y) / 2, size.y, room.y, room.GetBottom() + 1));
+    if (readout.IsEmpty() || !wxRect(at, size).Intersects(readout) || readout.x - kGap - size.x < room.x)
+        return at;
+    return wxPoint(readout.x - kGap - size.x,
+                   fit(room.GetBottom() + 1, size.y, room.y, room.GetBottom() + 1));
 }
 }  // namespace
 
@@ -562,9 +569,10 @@ void CSndViewWindow::PlaceOwnedWindows(const wxWindow& owner)
     const wxRect room = curves.Intersect(client);
     if (room.IsEmpty())
         return;
+    const wxRect readout = m_readouts[0] && m_readouts[0]->IsShown() ? m_readoutPlaces[0] : wxRect();
     const wxRect main = owner.GetScreenRect();
     for (auto& [kind, window] : m_ownedWindows)
-        window->PlaceUnlessPlaced([&](const wxSize& size) { return PlaceInRoom(size, main, room); });
+        window->PlaceUnlessPlaced([&](const wxSize& size) { return PlaceInRoom(size, main, room, readout); });
 }
 
 void CSndViewWindow::OnOwnerSize(wxSizeEvent& event)

@@ -231,7 +231,8 @@ private:
     // both only after the window is shown); afterwards they move with it.
     void PlaceReadoutsOnce(wxWindow& owner);
     // The owned windows without a place of their own go inside the main window below its menu bar
-    // and toolbars, over the plot's curves rather than its axis labels and titles.
+    // and toolbars, over the plot's curves rather than its axis labels and titles, and beside the
+    // first readout where there is room.
     void PlaceOwnedWindows(const wxWindow& owner);
     void OnOwnerSize(wxSizeEvent& event);
     // Mouse and keys go to the view's handlers with client points and key flags.
