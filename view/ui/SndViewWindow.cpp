@@ -42,7 +42,8 @@ int LabelFontPixels(const wxWindow& window)
 // values in sight and the plot's upper left free.
 wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room, const wxRect& readout)
 {
-    constexpr int kGap = 10;
+    // The readout may still grow to the left for its texts.
+    constexpr int kGap = 40;
     const auto fit = [](int start, int length, int low, int high)
     { return std::max(low, std::min(start, high - length)); };
     const wxPoint at(fit(main.x + (main.width - size.x) / 2, size.x, room.x, room.GetRight() + 1),
