@@ -37,20 +37,20 @@ int LabelFontPixels(const wxWindow& window)
 }
 
 // Where a window of the size goes: centred on the main window, then moved the least to lie in the
-// room (at its top left when the room is too small). When it would cover the readout and the room
-// leaves space left of it, it stands there at the room's bottom, its buttons and the readout's
-// values in sight and the plot's upper left free.
+// room (at its top left when the room is too small). When it would cover the readout it goes left of
+// it, as far as the room lets it, at the room's bottom: its buttons and the readout's values stay in
+// sight and the plot's upper left free.
 wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room, const wxRect& readout)
 {
     // The readout may still grow to the left for its texts.
-    constexpr int kGap = 40;
+    constexpr int kGap = 20;
     const auto fit = [](int start, int length, int low, int high)
     { return std::max(low, std::min(start, high - length)); };
     const wxPoint at(fit(main.x + (main.width - size.x) / 2, size.x, room.x, room.GetRight() + 1),
                      fit(main.y + (main.height - size.y) / 2, size.y, room.y, room.GetBottom() + 1));
-    if (readout.IsEmpty() || !wxRect(at, size).Intersects(readout) || readout.x - kGap - size.x < room.x)
+    if (readout.IsEmpty() || !wxRect(at, size).Intersects(readout))
         return at;
-    return wxPoint(readout.x - kGap - size.x,
+    return wxPoint(std::max(room.x, readout.x - kGap - size.x),
                    fit(room.GetBottom() + 1, size.y, room.y, room.GetBottom() + 1));
 }
 }  // namespace
