@@ -493,6 +493,15 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     PlaceReadouts();
     for (CMeasurementsDlg* readout : m_readouts)
         readout->Bind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
+    // The first readout grows to the left for its texts: the owned windows placed beside it make
+    // room.
+    m_readouts[0]->Bind(wxEVT_SIZE,
+                        [this](wxSizeEvent& event)
+                        {
+                            event.Skip();
+                            if (m_bReadoutsPlaced)
+                                PlaceOwnedWindowsLater();
+                        });
     // The readouts move with the main window.
     if (top && !m_pMoveSource)
     {
@@ -570,7 +579,7 @@ void CSndViewWindow::PlaceOwnedWindows(const wxWindow& owner)
     const wxRect room = curves.Intersect(client);
     if (room.IsEmpty())
         return;
-    const wxRect readout = m_readouts[0] && m_readouts[0]->IsShown() ? m_readoutPlaces[0] : wxRect();
+    const wxRect readout = m_readouts[0] && m_readouts[0]->IsShown() ? m_readouts[0]->GetRect() : wxRect();
     const wxRect main = owner.GetScreenRect();
     for (auto& [kind, window] : m_ownedWindows)
         window->PlaceUnlessPlaced([&](const wxSize& size) { return PlaceInRoom(size, main, room, readout); });
@@ -587,6 +596,11 @@ void CSndViewWindow::OnOwnerSize(wxSizeEvent& event)
         return;
     }
     // Once laid out at the new size.
+    PlaceOwnedWindowsLater();
+}
+
+void CSndViewWindow::PlaceOwnedWindowsLater()
+{
     CallAfter(
         [this]
         {

@@ -234,6 +234,8 @@ private:
     // and toolbars, over the plot's curves rather than its axis labels and titles, and beside the
     // first readout where there is room.
     void PlaceOwnedWindows(const wxWindow& owner);
+    // The same once the events now queued are handled, while the main window is on the screen.
+    void PlaceOwnedWindowsLater();
     void OnOwnerSize(wxSizeEvent& event);
     // Mouse and keys go to the view's handlers with client points and key flags.
     void OnMouse(wxMouseEvent& event);
