@@ -14,6 +14,7 @@
 #include "dsp/BandAnalyzer.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
+#include "platform/ui/GtkWindowState.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/DialogFields.h"
@@ -107,6 +108,11 @@ public:
             m_pDialog->Raise();
     }
     void ResetValues() override { m_pDialog->ResetHistogram(); }
+    void PlaceUnlessPlaced(const std::function<wxPoint(const wxSize&)>& place) override
+    {
+        if (!m_pDialog->HasPlace())
+            m_pDialog->PlaceAt(place(m_pDialog->GetSize()));
+    }
 
 private:
     CSoundLevelStatisticsDlg* m_pDialog;
@@ -153,6 +159,7 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Zoom(4); }, kIdX4);
     Bind(wxEVT_SIZE, &CSoundLevelStatisticsDlg::OnSize, this);
+    Bind(wxEVT_MOVE, &CSoundLevelStatisticsDlg::OnMove, this);
     for (int id : {kTimerFigures, kTimerHistogram, kTimerExport})
     {
         wxTimer& timer = m_timers[static_cast<std::size_t>(id - 1)];
@@ -306,6 +313,7 @@ void CSoundLevelStatisticsDlg::Zoom(int factor)
     if (m_baseClient.y > 0)
         ApplyScaleWithin(kBaseSize * height / m_baseClient.y, room);
     CentreOnScreen();
+    m_bPlaced = true;
     Show();
 }
 
@@ -322,6 +330,36 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
         ApplyScaleWithin(kBaseSize * height / m_baseClient.y, ScreenRoom());
 }
 
+void CSoundLevelStatisticsDlg::PlaceAt(const wxPoint& position)
+{
+    constexpr std::size_t kAskedKept = 64;
+    m_asked.push_back(position);
+    if (m_asked.size() > kAskedKept)
+        m_asked.erase(m_asked.begin());
+    Move(position);
+}
+
+void CSoundLevelStatisticsDlg::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    void* const handle = GetHandle();
+    if (m_bPlaced || m_asked.empty() || !platform::ui::IsMapped(handle))
+        return;
+    const wxPoint position = event.GetPosition();
+    // On the screen at the place asked: the window manager took it (it may report it, or not).
+    if (position == m_asked.back())
+    {
+        m_bSeen = true;
+        m_asked.erase(m_asked.begin(), m_asked.end() - 1);
+        return;
+    }
+    // The window manager's report of a place asked before (it may report them late) is not the
+    // user's move; another one, once the window has stood where it was put, is.
+    if (platform::ui::InConfigureReport(handle) && m_bSeen &&
+        std::find(m_asked.begin(), m_asked.end(), position) == m_asked.end())
+        m_bPlaced = true;
+}
+
 std::unique_ptr<COwnedWindow> CSoundLevelStatisticsDlg::CreateOwned(int kind, CSndView& view,
                                                                     double exportInterval,
                                                                     const std::string& exportFile,
@@ -331,6 +369,9 @@ std::unique_ptr<COwnedWindow> CSoundLevelStatisticsDlg::CreateOwned(int kind, CS
         return nullptr;
     auto* dialog = new CSoundLevelStatisticsDlg(view.GetEngine(), exportInterval, exportFile);
     if (position.x >= 0)
+    {
         dialog->Move(position);
+        dialog->m_bPlaced = true;
+    }
     return std::make_unique<COwnedStatistics>(dialog);
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "applications/SoundLevelStatistics.h"
 #include "common/controls/DialogScaler.h"
@@ -53,6 +54,12 @@ public:
     void CopyToClipboard();
     CSoundLevelStatistics& GetStatistics() { return m_statistics; }
     wxString GetControlText(int id) const;
+    // Whether it has a place of its own: the stored one, the screen's middle after a zoom, or one
+    // the user moved it to.
+    bool HasPlace() const { return m_bPlaced; }
+    // Moves it to a place the program chose for it; the window manager's reports of that place
+    // are not taken for the user's.
+    void PlaceAt(const wxPoint& position);
 
     // The factory the application installs for measurement windows: the statistics window for
     // kind 3, reading the view's engine and the export settings of the program's settings file,
@@ -67,6 +74,8 @@ private:
     void PaceTimers();
     void ShowFigures();
     void OnSize(wxSizeEvent& event);
+    // Tells a move by the user from the window manager's reports of the places the program asked.
+    void OnMove(wxMoveEvent& event);
     void ApplyScale(double pixelsPerInch);
     // The client size the last scaling laid the dialog out for.
     wxSize ScaledLayoutSize() const;
@@ -84,4 +93,9 @@ private:
     wxSize m_baseClient;
     bool m_bApplying = false;
     int m_nTimerPace = -1;  // 1 running, 0 not, -1 before the first pacing
+    bool m_bPlaced = false;
+    // The places asked since the window last stood where it was put, and whether it has stood at a
+    // place asked.
+    std::vector<wxPoint> m_asked;
+    bool m_bSeen = false;
 };

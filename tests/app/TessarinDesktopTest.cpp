@@ -163,6 +163,163 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
         << "the View menu cannot be reached after the second curve's readout opened";
 }
 
+// A fresh start: the first measurement window shows its x-axis title "Frequency [Hz]" under the
+// tick labels, as a window made later by File > New does; the statistics window, shown at start
+// too, does not lie over it. Read from the screen: the strip where the title stands holds the
+// plot's frame colour and the title's dark strokes, nothing lighter.
+TEST_F(TessarinDesktopTest, TheFirstWindowShowsItsXAxisTitleAtStart)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(m_desktop.WaitWindow("Signal Statistics")) << "the statistics window does not show at start";
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    const auto plot = Plot();
+    ASSERT_TRUE(plot);
+    // The title's line: 31 to 11 pixels above the plot window's bottom, between the plot area's
+    // left edge (90 pixels in) and its right edge.
+    const DesktopWindow strip{0, "x-axis title", plot->x + 90, plot->y + plot->height - 31, plot->width - 130,
+                              20};
+    for (const DesktopWindow& window : m_desktop.Windows())
+        if (window.id != frame->id)
+        {
+            EXPECT_FALSE(Overlap(m_desktop.Frame(window), strip))
+                << "\"" << window.title << "\" lies over the x-axis title";
+        }
+
+    // The frame's colour at the plot window's bottom left corner, which nothing covers.
+    const unsigned background = m_desktop.Pixel(plot->x + 3, plot->y + plot->height - 3);
+    const auto channel = [](unsigned colour, int shift)
+    { return static_cast<int>((colour >> shift) & 0xFF); };
+    const std::vector<unsigned> pixels = m_desktop.Pixels(strip);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(strip.width * strip.height));
+    std::size_t lighter = 0;
+    std::size_t dark = 0;
+    for (const unsigned pixel : pixels)
+    {
+        bool light = false;
+        bool black = true;
+        for (const int shift : {0, 8, 16})
+        {
+            light = light || channel(pixel, shift) > channel(background, shift) + 8;
+            black = black && channel(pixel, shift) < 0x60;
+        }
+        lighter += light ? 1 : 0;
+        dark += black ? 1 : 0;
+    }
+    EXPECT_EQ(lighter, 0u) << "something lighter than the plot's frame (0x" << std::hex << background
+                           << ") lies where the x-axis title stands";
+    // "Frequency [Hz]" in bold type leaves a few hundred dark pixels.
+    EXPECT_GT(dark, 150u) << "no x-axis title under the plot";
+}
+
+// A fresh start: the statistics window and the first readout, both shown at start, lie side by
+// side; neither hides the other's title bar or values.
+TEST_F(TessarinDesktopTest, TheStatisticsWindowAndTheReadoutOpenApart)
+{
+    ASSERT_TRUE(Launch());
+    const auto statistics = m_desktop.WaitWindow("Signal Statistics");
+    ASSERT_TRUE(statistics) << "the statistics window does not show at start";
+    m_desktop.Settle(std::chrono::milliseconds(1500));
+    const auto readout = m_desktop.WaitWindow("Measurement V:1 ");
+    ASSERT_TRUE(readout);
+    const auto now = m_desktop.WaitWindow("Signal Statistics");
+    ASSERT_TRUE(now);
+    const DesktopWindow statisticsFrame = m_desktop.Frame(*now);
+    const DesktopWindow readoutFrame = m_desktop.Frame(*readout);
+    EXPECT_FALSE(Overlap(statisticsFrame, readoutFrame))
+        << "the statistics window (" << statisticsFrame.x << ", " << statisticsFrame.y << ", "
+        << statisticsFrame.width << " x " << statisticsFrame.height << ") and the readout (" << readoutFrame.x
+        << ", " << readoutFrame.y << ", " << readoutFrame.width << " x " << readoutFrame.height
+        << ") lie over each other";
+}
+
+// The statistics window dragged by its title bar stays where it was dropped: moving the main window
+// by its title bar and resizing it by its corner leave it there.
+TEST_F(TessarinDesktopTest, TheStatisticsWindowTheUserMovedStaysWhereDropped)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const auto statistics = m_desktop.WaitWindow("Signal Statistics");
+    ASSERT_TRUE(statistics);
+    const auto outerOf = [&](unsigned long id)
+    {
+        m_desktop.Settle(std::chrono::milliseconds(1500));
+        const auto now = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == id; });
+        EXPECT_TRUE(now);
+        return now ? m_desktop.Frame(*now) : DesktopWindow{};
+    };
+    const DesktopWindow placed = outerOf(statistics->id);
+    const auto client =
+        m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == statistics->id; });
+    ASSERT_TRUE(client);
+
+    // Its title bar dragged 250 pixels right and 200 down (the window manager may snap it a few
+    // pixels to a nearby edge).
+    const int grabX = placed.x + placed.width / 3;
+    const int grabY = placed.y + (client->y - placed.y) / 2;
+    m_desktop.Drag(grabX, grabY, grabX + 250, grabY + 200);
+    const DesktopWindow dropped = outerOf(statistics->id);
+    constexpr int kSnap = 16;
+    EXPECT_NEAR(dropped.x, placed.x + 250, kSnap)
+        << "the drag did not move the statistics window from (" << placed.x << ", " << placed.y << ")";
+    EXPECT_NEAR(dropped.y, placed.y + 200, kSnap)
+        << "the drag did not move the statistics window from (" << placed.x << ", " << placed.y << ")";
+
+    // The main window's title bar dragged 60 pixels left and 40 down.
+    const DesktopWindow main = m_desktop.Frame(*frame);
+    const int mainX = main.x + main.width / 4;
+    const int mainY = main.y + (frame->y - main.y) / 2;
+    m_desktop.Drag(mainX, mainY, mainX - 60, mainY + 40);
+    const DesktopWindow mainDropped = outerOf(frame->id);
+    EXPECT_NE(mainDropped.x, main.x) << "the main window did not move";
+    const DesktopWindow afterMove = outerOf(statistics->id);
+    EXPECT_EQ(afterMove.x, dropped.x) << "the statistics window followed the main window";
+    EXPECT_EQ(afterMove.y, dropped.y) << "the statistics window followed the main window";
+
+    // The main window made smaller by its bottom right corner.
+    m_desktop.Drag(mainDropped.x + mainDropped.width - 2, mainDropped.y + mainDropped.height - 2,
+                   mainDropped.x + mainDropped.width - 202, mainDropped.y + mainDropped.height - 152);
+    const DesktopWindow mainResized = outerOf(frame->id);
+    EXPECT_LT(mainResized.width, mainDropped.width) << "the main window was not resized";
+    const DesktopWindow afterResize = outerOf(statistics->id);
+    EXPECT_EQ(afterResize.x, dropped.x) << "the statistics window moved with the main window's size";
+    EXPECT_EQ(afterResize.y, dropped.y) << "the statistics window moved with the main window's size";
+}
+
+// A place stored for the statistics window in the settings file (section "TA Laerm") is where it
+// opens, and it stays there when the main window moves.
+TEST_F(TessarinDesktopTest, TheStatisticsWindowOpensAtItsStoredPlaceAndStaysThere)
+{
+    const std::filesystem::path config = m_home.Root() / "home" / "Documents" / "Messungen" / "Config";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "default.cal") << "[TA Laerm]\nleft=700\ntop=600\n";
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const auto statistics = m_desktop.WaitWindow("Signal Statistics");
+    ASSERT_TRUE(statistics);
+    m_desktop.Settle(std::chrono::milliseconds(1500));
+    const auto opened =
+        m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == statistics->id; });
+    ASSERT_TRUE(opened);
+    const DesktopWindow placed = m_desktop.Frame(*opened);
+    EXPECT_EQ(placed.x, 700);
+    EXPECT_EQ(placed.y, 600);
+
+    const DesktopWindow main = m_desktop.Frame(*frame);
+    const int mainX = main.x + main.width / 4;
+    const int mainY = main.y + (frame->y - main.y) / 2;
+    m_desktop.Drag(mainX, mainY, mainX - 60, mainY + 40);
+    m_desktop.Settle(std::chrono::milliseconds(1500));
+    const auto moved = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == frame->id; });
+    ASSERT_TRUE(moved);
+    EXPECT_NE(m_desktop.Frame(*moved).x, main.x) << "the main window did not move";
+    const auto after =
+        m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == statistics->id; });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(m_desktop.Frame(*after).x, 700);
+    EXPECT_EQ(m_desktop.Frame(*after).y, 600);
+}
+
 // After a click into the plot it has the keyboard: its keys move and zoom the axes. A dragged box zooms; the
 // right click opens the plot's menu without a toolkit assertion, and its items can be chosen.
 TEST_F(TessarinDesktopTest, ThePlotTakesItsKeysMouseZoomAndRightClickMenu)

@@ -35,6 +35,24 @@ int LabelFontPixels(const wxWindow& window)
     const double dpi = window.GetDPI().y > 0 ? window.GetDPI().y : 96.0;
     return std::max(CPlot::kDefaultLabelFontPixels, static_cast<int>(std::lround(points * dpi / 72.0)));
 }
+
+// Where a window of the size goes: centred on the main window, then moved the least to lie in the
+// room (at its top left when the room is too small). When it would cover the readout it goes left of
+// it, as far as the room lets it, at the room's bottom: its buttons and the readout's values stay in
+// sight and the plot's upper left free.
+wxPoint PlaceInRoom(const wxSize& size, const wxRect& main, const wxRect& room, const wxRect& readout)
+{
+    // The readout may still grow to the left for its texts.
+    constexpr int kGap = 20;
+    const auto fit = [](int start, int length, int low, int high)
+    { return std::max(low, std::min(start, high - length)); };
+    const wxPoint at(fit(main.x + (main.width - size.x) / 2, size.x, room.x, room.GetRight() + 1),
+                     fit(main.y + (main.height - size.y) / 2, size.y, room.y, room.GetBottom() + 1));
+    if (readout.IsEmpty() || !wxRect(at, size).Intersects(readout))
+        return at;
+    return wxPoint(std::max(room.x, readout.x - kGap - size.x),
+                   fit(room.GetBottom() + 1, size.y, room.y, room.GetBottom() + 1));
+}
 }  // namespace
 
 namespace
@@ -400,6 +418,10 @@ void CSndViewWindow::PlaceReadouts()
         if (asked.size() > kAskedKept)
             asked.erase(asked.begin());
     }
+    // The main window's place and size come in steps during start-up: the owned windows without a
+    // place of their own follow them.
+    if (m_bReadoutsPlaced && onScreen)
+        PlaceOwnedWindows(*owner);
 }
 
 void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
@@ -471,6 +493,15 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     PlaceReadouts();
     for (CMeasurementsDlg* readout : m_readouts)
         readout->Bind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
+    // The first readout grows to the left for its texts: the owned windows placed beside it make
+    // room.
+    m_readouts[0]->Bind(wxEVT_SIZE,
+                        [this](wxSizeEvent& event)
+                        {
+                            event.Skip();
+                            if (m_bReadoutsPlaced)
+                                PlaceOwnedWindowsLater();
+                        });
     // The readouts move with the main window.
     if (top && !m_pMoveSource)
     {
@@ -531,16 +562,52 @@ void CSndViewWindow::PlaceReadoutsOnce(wxWindow& owner)
     if (m_bReadoutsPlaced || !owner.IsShown() || !platform::ui::IsMapped(owner.GetHandle()) ||
         owner.GetSize().x < kPlacedWidth)
         return;
+    m_bReadoutsPlaced = true;
     PlaceReadoutsAfresh();
     m_lastOwnerPosition = owner.GetScreenPosition();
-    m_bReadoutsPlaced = true;
+}
+
+void CSndViewWindow::PlaceOwnedWindows(const wxWindow& owner)
+{
+    const wxRect client(owner.ClientToScreen(wxPoint(0, 0)), owner.GetClientSize());
+    // The curves' area: the axis labels and titles lie left of it and below it.
+    wxRect curves = GetScreenRect();
+    curves.x += CPlot::kMarginLeft;
+    curves.width -= CPlot::kMarginLeft;
+    curves.height -= CPlot::kMarginBottom;
+    // A main window not laid out yet has no room for them: its next size places them.
+    const wxRect room = curves.Intersect(client);
+    if (room.IsEmpty())
+        return;
+    const wxRect readout = m_readouts[0] && m_readouts[0]->IsShown() ? m_readouts[0]->GetRect() : wxRect();
+    const wxRect main = owner.GetScreenRect();
+    for (auto& [kind, window] : m_ownedWindows)
+        window->PlaceUnlessPlaced([&](const wxSize& size) { return PlaceInRoom(size, main, room, readout); });
 }
 
 void CSndViewWindow::OnOwnerSize(wxSizeEvent& event)
 {
     event.Skip();
-    if (m_pMoveSource)
+    if (!m_pMoveSource)
+        return;
+    if (!m_bReadoutsPlaced)
+    {
         PlaceReadoutsOnce(*m_pMoveSource);
+        return;
+    }
+    // Once laid out at the new size.
+    PlaceOwnedWindowsLater();
+}
+
+void CSndViewWindow::PlaceOwnedWindowsLater()
+{
+    CallAfter(
+        [this]
+        {
+            if (m_pMoveSource && m_pMoveSource->IsShown() &&
+                platform::ui::IsMapped(m_pMoveSource->GetHandle()))
+                PlaceOwnedWindows(*m_pMoveSource);
+        });
 }
 
 void CSndViewWindow::OnOwnerMove(wxMoveEvent& event)

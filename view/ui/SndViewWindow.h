@@ -44,6 +44,9 @@ public:
     virtual void ResetValues() = 0;
     virtual void RefreshValues() {}
     virtual bool IsWindowShown() const { return false; }
+    // A window with no place of its own (none stored, none the user chose) goes where `place` puts
+    // a window of its size; one with a place keeps it.
+    virtual void PlaceUnlessPlaced(const std::function<wxPoint(const wxSize&)>& /*place*/) {}
 };
 // Makes the owned window of a kind for a window's view (null: none of that kind).
 using OwnedWindowFactory = std::function<std::unique_ptr<COwnedWindow>(int kind, CSndView& view)>;
@@ -216,6 +219,8 @@ private:
     // Places the readout windows inside this measurement window's own area (below the main
     // window's menu bar and toolbars), so that the windows of a workspace keep theirs apart. A
     // readout that was moved since its last placement (by the user or a restored placement) stays.
+    // Once the main window is on the screen the owned windows without a place of their own are
+    // placed with them.
     void PlaceReadouts();
     // Tells a readout's move by the user (or another part of the program) from its placement here
     // and the window manager's reports of the places asked.
@@ -225,6 +230,12 @@ private:
     // Places them once the owner has its place and size on the screen (a window manager gives
     // both only after the window is shown); afterwards they move with it.
     void PlaceReadoutsOnce(wxWindow& owner);
+    // The owned windows without a place of their own go inside the main window below its menu bar
+    // and toolbars, over the plot's curves rather than its axis labels and titles, and beside the
+    // first readout where there is room.
+    void PlaceOwnedWindows(const wxWindow& owner);
+    // The same once the events now queued are handled, while the main window is on the screen.
+    void PlaceOwnedWindowsLater();
     void OnOwnerSize(wxSizeEvent& event);
     // Mouse and keys go to the view's handlers with client points and key flags.
     void OnMouse(wxMouseEvent& event);
