@@ -846,8 +846,9 @@ protected:
     // half of the window table, from the row's middle on or, with the peak past the first quarter,
     // from halfway between the peak and the row's end.
     void FadeResponseTail(float* row, int n, int peak);
-    // Turns the circular correlation of one MLS period into the impulse response itself (length L).
-    static void RemoveMlsPedestal(float* response, int length);
+    // Turns the circular correlation of one MLS period into the impulse response itself (length L):
+    // the floor common to all lags is taken out. The scratch holds at least L values.
+    static void RemoveMlsFloor(float* response, int length, std::span<double> scratch);
     void Publish(const float* source, std::size_t sourceSize, int sourceStride, double factor);
 
 private:

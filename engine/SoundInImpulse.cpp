@@ -70,7 +70,7 @@ int CSoundIn::AnalyzeMlsBlock()
         else
         {
             m_mls.Correlate(row(c), response, 0);
-            RemoveMlsPedestal(response, length);
+            RemoveMlsFloor(response, length, m_mlsDoubles);
             if (m_bDebugDumps)
                 AppendDump("mlsout", response, static_cast<std::size_t>(length));
         }
@@ -140,19 +140,25 @@ void CSoundIn::FadeResponseTail(float* row, int n, int peak)
     }
 }
 
-void CSoundIn::RemoveMlsPedestal(float* response, int length)
+void CSoundIn::RemoveMlsFloor(float* response, int length, std::span<double> scratch)
 {
-    // The correlation of a period with its +-1 sequence gives h[k] (L + 1) / L - sum(h) / L: every
-    // lag carries the pedestal -sum(h) / L. A row shorter than the period keeps only part of it,
-    // which bends the low end of the spectrum (a straight wire with L = 1023 and 512 points read
-    // -1.3 dB at the first bin). The sum of the correlation is sum(h) / L, so h is exactly
-    // (r[k] + sum(r)) L / (L + 1).
-    double sum = 0.0;
-    for (int k = 0; k < length; ++k)
-        sum += response[k];
+    // The correlation of a steady period with its +-1 sequence gives h[k] (L + 1) / L over a floor
+    // that is the same at every lag: the sequence's own -sum(h) / L, plus whatever constant the input
+    // carries (an offset; the half step of the generator's 16-bit form), divided by L. A row shorter
+    // than the period keeps only part of that floor, which bends the low end of the spectrum (a
+    // straight wire with L = 1023 and 512 points read -1.3 dB at the first bin), and over the period
+    // it tilts the step response of a wire down to zero. A period long enough for the response leaves
+    // most lags on the floor alone, so the floor is their median. (The sum of the lags is no measure
+    // of it: it holds the input's mean in full, and an offset d would come out as -d at every lag.)
+    if (length < 1 || scratch.size() < static_cast<std::size_t>(length))
+        return;
+    std::copy_n(response, length, scratch.begin());
+    const auto middle = scratch.begin() + length / 2;
+    std::nth_element(scratch.begin(), middle, scratch.begin() + length);
+    const double common = *middle;
     const double scale = static_cast<double>(length) / (length + 1.0);
     for (int k = 0; k < length; ++k)
-        response[k] = static_cast<float>((response[k] + sum) * scale);
+        response[k] = static_cast<float>((response[k] - common) * scale);
 }
 
 void CSoundIn::DeconvolveChirp(const float* recorded, float* response, int length)

@@ -330,6 +330,86 @@ TEST(AnalysisMls, AWireReadsFlatWithASequenceLongerThanTheTransform)
         EXPECT_NEAR(10.0 * std::log10(row[static_cast<std::size_t>(k)] / row[10]), 0.0, 0.1) << "bin " << k;
 }
 
+// One steady period through a wire of 37 samples' latency, analysed as an impulse response of one
+// whole period (N = L + 1): the row holds the period, its peak 5 ms (240 samples) in.
+void WireResponseOfOnePeriod(const std::vector<float>& period, std::vector<float>& row)
+{
+    const int length = static_cast<int>(period.size());
+    std::vector<double> wire(38, 0.0);
+    wire[37] = 1.0;
+    Engine engine;
+    engine.SetAnalyzerMode(4);  // impulse response
+    engine.m_nMlsLength = length;
+    engine.Open(length + 1);
+    engine.Feed(ThroughFirCircularly(wire, period.data(), length));
+    ASSERT_EQ(engine.m_nAnalysisCounter.load(), 1);
+    row = engine.Row(0, length + 1);
+}
+
+// A wire's impulse response is its peak alone, and its step response stays at the peak's value over
+// the whole row: no lag carries a floor.
+void ExpectAWiresResponse(const std::vector<float>& row, int length, double peak, double floorTolerance)
+{
+    constexpr int kLead = 240;
+    ASSERT_EQ(static_cast<int>(row.size()), length + 1);
+    EXPECT_NEAR(row[kLead], peak, 1e-5 * peak);
+    double step = 0.0;
+    double worstFloor = 0.0;
+    double worstStep = 0.0;
+    for (int k = 0; k < length; ++k)
+    {
+        const double v = row[static_cast<std::size_t>(k)];
+        step += v;
+        if (k != kLead)
+            worstFloor = std::max(worstFloor, std::abs(v));
+        worstStep = std::max(worstStep, std::abs(step - (k < kLead ? 0.0 : peak)));
+    }
+    EXPECT_LT(worstFloor, floorTolerance) << "off the peak";
+    EXPECT_LT(worstStep, 1e-4 * peak) << "step response";
+}
+
+class AnalysisMlsWire : public ::testing::TestWithParam<int>
+{
+};
+
+// The generator plays the 16-bit form of the sequence (+1 as 32767, -1 as -32768), scaled to its
+// level; that form's half step of offset must not rise into a floor under the response.
+TEST_P(AnalysisMlsWire, TheGeneratorsSequenceAtMinus3DbReadsAsItsPeakAlone)
+{
+    const int length = GetParam();
+    const CMlsSequence sequence(length, 16, 0);
+    ASSERT_TRUE(sequence.IsValid());
+    const double level = std::pow(10.0, -3.0 / 20.0);
+    std::vector<float> period(static_cast<std::size_t>(length));
+    for (int n = 0; n < length; ++n)
+        period[static_cast<std::size_t>(n)] =
+            static_cast<float>(sequence.m_data[static_cast<std::size_t>(n)] * level / 32768.0);
+    std::vector<float> row;
+    ASSERT_NO_FATAL_FAILURE(WireResponseOfOnePeriod(period, row));
+    // The form's two values lie 65535 steps apart: its gain is 65535 / 65536 of the level.
+    const double peak = level * 65535.0 / 65536.0;
+    ExpectAWiresResponse(row, length, peak, 1e-6 * peak);
+}
+
+// An offset at the input (1 mV of full scale on the exact +-1 sequence) shows at most as the plain
+// correlation shows it, divided by the sequence length, and not as the offset itself.
+TEST_P(AnalysisMlsWire, AnInputOffsetStaysOutOfTheResponse)
+{
+    const int length = GetParam();
+    const CMlsSequence sequence(length, 0, 0);
+    ASSERT_TRUE(sequence.IsValid());
+    constexpr double kOffset = 0.001;
+    std::vector<float> period(static_cast<std::size_t>(length));
+    for (int n = 0; n < length; ++n)
+        period[static_cast<std::size_t>(n)] =
+            static_cast<float>(sequence.m_data[static_cast<std::size_t>(n)] + kOffset);
+    std::vector<float> row;
+    ASSERT_NO_FATAL_FAILURE(WireResponseOfOnePeriod(period, row));
+    ExpectAWiresResponse(row, length, 1.0, kOffset / length + 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AnalysisMlsWire, ::testing::Values(1023, 16383, 65535));
+
 // A recorded period of the logarithmic sweep through the same FIR, deconvolved, shows that FIR's
 // transfer function wherever the sweep carries energy (its ends fade), and its largest tap 5 ms into
 // the row.
