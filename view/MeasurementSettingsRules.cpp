@@ -1,7 +1,5 @@
 #include "view/MeasurementSettingsRules.h"
 
-#include "platform/NumberFormat.h"
-
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -74,11 +72,6 @@ bool InRange(double value, double minimum, double maximum)
 {
     // NaN lies in no range.
     return value >= minimum && value <= maximum;
-}
-
-std::string RangeMessage(const std::string& field, double minimum, double maximum)
-{
-    return platform::RangeMessage(field, minimum, maximum);
 }
 
 FftCheckResult CheckFftSettings(const FftCheckValues& values)

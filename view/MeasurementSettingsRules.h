@@ -47,9 +47,8 @@ double ImdStoredFrequency1(double shownFrequency1, bool autoDetect);
 // The first centre with centre + 0.1 >= frequency; the last one when the frequency lies above all.
 int FindBandCentreIndex(std::span<const double> centres, double frequency);
 
-// A value and its allowed range: the message names the field when it lies outside.
+// Whether a value lies in its allowed range (NaN lies in none).
 bool InRange(double value, double minimum, double maximum);
-std::string RangeMessage(const std::string& field, double minimum, double maximum);
 
 // The values of the FFT properties that the "Settings" command checks.
 struct FftCheckValues

@@ -5,6 +5,7 @@
 
 #include "dsp/BandFilterTables.h"
 #include "engine/SoundIn.h"
+#include "platform/NumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +88,7 @@ TEST(MeasurementSettingsRules, RangesAcceptTheirEndsAndRefuseBeyondAndNaN)
                           Case{2000.0, 0.001, 2000.0, true},
                           Case{std::numeric_limits<double>::quiet_NaN(), -1e9, 1e9, false}})
         EXPECT_EQ(InRange(c.value, c.minimum, c.maximum), c.accepted) << c.value;
-    const std::string message = RangeMessage("file length", 0.001, 2000.0);
+    const std::string message = platform::RangeMessage("file length", 0.001, 2000.0);
     EXPECT_NE(message.find("file length"), std::string::npos) << message;
     EXPECT_NE(message.find("2000"), std::string::npos) << message;
 }

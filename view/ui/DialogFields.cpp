@@ -1,6 +1,7 @@
 #include "view/ui/DialogFields.h"
 
 #include "common/controls/CaptionRoom.h"
+#include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -103,7 +104,7 @@ bool ReadNumber(wxTextCtrl* edit, const std::string& field, double minimum, doub
 {
     double read = 0.0;
     if (!Parse(edit->GetValue(), read) || !settings_rules::InRange(read, minimum, maximum))
-        return Refuse(edit, settings_rules::RangeMessage(field, minimum, maximum));
+        return Refuse(edit, platform::RangeMessage(field, minimum, maximum));
     value = read;
     return true;
 }
@@ -113,8 +114,8 @@ bool ReadInteger(wxTextCtrl* edit, const std::string& field, long long minimum, 
     double read = 0.0;
     if (!Parse(edit->GetValue(), read) || read != std::trunc(read) ||
         !settings_rules::InRange(read, static_cast<double>(minimum), static_cast<double>(maximum)))
-        return Refuse(edit, settings_rules::RangeMessage(field, static_cast<double>(minimum),
-                                                         static_cast<double>(maximum)));
+        return Refuse(
+            edit, platform::RangeMessage(field, static_cast<double>(minimum), static_cast<double>(maximum)));
     value = static_cast<int>(read);
     return true;
 }
