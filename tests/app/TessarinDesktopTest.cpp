@@ -163,6 +163,41 @@ TEST_F(TessarinDesktopTest, NoWindowOpensOverTheMainMenuBar)
         << "the View menu cannot be reached after the second curve's readout opened";
 }
 
+// The second curve's readout, asked for from the menu after the start, opens at its own place: a
+// little left of and above the first readout, inside the main window and as large as the first. It
+// came up as a 1-pixel sliver off the screen's left edge, grown from the toolkit's stand-in size.
+TEST_F(TessarinDesktopTest, TheSecondCurvesReadoutOpensBesideTheFirst)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    const auto first = m_desktop.WaitWindow("Measurement V:1 Ch#1");
+    ASSERT_TRUE(first);
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Measurements curve 2"}, kMainTitle));
+    const auto second = m_desktop.WaitWindowWhere([&](const DesktopWindow& window)
+                                                  { return window.title == "Measurement V:1 "; });
+    ASSERT_TRUE(second) << "no window for the second curve's measurements";
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    const auto shown =
+        m_desktop.WaitWindowWhere([&](const DesktopWindow& window) { return window.id == second->id; });
+    ASSERT_TRUE(shown);
+    const auto now =
+        m_desktop.WaitWindowWhere([&](const DesktopWindow& window) { return window.id == first->id; });
+    ASSERT_TRUE(now);
+    const std::string where = "second at " + std::to_string(shown->x) + "," + std::to_string(shown->y) + " " +
+                              std::to_string(shown->width) + "x" + std::to_string(shown->height) +
+                              ", first at " + std::to_string(now->x) + "," + std::to_string(now->y) + " " +
+                              std::to_string(now->width) + "x" + std::to_string(now->height);
+    EXPECT_GE(shown->x, frame->x) << where;
+    EXPECT_LE(shown->x + shown->width, frame->x + frame->width) << where;
+    EXPECT_GE(shown->y, frame->y) << where;
+    EXPECT_GE(shown->width, now->width * 3 / 4) << where;
+    EXPECT_GE(shown->height, now->height / 2) << where;
+    EXPECT_LT(shown->x, now->x) << where;
+    EXPECT_LT(shown->y, now->y) << where;
+    EXPECT_GT(shown->x + shown->width, now->x) << "the two readouts lie apart: " << where;
+}
+
 // A fresh start: the first measurement window shows its x-axis title "Frequency [Hz]" under the
 // tick labels, as a window made later by File > New does; the statistics window, shown at start
 // too, does not lie over it. Read from the screen: the strip where the title stands holds the

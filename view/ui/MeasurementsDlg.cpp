@@ -234,7 +234,10 @@ bool CMeasurementsDlg::Layout()
     {
         const int needed = sizer->GetMinSize().x;
         const wxSize client = GetClientSize();
-        if (needed > client.x)
+        // A window just shown first gets the toolkit's stand-in size (2 by 1 pixels), not the one it
+        // was given: growing from that would leave it a sliver beside its place.
+        const bool standIn = client.y <= 1;
+        if (needed > client.x && !standIn)
         {
             m_bGrowing = true;
             const wxRect outer = GetRect();
