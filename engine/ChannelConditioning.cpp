@@ -89,6 +89,9 @@ void CChannelConditioning::Prepare(int channels, int sampleRate)
     {
         demodulator.m_dSampleRate = sampleRate;
         demodulator.Setup();
+        // The peak is published at the end of each hold period: a new run shows none until its own
+        // first period has ended, not the one held at the end of the run before.
+        demodulator.m_dPeak = 0.0;
     }
     m_channels = std::move(built);
     m_nSampleRate = sampleRate;

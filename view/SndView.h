@@ -1008,9 +1008,10 @@ public:
     int m_nImpulseFftLength = 0;
     int m_nImpulseWindowType = 0;
     double m_dImpulseSti = -10.0;
-    // The derived-curve cache: the points last plotted (-1 after a reset) and whether the first
-    // automatic y scaling of the frequency response, impulse and step response plots was done.
-    int m_nImpulsePlottedPoints = -1;
+    // The derived-curve cache: the points last plotted in each of the eight impulse plots (-1 after
+    // a reset; each plot keeps an axis record of its own) and whether the first automatic y scaling
+    // of the frequency response, impulse and step response plots was done.
+    std::array<int, 8> m_anImpulsePlottedPoints{-1, -1, -1, -1, -1, -1, -1, -1};
     std::array<int, 3> m_abImpulseScaled{};
     int m_bDisplayFrozen = 0;
     std::int64_t m_nLastAnalysisCount = -1;

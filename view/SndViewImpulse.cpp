@@ -88,7 +88,7 @@ void CSndView::ShowNoImpulseMessage()
 
 void CSndView::ResetImpulseCache()
 {
-    m_nImpulsePlottedPoints = -1;
+    m_anImpulsePlottedPoints.fill(-1);
     m_abImpulseScaled.fill(0);
 }
 

@@ -269,9 +269,12 @@ void CSndView::ComputeImpulsePlot()
         plot.m_dataRange.m_dXMin = 0.0;
         plot.m_dataRange.m_dXMax = length / rate * 1000.0;
     }
-    if (points != m_nImpulsePlottedPoints)
+    // The count is kept per plot: a plot switched on after a new impulse still holds the axis record
+    // of the impulse it showed before.
+    int& plotted = m_anImpulsePlottedPoints[static_cast<std::size_t>(mode - viewmode::kImpulseResponse)];
+    if (points != plotted)
     {
-        m_nImpulsePlottedPoints = points;
+        plotted = points;
         plot.m_bFrameDirty = 1;
         if ((timeAxis || mode == viewmode::kImpulseReverberationTime) && m_pSettings)
         {

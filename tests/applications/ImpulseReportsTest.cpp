@@ -18,6 +18,7 @@
 #include "tests/view/DecayWave.h"
 #include "tests/view/ViewFixture.h"
 #include "texts/TextTable.h"
+#include "view/ViewModes.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,42 @@ TEST_F(ImpulseReports, EnergyDecayReportHasOneSectionPerBand)
     EXPECT_EQ(view.m_nBandMode, 0);
     EXPECT_EQ(view.GetViewMode(), 260);
     EXPECT_EQ(m_engine.m_nColorModeBackground, 1);
+}
+
+// The energy-decay report of a shorter response loaded after a longer one whose energy decay the
+// window showed, shown as the impulse first: every band's picture spans the shorter response (0.8 s),
+// not the longer one (2.3 s).
+TEST_F(ImpulseReports, EnergyDecayReportOfAShorterResponseSpansItsLength)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("long.wav", 0.6), true), 0);
+    view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
+    view.SetupCurves();
+    ASSERT_EQ(view.GetViewMode(), 260);
+    EXPECT_NEAR(view.GetPlot().m_viewRange.m_dXMax, 2300.0, 0.1);
+
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("short.wav", 0.1), true), 0);
+    ASSERT_EQ(view.GetImpulse().m_nFrames, 38400);
+    view.RemoteSetViewMode(viewmode::kImpulseResponse);
+    view.SetupCurves();
+    ASSERT_EQ(view.GetViewMode(), 256);
+    EXPECT_NEAR(view.GetPlot().m_viewRange.m_dXMax, 800.0, 0.1);
+
+    // The x range of every band's picture, as the window shows it when the picture is taken.
+    std::vector<double> ends;
+    view.m_remoteSleep = [&view, &ends](int)
+    {
+        view.SetupCurves();
+        if (view.GetViewMode() == 260 && view.m_nBandMode != 0)
+            ends.push_back(view.GetPlot().m_viewRange.m_dXMax);
+    };
+    const std::string folder = Folder("short");
+    Run(view, impulse_command::kEnergyDecayReport, folder);
+    WaitForJob(view);
+    ASSERT_EQ(ends.empty(), false);
+    for (const double end : ends)
+        EXPECT_NEAR(end, 800.0, 0.1);
+    EXPECT_NEAR(view.GetPlot().m_viewRange.m_dXMax, 800.0, 0.1);
 }
 
 // A band whose decay could not be fitted above the noise reads "RT60=--", in the energy-decay

@@ -564,4 +564,36 @@ TEST(ConditioningFilters, AMeasurementStartedAgainConditionsAsAFreshOne)
     }
 }
 
+// The wow-and-flutter peak is the largest deviation of a hold period, published when the period ends.
+// A measurement started again shows the peak of its own periods only: until its first period has
+// ended it shows what a fresh engine shows, not the peak held at the end of the run before.
+TEST(ConditioningFilters, AMeasurementStartedAgainHoldsNoWowAndFlutterPeakOfTheRunBefore)
+{
+    const auto measure = [](Engine& engine, bool loud, int frames)
+    {
+        engine.m_bChannelEnabled[1] = 1;
+        std::vector<float> rows = StartAgainRows(loud, frames);
+        for (int at = 0; at < frames; at += 1000)
+            engine.ConditionChannels(rows.data() + at, frames, std::min(1000, frames - at));
+        return engine.GetWowAndFlutterResults().peak;
+    };
+    const WowAndFlutterSettings settings = Engine().GetWowAndFlutterSettings();
+    const int period = static_cast<int>(settings.peakTime * kRate);
+    const auto turnOn = [](Engine& engine) { engine.m_conditioning.m_bDemodulator[0] = 1; };
+
+    Engine fresh;
+    turnOn(fresh);
+    fresh.Open(2);
+    const double expected = measure(fresh, false, period / 2);
+
+    Engine restarted;
+    turnOn(restarted);
+    restarted.Open(2);
+    ASSERT_GT(measure(restarted, true, period + 4000), 1e-4);
+    restarted.StopInput();
+    ASSERT_EQ(restarted.OpenInput(), 0);
+    EXPECT_EQ(restarted.GetWowAndFlutterResults().peak, 0.0);
+    EXPECT_EQ(measure(restarted, false, period / 2), expected);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/ToolWindow.h"
 #include "texts/TextTable.h"
+#include "view/ParamViewRules.h"
 
 std::function<int(wxDialog&)> CParamView::s_runSetup;
 
@@ -280,6 +281,11 @@ bool CParamView::RunSetup()
         m_state.scale = SetupParamScale(m_state.nParameter);
         m_state.nLastParameter = m_state.nParameter;
         meter.ResetStatistics();
+        // The value held is the old parameter's: until the next reading it shows nothing, and the
+        // new parameter's minimum and maximum start from its own values.
+        meter.strValueText = kParamNoValue;
+        meter.dValue = meter.dInvalid;
+        meter.bValid = 0;
     }
     m_state.scale.nScaleMode = mode;
     Repaint();

@@ -110,4 +110,39 @@ TEST_F(ParamViewWindowTest, SetupChangesTheParameterAndScale)
     EXPECT_EQ(m_manager.GetState(0).nParameter, 8);
 }
 
+// A parameter chosen in the setup starts its minimum and maximum readings from its own values: the
+// delay shown after the THD+N keeps nothing of the THD+N's figures, though the window was painted
+// between the setup and the first reading of the delay.
+TEST_F(ParamViewWindowTest, ANewParameterStartsItsOwnMinimumAndMaximum)
+{
+    m_manager.AddParamView();
+    CParamResults results;
+    results.m_adThdN[0] = 28.51;  // 29.10 dB
+    results.m_dDelay = 0.02133;
+    const auto paint = [this]
+    {
+        wxYield();
+        View(0).Update();
+    };
+    m_manager.UpdateAll(results);
+    paint();
+    const MeterState& meter = m_manager.GetState(0).meter;
+    ASSERT_NEAR(meter.dMaximum, 29.10, 0.01);
+    ASSERT_NEAR(meter.dMinimum, 29.10, 0.01);
+
+    CParamView::s_runSetup = [](wxDialog& dialog)
+    {
+        dynamic_cast<wxChoice*>(dialog.FindWindow(539))->SetSelection(15);
+        return static_cast<int>(wxID_OK);
+    };
+    ASSERT_TRUE(View(0).RunSetup());
+    paint();
+    EXPECT_EQ(meter.strValueText, "   --   ");
+    m_manager.UpdateAll(results);
+    paint();
+    EXPECT_EQ(View(0).GetTitle(), "1:Delay");
+    EXPECT_NEAR(meter.dMinimum, 0.02133, 1e-9);
+    EXPECT_NEAR(meter.dMaximum, 0.02133, 1e-9);
+}
+
 }  // namespace

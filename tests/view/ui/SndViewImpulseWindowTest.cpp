@@ -125,6 +125,43 @@ TEST_F(SndViewImpulseWindowTest, LoadsAFileAndDrawsEveryImpulsePlot)
     EXPECT_NE(m_frameServices.messages[0].find("Fs=48000Hz 1 ch"), std::string::npos);
 }
 
+// A shorter response loaded after a longer one: every time plot spans the new response's length, the
+// energy decay too, which was last shown with the longer response.
+TEST_F(SndViewImpulseWindowTest, AShorterResponseLoadedAfterALongerOneSpansItsOwnLength)
+{
+    const auto draw = [this]
+    {
+        wxTheApp->Yield(true);
+        m_window->Refresh();
+        wxTheApp->Yield(true);
+    };
+    CSndViewWindow::s_strImpulseFileAnswer = DecayWave(0.6, 48000, 1.5);
+    ASSERT_TRUE(View().OnCommand(view_command::kLoadImpulse));
+    ASSERT_EQ(View().GetImpulse().m_nFrames, 72000);
+    ASSERT_TRUE(View().OnCommand(view_command::kPlotEnergyDecay));
+    ASSERT_EQ(View().GetViewMode(), 260);
+    draw();
+    EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMax, 1500.0, 0.1);
+
+    CSndViewWindow::s_strImpulseFileAnswer = DecayWave(0.1, 48000, 0.4);
+    ASSERT_TRUE(View().OnCommand(view_command::kLoadImpulse));
+    ASSERT_EQ(View().GetImpulse().m_nFrames, 19200);
+    ASSERT_EQ(View().GetViewMode(), 256);
+    draw();
+    EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMin, 0.0, 1e-9);
+    EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMax, 400.0, 0.1);
+    for (const int command : {view_command::kPlotEnergyDecay, view_command::kPlotEnergyTime,
+                              view_command::kPlotStepResponse, view_command::kPlotEnergyDecay})
+    {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(View().OnCommand(command));
+        draw();
+        EXPECT_NEAR(View().GetPlot().m_dataRange.m_dXMax, 400.0, 0.1);
+        EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMin, 0.0, 1e-9);
+        EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMax, 400.0, 0.1);
+    }
+}
+
 // "Energy decay" (and "Measure the reverberation time with MLS", the same switch) runs the decay
 // analysis of the engine's impulse variant (analyser mode 36) on the response the window holds: the
 // window shows the octave bands' decay times as millisecond bars, near the room's own; chosen again,
