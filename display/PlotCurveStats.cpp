@@ -366,6 +366,7 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
     if (m_bIntermodulation && m_dBinWidth > 0.0)
         ComputeIntermodulation(stats, source, searchLimit);
 
+    stats.m_bEmpty = !(maximum > kMaximumStart);
     stats.m_dMaximum = ToDisplayValue(static_cast<float>(maximum));
     stats.m_nMaximumIndex = maximumIndex;
     stats.m_dMinimum = ToDisplayValue(static_cast<float>(minimum));

@@ -194,6 +194,17 @@ TEST_F(CurveStatistics, APointOnTheLeftEdgeOfTheViewCounts)
     EXPECT_EQ(later.m_dMaximum, 1.07e-5f);
 }
 
+TEST_F(CurveStatistics, AViewPastTheCurveLeavesAnEmptyRecord)
+{
+    Load({1, 2, 3, 4});
+    EXPECT_FALSE(Stats().m_bEmpty);
+    m_plot->m_viewRange.m_dXMin = 500;
+    m_plot->m_viewRange.m_dXMax = 600;
+    const CCurveStatistics& s = Stats();
+    EXPECT_EQ(s.m_nCount, 0);
+    EXPECT_TRUE(s.m_bEmpty);
+}
+
 TEST_F(CurveStatistics, FullPeriodsOfASineGiveItsMeanAndRms)
 {
     // 8 periods of 64 points in view (indices 0..511 of 513): mean 0.25, RMS sqrt(0.25^2 + 0.5^2 / 2).
