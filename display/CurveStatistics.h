@@ -31,6 +31,9 @@ public:
     int m_nFirst = 0;
     int m_nLast = 0;
     int m_nCount = 0;
+    // True while no point of the curve lies in view (or the curve's data are gone): the extremes and
+    // the peak are then no measurement.
+    bool m_bEmpty = false;
     // Extremes in display units with the first index that reaches them, and their x.
     double m_dMaximum = 0.0;
     int m_nMaximumIndex = 0;

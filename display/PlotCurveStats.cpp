@@ -312,7 +312,10 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
         double level = data[maximumIndex];
         double offset = 0.0;
         m_spectrumFigures.InterpolatePeakAt(data, maximumIndex, n, &level, &offset, m_nWindowType);
-        if (level < 0.0)
+        // A flat run around the maximum can throw the fitted position anywhere; a peak outside the
+        // curve is no peak of it, and the maximum stands at its own point instead.
+        const double position = maximumIndex + offset;
+        if (level < 0.0 || !std::isfinite(position) || position < 0.0 || position > n - 1)
         {
             level = maximum;
             offset = 0.0;
@@ -363,6 +366,7 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
     if (m_bIntermodulation && m_dBinWidth > 0.0)
         ComputeIntermodulation(stats, source, searchLimit);
 
+    stats.m_bEmpty = !(maximum > kMaximumStart);
     stats.m_dMaximum = ToDisplayValue(static_cast<float>(maximum));
     stats.m_nMaximumIndex = maximumIndex;
     stats.m_dMinimum = ToDisplayValue(static_cast<float>(minimum));

@@ -17,7 +17,8 @@ constexpr int kLabelOverlay = 2;
 constexpr int kOverlayCount = 10;
 constexpr int kTextOverlay = 1000336;
 
-// Added before rounding up an index so that an x a hair past a bin still counts as past it.
+// Rounding slack of an index computed from an x: a point that lies on the edge of the view, up to
+// the rounding of that division, counts as inside it.
 constexpr double kIndexTolerance = 1e-6;
 // Float values read back from PixelToValue land within this of the pixel they came from; such a
 // value maps to that pixel and not to the one before it.
@@ -408,8 +409,10 @@ void CPlot::GetVisibleIndexRange(int* first, int* last, const float* xTable) con
             const double perIndex = m_dBinWidth * data.m_dXScale;
             if (perIndex != 0.0 && std::isfinite(perIndex))
             {
+                // The first point at or right of x min; last is one past the last point at or left
+                // of x max (the statistics run up to last - 1).
                 a = ClampIndex(
-                    std::ceil((m_viewRange.m_dXMin - data.m_dXOffset) / perIndex + kIndexTolerance), points);
+                    std::ceil((m_viewRange.m_dXMin - data.m_dXOffset) / perIndex - kIndexTolerance), points);
                 b = ClampIndex(
                     std::ceil((m_viewRange.m_dXMax - data.m_dXOffset) / perIndex + kIndexTolerance), points);
             }

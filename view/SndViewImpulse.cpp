@@ -406,6 +406,13 @@ void CSndView::OnUnloadImpulse()
     ReleaseImpulseFromEngine();
     m_impulse.m_nAnalysisLength = 0;
     ResumeProcessing();
+    // The plot draws nothing without a response; its figures go with the response.
+    for (CCurveStatistics& stats : m_pPlot->m_arrStats)
+    {
+        stats.Clear();
+        stats.m_bEmpty = true;
+    }
+    UpdateReadouts();
 }
 
 void CSndView::OnSignalType()

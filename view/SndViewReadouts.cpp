@@ -108,9 +108,11 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         record.m_adPeak[index] =
             m_engine.m_bPeakInterpolate && plainSpectrum ? stats->m_dPeak : stats->m_dMaximum;
         record.m_adPeakPosition[index] = stats->m_dXOfMaximum;
+        record.m_abNoPeak[index] = stats->m_bEmpty;
         // The bar graph's peak is its loudest band, not a line of the spectrum behind the bars.
         if (stats->m_bBandPeak)
         {
+            record.m_abNoPeak[index] = false;
             record.m_adPeak[index] = stats->m_dBandPeakLevel;
             record.m_adPeakPosition[index] = stats->m_dBandPeakCentre;
         }
@@ -266,8 +268,9 @@ void CSndView::UpdateReadouts()
         window.m_texts[CReadoutTexts::kCursorXLabel] = xQuantity;
         window.m_texts[CReadoutTexts::kCursorValue] = FormatValue(plot.m_dCursorY, unit);
         const double peak = record.m_adPeak[channel];
+        const bool noPeak = record.m_abNoPeak[channel] || (decibels && peak < kNoValueDb);
         window.m_texts[CReadoutTexts::kPeakValue] =
-            decibels && peak < kNoValueDb ? GetText(view_text::kNoValue) : FormatValue(peak, unit);
+            noPeak ? GetText(view_text::kNoValue) : FormatValue(peak, unit);
         if (record.m_anUnresolvedBins[channel] > 0)
             window.m_texts[CReadoutTexts::kPeakValue] = Unresolved(record.m_anUnresolvedBins[channel]);
     }

@@ -360,7 +360,9 @@ TEST_F(CurveQueries, VisibleIndexRangeWithoutATable)
         double xMin, xMax, binWidth;
         int first, last;
     } cases[] = {
-        {0, 500, 10, 1, 51},  // the first index right of x min, the first right of x max
+        {0, 500, 10, 0, 51},  // the first index at or right of x min, the first right of x max
+        {5, 495, 10, 1, 50},
+        {10.01, 500, 10, 2, 51},  // a point clearly left of x min is out of view
         {-1, 500, 10, 0, 51},
         {25, 1e9, 10, 3, 99},  // limited to the last point
         {-100, -50, 10, 0, 0},
@@ -383,6 +385,24 @@ TEST_F(CurveQueries, VisibleIndexRangeWithoutATable)
     p.GetVisibleIndexRange(&first, &last, nullptr);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 0);
+}
+
+TEST_F(CurveQueries, VisibleIndexRangeCountsPointsOnTheEdgesDespiteRounding)
+{
+    CPlot& p = *m_plot;
+    p.m_dataRange.m_nPoints = 100;
+    // 3 x 0.1 divided by 0.1 gives 3.0000000000000004, 0.7 / 0.1 gives 6.999999999999999: points 3
+    // and 7 lie on the edges of the view all the same.
+    p.m_dBinWidth = 0.1;
+    p.m_viewRange.m_dXMin = 3 * 0.1;
+    p.m_viewRange.m_dXMax = 0.7;
+    int first = -7, last = -7;
+    p.GetVisibleIndexRange(&first, &last, nullptr);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 8);  // one past point 7, the last in view
+    p.m_viewRange.m_dXMin = 0.7;
+    p.GetVisibleIndexRange(&first, &last, nullptr);
+    EXPECT_EQ(first, 7);
 }
 
 TEST_F(CurveQueries, VisibleIndexRangeWithATable)

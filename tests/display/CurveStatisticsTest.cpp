@@ -175,6 +175,36 @@ TEST_F(CurveStatistics, ExtremesSumsMeanAndRmsOverTheVisibleRange)
     }
 }
 
+TEST_F(CurveStatistics, APointOnTheLeftEdgeOfTheViewCounts)
+{
+    // An impulse response whose peak sits at t = 0, the view starting at 0: the peak is in view.
+    std::vector<float> impulse(2400, 1.07e-5f);
+    impulse[0] = 0.7079f;
+    Load(impulse, 1.0 / 48.0);
+    m_plot->m_viewRange.m_dXMin = 0.0;
+    const CCurveStatistics& s = Stats();
+    EXPECT_EQ(s.m_nFirst, 0);
+    EXPECT_EQ(s.m_nMaximumIndex, 0);
+    EXPECT_EQ(s.m_dMaximum, 0.7079f);
+    EXPECT_DOUBLE_EQ(s.m_dXOfMaximum, 0.0);
+    // A view that starts a fraction of a point later leaves it out.
+    m_plot->m_viewRange.m_dXMin = 0.25 / 48.0;
+    const CCurveStatistics& later = Stats();
+    EXPECT_EQ(later.m_nFirst, 1);
+    EXPECT_EQ(later.m_dMaximum, 1.07e-5f);
+}
+
+TEST_F(CurveStatistics, AViewPastTheCurveLeavesAnEmptyRecord)
+{
+    Load({1, 2, 3, 4});
+    EXPECT_FALSE(Stats().m_bEmpty);
+    m_plot->m_viewRange.m_dXMin = 500;
+    m_plot->m_viewRange.m_dXMax = 600;
+    const CCurveStatistics& s = Stats();
+    EXPECT_EQ(s.m_nCount, 0);
+    EXPECT_TRUE(s.m_bEmpty);
+}
+
 TEST_F(CurveStatistics, FullPeriodsOfASineGiveItsMeanAndRms)
 {
     // 8 periods of 64 points in view (indices 0..511 of 513): mean 0.25, RMS sqrt(0.25^2 + 0.5^2 / 2).
@@ -292,6 +322,22 @@ TEST_F(Distortion, NegativeInterpolatedPeakFallsBackToTheMaximum)
     const CCurveStatistics& s = Stats();
     EXPECT_EQ(s.m_dPeak, 1.0);
     EXPECT_EQ(s.m_dPeakOffset, 0.0);
+}
+
+TEST_F(Distortion, AFittedPeakOutsideTheCurveFallsBackToTheMaximum)
+{
+    // A fit on a flat run can put the peak millions of bins away; neither side of the curve holds it.
+    for (const double offset : {-1e6, 1e6, std::nan("")})
+    {
+        SCOPED_TRACE(offset);
+        g_calls.peakFactor = 1.5;
+        g_calls.peakOffset = offset;
+        const CCurveStatistics& s = Stats();
+        EXPECT_EQ(s.m_nMaximumIndex, 100);
+        EXPECT_EQ(s.m_dPeak, 1.0);
+        EXPECT_EQ(s.m_dPeakOffset, 0.0);
+        EXPECT_DOUBLE_EQ(s.m_dXOfMaximum, 100 * 10.0);
+    }
 }
 
 TEST_F(Distortion, ThdNIsTheRootOfTheLibrarysRatio)

@@ -86,6 +86,20 @@ TEST_F(SndViewReadoutsText, PeakAndLevelShowNoValueBelowTheDecibelFloor)
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kPeakValue), "no value");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kLevelValue), "no value");
 
+    // A curve without a point in view has no peak in any unit: its maximum is still the search's
+    // start value, which is no measurement.
+    for (const int decibels : {1, 0})
+    {
+        view.GetPlot().m_dataRange.m_bDecibel = decibels;
+        Stats(view, 0).m_bEmpty = true;
+        Stats(view, 0).m_dMaximum = -1e38;
+        Stats(view, 0).m_dPeak = -1e38;
+        view.UpdateReadouts();
+        EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kPeakValue), "no value") << decibels;
+    }
+    view.GetPlot().m_dataRange.m_bDecibel = 1;
+    Stats(view, 0).m_bEmpty = false;
+
     // A level of 0.5 (mean square) reads -3.0 dB and 707 mV; the peak with the ladder's decimals.
     Stats(view, 0).m_dMaximum = -12.5;
     Stats(view, 0).m_dPeak = -12.5;

@@ -10,6 +10,7 @@
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/DecayWave.h"
 #include "tests/view/ui/LiveView.h"
+#include "view/ui/MeasurementsDlg.h"
 #include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,31 @@ TEST_F(SndViewImpulseWindowTest, AShorterResponseLoadedAfterALongerOneSpansItsOw
         EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMin, 0.0, 1e-9);
         EXPECT_NEAR(View().GetPlot().m_viewRange.m_dXMax, 400.0, 0.1);
     }
+}
+
+// "Unload" takes the response's figures out of the readout windows along with the response: the
+// peak that the frequency response showed reads "no value" over the empty plot.
+TEST_F(SndViewImpulseWindowTest, UnloadLeavesNoFiguresOfTheResponseInTheReadouts)
+{
+    CSndViewWindow::s_strImpulseFileAnswer = DecayWave(0.8, 48000, 1.0);
+    ASSERT_TRUE(View().OnCommand(view_command::kLoadImpulse));
+    ASSERT_TRUE(View().OnCommand(view_command::kPlotFreqResponse));
+    ASSERT_EQ(View().GetViewMode(), 257);
+    const auto peakShown = [&]
+    {
+        m_window->Refresh();
+        wxTheApp->Yield(true);
+        View().UpdateReadouts();
+        wxTheApp->Yield(true);
+        return m_window->GetReadoutWindow(0)->GetControlText(CReadoutTexts::kPeakValue).utf8_string();
+    };
+    const std::string loaded = peakShown();
+    EXPECT_NE(loaded.find("dB"), std::string::npos) << loaded;
+
+    ASSERT_TRUE(View().OnCommand(view_command::kUnloadImpulse));
+    EXPECT_FALSE(View().GetImpulse().IsHeld());
+    EXPECT_EQ(View().GetReadoutTexts(0).Text(CReadoutTexts::kPeakValue), "no value");
+    EXPECT_EQ(peakShown(), "no value");
 }
 
 // "Energy decay" (and "Measure the reverberation time with MLS", the same switch) runs the decay

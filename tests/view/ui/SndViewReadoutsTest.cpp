@@ -483,6 +483,9 @@ namespace
 // inside it again when it is made smaller. Gives the readout's width at the end.
 int CheckReadoutPlacement(int language, const std::string& name)
 {
+    // The language choice is stored in the user's settings: a home of the test's own keeps it from
+    // the test programs that run beside this one (they would start in French).
+    testsupport::TempHome home;
     const int languageBefore = GetLanguage();
     SetLanguage(language);
     g_bDisplayRestart = 1;
