@@ -10,6 +10,7 @@
 #include "platform/Ipc.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
+#include "platform/ui/GtkWindowState.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/TestProbe.h"
 #include "platform/ui/ToolWindow.h"
@@ -130,6 +131,8 @@ bool CGeneratorApp::OnInit()
                 });
         };
     }
+    const wxSize size = m_pFrame->GetSize();
+    platform::ui::SetFirstLayoutSize(m_pFrame->GetHandle(), size.GetWidth(), size.GetHeight());
     m_pFrame->Show();
     return true;
 }

@@ -65,4 +65,30 @@ bool InConfigureReport(void* widget)
     return configure;
 }
 
+void SetFirstLayoutSize(void* widget, int width, int height)
+{
+    struct Allocation
+    {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    using AllocationCall = void (*)(void*, Allocation*);
+    using SetAllocationCall = void (*)(void*, const Allocation*);
+    static const auto get =
+        reinterpret_cast<AllocationCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto set =
+        reinterpret_cast<SetAllocationCall>(dlsym(RTLD_DEFAULT, "gtk_widget_set_allocation"));
+    if (!get || !set || !widget || width <= 0 || height <= 0 || IsRealized(widget))
+        return;
+    Allocation current{};
+    get(widget, &current);
+    // Only the placeholder of a window never laid out; a window that has its size keeps it.
+    if (current.width > 2 || current.height > 2)
+        return;
+    const Allocation first{0, 0, width, height};
+    set(widget, &first);
+}
+
 }  // namespace platform::ui

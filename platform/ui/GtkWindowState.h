@@ -15,5 +15,11 @@ bool IsMapped(void* widget);
 // Whether the toolkit is handing on the X server's report of where this window now is (a configure
 // event of its own) at this moment, rather than a request of the program's.
 bool InConfigureReport(void* widget);
+// Gives a top-level window that is not on the X server yet the size it will show at, as the size
+// its contents are laid out in when it first shows. Under a window manager the toolkit puts the
+// window on the server before it shows it (it waits for the manager's frame sizes) at a placeholder
+// size of a pixel or two; a report of the server's in that time leaves it to lay the window out at
+// that size when it shows, which squeezes the menu bar and toolbars below their least size.
+void SetFirstLayoutSize(void* widget, int width, int height);
 
 }  // namespace platform::ui

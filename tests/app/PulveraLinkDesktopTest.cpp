@@ -303,7 +303,12 @@ TEST_F(PulveraLinkDesktopTest, ASettingChangedInEitherProgramSurvivesARestartOfE
     EXPECT_TRUE(WaitPanelLevel(-13.0, "Pulvera")) << "Pulvera shows the level Tessarin sent";
     ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
     ExpectPulveraPlays(-13.0, 1000.0, 1.0, "driven by Tessarin's panel");
-    // A switch of Pulvera's own window.
+    // A switch of Pulvera's own window, brought to the front first: Pulvera stands where it puts
+    // its window, which Tessarin's main window, started later, may cover.
+    const auto pulvera = m_desktop.WaitWindow("Pulvera");
+    ASSERT_TRUE(pulvera);
+    m_desktop.Activate(pulvera->id);
+    ASSERT_TRUE(m_desktop.WaitFocus(*pulvera));
     ASSERT_TRUE(m_desktop.ClickControl("-20dB", "Pulvera"));
     EXPECT_TRUE(WaitPanelLevel(-33.0, "Pulvera"));
     EXPECT_EQ(PanelLevel(), -13.0) << "Tessarin's panel keeps its own level";

@@ -57,6 +57,17 @@ protected:
     DesktopSession m_desktop;
 };
 
+// Under the window manager the window is first laid out at the size it shows at: the toolkit does
+// not complain of a menu bar or toolbar squeezed below its least size.
+TEST_F(PulveraDesktopTest, StartsWithoutTheToolkitsComplaintsOfASqueezedLayout)
+{
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(1000ms);
+    const std::string output = m_desktop.ProgramOutput();
+    for (const char* complaint : {"Gtk-CRITICAL", "Negative content", "Invalid rectangle"})
+        EXPECT_EQ(output.find(complaint), std::string::npos) << output;
+}
+
 // Started as a user starts it: its window lies on the screen below the top edge, every control of
 // its panel takes input, and SIGTERM closes it as the window's close does (the settings are saved).
 TEST_F(PulveraDesktopTest, StartsUnderTheWindowManagerTakesInputAndEndsOnSigterm)

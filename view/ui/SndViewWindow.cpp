@@ -21,6 +21,7 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cmath>
@@ -494,13 +495,15 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     for (CMeasurementsDlg* readout : m_readouts)
         readout->Bind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
     // The first readout grows to the left for its texts: the owned windows placed beside it make
-    // room.
+    // room. The readout goes only after this window (its destruction is delayed): a size it reports
+    // in between reaches nothing.
+    const wxWeakRef<CSndViewWindow> self(this);
     m_readouts[0]->Bind(wxEVT_SIZE,
-                        [this](wxSizeEvent& event)
+                        [self](wxSizeEvent& event)
                         {
                             event.Skip();
-                            if (m_bReadoutsPlaced)
-                                PlaceOwnedWindowsLater();
+                            if (self && self->m_bReadoutsPlaced)
+                                self->PlaceOwnedWindowsLater();
                         });
     // The readouts move with the main window.
     if (top && !m_pMoveSource)
