@@ -301,7 +301,7 @@ void CSndView::UpdateReadouts()
         }
         CReadoutTexts& first = texts[0];
         const auto a = static_cast<std::size_t>(channelA);
-        if (settings.m_bEnableImd)
+        if (settings.m_bIntermodulation)
         {
             const CCurveStatistics* stats = plot.GetCurveStats(curveA);
             const double p = stats ? stats->m_dProductRatio : 0.0;
@@ -315,7 +315,7 @@ void CSndView::UpdateReadouts()
             first.m_texts[CReadoutTexts::kFirstLineLabel] = "THD+N";
             first.m_texts[CReadoutTexts::kFirstLineValue] =
                 thdN < kNoRatio || thdN > 1.0 ? "--" : FormatRatio(100.0 * thdN, 20.0 * std::log10(thdN));
-            if (settings.m_bEnableThd)
+            if (settings.m_bHarmonicMarkers)
             {
                 const double thd = record.m_adThd[a];
                 first.m_texts[CReadoutTexts::kSecondLineLabel] = "THD";

@@ -48,6 +48,8 @@ TEST_F(SndViewReadoutsText, DistortionLinesFormatTheirRatiosWithinTheirLimits)
         {0.5, 0.0, "50.00%=-6.02dB", "--"},
     };
     CSndView& view = MakeSpectrumView();
+    // The THD line belongs to the distortion display ("Distortion" on).
+    view.GetSettings()->m_bHarmonicMarkers = 1;
     for (const Case& c : cases)
     {
         Stats(view, 0).m_dThdN = c.thdN;
@@ -64,10 +66,10 @@ TEST_F(SndViewReadoutsText, DistortionLinesFormatTheirRatiosWithinTheirLimits)
 
     // With "Enable THD" off the THD line stays blank; with "Enable IMD" on it shows the
     // intermodulation instead and THD+N goes.
-    view.GetSettings()->m_bEnableThd = 0;
+    view.GetSettings()->m_bHarmonicMarkers = 0;
     view.UpdateReadouts();
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kSecondLineValue), "");
-    view.GetSettings()->m_bEnableImd = 1;
+    view.GetSettings()->m_bIntermodulation = 1;
     Stats(view, 0).m_dProductRatio = 1e-4;
     view.UpdateReadouts();
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kSecondLineLabel), "IMD");

@@ -248,8 +248,8 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     s.m_nHarmonicsMask = 2;
     s.m_nMaxHarmonics = 9;
     s.m_bThdPercent = 1;
-    s.m_bEnableThd = 0;
-    s.m_bEnableImd = 1;
+    s.m_bHarmonicMarkers = 0;
+    s.m_bIntermodulation = 1;
     e.m_reverbWizard.minFrequency = 125.0;
     e.m_reverbWizard.maxFrequency = 4000.0;
     e.m_reverbWizard.minChirpFrequency = 60.0;

@@ -185,7 +185,12 @@ TEST_F(SndViewReadoutsTest, ShowLevelFrequencyAndDistortionOfTheSimulatedSineInE
     EXPECT_NEAR(millivolts, 1000.0 * std::sqrt(sine.totalPower), 1.0);
     EXPECT_EQ(Shown(0, R::kLevelLabel), "Inband level");
 
-    // The sine's own distortion lies below what a windowed spectrum resolves; the lines are there.
+    // The sine's own distortion lies below what a windowed spectrum resolves; the lines are there,
+    // THD with the distortion display ("Distortion").
+    EXPECT_EQ(Shown(0, R::kFirstLineLabel), "THD+N");
+    EXPECT_EQ(Shown(0, R::kSecondLineLabel), "");
+    View().OnCommand(view_command::kDistortion);
+    ASSERT_TRUE(WaitForRefreshes(2));
     EXPECT_EQ(Shown(0, R::kFirstLineLabel), "THD+N");
     EXPECT_EQ(Shown(0, R::kSecondLineLabel), "THD");
 
@@ -219,6 +224,7 @@ TEST_F(SndViewReadoutsTest, ShowTheDistortionOfADistortedSine)
                                                            1000.0, DistortedSine::kAmplitude,
                                                            DistortedSine::kSecond, DistortedSine::kThird));
     m_engine.m_nBitsPerSample = 32;
+    View().OnCommand(view_command::kDistortion);
     View().OnCommand(view_command::kStart);
     ASSERT_TRUE(WaitForRefreshes(4));
 
