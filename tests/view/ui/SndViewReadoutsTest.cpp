@@ -255,6 +255,13 @@ TEST_F(SndViewReadoutsTest, ShowTheDistortionOfADistortedSine)
     double peakLevel = 0.0;
     ASSERT_EQ(std::sscanf(Shown(0, R::kPeakValue).c_str(), "%lfdB", &peakLevel), 1);
     EXPECT_NEAR(peakLevel, Decibels(fundamental), 0.05);
+
+    // The parameter windows' distortion components: K1 the second harmonic, K2 the third, relative
+    // to the fundamental; K3 (the absent fourth) lies far below them.
+    const std::array<float, 10>& components = m_engine.m_ParamResults.m_afDistortion;
+    EXPECT_NEAR(20.0 * std::log10(components[0]), 20.0 * std::log10(Input::kSecond), 0.1);
+    EXPECT_NEAR(20.0 * std::log10(components[1]), 20.0 * std::log10(Input::kThird), 0.1);
+    EXPECT_LT(components[2], 1e-4f);
 }
 
 // The level and frequency readouts of a steady tone at every FFT size and both usual rates, with
