@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "engine/InputDevice.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/app/SignalInput.h"
 #include "view/Readouts.h"
 #include "view/SndView.h"
 #include "view/ui/MeasurementValueDlgs.h"
@@ -42,64 +44,17 @@ struct Line
 };
 
 // The sum of the lines on every channel, delivered at four times real time.
-class LinesInput : public CInputDevice
+std::unique_ptr<CInputDevice> LinesInput(const std::vector<Line>& lines)
 {
-public:
-    explicit LinesInput(std::vector<Line> lines) : m_lines(std::move(lines)) {}
-    ~LinesInput() override { Close(); }
-    int Open(const InputDeviceConfig& config, CInputBlockSink& sink) override
-    {
-        m_config = config;
-        m_sink = &sink;
-        m_run = true;
-        m_thread = std::thread([this] { Run(); });
-        return 0;
-    }
-    void Pause() override { m_paused = true; }
-    void Resume() override { m_paused = false; }
-    void Close() override
-    {
-        m_run = false;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::string GetLastError() const override { return {}; }
-
-private:
-    void Run()
-    {
-        const int channels = m_config.channels;
-        const int frames = m_config.bufferFrames;
-        const double rate = m_config.sampleRate;
-        std::vector<float> block(static_cast<std::size_t>(frames * channels));
-        const auto period = std::chrono::microseconds(static_cast<long long>(frames / rate / 4 * 1e6));
-        while (m_run)
+    return std::make_unique<testsupport::SignalInput>(
+        [lines](double t)
         {
-            if (!m_paused)
-            {
-                for (int i = 0; i < frames; ++i, ++m_frame)
-                {
-                    const double t = static_cast<double>(m_frame) / rate;
-                    double x = 0.0;
-                    for (const Line& line : m_lines)
-                        x += line.amplitude * std::sin(2.0 * std::numbers::pi * line.frequency * t);
-                    for (int c = 0; c < channels; ++c)
-                        block[static_cast<std::size_t>(i * channels + c)] = static_cast<float>(x);
-                }
-                m_sink->OnFloatBlock(block, frames);
-            }
-            std::this_thread::sleep_for(period);
-        }
-    }
-
-    std::vector<Line> m_lines;
-    InputDeviceConfig m_config;
-    CInputBlockSink* m_sink = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_run{false};
-    std::atomic<bool> m_paused{false};
-    long long m_frame = 0;
-};
+            double x = 0.0;
+            for (const Line& line : lines)
+                x += line.amplitude * std::sin(2.0 * std::numbers::pi * line.frequency * t);
+            return x;
+        });
+}
 
 class IntermodulationMenuTest : public testsupport::EngineFrameFixture
 {
@@ -149,7 +104,7 @@ TEST_F(IntermodulationMenuTest, TheToolbarButtonAsksForTheTonesAndTheReadoutShow
     auto* window = dynamic_cast<CSndViewWindow*>(view->GetWindow());
     ASSERT_NE(window, nullptr);
     m_engine.StopInput();
-    m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<LinesInput>(lines));
+    m_engine.SetInputDevice(CSoundIn::kInputSimulated, LinesInput(lines));
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;
     m_engine.m_nSampleRate = kRate;
     ASSERT_TRUE(m_engine.SetFftSize(kFftSize));
