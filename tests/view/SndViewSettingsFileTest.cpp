@@ -377,6 +377,10 @@ TEST_F(SndViewSettingsFile, FilesWrittenByAnEarlierBuildWriteAndReadAlike)
     const std::string changed = EarlierFile("settings_changed.ini");
     ASSERT_FALSE(defaults.empty());
     ASSERT_FALSE(changed.empty());
+    // The earlier build's window had "Enable THD" on; in a new window it is the distortion display,
+    // which starts off.
+    EXPECT_EQ(view.GetSettings()->m_bHarmonicMarkers, 0);
+    view.GetSettings()->m_bHarmonicMarkers = 1;
     ASSERT_TRUE(view.WriteSettingsFile(Path("default.ini")));
     EXPECT_EQ(Read(Path("default.ini")), defaults);
     ChangeWrittenSettings(m_engine);

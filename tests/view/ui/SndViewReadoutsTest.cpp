@@ -392,6 +392,8 @@ TEST_F(SndViewReadoutsTest, RtaAndSonagramShowOnlyWhatTheyCanCompute)
         CSoundIn::kInputSimulated,
         std::make_unique<viewtest::ToneInput>(1000.0, std::sqrt(2.0) * std::pow(10.0, -23.0 / 20.0)));
     CViewSettings& settings = *View().GetSettings();
+    // With the distortion display on, whose THD line the spectrum shows and the others do not.
+    settings.m_bHarmonicMarkers = 1;
     struct Case
     {
         const char* name;
