@@ -408,14 +408,23 @@ void CPlot::ComputeIntermodulation(CCurveStatistics& stats, const CurveSource& s
     double tone2 = m_dTone2;
     if (!(tone1 > 0.0 && tone2 > 0.0))
     {
-        // The strongest line and the strongest one outside its immediate neighbourhood.
+        // The strongest line and the strongest one outside its immediate neighbourhood: the band
+        // around it, and its own skirt in the spectrum (the window's main lobe, and beyond it for as
+        // long as the levels keep falling), which a low tone's band is far narrower than.
         const int a = IndexOfMaximum(data, 1, searchLimit);
         int h = -1;
         if (a >= 1)
         {
+            const int lobe = GetWindowLobeHalfWidth(m_nWindowType);
+            int skirtLow = std::max(1, a - lobe);
+            int skirtHigh = std::min(searchLimit, a + lobe);
+            while (skirtLow > 1 && data[skirtLow - 1] < data[skirtLow])
+                --skirtLow;
+            while (skirtHigh < searchLimit && data[skirtHigh + 1] < data[skirtHigh])
+                ++skirtHigh;
             for (int i = 1; i <= searchLimit; ++i)
             {
-                if (i >= kToneBandLow * a && i <= kToneBandHigh * a)
+                if ((i >= kToneBandLow * a && i <= kToneBandHigh * a) || (i >= skirtLow && i <= skirtHigh))
                     continue;
                 if (h < 0 || data[i] > data[h])
                     h = i;

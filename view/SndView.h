@@ -1385,6 +1385,8 @@ public:
     // "Options > Intermodulation Settings": the window's two test frequencies ("Auto detect" is
     // the sign of the first) and the product orders; a running intermodulation display follows.
     void OnIntermodulationSettings();
+    // Runs the intermodulation settings dialog on the window's tones and orders; true after OK.
+    bool EditIntermodulationSettings();
     // "Plug-Ins > Reverberation time > Configure": the engine's decay evaluation and the band range
     // it shares with the reverberation wizard.
     void OnReverbConfigure();

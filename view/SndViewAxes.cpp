@@ -408,9 +408,10 @@ int CSndView::SetupAxes()
     plot.m_bDecibel = record.m_bLogY;
     // 19.
     plot.m_bHarmonics = mode == viewmode::kSpectrum ? settings.m_bHarmonicMarkers : 0;
-    plot.m_bIntermodulation =
-        mode == viewmode::kSpectrum ? (settings.m_bIntermodulation || settings.m_bEnableImd) : 0;
-    plot.m_bDistortionFigures = mode == viewmode::kSpectrum ? settings.m_bEnableThd : 0;
+    plot.m_bIntermodulation = mode == viewmode::kSpectrum ? settings.m_bIntermodulation : 0;
+    // The distortion figures feed the parameter windows, the sweeps and the loggers whether or not
+    // the readout shows the THD line.
+    plot.m_bDistortionFigures = mode == viewmode::kSpectrum ? 1 : 0;
     // 20.
     for (int c = 0; c < CPlot::kMaxChannels; ++c)
         plot.m_abDisplayed[static_cast<std::size_t>(c)] = settings.m_Channels.GetChannel(c).m_bActive ? 1 : 0;

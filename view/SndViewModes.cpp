@@ -351,7 +351,12 @@ void CSndView::OnIntermodulation()
     settings.m_bIntermodulation = !settings.m_bIntermodulation;
     settings.m_bHarmonicMarkers = 0;
     if (settings.m_bIntermodulation)
+    {
+        // The user confirms or changes the two tones and the product orders first; the plot takes
+        // what the window then holds.
+        EditIntermodulationSettings();
         ApplyIntermodulationTones();
+    }
     RestartDisplay();
 }
 

@@ -31,6 +31,12 @@ constexpr int kMeterA = 2;
 // Below this a distortion ratio (-160 dB) is no measurement.
 constexpr double kNoRatio = 1e-8;
 
+// A distortion ratio as the parameter windows get it: "not available" where nothing was measured.
+double PublishedRatio(double ratio)
+{
+    return ratio < kNoRatio ? CParamResults::kNotAvailable : ratio;
+}
+
 // "%4.*f" with the readouts' precision ladder, then the unit.
 std::string FormatValue(double value, const std::string& unit)
 {
@@ -155,8 +161,8 @@ void CSndView::FillParamResults(const CReadoutRecord& record)
     for (int c = 0; c < std::min(record.m_nChannels, CParamResults::kChannels); ++c)
     {
         const auto i = static_cast<std::size_t>(c);
-        results.m_adThd[i] = record.m_adThd[i];
-        results.m_adThdN[i] = record.m_adThdN[i];
+        results.m_adThd[i] = PublishedRatio(record.m_adThd[i]);
+        results.m_adThdN[i] = PublishedRatio(record.m_adThdN[i]);
         results.m_adPeakPosition[i] = record.m_adPeakPosition[i];
         results.m_adRms[i] = record.m_adRms[i];
         if (decibels)
@@ -200,6 +206,16 @@ void CSndView::FillParamResults(const CReadoutRecord& record)
             }
         }
     }
+    // The distortion components K1..K10 (2f, 3f ... 11f) of the selected curve as amplitude ratios
+    // to its fundamental, from the plot's harmonic list; none outside the spectrum.
+    const CCurveStatistics* stats = m_pPlot->GetCurveStats(m_pPlot->m_nActiveCurve);
+    if (stats && m_pPlot->m_bDistortionFigures && stats->m_dFundamentalLevel > 0.0)
+        for (std::size_t k = 0; k < results.m_afDistortion.size(); ++k)
+        {
+            const double level = stats->m_arrHarmonics[k].m_dRawLevel;
+            results.m_afDistortion[k] =
+                level > 0.0 ? static_cast<float>(std::sqrt(level / stats->m_dFundamentalLevel)) : 0.0f;
+        }
     results.m_dMeasurementTime = record.m_dAnalysisTime;
     // The loop's latency where the engine knows it (its own generator plays the excitation): the
     // impulse plot keeps its lead before the peak, the delay readouts count from the excitation.
@@ -304,7 +320,7 @@ void CSndView::UpdateReadouts()
         }
         CReadoutTexts& first = texts[0];
         const auto a = static_cast<std::size_t>(channelA);
-        if (settings.m_bEnableImd)
+        if (settings.m_bIntermodulation)
         {
             const CCurveStatistics* stats = plot.GetCurveStats(curveA);
             const double p = stats ? stats->m_dProductRatio : 0.0;
@@ -318,7 +334,7 @@ void CSndView::UpdateReadouts()
             first.m_texts[CReadoutTexts::kFirstLineLabel] = "THD+N";
             first.m_texts[CReadoutTexts::kFirstLineValue] =
                 thdN < kNoRatio || thdN > 1.0 ? "--" : FormatRatio(100.0 * thdN, 20.0 * std::log10(thdN));
-            if (settings.m_bEnableThd)
+            if (settings.m_bHarmonicMarkers)
             {
                 const double thd = record.m_adThd[a];
                 first.m_texts[CReadoutTexts::kSecondLineLabel] = "THD";

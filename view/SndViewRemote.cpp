@@ -678,7 +678,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
                 break;
             int& target = record.code == 10001   ? settings->m_Axes.m_bLogX
                           : record.code == 10002 ? settings->m_Axes.m_bLogY
-                                                 : settings->m_bEnableThd;
+                                                 : settings->m_bHarmonicMarkers;
             const int value = record.IntArg(1) != 0 ? 1 : 0;
             if (target != value)
             {

@@ -8,8 +8,19 @@
 
 void CSndView::OnIntermodulationSettings()
 {
-    if (!m_pWindow || !m_pSettings)
+    if (!EditIntermodulationSettings())
         return;
+    if (m_pSettings->m_bIntermodulation)
+    {
+        ApplyIntermodulationTones();
+        RestartDisplay();
+    }
+}
+
+bool CSndView::EditIntermodulationSettings()
+{
+    if (!m_pWindow || !m_pSettings)
+        return false;
     CViewSettings& settings = *m_pSettings;
     const settings_rules::ImdShown shown =
         settings_rules::ImdToDialog(settings.m_dImFrequency1, settings.m_dImFrequency2);
@@ -19,15 +30,11 @@ void CSndView::OnIntermodulationSettings()
     values.autoDetect = shown.autoDetect;
     values.orders = settings.m_bImOrder;
     if (!m_pWindow->EditIntermodulation(values))
-        return;
+        return false;
     settings.m_dImFrequency1 = settings_rules::ImdStoredFrequency1(values.frequency1, values.autoDetect);
     settings.m_dImFrequency2 = values.frequency2;
     settings.m_bImOrder = values.orders;
-    if (settings.m_bIntermodulation)
-    {
-        ApplyIntermodulationTones();
-        RestartDisplay();
-    }
+    return true;
 }
 
 void CSndView::ApplyIntermodulationTones()

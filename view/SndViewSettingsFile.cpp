@@ -193,8 +193,8 @@ const std::vector<Key>& Keys()
         {"Debug", "Dump IO", false, ENGINE_INT(m_bDebugDumps), 0, 1},
         {kThd, "Number of harmonics", true, SLOT_INT(m_nMaxHarmonics), 1, 100},
         {kThd, "Plot percent", true, SLOT_INT(m_bThdPercent), 0, 1},
-        {kThd, "Enable THD", true, SLOT_INT(m_bEnableThd), 0, 1},
-        {kThd, "Enable IMD", true, SLOT_INT(m_bEnableImd), 0, 1},
+        {kThd, "Enable THD", true, SLOT_INT(m_bHarmonicMarkers), 0, 1},
+        {kThd, "Enable IMD", true, SLOT_INT(m_bIntermodulation), 0, 1},
     };
     return keys;
 }

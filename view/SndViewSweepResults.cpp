@@ -118,7 +118,7 @@ void CSndView::WriteSweepTable(std::FILE* file)
     CThdResults table;
     table.CopyFrom(m_thdResults);
     const char* caption = m_nSweepKind == 0 ? "track_frequency" : "track_level[dB]";
-    const bool enableThd = m_pSettings && m_pSettings->m_bEnableThd;
+    const bool enableThd = m_pSettings && m_pSettings->m_bHarmonicMarkers;
     for (int i = 0; i < table.m_channelCount; ++i)
     {
         if (table.m_channelCount > 1)

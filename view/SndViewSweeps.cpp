@@ -93,8 +93,8 @@ void CSndView::ForceThdForSweep()
 {
     if (!m_pSettings)
         return;
-    m_nSavedEnableThd = m_pSettings->m_bEnableThd;
-    m_pSettings->m_bEnableThd = 1;
+    m_nSavedEnableThd = m_pSettings->m_bHarmonicMarkers;
+    m_pSettings->m_bHarmonicMarkers = 1;
     if (m_nSavedEnableThd == 0)
         RestartDisplay();
 }
@@ -138,8 +138,8 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
     }
     if (m_pSettings && m_nSavedEnableThd >= 0 && kind != 3)
     {
-        const bool changed = m_pSettings->m_bEnableThd != m_nSavedEnableThd;
-        m_pSettings->m_bEnableThd = m_nSavedEnableThd;
+        const bool changed = m_pSettings->m_bHarmonicMarkers != m_nSavedEnableThd;
+        m_pSettings->m_bHarmonicMarkers = m_nSavedEnableThd;
         m_nSavedEnableThd = -1;
         if (changed)
             RestartDisplay();

@@ -233,7 +233,7 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
         *pending = false;
         if (!ours)
             return;
-        state->enableThd = !finished.GetSettings() || finished.GetSettings()->m_bEnableThd != 0;
+        state->enableThd = !finished.GetSettings() || finished.GetSettings()->m_bHarmonicMarkers != 0;
         CSndViewProdTestStation evaluationStation(finished, mainWindow);
         FinishProductionRun(finished.m_prodTest, finished.m_thdResults, GetProdTestItems(), *state,
                             evaluationStation);

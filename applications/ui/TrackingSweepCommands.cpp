@@ -328,7 +328,7 @@ void OnDataLogger(CSndView& view, const MeasurementHostFactory& factory)
     settings.m_dTimePerStep = run.plan.intervalMs;
     run.path = path;
     run.header = view.MeasurementHeaderText();
-    run.thdEnabled = view.GetSettings() && view.GetSettings()->m_bEnableThd != 0;
+    run.thdEnabled = view.GetSettings() && view.GetSettings()->m_bHarmonicMarkers != 0;
     host.SetProgressCaption(kLoggerTitle);
     host.ShowProgress(true);
     host.SetProgress(0);

@@ -94,6 +94,8 @@ public:
     int m_bThdPercent = 0;
     int m_nHarmonicsMask = 3;  // bit 0 even, bit 1 odd harmonics
     int m_nMaxHarmonics = 5;
+    // The distortion and the intermodulation display ("Enable THD" and "Enable IMD" of the THD
+    // settings): harmonic or product markers on the spectrum, and the readouts' THD or IMD line.
     int m_bHarmonicMarkers = 0;
     int m_bIntermodulation = 0;
     int m_nSpareInt = 0;  // stored, not used
@@ -108,8 +110,4 @@ public:
     double m_dImFrequency1 = 60.0;
     double m_dImFrequency2 = 4000.0;
     std::array<int, 4> m_bImOrder{1, 1, 0, 0};
-    // "Enable THD" and "Enable IMD" of the THD settings: the readouts show THD or IMD. Not stored in
-    // the workspace.
-    int m_bEnableThd = 1;
-    int m_bEnableImd = 0;
 };

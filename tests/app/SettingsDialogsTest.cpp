@@ -821,7 +821,12 @@ TEST_F(SettingsDialogsTest, IntermodulationAndReverberationSettingsFromTheirMenu
     CSndView* view = NewWindowOnSimulatedInput();
     ASSERT_NE(view, nullptr);
     CViewSettings& slot = *view->GetSettings();
-    RunCommand(view_command::kIntermodulation);
+    {
+        // Turning the display on asks for the tones first; they stay as they are.
+        FillAndConfirm answer([](wxDialog&) {});
+        RunCommand(view_command::kIntermodulation);
+        EXPECT_EQ(answer.m_shown, 1);
+    }
     ASSERT_EQ(slot.m_bIntermodulation, 1);
     {
         FillAndConfirm answer(

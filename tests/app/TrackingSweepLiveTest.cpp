@@ -337,6 +337,9 @@ TEST_F(TrackingSweepLiveTest, TheDataLoggerWritesTheHarmonicsItMeasures)
     m_dut->SetInput(0, testsupport::FromOutput(0), tone.Stage());
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
+    // The harmonics columns come with "Enable THD": the distortion display ("Distortion").
+    view->OnCommand(view_command::kDistortion);
+    ASSERT_EQ(view->GetSettings()->m_bHarmonicMarkers, 1);
     PlaySine(1000.0, 0.5);
     Pump(1000);
     platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest&)

@@ -151,10 +151,10 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
     const fs::path log = m_dir / "sweep.log";
     testsupport::WriteBytes(log, "old");
     AnsweredFrequencySweep sweep(log, {"500", "2000", "3", "300", "-20", true});
-    view->GetSettings()->m_bEnableThd = 0;
+    view->GetSettings()->m_bHarmonicMarkers = 0;
     RunCommand(kFrequencySweepCommand);
     ASSERT_TRUE(IsSweepRunning(*view)) << sweep.Trace();
-    EXPECT_EQ(view->GetSettings()->m_bEnableThd, 1);
+    EXPECT_EQ(view->GetSettings()->m_bHarmonicMarkers, 1);
     ASSERT_TRUE(PumpUntil([&] { return !IsSweepRunning(*view); }, 30000));
     Pump(300);
     const std::vector<platform::ui::FileDialogRequest>& files = sweep.files;
@@ -181,7 +181,7 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
     // The simulated sine was measured at every point.
     for (int p = 0; p < 3; ++p)
         EXPECT_GT(table.GetValue(CThdResults::kTypeRms, p, 0), 0.0) << p;
-    EXPECT_EQ(view->GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view->GetSettings()->m_bHarmonicMarkers, 0);
     EXPECT_EQ(GetTrackingSweepSettings().m_nSteps, 3);
 }
 
@@ -195,7 +195,7 @@ TEST_F(TrackingSweepMenuTest, YesToTheRunningQuestionStopsOnlyThatSweepAndWrites
     settings.m_dStartFrequency = 100.0;
     settings.m_dStopFrequency = 1000.0;
     view->m_strSweepLogPath = (m_dir / "stopped.log").string();
-    view->GetSettings()->m_bEnableThd = 0;
+    view->GetSettings()->m_bHarmonicMarkers = 0;
     ASSERT_TRUE(StartFrequencySweep(*view, MakeSndViewHostFactory(*view, "")));
     Pump(1500);
     ASSERT_TRUE(IsSweepRunning(*view));
@@ -212,7 +212,7 @@ TEST_F(TrackingSweepMenuTest, YesToTheRunningQuestionStopsOnlyThatSweepAndWrites
     ASSERT_TRUE(PumpUntil([&] { return !IsSweepRunning(*view); }, 5000));
     Pump(300);
     EXPECT_FALSE(fs::exists(m_dir / "stopped.log"));
-    EXPECT_EQ(view->GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view->GetSettings()->m_bHarmonicMarkers, 0);
     EXPECT_EQ(view->m_bSweepBusy.load(), 0);
     // The shared settings are not used as the stop request.
     EXPECT_GT(settings.m_dStartFrequency, 0.0);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/app/SignalInput.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ui/FlutrixDlgs.h"
@@ -34,63 +36,17 @@ constexpr double kDeviation = 31.5;  // Hz: 1 % of the carrier
 
 // A tone of kCarrier Hz whose frequency swings by ±kDeviation at kModulation Hz, on every channel,
 // delivered at four times real time.
-class FmToneInput : public CInputDevice
+std::unique_ptr<CInputDevice> FmToneInput()
 {
-public:
-    ~FmToneInput() override { Close(); }
-    int Open(const InputDeviceConfig& config, CInputBlockSink& sink) override
-    {
-        m_config = config;
-        m_sink = &sink;
-        m_run = true;
-        m_thread = std::thread([this] { Run(); });
-        return 0;
-    }
-    void Pause() override { m_paused = true; }
-    void Resume() override { m_paused = false; }
-    void Close() override
-    {
-        m_run = false;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::string GetLastError() const override { return {}; }
-
-private:
-    void Run()
-    {
-        const int channels = m_config.channels;
-        const int frames = m_config.bufferFrames;
-        const double rate = m_config.sampleRate;
-        std::vector<float> block(static_cast<std::size_t>(frames * channels));
-        const auto period = std::chrono::microseconds(static_cast<long long>(frames / rate / 4 * 1e6));
-        while (m_run)
+    return std::make_unique<testsupport::SignalInput>(
+        [](double t)
         {
-            if (!m_paused)
-            {
-                for (int i = 0; i < frames; ++i, ++m_frame)
-                {
-                    const double t = static_cast<double>(m_frame) / rate;
-                    const double phase =
-                        2.0 * std::numbers::pi * kCarrier * t -
-                        kDeviation / kModulation * std::cos(2.0 * std::numbers::pi * kModulation * t);
-                    const float x = static_cast<float>(0.5 * std::sin(phase));
-                    for (int c = 0; c < channels; ++c)
-                        block[static_cast<std::size_t>(i * channels + c)] = x;
-                }
-                m_sink->OnFloatBlock(block, frames);
-            }
-            std::this_thread::sleep_for(period);
-        }
-    }
-
-    InputDeviceConfig m_config;
-    CInputBlockSink* m_sink = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_run{false};
-    std::atomic<bool> m_paused{false};
-    long long m_frame = 0;
-};
+            const double phase =
+                2.0 * std::numbers::pi * kCarrier * t -
+                kDeviation / kModulation * std::cos(2.0 * std::numbers::pi * kModulation * t);
+            return 0.5 * std::sin(phase);
+        });
+}
 
 class WowAndFlutterMenuTest : public testsupport::EngineFrameFixture
 {
@@ -118,7 +74,7 @@ TEST_F(WowAndFlutterMenuTest, TheResultsWindowReadsTheDeviationOfAModulatedTone)
     EXPECT_EQ(results->GetControlText(CFlutrixResultsDlg::kIdPeakPercent), "10.000%");
 
     m_engine.StopInput();
-    m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<FmToneInput>());
+    m_engine.SetInputDevice(CSoundIn::kInputSimulated, FmToneInput());
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;
     m_engine.m_nSampleRate = 48000;
     g_bDisplayRestart = 1;

@@ -8,6 +8,7 @@
 
 #include "display/Plot.h"
 #include "dsp/Fft.h"
+#include "dsp/FftWindow.h"
 
 namespace
 {
@@ -403,6 +404,41 @@ TEST_F(Intermodulation, ProductsTonesAndRatio)
             EXPECT_EQ(s.m_arrProducts[8].m_fBin, -1.0f);
         }
     }
+}
+
+// Without configured tones a low first tone's own window skirt is not taken for the second tone:
+// 60 Hz at 0.4 and 7 kHz at 0.1 peak, windowed and transformed as the analyser does, are found
+// within a bin of their frequencies at both usual rates, several FFT sizes and windows.
+TEST_F(CurveStatistics, FoundTonesLieOutsideTheFirstTonesWindowSkirt)
+{
+    const int windows[] = {kFftWindowHamming, kFftWindowBlackman, kFftWindowHanning, kFftWindowFlatTop,
+                           kFftWindowBlackmanHarris};
+    for (const double rate : {44100.0, 48000.0})
+        for (const int size : {2048, 4096, 8192})
+            for (const int window : windows)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, " << size << " points, " << FftWindowName(window));
+                std::vector<float> block(static_cast<std::size_t>(size));
+                for (int n = 0; n < size; ++n)
+                    block[static_cast<std::size_t>(n)] =
+                        static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * 60.0 * n / rate) +
+                                           0.1 * std::sin(2 * std::numbers::pi * 7000.0 * n / rate));
+                CFftWindow table;
+                table.Set(size, window);
+                table.Apply(block.data());
+                ComputePowerSpectrum(block.data(), size);
+                block.resize(static_cast<std::size_t>(size / 2));
+                const double binWidth = rate / size;
+                Load(block, binWidth);
+                m_plot->m_nWindowType = window;
+                m_plot->m_bIntermodulation = 1;
+                m_plot->m_dTone1 = -60.0;  // "Auto detect"
+                m_plot->m_dTone2 = 7000.0;
+                const CCurveStatistics& s = Stats();
+                EXPECT_NEAR(s.m_arrProducts[0].m_dFrequency, 60.0, binWidth);
+                EXPECT_NEAR(s.m_arrProducts[1].m_dFrequency, 7000.0, binWidth);
+            }
 }
 
 TEST_F(Intermodulation, ProductCountIsLimitedToTheList)

@@ -2,6 +2,7 @@
 // limits that turn a value into "--", "invalid" or "no value", and which curve each window follows.
 #include "ViewFixture.h"
 #include "tests/support/PublishedDisplay.h"
+#include "view/ParamViewRules.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ TEST_F(SndViewReadoutsText, DistortionLinesFormatTheirRatiosWithinTheirLimits)
         {0.5, 0.0, "50.00%=-6.02dB", "--"},
     };
     CSndView& view = MakeSpectrumView();
+    // The THD line belongs to the distortion display ("Distortion" on).
+    view.GetSettings()->m_bHarmonicMarkers = 1;
     for (const Case& c : cases)
     {
         Stats(view, 0).m_dThdN = c.thdN;
@@ -64,15 +67,68 @@ TEST_F(SndViewReadoutsText, DistortionLinesFormatTheirRatiosWithinTheirLimits)
 
     // With "Enable THD" off the THD line stays blank; with "Enable IMD" on it shows the
     // intermodulation instead and THD+N goes.
-    view.GetSettings()->m_bEnableThd = 0;
+    view.GetSettings()->m_bHarmonicMarkers = 0;
     view.UpdateReadouts();
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kSecondLineValue), "");
-    view.GetSettings()->m_bEnableImd = 1;
+    view.GetSettings()->m_bIntermodulation = 1;
     Stats(view, 0).m_dProductRatio = 1e-4;
     view.UpdateReadouts();
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kSecondLineLabel), "IMD");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kSecondLineValue), "1.0000%=-40.00dB");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kFirstLineValue), "");
+}
+
+// Where the readout has no THD or THD+N figure (no fundamental, no harmonic below the Nyquist
+// frequency) the parameter windows read "--" too, in per cent as in dB; a measured figure passes.
+TEST_F(SndViewReadoutsText, ParameterWindowsShowNoDistortionFigureWhereTheReadoutShowsNone)
+{
+    CSndView& view = MakeSpectrumView();
+    view.GetSettings()->m_bHarmonicMarkers = 1;
+    const auto reading = [&](int parameter)
+    { return ReadParamView(parameter, 0, m_engine.m_ParamResults, SetupParamScale(parameter)).text; };
+    Stats(view, 0).m_dThdN = 0.0;
+    Stats(view, 0).m_dDistortion = 0.0;
+    view.UpdateReadouts();
+    EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kFirstLineValue), "--");
+    EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kSecondLineValue), "--");
+    for (const int parameter : {0, 1, 2, 3})  // "THD", "THD %", "THD+N", "THD+N %"
+        EXPECT_EQ(reading(parameter), kParamNoValue) << GetParamViewName(parameter);
+
+    Stats(view, 0).m_dThdN = 0.01;
+    Stats(view, 0).m_dDistortion = 0.005;
+    view.UpdateReadouts();
+    EXPECT_EQ(reading(1), "0.5000%");
+    EXPECT_EQ(reading(3), "1.0000%");
+}
+
+// The parameter windows' distortion components "THD K1".."THD K10" are the selected curve's
+// harmonics (2f, 3f ...) relative to its fundamental, in dB; without a fundamental they read "--".
+TEST_F(SndViewReadoutsText, DistortionComponentsAreTheHarmonicsRelativeToTheFundamental)
+{
+    constexpr int kFirstComponent = 24;  // "THD K1"
+    CSndView& view = MakeSpectrumView();
+    const auto reading = [&](int k)
+    {
+        const int parameter = kFirstComponent + k - 1;
+        return ReadParamView(parameter, 0, m_engine.m_ParamResults, SetupParamScale(parameter)).text;
+    };
+    CCurveStatistics& stats = Stats(view, 0);
+    stats.m_dFundamentalLevel = 0.125;
+    for (CSpectralLine& line : stats.m_arrHarmonics)
+        line.m_dRawLevel = 0.0;
+    stats.m_arrHarmonics[0].m_dRawLevel = 0.125 * 1e-4;   // 1 %
+    stats.m_arrHarmonics[1].m_dRawLevel = 0.125 * 9e-6;   // 0.3 %
+    stats.m_arrHarmonics[9].m_dRawLevel = 0.125 * 1e-10;  // 0.001 %
+    view.UpdateReadouts();
+    EXPECT_EQ(GetParamViewName(kFirstComponent), "THD K1");
+    EXPECT_EQ(reading(1), "-40.00dB");
+    EXPECT_EQ(reading(2), "-50.46dB");
+    EXPECT_EQ(reading(3), kParamNoValue);
+    EXPECT_EQ(reading(10), "-100.00dB");
+
+    stats.m_dFundamentalLevel = 0.0;
+    view.UpdateReadouts();
+    EXPECT_EQ(reading(1), kParamNoValue);
 }
 
 TEST_F(SndViewReadoutsText, PeakAndLevelShowNoValueBelowTheDecibelFloor)

@@ -248,8 +248,8 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     s.m_nHarmonicsMask = 2;
     s.m_nMaxHarmonics = 9;
     s.m_bThdPercent = 1;
-    s.m_bEnableThd = 0;
-    s.m_bEnableImd = 1;
+    s.m_bHarmonicMarkers = 0;
+    s.m_bIntermodulation = 1;
     e.m_reverbWizard.minFrequency = 125.0;
     e.m_reverbWizard.maxFrequency = 4000.0;
     e.m_reverbWizard.minChirpFrequency = 60.0;
@@ -377,6 +377,10 @@ TEST_F(SndViewSettingsFile, FilesWrittenByAnEarlierBuildWriteAndReadAlike)
     const std::string changed = EarlierFile("settings_changed.ini");
     ASSERT_FALSE(defaults.empty());
     ASSERT_FALSE(changed.empty());
+    // The earlier build's window had "Enable THD" on; in a new window it is the distortion display,
+    // which starts off.
+    EXPECT_EQ(view.GetSettings()->m_bHarmonicMarkers, 0);
+    view.GetSettings()->m_bHarmonicMarkers = 1;
     ASSERT_TRUE(view.WriteSettingsFile(Path("default.ini")));
     EXPECT_EQ(Read(Path("default.ini")), defaults);
     ChangeWrittenSettings(m_engine);

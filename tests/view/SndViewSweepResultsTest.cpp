@@ -137,7 +137,7 @@ TEST_F(SndViewSweepResults, TheSweepLogWritesEachChannelBlockByteForByte)
     {
         SCOPED_TRACE(testing::Message() << c.channels << " channels, Enable THD " << c.enableThd);
         view.m_thdResults = MakeTable(0, 2, c.channels, 2);
-        Settings(0).m_bEnableThd = c.enableThd;
+        Settings(0).m_bHarmonicMarkers = c.enableThd;
         view.m_strSweepLogPath = (m_dir / "sweep.log").string();
         view.m_dSweepIntervalMs = 250.0;
         ASSERT_TRUE(view.WriteSweepLog(0));
@@ -156,7 +156,7 @@ TEST_F(SndViewSweepResults, ALevelSweepLogsTheGeneratorLevelInDecibels)
 {
     CSndView& view = MakeView();
     view.m_thdResults = MakeTable(1, 2, 1, 0);
-    Settings(0).m_bEnableThd = 0;
+    Settings(0).m_bHarmonicMarkers = 0;
     view.m_strSweepLogPath = (m_dir / "level.log").string();
     ASSERT_TRUE(view.WriteSweepLog(1));
     const std::string log = Read(m_dir / "level.log");

@@ -75,14 +75,14 @@ TEST_F(SndViewSweepsTest, TwoDimensionalTablesHoldEveryChannelsValues)
     for (int p = 0; p < 6; ++p)
         view.m_thdResults.SetValue(0.1 * (p + 1), CThdResults::kTypeRms, p, 0);
     view.GetSettings()->m_bFreqSweepPlot = 1;
-    view.GetSettings()->m_bEnableThd = 0;
+    view.GetSettings()->m_bHarmonicMarkers = 0;
     view.ForceThdForSweep();
-    EXPECT_EQ(view.GetSettings()->m_bEnableThd, 1);
+    EXPECT_EQ(view.GetSettings()->m_bHarmonicMarkers, 1);
     view.m_bSweepBusy.store(1);
 
     view.OnSweepRunFinished(2, true);
 
-    EXPECT_EQ(view.GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view.GetSettings()->m_bHarmonicMarkers, 0);
     EXPECT_EQ(view.m_bSweepBusy.load(), 0);
     ASSERT_FALSE(m_frame.m_information.empty());
     EXPECT_EQ(m_frame.m_information.back(), "Frequency Level Sweep finished\nData saved.");
@@ -123,12 +123,12 @@ TEST_F(SndViewSweepsTest, AStoppedRunWritesNothingButRestoresTheWindow)
     CSndView& view = MakeView();
     Fill2D(view.m_thdResults);
     view.m_strSweepLogPath = (m_dir / "stopped.log").string();
-    view.GetSettings()->m_bEnableThd = 0;
+    view.GetSettings()->m_bHarmonicMarkers = 0;
     view.ForceThdForSweep();
     view.m_bSweepBusy.store(1);
     view.OnSweepRunFinished(0, false);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "stopped.log"));
-    EXPECT_EQ(view.GetSettings()->m_bEnableThd, 0);
+    EXPECT_EQ(view.GetSettings()->m_bHarmonicMarkers, 0);
     EXPECT_EQ(view.m_bSweepBusy.load(), 0);
     EXPECT_TRUE(m_frame.m_messages.empty());
     // The results stay in the window.

@@ -185,7 +185,12 @@ TEST_F(SndViewReadoutsTest, ShowLevelFrequencyAndDistortionOfTheSimulatedSineInE
     EXPECT_NEAR(millivolts, 1000.0 * std::sqrt(sine.totalPower), 1.0);
     EXPECT_EQ(Shown(0, R::kLevelLabel), "Inband level");
 
-    // The sine's own distortion lies below what a windowed spectrum resolves; the lines are there.
+    // The sine's own distortion lies below what a windowed spectrum resolves; the lines are there,
+    // THD with the distortion display ("Distortion").
+    EXPECT_EQ(Shown(0, R::kFirstLineLabel), "THD+N");
+    EXPECT_EQ(Shown(0, R::kSecondLineLabel), "");
+    View().OnCommand(view_command::kDistortion);
+    ASSERT_TRUE(WaitForRefreshes(2));
     EXPECT_EQ(Shown(0, R::kFirstLineLabel), "THD+N");
     EXPECT_EQ(Shown(0, R::kSecondLineLabel), "THD");
 
@@ -219,6 +224,7 @@ TEST_F(SndViewReadoutsTest, ShowTheDistortionOfADistortedSine)
                                                            1000.0, DistortedSine::kAmplitude,
                                                            DistortedSine::kSecond, DistortedSine::kThird));
     m_engine.m_nBitsPerSample = 32;
+    View().OnCommand(view_command::kDistortion);
     View().OnCommand(view_command::kStart);
     ASSERT_TRUE(WaitForRefreshes(4));
 
@@ -249,6 +255,13 @@ TEST_F(SndViewReadoutsTest, ShowTheDistortionOfADistortedSine)
     double peakLevel = 0.0;
     ASSERT_EQ(std::sscanf(Shown(0, R::kPeakValue).c_str(), "%lfdB", &peakLevel), 1);
     EXPECT_NEAR(peakLevel, Decibels(fundamental), 0.05);
+
+    // The parameter windows' distortion components: K1 the second harmonic, K2 the third, relative
+    // to the fundamental; K3 (the absent fourth) lies far below them.
+    const std::array<float, 10>& components = m_engine.m_ParamResults.m_afDistortion;
+    EXPECT_NEAR(20.0 * std::log10(components[0]), 20.0 * std::log10(Input::kSecond), 0.1);
+    EXPECT_NEAR(20.0 * std::log10(components[1]), 20.0 * std::log10(Input::kThird), 0.1);
+    EXPECT_LT(components[2], 1e-4f);
 }
 
 // The level and frequency readouts of a steady tone at every FFT size and both usual rates, with
@@ -379,6 +392,8 @@ TEST_F(SndViewReadoutsTest, RtaAndSonagramShowOnlyWhatTheyCanCompute)
         CSoundIn::kInputSimulated,
         std::make_unique<viewtest::ToneInput>(1000.0, std::sqrt(2.0) * std::pow(10.0, -23.0 / 20.0)));
     CViewSettings& settings = *View().GetSettings();
+    // With the distortion display on, whose THD line the spectrum shows and the others do not.
+    settings.m_bHarmonicMarkers = 1;
     struct Case
     {
         const char* name;
