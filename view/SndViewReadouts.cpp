@@ -109,8 +109,13 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         const int curve = plot.GetCurveOfChannel(c);
         const CCurveStatistics* stats = curve >= 0 ? plot.GetCurveStats(curve) : nullptr;
         const auto index = static_cast<std::size_t>(c);
+        // A channel without a shown curve (the second readout's curve 1 of a one-channel input)
+        // has no figures.
         if (!stats || !plot.m_abDisplayed[index])
+        {
+            record.m_abNoPeak[index] = true;
             continue;
+        }
         record.m_adPeak[index] =
             m_engine.m_bPeakInterpolate && plainSpectrum ? stats->m_dPeak : stats->m_dMaximum;
         record.m_adPeakPosition[index] = stats->m_dXOfMaximum;
@@ -306,7 +311,7 @@ void CSndView::UpdateReadouts()
         {
             const double level = record.m_adInbandLevel[static_cast<std::size_t>(channels[w])];
             std::string text;
-            if (decibels && level < kNoValueDb)
+            if (record.m_abNoPeak[static_cast<std::size_t>(channels[w])] || (decibels && level < kNoValueDb))
                 text = GetText(view_text::kNoValue);
             else
             {

@@ -215,6 +215,23 @@ TEST_F(SndViewReadoutsTest, ShowLevelFrequencyAndDistortionOfTheSimulatedSineInE
     EXPECT_EQ(m_window->GetReadoutWindow(1)->GetTitle().utf8_string().rfind("Measurement V:1 ", 0), 0u);
 }
 
+// The second readout shows curve 1; with one channel shown there is no such curve, and its peak
+// and in-band level are no value (they read "0.0Hz", "0.0000dB" and "0.0dB" as if measured).
+TEST_F(SndViewReadoutsTest, TheSecondReadoutOfACurveNotShownHasNoFigures)
+{
+    using R = CReadoutTexts;
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(4));
+    View().OnCommand(view_command::kMeasurementsCurve2);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    const CPlot& plot = View().GetPlot();
+    ASSERT_FALSE(plot.GetCurveOfChannel(1) >= 0 && plot.m_abDisplayed[1]) << "a second channel is shown";
+    EXPECT_EQ(Shown(1, R::kPeakValue), "no value");
+    EXPECT_EQ(Shown(1, R::kLevelValue), "no value");
+    EXPECT_NE(Shown(0, R::kPeakValue), "no value");
+    EXPECT_NE(Shown(0, R::kLevelValue), "no value");
+}
+
 TEST_F(SndViewReadoutsTest, ShowTheDistortionOfADistortedSine)
 {
     using R = CReadoutTexts;
