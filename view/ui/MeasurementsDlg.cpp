@@ -235,8 +235,10 @@ bool CMeasurementsDlg::Layout()
         const int needed = sizer->GetMinSize().x;
         const wxSize client = GetClientSize();
         // A window just shown first gets the toolkit's stand-in size (2 by 1 pixels), not the one it
-        // was given: growing from that would leave it a sliver beside its place.
-        const bool standIn = client.y <= 1;
+        // was given: growing from that would leave it a sliver beside its place. The first readout
+        // is placed again once the main window is on the screen, which undoes that; the second,
+        // shown later on its own, is not.
+        const bool standIn = client.y <= 1 && m_nCurve != 0;
         if (needed > client.x && !standIn)
         {
             m_bGrowing = true;
