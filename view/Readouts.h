@@ -15,7 +15,8 @@ struct CReadoutRecord
 
     int m_nChannels = 0;
     PerChannel m_adPeak{};
-    // The channel's curve has no point in view: its peak is no value.
+    // The channel shows no curve, or its curve has no point in view: its peak and in-band level are
+    // no value.
     std::array<bool, kChannels> m_abNoPeak{};
     PerChannel m_adPeakPosition{};
     PerChannel m_adInbandLevel{};
