@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <random>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 void Put16(std::uint8_t* out, int value)
@@ -40,6 +43,32 @@ bool WriteChunk(std::FILE* file, const char* id, const std::uint8_t* body, std::
     Put32(header + 4, static_cast<std::int64_t>(bytes));
     return WriteAll(file, header, sizeof header) && WriteAll(file, body, bytes);
 }
+
+// A disk that filled up: stdio kept its last buffer and every seek, which writes that buffer first,
+// failed (the size fields still say 0), or it lost the bytes it had taken (they say more than the
+// disk holds). They are written straight to the file (their bytes are there already, so this
+// needs no room) for the whole frames the disk took, and a frame cut off at the end is dropped, so
+// that what was recorded reads as a complete WAVE file.
+void WriteSizesOfWhatIsOnDisk(int descriptor, std::int64_t dataSizeAt, double bytesWritten, int blockAlign)
+{
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0)
+        return;
+    const std::int64_t dataStart = dataSizeAt + 4;
+    const auto counted = static_cast<std::int64_t>(bytesWritten);
+    if (status.st_size >= dataStart + counted)
+        return;  // every byte counted is there: the sizes written hold
+    std::int64_t dataBytes = std::max<std::int64_t>(status.st_size - dataStart, 0);
+    dataBytes -= dataBytes % std::max(blockAlign, 1);
+    std::uint8_t size[4];
+    Put32(size, dataBytes);
+    std::uint8_t riffSize[4];
+    Put32(riffSize, dataStart + dataBytes - 8);
+    if (::pwrite(descriptor, size, 4, static_cast<off_t>(dataSizeAt)) == 4 &&
+        ::pwrite(descriptor, riffSize, 4, 4) == 4)
+        (void)::ftruncate(descriptor, static_cast<off_t>(dataStart + dataBytes));
+}
+
 }  // namespace
 
 CWaveRecorder::CWaveRecorder()
@@ -136,6 +165,8 @@ void CWaveRecorder::FinishFile()
     if (!m_file)
         return;
     std::FILE* file = m_file.get();
+    // A second handle on the file outlives the stream's close, for the sizes of a full disk.
+    const int descriptor = ::dup(fileno(file));
     const auto dataBytes = static_cast<std::int64_t>(m_dBytesWritten);
     bool ok = true;
     if (dataBytes & 1)
@@ -147,8 +178,9 @@ void CWaveRecorder::FinishFile()
     // full disk) still reads as a complete WAVE file.
     std::uint8_t riffSize[4];
     Put32(riffSize, m_nDataSizeAt + 4 + dataBytes + (dataBytes & 1) - 8);
-    ok = ok && fseeko(file, 4, SEEK_SET) == 0 && WriteAll(file, riffSize, 4) && std::fflush(file) == 0 &&
-         fseeko(file, 0, SEEK_END) == 0;
+    ok = ok && fseeko(file, 4, SEEK_SET) == 0 && WriteAll(file, riffSize, 4) && std::fflush(file) == 0;
+    const bool sizesWritten = ok;
+    ok = ok && fseeko(file, 0, SEEK_END) == 0;
 
     std::uint8_t scal[8 * kMaxChannels];
     PutDouble(scal, m_dOverallFactor);
@@ -184,6 +216,13 @@ void CWaveRecorder::FinishFile()
     ok = std::fclose(m_file.release()) == 0 && ok;
     if (!ok)
         m_nFailure.store(kFailWrite);
+    if (descriptor >= 0)
+    {
+        // Bytes the stream took may have been lost with its buffer even where the seeks succeeded.
+        if (!sizesWritten || m_nFailure.load() != kFailNone)
+            WriteSizesOfWhatIsOnDisk(descriptor, m_nDataSizeAt, m_dBytesWritten, m_nBlockAlign);
+        ::close(descriptor);
+    }
 }
 
 std::string CWaveRecorder::NextFileName() const

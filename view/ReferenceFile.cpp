@@ -107,14 +107,17 @@ Result Read(const std::filesystem::path& path, CReferenceSpectrum& spectrum)
 
 bool Write(const std::filesystem::path& path, std::span<const float> values, int sampleRate)
 {
-    std::FILE* file = std::fopen(path.string().c_str(), "w");
-    if (!file)
-        return false;
-    bool ok = std::fprintf(file, "%i\n%i\n%i\n", kMagic, static_cast<int>(values.size()), sampleRate) > 0;
-    for (float value : values)
-        ok = ok && std::fprintf(file, "%e\n", static_cast<double>(value)) > 0;
-    ok = std::fclose(file) == 0 && ok;
-    return ok;
+    // Written beside an old file, which it replaces only once complete: a full disk keeps the old one.
+    return platform::ReplaceFileThroughStream(
+        path,
+        [&](std::FILE* file)
+        {
+            bool ok =
+                std::fprintf(file, "%i\n%i\n%i\n", kMagic, static_cast<int>(values.size()), sampleRate) > 0;
+            for (float value : values)
+                ok = ok && std::fprintf(file, "%e\n", static_cast<double>(value)) > 0;
+            return ok;
+        });
 }
 
 }  // namespace reference_file

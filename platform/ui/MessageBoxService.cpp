@@ -1,5 +1,6 @@
 #include "platform/ui/MessageBoxService.h"
 
+#include "platform/ui/ReplaceQuestion.h"
 #include "platform/ui/UiThread.h"
 
 #include <wx/app.h>
@@ -200,8 +201,15 @@ std::string WithDefaultExtension(const FileDialogRequest& request, const std::st
 // about the file that the default extension makes of it.
 bool MayReplaceCompleted(const FileDialogRequest& request, const std::string& path, wxWindow* parent)
 {
+    return !request.save || !request.askBeforeReplacing || MayReplaceExisting(path, parent);
+}
+
+}  // namespace
+
+bool MayReplaceExisting(const std::string& path, wxWindow* parent)
+{
     std::error_code error;
-    if (!request.save || !request.askBeforeReplacing || !std::filesystem::exists(path, error))
+    if (!std::filesystem::exists(path, error))
         return true;
     MessageBoxRequest question;
     question.text = "A file named \"" + std::filesystem::path(path).filename().string() +
@@ -212,8 +220,6 @@ bool MayReplaceCompleted(const FileDialogRequest& request, const std::string& pa
     question.noLabel = "Cancel";
     return ShowMessageBox(question, parent) == wxID_YES;
 }
-
-}  // namespace
 
 std::string ShowFileDialog(const FileDialogRequest& request, wxWindow* parent)
 {

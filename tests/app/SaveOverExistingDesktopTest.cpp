@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -110,6 +111,57 @@ TEST_F(SaveOverExistingDesktopTest, SavingADirectivityResultOverAnExistingFileAs
     m_desktop.Click(replace->CenterX(), replace->CenterY());
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return testsupport::ReadBytes(existing) == measured; }))
         << testsupport::ReadBytes(existing).size() << " bytes";
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// File > Export data with the name of an existing file typed into the dialog's own field (no file
+// dialog asks then): the export asks before it replaces the file; Cancel keeps it byte for byte and
+// the export dialog open, "Replace" writes the spectrum over it.
+TEST_F(SaveOverExistingDesktopTest, ExportingUnderTheTypedNameOfAnExistingFileAsksFirst)
+{
+    const std::filesystem::path existing = m_home.File("notes.txt");
+    const std::string earlier = "measured on Monday, keep this\n";
+    ASSERT_TRUE(testsupport::WriteBytes(existing, earlier));
+    ASSERT_TRUE(Launch());
+
+    const auto typeAndConfirm = [&]
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, "Halvek - "));
+        ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
+        m_desktop.Settle(500ms);
+        // The file name field has the focus with its text selected.
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(existing.string());
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
+    };
+    const std::string question = "A file named \"notes.txt\" already exists. Do you want to replace it?";
+    typeAndConfirm();
+    const auto asked = m_desktop.WaitControl(question);
+    ASSERT_TRUE(asked.has_value()) << "no question before the file is replaced\n"
+                                   << m_desktop.ProgramOutput();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("export-over-existing-question.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("Cancel", asked->window));
+    m_desktop.Settle(1000ms);
+    EXPECT_EQ(testsupport::ReadBytes(existing), earlier) << "Cancel changed the file";
+    ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value()) << "Cancel ended the export";
+    ASSERT_TRUE(m_desktop.ClickControl("Cancel", "Export measurement data"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Export measurement data"));
+    m_desktop.Settle(500ms);
+    EXPECT_EQ(testsupport::ReadBytes(existing), earlier) << "Cancel changed the file";
+
+    typeAndConfirm();
+    const auto replace = m_desktop.WaitControl("Replace");
+    ASSERT_TRUE(replace.has_value()) << m_desktop.ProgramOutput();
+    m_desktop.Click(replace->CenterX(), replace->CenterY());
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return testsupport::ReadBytes(existing) != earlier; }));
+    m_desktop.Settle(500ms);
+    // The spectrum's points, one "frequency level" line each, from 0 Hz upwards.
+    const std::string text = testsupport::ReadBytes(existing);
+    double frequency = -1.0;
+    double level = 0.0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf", &frequency, &level), 2) << text.substr(0, 200);
+    EXPECT_EQ(frequency, 0.0);
     EXPECT_TRUE(m_desktop.Running());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }

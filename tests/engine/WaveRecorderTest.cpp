@@ -356,6 +356,52 @@ TEST_F(WaveRecorderTest, AFileThatCannotBeFinishedIsAWriteFailure)
     EXPECT_EQ(recorder.GetFailure(), CWaveRecorder::kFailWrite);
 }
 
+// A disk that fills up while recording: the frames it took stay a complete WAVE file, sizes and
+// all, as the message about the stopped recording says, for any frame size.
+TEST_F(WaveRecorderTest, TheFramesADiskTookBeforeItFilledUpStayAReadableFile)
+{
+    constexpr int kFrames = 16000;
+    constexpr rlim_t kRoom = 20001;  // no whole frame of any of these sizes ends exactly there
+    for (const int channels : {1, 3})
+    {
+        SCOPED_TRACE(channels);
+        const std::string path = Path("full" + std::to_string(channels) + ".wav");
+        CWaveRecorder recorder;
+        recorder.m_nFileChannels = channels;
+        recorder.m_nSampleRate = 8000;
+        recorder.m_nBits = 16;
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames * channels));
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(i % 30000);
+        {
+            testsupport::FileSizeLimit full(kRoom);
+            ASSERT_TRUE(full.Active());
+            ASSERT_EQ(recorder.Open(path), 1);
+            for (int f = 0; f < kFrames; f += 1000)
+                recorder.WritePcm16Block(samples.data() + static_cast<std::ptrdiff_t>(f * channels), 1000);
+            recorder.Close();
+        }
+        EXPECT_EQ(recorder.GetFailure(), CWaveRecorder::kFailWrite);
+        const std::string bytes = testsupport::ReadBytes(path);
+        const std::uint32_t dataBytes = Le32(bytes, 42);
+        const std::uint32_t frameBytes = 2u * static_cast<std::uint32_t>(channels);
+        EXPECT_GT(dataBytes, 4096u) << "the samples the disk took are counted";
+        EXPECT_LE(46u + dataBytes, static_cast<std::uint32_t>(kRoom));
+        EXPECT_EQ(dataBytes % frameBytes, 0u) << "whole frames only";
+        EXPECT_EQ(Le32(bytes, 4), 38u + dataBytes);
+        EXPECT_EQ(bytes.size(), 46u + dataBytes);
+
+        CAudioFileReader reader;
+        reader.Open(path);
+        ASSERT_EQ(reader.m_nChannels, channels);
+        EXPECT_EQ(reader.m_dLength, static_cast<double>(dataBytes / frameBytes));
+        std::vector<float> read(static_cast<std::size_t>(dataBytes / 2));
+        reader.Read(read.data(), static_cast<int>(dataBytes / frameBytes), 0);
+        for (std::size_t i = 0; i < read.size(); i += 997)
+            ASSERT_EQ(read[i], static_cast<float>(samples[i]) / 32768.0f) << i;
+    }
+}
+
 // A mono file saved over an existing one on a disk that fills up: the save fails and the old file
 // stays as it was, with no temporary file left beside it. With room the new file replaces it.
 TEST_F(WaveRecorderTest, AMonoFileThatDoesNotFitLeavesTheOldFileAlone)

@@ -2,11 +2,14 @@
 // a damaged file is refused whole, leaving the reference that was loaded before.
 #include "view/ReferenceFile.h"
 
+#include "tests/support/FileSizeLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,33 @@ TEST(ReferenceFileTest, AnyWhiteSpaceSeparatesTheNumbers)
 // A pipe would hold the reader at its open forever and /dev/zero would fill memory without end:
 // only regular files are read, and only up to the size a reference file can have. Each refusal
 // says what was wrong, and the reference loaded before stays.
+// A reference saved over an older one on a disk that fills up: the save fails and the older file
+// is still there, whole, with nothing left beside it; with room the new one replaces it.
+TEST(ReferenceFileTest, ASaveThatDoesNotFitKeepsTheOlderFile)
+{
+    const auto folder = TempPath("full");
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "room.ref";
+    const std::vector<float> older{1.0f, 2.0f, 3.0f, 4.0f};
+    ASSERT_TRUE(reference_file::Write(path, older, 48000));
+    const std::vector<float> newer(4096, 0.5f);
+    {
+        testsupport::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(reference_file::Write(path, newer, 44100));
+    }
+    CReferenceSpectrum spectrum;
+    ASSERT_EQ(reference_file::Read(path, spectrum), Result::Loaded);
+    EXPECT_EQ(spectrum.m_nSampleRate, 48000);
+    EXPECT_EQ(spectrum.m_values, older);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    ASSERT_TRUE(reference_file::Write(path, newer, 44100));
+    ASSERT_EQ(reference_file::Read(path, spectrum), Result::Loaded);
+    EXPECT_EQ(spectrum.m_values.size(), newer.size());
+    std::filesystem::remove_all(folder);
+}
+
 TEST(ReferenceFileTest, SpecialAndOversizedFilesAreRefusedWithoutBlocking)
 {
     const std::filesystem::path fifo = TempPath("pipe.ref");

@@ -12,6 +12,7 @@
 #include "display/ui/DialogEntries.h"
 #include "dsp/ThdResults.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/ReplaceQuestion.h"
 #include "texts/TextTable.h"
 #include "view/ui/CalibrationValueDlgs.h"
 #include "view/ui/DialogFields.h"
@@ -145,6 +146,9 @@ bool CExportDlg::TransferDataFromWindow()
     const std::string file = TrimmedEntry(m_pFile);
     if (file.empty())
         return RefuseEntry(m_pFile, "Please enter a file name.");
+    // The file dialog asked about the file it chose; a typed name is asked about here.
+    if (file != m_strConfirmedFile && !platform::ui::MayReplaceExisting(file, this))
+        return false;
     m_values.m_strFileName = file;
     m_values.m_bIncludeHeader = m_pHeader->GetValue() ? 1 : 0;
     return true;
@@ -161,6 +165,7 @@ void CExportDlg::OnSelectFile()
     const std::string path = platform::ui::ShowFileDialog(request, this);
     if (path.empty())
         return;
+    m_strConfirmedFile = path;
     m_pFile->SetValue(Wx(path));
 }
 

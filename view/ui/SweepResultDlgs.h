@@ -58,4 +58,5 @@ private:
     void OnSelectFile();
     wxTextCtrl* m_pFile = nullptr;
     wxCheckBox* m_pHeader = nullptr;
+    std::string m_strConfirmedFile;  // the file dialog's choice, already asked about
 };
