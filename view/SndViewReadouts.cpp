@@ -372,9 +372,12 @@ void CSndView::UpdateReadouts()
     {
         texts[w].m_texts[CReadoutTexts::kCursorPosition] = position(plot.m_dCursorX);
         const auto channel = static_cast<std::size_t>(channels[w]);
-        texts[w].m_texts[CReadoutTexts::kPeakPosition] = record.m_anUnresolvedBins[channel] > 0
-                                                             ? Unresolved(record.m_anUnresolvedBins[channel])
-                                                             : position(record.m_adPeakPosition[channel]);
+        std::string& peakPosition = texts[w].m_texts[CReadoutTexts::kPeakPosition];
+        if (record.m_anUnresolvedBins[channel] > 0)
+            peakPosition = Unresolved(record.m_anUnresolvedBins[channel]);
+        else
+            peakPosition = record.m_abNoPeak[channel] ? GetText(view_text::kNoValue)
+                                                      : position(record.m_adPeakPosition[channel]);
     }
     if (!frequencyAxis && !sweepOrPolar && mode != viewmode::kLevelMonitor && record.m_nChannels >= 2)
     {

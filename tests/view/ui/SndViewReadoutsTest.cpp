@@ -216,7 +216,8 @@ TEST_F(SndViewReadoutsTest, ShowLevelFrequencyAndDistortionOfTheSimulatedSineInE
 }
 
 // The second readout shows curve 1; with one channel shown there is no such curve, and its peak
-// and in-band level are no value (they read "0.0Hz", "0.0000dB" and "0.0dB" as if measured).
+// and in-band level are no value, and so is the peak's place (they read "0.0Hz", "0.0000dB" and
+// "0.0dB" as if measured).
 TEST_F(SndViewReadoutsTest, TheSecondReadoutOfACurveNotShownHasNoFigures)
 {
     using R = CReadoutTexts;
@@ -228,7 +229,9 @@ TEST_F(SndViewReadoutsTest, TheSecondReadoutOfACurveNotShownHasNoFigures)
     ASSERT_FALSE(plot.GetCurveOfChannel(1) >= 0 && plot.m_abDisplayed[1]) << "a second channel is shown";
     EXPECT_EQ(Shown(1, R::kPeakValue), "no value");
     EXPECT_EQ(Shown(1, R::kLevelValue), "no value");
+    EXPECT_EQ(Shown(1, R::kPeakPosition), "no value");
     EXPECT_NE(Shown(0, R::kPeakValue), "no value");
+    EXPECT_NE(Shown(0, R::kPeakPosition), "no value");
     EXPECT_NE(Shown(0, R::kLevelValue), "no value");
 }
 
