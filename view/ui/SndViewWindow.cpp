@@ -499,6 +499,9 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     for (CMeasurementsDlg* readout : m_readouts)
         readout->SetRemoteForward([this](std::uint64_t wParam, std::span<const std::byte> bytes)
                                   { m_pView->OnRemoteCommand(wParam, bytes); });
+    // Laid out first at the size it shows at, not the toolkit's stand-in size.
+    const wxSize readoutSize = m_readouts[0]->GetSize();
+    platform::ui::SetFirstLayoutSize(m_readouts[0]->GetHandle(), readoutSize.x, readoutSize.y);
     m_readouts[0]->Show();
     // A window manager places a new window where it likes (over the menu bar, say); once the main
     // window and the readout are on the screen the readouts are placed again where they belong.
