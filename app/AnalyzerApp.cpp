@@ -351,7 +351,10 @@ bool CAnalyzerApp::InitInstance()
         FlushTrace();
         return false;
     }
-    // 7.
+    // 7. Laid out first at the size it shows at, not the toolkit's stand-in size (see
+    // SetFirstLayoutSize).
+    const wxSize size = frame->GetSize();
+    platform::ui::SetFirstLayoutSize(frame->GetHandle(), size.GetWidth(), size.GetHeight());
     frame->Show();
     Trace("main window shown");
     // 8.

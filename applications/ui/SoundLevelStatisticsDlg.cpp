@@ -332,10 +332,7 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
 
 void CSoundLevelStatisticsDlg::PlaceAt(const wxPoint& position)
 {
-    constexpr std::size_t kAskedKept = 64;
-    m_asked.push_back(position);
-    if (m_asked.size() > kAskedKept)
-        m_asked.erase(m_asked.begin());
+    m_asked.Ask(position);
     Move(position);
 }
 
@@ -343,20 +340,9 @@ void CSoundLevelStatisticsDlg::OnMove(wxMoveEvent& event)
 {
     event.Skip();
     void* const handle = GetHandle();
-    if (m_bPlaced || m_asked.empty() || !platform::ui::IsMapped(handle))
+    if (m_bPlaced || m_asked.Empty() || !platform::ui::IsMapped(handle))
         return;
-    const wxPoint position = event.GetPosition();
-    // On the screen at the place asked: the window manager took it (it may report it, or not).
-    if (position == m_asked.back())
-    {
-        m_bSeen = true;
-        m_asked.erase(m_asked.begin(), m_asked.end() - 1);
-        return;
-    }
-    // The window manager's report of a place asked before (it may report them late) is not the
-    // user's move; another one, once the window has stood where it was put, is.
-    if (platform::ui::InConfigureReport(handle) && m_bSeen &&
-        std::find(m_asked.begin(), m_asked.end(), position) == m_asked.end())
+    if (m_asked.IsUsersMove(event.GetPosition(), platform::ui::InConfigureReport(handle)))
         m_bPlaced = true;
 }
 

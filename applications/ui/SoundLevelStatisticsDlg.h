@@ -16,6 +16,7 @@
 
 #include "applications/SoundLevelStatistics.h"
 #include "common/controls/DialogScaler.h"
+#include "platform/ui/AskedPlaces.h"
 
 class CSoundIn;
 class COwnedWindow;
@@ -94,8 +95,6 @@ private:
     bool m_bApplying = false;
     int m_nTimerPace = -1;  // 1 running, 0 not, -1 before the first pacing
     bool m_bPlaced = false;
-    // The places asked since the window last stood where it was put, and whether it has stood at a
-    // place asked.
-    std::vector<wxPoint> m_asked;
-    bool m_bSeen = false;
+    // The places the program asked for it, which the window manager may report late.
+    platform::ui::AskedPlaces m_asked;
 };

@@ -124,6 +124,28 @@ bool Overlap(const DesktopWindow& a, const DesktopWindow& b)
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// Under the window manager the main window and the readout shown at start are first laid out at the
+// sizes they show at: neither a fresh start nor a start in the last state makes the toolkit complain
+// of a menu bar, toolbar or readout squeezed below its least size.
+TEST_F(TessarinDesktopTest, StartsWithoutTheToolkitsComplaintsOfASqueezedLayout)
+{
+    std::size_t from = 0;
+    const auto expectNoComplaint = [&](const char* start)
+    {
+        const std::string output = m_desktop.ProgramOutput().substr(from);
+        for (const char* complaint : {"Gtk-CRITICAL", "Negative content", "Invalid rectangle"})
+            EXPECT_EQ(output.find(complaint), std::string::npos) << start << ": " << complaint << "\n"
+                                                                 << output;
+        from += output.size();
+    };
+    // The fresh start's output is read once it has ended.
+    ASSERT_NO_FATAL_FAILURE(PrepareLastStateStart());
+    expectNoComplaint("a fresh start");
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(std::chrono::milliseconds(1000));
+    expectNoComplaint("a start in the last state");
+}
+
 // A fresh start under the window manager: the readout and statistics windows open beside the main
 // window's menu bar, never over it; so does the second curve's readout, asked for later from the
 // menu, and the menu bar's titles can still be clicked.

@@ -411,13 +411,7 @@ void CSndViewWindow::PlaceReadouts()
         readout->PlaceInside(own, client);
         m_bPlacingReadouts = false;
         m_readoutPlaces[k] = readout->GetRect();
-        // The window manager reports the places asked in turn, a later one perhaps before it has
-        // reported an earlier.
-        std::vector<wxPoint>& asked = m_readoutAsked[k];
-        asked.push_back(m_readoutPlaces[k].GetPosition());
-        constexpr std::size_t kAskedKept = 64;
-        if (asked.size() > kAskedKept)
-            asked.erase(asked.begin());
+        m_readoutAsked[k].Ask(m_readoutPlaces[k].GetPosition());
     }
     // The main window's place and size come in steps during start-up: the owned windows without a
     // place of their own follow them.
@@ -442,7 +436,7 @@ void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
     if (at != place.GetPosition() && at.y == place.y && at.x + readout->GetSize().x == place.x + place.width)
     {
         m_readoutPlaces[k] = wxRect(at, readout->GetSize());
-        m_readoutAsked[k].push_back(at);
+        m_readoutAsked[k].Ask(at);
         return;
     }
     void* const handle = readout->GetHandle();
@@ -457,18 +451,7 @@ void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
     // user's choice, nor is a place this window asked for.
     if (!platform::ui::IsMapped(handle))
         return;
-    const wxPoint position = event.GetPosition();
-    std::vector<wxPoint>& asked = m_readoutAsked[k];
-    if (position == m_readoutPlaces[k].GetPosition())
-    {
-        m_readoutSeen[k] = true;
-        asked.clear();
-        return;
-    }
-    if (std::find(asked.begin(), asked.end(), position) != asked.end())
-        return;
-    // Once the readout has stood where it was put, a place nobody asked for is the user's.
-    if (m_readoutSeen[k])
+    if (m_readoutAsked[k].IsUsersMove(at, true))
         m_readoutMoved[k] = true;
 }
 
@@ -516,6 +499,9 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     for (CMeasurementsDlg* readout : m_readouts)
         readout->SetRemoteForward([this](std::uint64_t wParam, std::span<const std::byte> bytes)
                                   { m_pView->OnRemoteCommand(wParam, bytes); });
+    // Laid out first at the size it shows at, not the toolkit's stand-in size.
+    const wxSize readoutSize = m_readouts[0]->GetSize();
+    platform::ui::SetFirstLayoutSize(m_readouts[0]->GetHandle(), readoutSize.x, readoutSize.y);
     m_readouts[0]->Show();
     // A window manager places a new window where it likes (over the menu bar, say); once the main
     // window and the readout are on the screen the readouts are placed again where they belong.

@@ -20,6 +20,7 @@ class wxFrame;
 class wxStaticText;
 
 #include "platform/image/Image.h"
+#include "platform/ui/AskedPlaces.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
 
@@ -249,10 +250,9 @@ private:
     std::unique_ptr<CSndView> m_pView;
     std::array<CMeasurementsDlg*, 2> m_readouts{};
     // Where each readout was last placed, the places asked that the window manager may still
-    // report, whether it has stood at its place on the screen and whether it was moved since.
+    // report, and whether it was moved since by the user or another part of the program.
     std::array<wxRect, 2> m_readoutPlaces{};
-    std::array<std::vector<wxPoint>, 2> m_readoutAsked;
-    std::array<bool, 2> m_readoutSeen{};
+    std::array<platform::ui::AskedPlaces, 2> m_readoutAsked;
     std::array<bool, 2> m_readoutMoved{};
     bool m_bPlacingReadouts = false;
     std::map<int, std::unique_ptr<COwnedWindow>> m_ownedWindows;
