@@ -141,8 +141,10 @@ bool CAttenuationScript::SetUpEngine()
 
 bool CAttenuationScript::MeasureAmbientNoise()
 {
-    if (!Tell(GetText(kTextAmbientNoise)) || !Send(HostCommand::ResetMeasurements) || !Wait(200) ||
-        !Wait(AttenuationNoiseWaitMs(m_sr)))
+    // A generator left sounding before the wizard started would be read as both rooms' noise: it
+    // falls silent before the wait, so that the levels read after it hold no tone.
+    if (!Tell(GetText(kTextAmbientNoise)) || !Send(HostCommand::GeneratorOnOff, 1) ||
+        !Send(HostCommand::ResetMeasurements) || !Wait(200) || !Wait(AttenuationNoiseWaitMs(m_sr)))
         return false;
     m_run.Step("mute");
     if (!Send(HostCommand::GeneratorOnOff, 1))

@@ -169,8 +169,11 @@ bool CLoudnessScript::MeasureNoiseAndSource()
         !Send(HostCommand::SetWindowType, 1) || !Send(HostCommand::Start) ||
         !Send(HostCommand::SetYRange, cal - 90.0, cal) || !Wait(500) || !Send(HostCommand::ResetMeasurements))
         return false;
-    if (!Tell(kAmbientNoisePrompt, PromptIcon::Information) || !Wait(500) ||
-        !Send(HostCommand::ResetMeasurements) || !Record("silence.wav"))
+    // A generator left sounding before the wizard started would be recorded and read as the
+    // ambient noise: it falls silent before the wait, so that the recording and the level hold no
+    // tone.
+    if (!Tell(kAmbientNoisePrompt, PromptIcon::Information) || !Send(HostCommand::GeneratorOnOff, 1) ||
+        !Wait(500) || !Send(HostCommand::ResetMeasurements) || !Record("silence.wav"))
         return false;
     m_run.Step("mute");
     if (!Send(HostCommand::GeneratorOnOff, 1))

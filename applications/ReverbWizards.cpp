@@ -188,8 +188,11 @@ bool CReverbScript::SetUpEngine()
 
 bool CReverbScript::MeasureAmbientNoise()
 {
-    if (!Tell(GetText(5), PromptIcon::Information) || !Send(HostCommand::ResetMeasurements) || !Wait(200) ||
-        !Wait(m_v.N * m_v.A * 1.5 / m_v.sr * 500.0))
+    // A generator left sounding before the wizard started would be read as the room's noise (and
+    // would fire the bang's trigger): it falls silent before the wait, so that the averages and
+    // the level read after it hold no tone.
+    if (!Tell(GetText(5), PromptIcon::Information) || !Mute() || !Send(HostCommand::ResetMeasurements) ||
+        !Wait(200) || !Wait(m_v.N * m_v.A * 1.5 / m_v.sr * 500.0))
         return false;
     m_run.Step("mute");
     if (IsChirp() && !Mute())

@@ -180,6 +180,21 @@ TEST_F(AttenuationWizardTest, TheReportGivesTheAttenuationOfBothMeasurementsAndT
     EXPECT_EQ(host->opened, (std::vector<std::string>{(m_folder / "Room_Report.htm").string()}));
 }
 
+// A sine the user left sounding before the wizard started is silenced before the ambient noise of
+// the two rooms is measured: the log gives their noise (-60 dB), not the tone (-30 dB). The level
+// follows the generator only after the script has waited, as the engine's blocks do.
+TEST_F(AttenuationWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoise)
+{
+    host->StartWithSineSounding();
+    host->sounding = true;
+    host->heardAfterWait = true;
+    Run();
+    const std::string log = ReadText(m_folder / "Room_Report.log");
+    EXPECT_NE(log.find("Silence level #1 -60.00dB  #2 -60.00dB\n"), std::string::npos) << log;
+    // The level meters' red range ends 30 dB above the noise.
+    EXPECT_NEAR(host->meters[0].ranges[0].high, -30.0, 1e-9);
+}
+
 TEST_F(AttenuationWizardTest, TheWhiteNoiseBandsComeFromTheWindowsSpectraInDecibels)
 {
     const int n = 32768;

@@ -176,10 +176,21 @@ public:
     double SampleRate() override { return sampleRate; }
     double MeanSquare(int) override
     {
-        if (!m_bSounding)
+        if (!GeneratorHeard())
             return silenceMeanSquare;
         return m_signal == 1 ? sineMeanSquare : signalMeanSquare;
     }
+    // The generator plays a sine when the script starts (the user left it on).
+    void StartWithSineSounding()
+    {
+        m_bSounding = m_bHeard = true;
+        m_signal = 1;
+    }
+    // While set, the level follows the generator only once the script has waited after changing
+    // it: the blocks the engine measured were taken before the change.
+    bool heardAfterWait = false;
+    // Whether the level the fake reports now carries the generator's signal.
+    bool GeneratorHeard() const { return heardAfterWait ? m_bHeard : m_bSounding; }
     HostReadout Readout(int) override { return m_nFftSize >= 65536 ? readoutLong : readoutShort; }
     std::vector<float> CurveData(int, int count) override { return std::vector<float>(count, -80.0f); }
     std::vector<float> InputBlock(int, int frames) override
@@ -282,7 +293,11 @@ public:
         if (openSink)
             openSink->push_back(path);
     }
-    void Sleep(int milliseconds) override { elapsedMs += milliseconds; }
+    void Sleep(int milliseconds) override
+    {
+        elapsedMs += milliseconds;
+        m_bHeard = m_bSounding;
+    }
     std::time_t Now() override { return 1700000000; }
     void RestartAfterScript() override { ++restarts; }
 
@@ -369,6 +384,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     bool m_bSounding = false;
+    bool m_bHeard = false;
     int m_signal = 0;
     int m_nFftSize = 4096;
     int m_nTriggerPolls = 0;

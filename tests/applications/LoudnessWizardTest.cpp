@@ -169,6 +169,29 @@ TEST_F(LoudnessWizardTest, TheCalibrationKeepsItsOffsetWithoutTheDistanceCorrect
     }
 }
 
+// A tone the user left sounding before the wizard started (-10 dB) is silenced before the ambient
+// noise is recorded and read: the noise (-50 dB) reads 50 dB after the calibration of 100 dB, not
+// the tone's 90 dB. The level follows the generator only after the script has waited, as the
+// engine's blocks do.
+TEST_F(LoudnessWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoise)
+{
+    CFakeWizardHost* h = host.get();
+    h->StartWithSineSounding();
+    h->sounding = true;
+    h->heardAfterWait = true;
+    h->meanSquare = [h]
+    {
+        if (!h->calibrated)
+            return 0.25;
+        if (Has(h->told, kSourcePrompt))
+            return 0.01;
+        return std::pow(10.0, (h->GeneratorHeard() ? -10.0 : -50.0) / 10.0);
+    };
+    Run();
+    const std::string details = Details();
+    EXPECT_NE(details.find("Silence level 50.00dB"), std::string::npos) << details;
+}
+
 TEST_F(LoudnessWizardTest, ACalibratedEngineSkipsTheCalibratorAndKeepsItsOffset)
 {
     host->calibrated = true;

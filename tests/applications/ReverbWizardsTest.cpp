@@ -173,6 +173,29 @@ TEST_F(ReverbWizardTest, SineChecksPassOrFailAsTheirThresholdsSay)
     }
 }
 
+// A sine the user left sounding before the wizard started is silenced before the ambient noise is
+// measured: the report gives the room's noise, not the tone, and the chirp run is not failed on a
+// headroom the tone took away. The level follows the generator only after the script has waited,
+// as the engine's blocks do.
+TEST_F(ReverbWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoise)
+{
+    const std::string silenceLine =
+        platform::FormatC("%s %s %0.2fdB\n", GetText(1000065).c_str(), GetText(1000026).c_str(), -80.0);
+    for (const ReverbWizardKind kind :
+         {ReverbWizardKind::Chirp, ReverbWizardKind::ImpulsiveSource, ReverbWizardKind::InterruptedNoise})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        TearDown();
+        host = std::make_unique<CFakeMeasurementHost>();
+        SetUp();
+        host->StartWithSineSounding();
+        host->heardAfterWait = true;
+        Run(kind);
+        EXPECT_NE(Log().find(silenceLine), std::string::npos) << Log();
+        EXPECT_EQ(Summary().find(GetText(1000076)), std::string::npos) << Log();
+    }
+}
+
 TEST_F(ReverbWizardTest, DistortionAndHeadroomBoxesCarryTheirFigures)
 {
     host->readoutShort = {1000.0, 0.1};
