@@ -70,6 +70,16 @@ protected:
         }
     }
 
+    // Asks the logger to record into a folder that is a file: its recording cannot be created.
+    void RecordIntoAFile(CLevelLogger& logger)
+    {
+        const std::filesystem::path blocked = m_home.Root() / "blocked";
+        std::ofstream(blocked) << "x";
+        logger.m_autoSaveFolder = blocked.string();
+        logger.m_journalOn = false;
+        logger.m_waveRecorderOn = 1;
+    }
+
     // The loggers outlive the engine, as in the program.
     std::array<std::unique_ptr<CLevelLogger>, 2> m_loggers;
     CSoundIn m_engine;
@@ -299,11 +309,7 @@ TEST_F(LevelLoggerEngineTest, WaveRecordingOfAMinuteLongRunHoldsTheUncalibratedI
 TEST_F(LevelLoggerEngineTest, InputArrivingWhileTheRunStartsIsNotCountedIntoItsFirstBlock)
 {
     CLevelLogger& logger = *m_loggers[0];
-    const std::filesystem::path blocked = m_home.Root() / "blocked";
-    std::ofstream(blocked) << "x";
-    logger.m_autoSaveFolder = blocked.string();
-    logger.m_journalOn = false;
-    logger.m_waveRecorderOn = 1;
+    RecordIntoAFile(logger);
     logger.m_onMessage = [this](const std::string&) { Feed(kRate / 10); };
     m_engine.AddFirstAnalyzerReader();
     CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
@@ -325,12 +331,7 @@ TEST_F(LevelLoggerEngineTest, InputArrivingWhileTheRunStartsIsNotCountedIntoItsF
 TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
 {
     CLevelLogger& logger = *m_loggers[0];
-    // A file where the folder should be.
-    const std::filesystem::path blocked = m_home.Root() / "blocked";
-    std::ofstream(blocked) << "x";
-    logger.m_autoSaveFolder = blocked.string();
-    logger.m_journalOn = false;
-    logger.m_waveRecorderOn = 1;
+    RecordIntoAFile(logger);
     std::vector<std::string> messages;
     logger.m_onMessage = [&](const std::string& text) { messages.push_back(text); };
     CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
