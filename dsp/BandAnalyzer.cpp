@@ -857,9 +857,13 @@ bool CBandAnalyzer::StartLogging()
     // The logger tells the user why it has no memory; nothing starts then.
     if (!m_logger->AllocateBlocks())
         return false;
-    ResetLevels();
     if (!m_logger->Start())
         return false;
+    // Starting makes the run's folder and opens its recording while the input goes on: the meters
+    // start afresh only where the run's first interval begins, so that the first block holds the
+    // energy of its own samples and no more.
+    ExclusiveUse hold(*this);
+    ResetLevelsLocked();
     m_loggingActive.store(1);
     return true;
 }

@@ -49,8 +49,12 @@ public:
     void ShowWindow(bool show) override
     {
         m_pDialog->Show(show);
-        if (show)
-            m_pDialog->Raise();
+        if (!show)
+            return;
+        m_pDialog->Raise();
+        // Shown before a measurement refreshes it, the window tells the analyser's state at once
+        // rather than its layout's sample texts.
+        RefreshValues();
     }
     void ResetValues() override {}
     bool IsWindowShown() const override { return m_pDialog->IsShown(); }

@@ -806,6 +806,40 @@ TEST_F(MenuWindowsDesktopTest, AWizardsFolderDialogTakesANameTypedAtOnce)
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
 
+// STI-PA opened before anything was measured (the program starts without measuring): its result
+// line and its time tell that there is no index yet, not a result of 1.0 rated "Excellent" after
+// 999 s.
+TEST_F(MenuWindowsDesktopTest, TheStiPaWindowClaimsNoResultBeforeAMeasurement)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "STI-PA"}, "Halvek"));
+    const std::optional<DesktopWindow> window = m_desktop.WaitWindow("STI-PA");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(m_desktop.WaitControl("RASTI", "STI-PA"));
+    const auto lineTells = [&](const std::string& text)
+    {
+        return DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopControl& control : m_desktop.Controls())
+                    if (control.window == window->title && control.name == text)
+                        return true;
+                return false;
+            },
+            5s);
+    };
+    EXPECT_TRUE(lineTells("STI: ?--? CIS: ?--? rating:--")) << ControlNames(window->title);
+    EXPECT_TRUE(lineTells("0s")) << ControlNames(window->title);
+    for (const DesktopControl& control : m_desktop.Controls())
+        if (control.window == window->title)
+        {
+            EXPECT_EQ(control.name.find("Excellent"), std::string::npos) << control.name;
+            EXPECT_EQ(control.name.find("999"), std::string::npos) << control.name;
+        }
+    CloseBy(*window, kX);
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and
 // their windows open.
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)

@@ -70,6 +70,16 @@ protected:
         }
     }
 
+    // Asks the logger to record into a folder that is a file: its recording cannot be created.
+    void RecordIntoAFile(CLevelLogger& logger)
+    {
+        const std::filesystem::path blocked = m_home.Root() / "blocked";
+        std::ofstream(blocked) << "x";
+        logger.m_autoSaveFolder = blocked.string();
+        logger.m_journalOn = false;
+        logger.m_waveRecorderOn = 1;
+    }
+
     // The loggers outlive the engine, as in the program.
     std::array<std::unique_ptr<CLevelLogger>, 2> m_loggers;
     CSoundIn m_engine;
@@ -292,15 +302,36 @@ TEST_F(LevelLoggerEngineTest, WaveRecordingOfAMinuteLongRunHoldsTheUncalibratedI
                 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
 }
 
+// The input goes on while a run starts (here while the recording's failure is told; in the program
+// while the run's folder and its recording are made, with the statistics window reading the first
+// analyser). What the meters took in before the run's clock began belongs to no block: the first
+// block's energy is that of its own samples, as in every later block.
+TEST_F(LevelLoggerEngineTest, InputArrivingWhileTheRunStartsIsNotCountedIntoItsFirstBlock)
+{
+    CLevelLogger& logger = *m_loggers[0];
+    RecordIntoAFile(logger);
+    logger.m_onMessage = [this](const std::string&) { Feed(kRate / 10); };
+    m_engine.AddFirstAnalyzerReader();
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    ASSERT_TRUE(first.StartLogging());
+    Feed(kRate);
+    first.StopLogging();
+    m_engine.RemoveFirstAnalyzerReader();
+
+    ASSERT_EQ(logger.GetStoredBlocks(), 10);
+    // The first channel's sine of amplitude 0.5 in every block and every wideband channel.
+    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    for (std::int64_t block : {0, 1, 9})
+        for (int wideband = 0; wideband < 3; ++wideband)
+            EXPECT_NEAR(20.0 * std::log10(logger.GetValue(3, block, wideband, -1)), expectedDb, 0.1)
+                << "block " << block << ", wideband channel " << wideband;
+    EXPECT_NEAR(10.0 * std::log10(logger.GetRecord(9, 1, -1).m_energyTotal / kRate), expectedDb, 0.1);
+}
+
 TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
 {
     CLevelLogger& logger = *m_loggers[0];
-    // A file where the folder should be.
-    const std::filesystem::path blocked = m_home.Root() / "blocked";
-    std::ofstream(blocked) << "x";
-    logger.m_autoSaveFolder = blocked.string();
-    logger.m_journalOn = false;
-    logger.m_waveRecorderOn = 1;
+    RecordIntoAFile(logger);
     std::vector<std::string> messages;
     logger.m_onMessage = [&](const std::string& text) { messages.push_back(text); };
     CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
