@@ -281,6 +281,10 @@ void CSndView::UpdateReadouts()
                                       ? std::string(view_text::kAngle)
                                       : GetText(frequencyAxis ? view_text::kFrequency : view_text::kTime);
     const std::array<int, 2> channels = {channelA, channelB};
+    // No peak in view, or one below any level a curve shows (silence in dB): neither its value nor
+    // its place means anything.
+    const auto noPeak = [&](std::size_t channel)
+    { return record.m_abNoPeak[channel] || (decibels && record.m_adPeak[channel] < kNoValueDb); };
     for (std::size_t w = 0; w < texts.size(); ++w)
     {
         CReadoutTexts& window = texts[w];
@@ -289,9 +293,8 @@ void CSndView::UpdateReadouts()
         window.m_texts[CReadoutTexts::kCursorXLabel] = xQuantity;
         window.m_texts[CReadoutTexts::kCursorValue] = FormatValue(plot.m_dCursorY, unit);
         const double peak = record.m_adPeak[channel];
-        const bool noPeak = record.m_abNoPeak[channel] || (decibels && peak < kNoValueDb);
         window.m_texts[CReadoutTexts::kPeakValue] =
-            noPeak ? GetText(view_text::kNoValue) : FormatValue(peak, unit);
+            noPeak(channel) ? GetText(view_text::kNoValue) : FormatValue(peak, unit);
         if (record.m_anUnresolvedBins[channel] > 0)
             window.m_texts[CReadoutTexts::kPeakValue] = Unresolved(record.m_anUnresolvedBins[channel]);
     }
@@ -376,8 +379,8 @@ void CSndView::UpdateReadouts()
         if (record.m_anUnresolvedBins[channel] > 0)
             peakPosition = Unresolved(record.m_anUnresolvedBins[channel]);
         else
-            peakPosition = record.m_abNoPeak[channel] ? GetText(view_text::kNoValue)
-                                                      : position(record.m_adPeakPosition[channel]);
+            peakPosition =
+                noPeak(channel) ? GetText(view_text::kNoValue) : position(record.m_adPeakPosition[channel]);
     }
     if (!frequencyAxis && !sweepOrPolar && mode != viewmode::kLevelMonitor && record.m_nChannels >= 2)
     {
