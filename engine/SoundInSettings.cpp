@@ -17,12 +17,17 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace
 {
 
 constexpr const char* kVersionMessage =
     "This Tessarin setting file (*.wst) is not supported. Please delete all old *.wst files";
+// As the calibration dialog says it of a file it cannot load.
+constexpr const char* kUnreadableCalibrationMessage = "The file could not be read as a calibration file.";
 constexpr std::string_view kVersionKey = "SOFTWARE\\Halvek\\Tessarin\\Fileversion";
 constexpr std::string_view kPluginKey = "Software\\Halvek\\Ninvaro";
 constexpr std::string_view kPluginValue = "device";
@@ -196,6 +201,20 @@ void Apply(CSoundIn& e, Snapshot&& s)
             curve.LoadFromFile(curve.m_strPath);
         e.m_calibrationCurves[c] = std::move(curve);
     }
+}
+
+void ReportUnreadableCalibrationFiles(CEngineNotifications& notifications,
+                                      std::span<const CCalibrationCurve> curves)
+{
+    // The curve keeps its switches and path, so that the workspace saved again still names the
+    // file; but without points it corrects nothing, and every level would be off without a word.
+    std::vector<std::string> unreadable;
+    for (const CCalibrationCurve& curve : curves)
+        if (!curve.m_strPath.empty() && curve.m_nPoints <= 0 &&
+            std::find(unreadable.begin(), unreadable.end(), curve.m_strPath) == unreadable.end())
+            unreadable.push_back(curve.m_strPath);
+    for (const std::string& path : unreadable)
+        notifications.ShowMessage(path + "\n" + kUnreadableCalibrationMessage);
 }
 
 // A channel's calibration curve is stored when it names a file or holds points.
@@ -457,6 +476,7 @@ void CSoundIn::Serialize(CArchive& ar)
 
     const int pluginDevice = s.stored.pluginDevice;
     Apply(*this, std::move(s));
+    ReportUnreadableCalibrationFiles(*m_pNotifications, m_calibrationCurves);
     // The records kept above the engine take what was read only now that the whole block is read.
     if (m_commitOwnedObjects)
         m_commitOwnedObjects();

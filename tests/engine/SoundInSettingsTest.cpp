@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -437,6 +438,59 @@ TEST_F(SoundInSettingsTest, HistogramsAndCalibrationCurvesSurviveSaveAndLoad)
     EXPECT_THROW(LoadBytes(third, damaged), platform::ArchiveError);
     EXPECT_EQ(third.m_histograms[1].m_settings.m_nCurve, 3);
     EXPECT_TRUE(third.m_calibrationCurves[3].m_strPath.empty());
+}
+
+// A workspace whose calibration file is gone or no longer a calibration file still opens with its
+// curve's switches and path (saved again, it names the file as before), and the user is told which
+// file could not be read: the curve would otherwise be left out of every measurement without a word.
+TEST_F(SoundInSettingsTest, ACalibrationFileThatCannotBeReadIsNamedAtLoad)
+{
+    const std::string pairs = std::to_string(CCalibrationCurve::kMagicPairs) + "\ndB\n20 -6\n20000 -6\n";
+    struct Case
+    {
+        const char* name;
+        const char* contentsAtLoad;  // nullptr: the file is gone
+        bool told;
+    };
+    const Case cases[] = {
+        {"kept.cal", pairs.c_str(), false},
+        {"gone.cal", nullptr, true},
+        {"changed.cal", "not a calibration file\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto curveFile = m_home.File(c.name);
+        std::ofstream(curveFile) << pairs;
+        CSoundIn first;
+        CCalibrationCurve& curve = first.m_calibrationCurves[0];
+        ASSERT_EQ(curve.LoadFromFile(curveFile), 2);
+        curve.m_bEnabled = 1;
+        curve.m_bAllChannels = 1;
+        const auto saved = StoreBytes(first);
+        std::filesystem::remove(curveFile);
+        if (c.contentsAtLoad)
+            std::ofstream(curveFile) << c.contentsAtLoad;
+
+        MessageLog log;
+        CSoundIn second;
+        second.SetNotifications(&log);
+        ASSERT_NO_THROW(LoadBytes(second, saved));
+        EXPECT_EQ(second.m_calibrationCurves[0].m_strPath, curveFile.string());
+        EXPECT_EQ(second.m_calibrationCurves[0].m_bEnabled, 1);
+        EXPECT_TRUE(StoreBytes(second) == saved);
+        if (c.told)
+        {
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_NE(log.messages[0].find(curveFile.string()), std::string::npos) << log.messages[0];
+            EXPECT_NE(log.messages[0].find("The file could not be read as a calibration file."),
+                      std::string::npos)
+                << log.messages[0];
+        }
+        else
+            EXPECT_TRUE(log.messages.empty());
+        second.SetNotifications(nullptr);
+    }
 }
 
 }  // namespace
