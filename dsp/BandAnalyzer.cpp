@@ -862,8 +862,7 @@ bool CBandAnalyzer::StartLogging()
     // Starting makes the run's folder and opens its recording while the input goes on: the meters
     // start afresh only where the run's first interval begins, so that the first block holds the
     // energy of its own samples and no more.
-    ExclusiveUse hold(*this);
-    ResetLevelsLocked();
+    ResetLevels();
     m_loggingActive.store(1);
     return true;
 }
