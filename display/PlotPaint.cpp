@@ -324,8 +324,20 @@ void CPlot::BuildColumns(int first, int last)
     m_anColumnCounts[0] = 0;
     int columns = 1;
     int lastStart = m_arrColumns[0].x;
-    const auto addColumn = [&](int px, int count)
+    // The points since the last column started that start none sit on that column's pixel or the
+    // next. Where the new column is the next one along, they count towards it. Where the curve is
+    // sparse and the new column starts farther away, they stay with the column they sit on: counted
+    // into the new one, a point's value would be drawn at a point pixels away (a V of three points
+    // would plot flat). Column 0 stands for the value at x min; the points counted there are not
+    // reduced.
+    const auto addColumn = [&](int px, int skipped)
     {
+        int count = skipped + 1;
+        if (px > lastStart + kColumnSpacing)
+        {
+            m_anColumnCounts[static_cast<std::size_t>(columns - 1)] += skipped;
+            count = 1;
+        }
         m_arrColumns[static_cast<std::size_t>(columns)] = PlotPoint{px, 0};
         m_anColumnCounts[static_cast<std::size_t>(columns)] = count;
         lastStart = px;
@@ -361,7 +373,7 @@ void CPlot::BuildColumns(int first, int last)
             }
             if (at > last)
                 break;
-            addColumn(pixelOf(at), at - previous);
+            addColumn(pixelOf(at), at - previous - 1);
             previous = at;
             from = at + 1;
         }
@@ -374,7 +386,7 @@ void CPlot::BuildColumns(int first, int last)
             const int px = pixelOf(i);
             if (px >= lastStart + kColumnSpacing)
             {
-                addColumn(px, pending + 1);
+                addColumn(px, pending);
                 pending = 0;
             }
             else
@@ -436,7 +448,7 @@ void CPlot::ReduceColumns(std::span<gfx::Point> points, std::span<const float> d
     }
 
     Reducer reduce{mode, 0.0f};
-    int index = first;
+    int index = first + std::clamp(m_anColumnCounts.empty() ? 0 : m_anColumnCounts[0], 0, n - first);
     for (int c = 1; c < columnCount - 1; ++c)
     {
         const int count =

@@ -163,10 +163,11 @@ TEST_F(PlotPaintTest, BuildColumnsCountsSkippedPointsTowardsTheNextColumn)
     m_plot.BuildColumns(0, 10);
     ASSERT_EQ(m_plot.m_nColumnCount, 12);
     EXPECT_EQ(m_plot.m_arrColumns[0].x, 90);
-    EXPECT_EQ(m_plot.m_anColumnCounts[0], 0);
+    // Index 0 starts none; it sits on column 0's pixel, 10 pixels left of the next column, and
+    // stays with column 0 (which stands for the value at x min) instead of being drawn at index 1.
+    EXPECT_EQ(m_plot.m_anColumnCounts[0], 1);
     EXPECT_EQ(m_plot.m_arrColumns[1].x, 100);
-    EXPECT_EQ(m_plot.m_anColumnCounts[1], 2);  // index 0 starts none, index 1 starts this one
-    for (int c = 2; c <= 10; ++c)
+    for (int c = 1; c <= 10; ++c)
         EXPECT_EQ(m_plot.m_anColumnCounts[static_cast<std::size_t>(c)], 1);
     EXPECT_EQ(m_plot.m_arrColumns[11].x, 190);
     EXPECT_EQ(m_plot.m_anColumnCounts[11], 0);
@@ -180,6 +181,50 @@ TEST_F(PlotPaintTest, BuildColumnsCountsSkippedPointsTowardsTheNextColumn)
     EXPECT_EQ(m_plot.m_anColumnCounts[2], 4);
     EXPECT_EQ(m_plot.m_arrColumns[2].x, 94);
     EXPECT_EQ(m_plot.m_arrColumns[3].x, 95);
+}
+
+// A curve of few points (a limit curve, a short sweep) is drawn through each point's own value: a
+// V of three points, and a zoomed view where the first visible point sits at the left edge.
+TEST_F(PlotPaintTest, ASparseCurveIsDrawnThroughEachPointsValue)
+{
+    struct SparseCase
+    {
+        std::vector<float> values;
+        double xMin;
+        double xMax;
+    };
+    const SparseCase cases[] = {
+        {{8.0f, 2.0f, 8.0f}, 0.0, 2.0},
+        {{1.0f, 9.0f, 3.0f, 7.0f}, 0.0, 3.0},
+        {{5.0f, 8.0f, 2.0f, 6.0f, 1.0f}, 0.999, 4.0},
+    };
+    for (const SparseCase& c : cases)
+    {
+        SCOPED_TRACE(c.values.size());
+        SetUpLinear(m_plot, m_data, static_cast<int>(c.values.size()));
+        m_data = c.values;
+        m_plot.m_pData = m_data.data();
+        m_plot.m_viewRange.m_dXMin = c.xMin;
+        m_plot.m_viewRange.m_dXMax = c.xMax;
+        m_plot.ForceRedraw();
+        RecordingCanvas canvas(kWidth, kHeight);
+        m_plot.DrawCurves(canvas, 0, 0, kWidth, kHeight);
+        const auto lines = OpsOf(canvas, Kind::Polyline);
+        ASSERT_EQ(lines.size(), 1u);
+        const double perUnit = (m_plot.m_nPlotBottom - m_plot.m_nPlotTop) / 10.0;
+        const double perIndex = (m_plot.m_nPlotRight - m_plot.m_nPlotLeft) / (c.xMax - c.xMin);
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+        {
+            const double x = static_cast<double>(i);
+            if (x < c.xMin)
+                continue;
+            const int px = static_cast<int>(m_plot.m_nPlotLeft + (x - c.xMin) * perIndex);
+            const auto at = std::find_if(lines[0]->points.begin(), lines[0]->points.end(),
+                                         [&](const gfx::Point& p) { return std::abs(p.x - px) <= 1; });
+            ASSERT_NE(at, lines[0]->points.end()) << "no vertex at point " << i;
+            EXPECT_NEAR(at->y, m_plot.m_nPlotBottom - c.values[i] * perUnit, 1.5) << "point " << i;
+        }
+    }
 }
 
 // The column layout of a linear axis, found by searching for each column's first index, equals
@@ -242,8 +287,12 @@ TEST_F(PlotPaintTest, SearchedColumnLayoutEqualsTheWalkOverEveryIndex)
             const int px = pixelOf(i);
             if (px >= xs.back() + 2)
             {
+                // Skipped points go to the next column, or stay with theirs across a gap.
+                const bool gap = px > xs.back() + 2;
+                if (gap)
+                    counts.back() += pending;
                 xs.push_back(px);
-                counts.push_back(pending + 1);
+                counts.push_back(gap ? 1 : pending + 1);
                 pending = 0;
             }
             else
