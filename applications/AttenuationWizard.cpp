@@ -6,6 +6,7 @@
 #include "applications/ReverbWizards.h"
 #include "applications/WizardRun.h"
 #include "common/HtmlReport.h"
+#include "common/NumberTexts.h"
 #include "dsp/Fft.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -153,7 +154,8 @@ bool CAttenuationScript::MeasureAmbientNoise()
     m_run.m_details.Heading2(GetText(kTextAmbientHeading));
     m_aNoise[0] = Level(0);
     m_aNoise[1] = Level(1);
-    m_run.Line(FormatC("Silence level #1 %0.2fdB  #2 %0.2fdB\n", m_aNoise[0], m_aNoise[1]));
+    m_run.Line("Silence level #1 " + FormatLevelField(m_aNoise[0], 2) + "dB  #2 " +
+               FormatLevelField(m_aNoise[1], 2) + "dB\n");
     if (!Send(HostCommand::YAutoScale) || !Wait(500) || !m_run.Image("silence.png"))
         return false;
     for (int i = 0; i < 2; ++i)

@@ -441,7 +441,7 @@ void CLevelLogger::RecordSamples(const float* samples, int count, double scale)
     }
 }
 
-bool CLevelLogger::StartRun(bool newRecording)
+bool CLevelLogger::StartRun(bool newRecording, const std::function<void()>& resetLevels)
 {
     if (m_ringSize <= 0 || !(m_sampleRate > 0.0) || !(m_fastInterval > 0.0))
     {
@@ -491,6 +491,10 @@ bool CLevelLogger::StartRun(bool newRecording)
         if (newRecording)
             OpenRecording(now);
         m_recorder.SetStartTime(m_blockStartTime);
+        // The input goes on while the run starts: the meters start afresh only where its first
+        // interval begins, and until the run takes blocks nothing is counted into it.
+        if (resetLevels)
+            resetLevels();
         m_state.store(kRunning, std::memory_order_release);
     }
     if (m_startWriterThread && !m_writer.joinable())
@@ -526,9 +530,7 @@ bool CLevelLogger::CheckDinPeriod(const std::function<void()>& resetLevels)
         std::lock_guard<std::mutex> lock(m_writerLock);
         WriteDinPeriod();
     }
-    if (resetLevels)
-        resetLevels();
-    StartRun(false);
+    StartRun(false, resetLevels);
     m_din.m_changeMs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
             .count());

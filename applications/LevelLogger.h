@@ -255,8 +255,9 @@ private:
     bool AllocateHandOver();
     bool BuildRing(std::int64_t count);
     void BeginDinRun(std::time_t now);
-    // Starts a run; a new recording (when the switch is on) only when `newRecording`.
-    bool StartRun(bool newRecording);
+    // Starts a run; a new recording (when the switch is on) only when `newRecording`; `resetLevels`
+    // restarts the meters where the run's first interval begins.
+    bool StartRun(bool newRecording, const std::function<void()>& resetLevels = {});
     // Opens the run's wave recording; a file that cannot be created is told and the run goes on.
     void OpenRecording(std::time_t now);
     void WriterLoop();

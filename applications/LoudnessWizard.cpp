@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "applications/WizardRun.h"
+#include "common/NumberTexts.h"
 #include "platform/NumberFormat.h"
 
 using platform::FormatC;
@@ -182,7 +183,7 @@ bool CLoudnessScript::MeasureNoiseAndSource()
     m_run.m_details.Heading2("Measurement ambient noise (calibrated)");
     // The offset holds the distance correction: the noise is corrected as the source will be.
     m_dSilence = Level();
-    m_run.Line(FormatC("Silence level %0.2fdB\n", m_dSilence));
+    m_run.Line("Silence level " + FormatLevelField(m_dSilence, 2) + "dB\n");
     if (!Send(HostCommand::YAutoScale) || !Wait(500) || !m_run.Image("silence.png", false))
         return false;
     if (!Send(HostCommand::SetAverage, 4) || !Send(HostCommand::SetWindowType, 1) ||

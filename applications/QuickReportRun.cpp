@@ -9,6 +9,7 @@
 
 #include "applications/QuickReport.h"
 #include "applications/WizardRun.h"
+#include "common/NumberTexts.h"
 #include "dsp/SweepResultTable.h"
 #include "dsp/ThdResults.h"
 #include "engine/SigGenSettings.h"
@@ -256,8 +257,9 @@ bool CQuickReport::Silence()
         return false;
     m_page.Heading2("Measurement Silence with generator muted");
     const double silence = Db10(m_host.MeanSquare(0));
-    m_run.Line(FormatC("Silence level %0.2fdB\n", silence));
-    const std::string dynamic = FormatC("Dynamic %0.2fdB", m_state.fullScale - silence);
+    // Digital silence has no level: it and the dynamic read "--".
+    m_run.Line("Silence level " + FormatLevelField(silence, 2) + "dB\n");
+    const std::string dynamic = "Dynamic " + FormatLevelField(m_state.fullScale - silence, 2) + "dB";
     m_run.Log(dynamic);
     m_page.WriteText(dynamic);
     m_run.Log("\n");

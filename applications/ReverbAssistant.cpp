@@ -7,6 +7,7 @@
 
 #include "applications/WizardRun.h"
 #include "common/HtmlReport.h"
+#include "common/NumberTexts.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
 
@@ -258,11 +259,11 @@ bool CAssistantScript::FullScale()
         return false;
     m_page.Heading2("Measurements Silence");
     const double silence = Level();
-    Both(FormatC("Silence level %fdB\n", silence));
+    Both("Silence level " + FormatLevelField(silence, 6) + "dB\n");
     const double headroom = m_dFull - silence;
     m_dChainHeadroom = headroom;
-    Log(FormatC("Headroom %fdB", headroom));
-    m_page.WriteText(FormatC("Headroom %fdB", headroom));
+    Log("Headroom " + FormatLevelField(headroom, 6) + "dB");
+    m_page.WriteText("Headroom " + FormatLevelField(headroom, 6) + "dB");
     Log(headroom > kAssistantHeadroom ? "   OK\n" : "   not OK\n");
     m_page.WriteText(headroom > kAssistantHeadroom ? "   OK\n" : "   not OK\n");
     m_page.LineBreak();
@@ -379,8 +380,8 @@ bool CAssistantScript::Band(int i)
     }
     m_page.WriteText("</TABLE>\n");
     const double silence = Level();
-    Log(FormatC("Silence level %fdB\n", silence));
-    Log(FormatC("Headroom %fdB", start - silence));
+    Log("Silence level " + FormatLevelField(silence, 6) + "dB\n");
+    Log("Headroom " + FormatLevelField(start - silence, 6) + "dB");
     Log(start - silence > kAssistantHeadroom ? "   OK\n" : "   not OK\n");
     m_page.HorizontalRule();
     return true;

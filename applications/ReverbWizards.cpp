@@ -5,6 +5,7 @@
 
 #include "applications/ImpulseReports.h"
 #include "applications/WizardRun.h"
+#include "common/NumberTexts.h"
 #include "dsp/ArrayStatistics.h"
 #include "engine/WaveRecorder.h"
 #include "platform/NumberFormat.h"
@@ -200,7 +201,7 @@ bool CReverbScript::MeasureAmbientNoise()
     m_host.SetProgress(1);
     m_run.m_details.Heading2(T(1000126));
     m_dSilence = ChannelLevel();
-    m_run.Line(FormatC("%s %s %0.2fdB\n", C(T(1000065)), C(T(1000026)), m_dSilence));
+    m_run.Line(FormatC("%s %s %sdB\n", C(T(1000065)), C(T(1000026)), C(FormatLevelField(m_dSilence, 2))));
     if (!Send(HostCommand::YAutoScale) || !Wait(SettleMs()))
         return false;
     std::vector<float> noise = m_host.InputBlock(0, m_v.N);

@@ -31,3 +31,8 @@ std::string FormatDbNumber(double level)
     ApplyDecimalComma(text);
     return text;
 }
+
+std::string FormatLevelField(double level, int decimals)
+{
+    return IsShownLevel(level) ? platform::FormatC("%.*f", decimals, level) : "--";
+}

@@ -20,3 +20,7 @@ std::string FormatDb(double level);
 
 // "-12.3" for levels strictly between -200 and 200 dB, else "--" (also for NaN).
 std::string FormatDbNumber(double level);
+
+// A level in a file or report: "%.*f" with `decimals` for levels strictly between -200 and 200 dB,
+// else "--" (also for NaN and digital silence); always with a decimal point.
+std::string FormatLevelField(double level, int decimals);

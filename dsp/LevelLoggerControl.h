@@ -26,8 +26,9 @@ public:
     // was told); starts a run (false: refused, nothing started; in DIN 15905 mode a new DIN run begins
     // when none runs); stops and, in DIN 15905 mode, closes the last period and ends the DIN run; reads
     // a data set while stopped (false: refused, the logger keeps what it had, `reason` says why); and
-    // the DIN period change of the first window's timer, which calls `resetLevels` between the closed
-    // period and the next one (true: a period was closed).
+    // the DIN period change of the first window's timer, which calls `resetLevels` where the next
+    // period's first interval begins, after the closed period is written and the next run made, before
+    // the run takes blocks (true: a period was closed).
     virtual bool AllocateBlocks() { return false; }
     virtual bool Start() { return false; }
     virtual void StopAndFinishDin() {}

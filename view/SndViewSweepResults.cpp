@@ -8,6 +8,7 @@
 
 #include "common/CurveFit.h"
 #include "common/FloatSort.h"
+#include "common/NumberTexts.h"
 #include "common/TextDataFiles.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/Fft.h"
@@ -142,30 +143,26 @@ void CSndView::WriteSweepTable(std::FILE* file)
                          caption);
         for (int j = 0; j < table.m_pointCount; ++j)
         {
-            const double x = GetSweepAxisValue(m_nSweepKind, j);
-            const double rms = Db(table.GetValue(CThdResults::kTypeRms, j, i));
-            const double rmsTrack = Db(table.GetValue(CThdResults::kTypeRmsTrack, j, i));
-            const double peak = table.GetValue(CThdResults::kTypePeakLevel, j, i);
-            const double position = table.GetValue(CThdResults::kTypePeakPosition, j, i);
-            const double inband = table.GetValue(CThdResults::kTypeInbandLevel, j, i);
-            const double thdN = Db(table.GetValue(CThdResults::kTypeThdN, j, i));
-            if (i == 0)
-            {
-                std::fprintf(file, "%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f", x, rms, rmsTrack, peak, position, inband,
-                             thdN, Db(table.GetValue(CThdResults::kTypeThd, j, i)));
-                if (enableThd)
-                    for (int h = 0; h < table.m_harmonicCount; ++h)
-                        std::fprintf(file, "\t%f",
-                                     Db(table.GetValue(CThdResults::kTypeFirstHarmonic + h, j, i)));
-                std::fputs("\n", file);
-            }
-            else if (i == 1)
-                std::fprintf(file, "%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\t%f\n", x, rms, rmsTrack, peak, position,
-                             inband, thdN, Db(table.GetValue(CThdResults::kTypeThd, j, i)),
-                             table.GetValue(CThdResults::kTypePhase, j, i));
-            else
-                std::fprintf(file, "%f\t%f\t%f\t%f\t%f\t%f\t%f\n", x, rms, rmsTrack, peak, position, inband,
-                             thdN);
+            // A level without a number (a harmonic beyond the band, digital silence) reads "--", never
+            // "-inf", which readers of the table take for text or refuse.
+            const auto level = [](double db) { return FormatLevelField(db, 6); };
+            const auto linear = [&](int type) { return level(Db(table.GetValue(type, j, i))); };
+            std::string row = platform::FormatC("%f", GetSweepAxisValue(m_nSweepKind, j));
+            for (const std::string& field :
+                 {linear(CThdResults::kTypeRms), linear(CThdResults::kTypeRmsTrack),
+                  level(table.GetValue(CThdResults::kTypePeakLevel, j, i)),
+                  platform::FormatC("%f", table.GetValue(CThdResults::kTypePeakPosition, j, i)),
+                  level(table.GetValue(CThdResults::kTypeInbandLevel, j, i)), linear(CThdResults::kTypeThdN)})
+                row += "\t" + field;
+            if (i <= 1)
+                row += "\t" + linear(CThdResults::kTypeThd);
+            if (i == 0 && enableThd)
+                for (int h = 0; h < table.m_harmonicCount; ++h)
+                    row += "\t" + linear(CThdResults::kTypeFirstHarmonic + h);
+            if (i == 1)
+                row += platform::FormatC("\t%f", table.GetValue(CThdResults::kTypePhase, j, i));
+            row += "\n";
+            std::fputs(row.c_str(), file);
         }
     }
 }

@@ -840,6 +840,68 @@ TEST_F(MenuWindowsDesktopTest, TheStiPaWindowClaimsNoResultBeforeAMeasurement)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// Plug-Ins > Reverberation time > Configure refuses a frequency range whose minimum lies above its
+// maximum: a message names both fields, the dialog stays open with what was typed, and the range
+// stays as it was.
+TEST_F(MenuWindowsDesktopTest, TheReverberationSettingsRefuseAMinimumAboveTheMaximum)
+{
+    ASSERT_TRUE(Launch());
+    const auto open = [&]
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Reverberation time", "Configure"}, "Halvek"));
+        const auto dialog =
+            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        m_desktop.Settle(500ms);
+        return dialog;
+    };
+    // The edit stands right of its label.
+    const auto clickEdit = [&](const std::string& label)
+    {
+        const auto control = m_desktop.WaitControl(label, "settings");
+        if (!control)
+            return false;
+        m_desktop.Click(control->x + control->width + 40, control->CenterY());
+        return true;
+    };
+    const auto textOf = [&](const std::string& label)
+    {
+        if (!clickEdit(label))
+            return std::string("(no field " + label + ")");
+        m_desktop.Key("ctrl+a");
+        m_desktop.Key("ctrl+c");
+        return m_desktop.ClipboardText();
+    };
+    const std::string minLabel = "frequency range min [Hz]";
+    const std::string maxLabel = "frequency range max [Hz]";
+
+    std::optional<DesktopWindow> dialog = open();
+    ASSERT_TRUE(dialog);
+    const std::string minBefore = textOf(minLabel);
+    const std::string maxBefore = textOf(maxLabel);
+    ASSERT_LT(std::stod(minBefore), std::stod(maxBefore)) << minBefore << " " << maxBefore;
+    ASSERT_TRUE(clickEdit(minLabel));
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type("8000");
+    ASSERT_TRUE(clickEdit(maxLabel));
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type("63");
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+    const auto box = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; });
+    ASSERT_TRUE(box) << "OK took the swapped range without a word";
+    Says(minLabel + " must be below " + maxLabel)(*this, *box);
+    EXPECT_TRUE(m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == dialog->id; }));
+    EXPECT_EQ(textOf(minLabel), "8000");
+    ASSERT_TRUE(m_desktop.ClickControl("Cancel", dialog->title));
+    ASSERT_TRUE(WaitGone(dialog->id, kGoneWait));
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(textOf(minLabel), minBefore);
+    EXPECT_EQ(textOf(maxLabel), maxBefore);
+    CloseBy(*dialog, "Cancel");
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // German chosen in the Language dialog by clicks: from the next start the menus are German, and
 // their windows open.
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)

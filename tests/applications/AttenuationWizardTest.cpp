@@ -195,6 +195,15 @@ TEST_F(AttenuationWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoi
     EXPECT_NEAR(host->meters[0].ranges[0].high, -30.0, 1e-9);
 }
 
+// Digital silence in both rooms has no level: the log says so instead of a floor of -300 dB.
+TEST_F(AttenuationWizardTest, DigitalSilenceReadsDashesForItsLevel)
+{
+    host->silenceMeanSquare = 0.0;
+    Run();
+    const std::string log = ReadText(m_folder / "Room_Report.log");
+    EXPECT_NE(log.find("Silence level #1 --dB  #2 --dB\n"), std::string::npos) << log;
+}
+
 TEST_F(AttenuationWizardTest, TheWhiteNoiseBandsComeFromTheWindowsSpectraInDecibels)
 {
     const int n = 32768;

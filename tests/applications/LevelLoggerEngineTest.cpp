@@ -328,6 +328,49 @@ TEST_F(LevelLoggerEngineTest, InputArrivingWhileTheRunStartsIsNotCountedIntoItsF
     EXPECT_NEAR(10.0 * std::log10(logger.GetRecord(9, 1, -1).m_energyTotal / kRate), expectedDb, 0.1);
 }
 
+// A DIN 15905 period ends and the next begins while the input goes on (here it arrives while the
+// logger reads its clock for the next period's start; in the program while the closed period's file
+// is written and the next run's journal made). The next period's first block holds the energy of its
+// own samples only, as its other blocks do.
+TEST_F(LevelLoggerEngineTest, InputArrivingWhileADinPeriodChangesIsNotCountedIntoTheNextPeriod)
+{
+    CLevelLogger& logger = *m_loggers[0];
+    logger.m_journalOn = false;
+    logger.m_dinMode = 1;
+    logger.m_din.m_periodLength = 10.0;
+    std::time_t now = 1714557600;
+    bool feedWhileStopped = false;
+    logger.m_clock = [&]
+    {
+        if (feedWhileStopped && !logger.IsRunning())
+            Feed(kRate / 10);
+        return now;
+    };
+    m_engine.AddFirstAnalyzerReader();
+    CBandAnalyzer& first = *m_engine.GetBandAnalyzer(0);
+    ASSERT_TRUE(first.StartLogging());
+    ASSERT_TRUE(logger.IsDinModeActive());
+    Feed(kRate);
+    now += 10;
+    feedWhileStopped = true;
+    ASSERT_TRUE(first.CheckDinPeriod());
+    feedWhileStopped = false;
+    ASSERT_EQ(logger.m_din.m_periodNumber, 1);
+    Feed(kRate);
+    first.StopLogging();
+    m_engine.RemoveFirstAnalyzerReader();
+
+    ASSERT_EQ(logger.GetStoredBlocks(), 10);
+    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    for (std::int64_t block : {0, 1, 9})
+        for (int wideband = 0; wideband < 3; ++wideband)
+            EXPECT_NEAR(20.0 * std::log10(logger.GetValue(3, block, wideband, -1)), expectedDb, 0.1)
+                << "block " << block << ", wideband channel " << wideband;
+    // The period's LEQ A: its A energy over its own samples.
+    ASSERT_EQ(logger.m_summaries.size(), 2u);
+    EXPECT_NEAR(20.0 * std::log10(logger.m_summaries[1].m_leqA), expectedDb, 0.1);
+}
+
 TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
 {
     CLevelLogger& logger = *m_loggers[0];

@@ -192,6 +192,23 @@ TEST_F(LoudnessWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoise)
     EXPECT_NE(details.find("Silence level 50.00dB"), std::string::npos) << details;
 }
 
+// Digital silence has no level, calibrated or not: the silence line reads "--".
+TEST_F(LoudnessWizardTest, DigitalSilenceReadsDashesForItsLevel)
+{
+    CFakeWizardHost* h = host.get();
+    h->meanSquare = [h]
+    {
+        if (!h->calibrated)
+            return 0.25;
+        if (Has(h->told, kSourcePrompt))
+            return 0.01;
+        return h->GeneratorHeard() ? 0.1 : 0.0;
+    };
+    Run();
+    const std::string details = Details();
+    EXPECT_NE(details.find("Silence level --dB"), std::string::npos) << details;
+}
+
 TEST_F(LoudnessWizardTest, ACalibratedEngineSkipsTheCalibratorAndKeepsItsOffset)
 {
     host->calibrated = true;

@@ -257,6 +257,16 @@ TEST_F(QuickReportRunTest, TheCalibrationAndTheTriggerLevelComeBackHoweverTheRep
 
 // A window closed while the report sweeps takes no generator record any more: the generator is
 // silenced all the same.
+// Digital silence (a loop without noise) has no level: the silence and the dynamic read "--".
+TEST_F(QuickReportRunTest, DigitalSilenceReadsDashesForItsLevelAndTheDynamic)
+{
+    CQuickReportHost host(m_stop);
+    host.silenceMeanSquare = 0.0;
+    Run(host, 0);
+    const std::string log = Read(".log");
+    EXPECT_NE(log.find("Silence level --dB\nDynamic --dB\n"), std::string::npos) << log;
+}
+
 TEST_F(QuickReportRunTest, AWindowClosedWhileItSweepsLeavesTheGeneratorSilent)
 {
     CQuickReportHost host(m_stop);

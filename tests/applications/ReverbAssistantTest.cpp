@@ -341,6 +341,17 @@ TEST_F(ReverbAssistantTest, TheFullScaleLinesGiveTheDistortionInDecibelsAndTheHe
     EXPECT_TRUE(fs::exists(m_folder / "silence.png"));
 }
 
+// Digital silence (a loop without noise) has no level: the silence and the headroom above it read
+// "--", and the chain passes its check.
+TEST_F(ReverbAssistantTest, DigitalSilenceReadsDashesForItsLevelAndTheHeadroom)
+{
+    host->sineMeanSquare = std::pow(10.0, -0.3);
+    host->silenceMeanSquare = 0.0;
+    Run();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Silence level --dB\nHeadroom --dB   OK\n"), std::string::npos) << log;
+}
+
 TEST_F(ReverbAssistantTest, AWindowThatStopsPublishingEndsTheRunWithALineInsteadOfHangingIt)
 {
     for (const bool records : {true, false})

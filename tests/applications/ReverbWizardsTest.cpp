@@ -196,6 +196,17 @@ TEST_F(ReverbWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoise)
     }
 }
 
+// Digital silence (a loop without noise) has no level: the report's silence line reads "--".
+TEST_F(ReverbWizardTest, DigitalSilenceReadsDashesForItsLevel)
+{
+    host->silenceMeanSquare = 0.0;
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_NE(
+        Log().find(platform::FormatC("%s %s --dB\n", GetText(1000065).c_str(), GetText(1000026).c_str())),
+        std::string::npos)
+        << Log();
+}
+
 TEST_F(ReverbWizardTest, DistortionAndHeadroomBoxesCarryTheirFigures)
 {
     host->readoutShort = {1000.0, 0.1};

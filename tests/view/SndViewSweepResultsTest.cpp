@@ -152,6 +152,30 @@ TEST_F(SndViewSweepResults, TheSweepLogWritesEachChannelBlockByteForByte)
     }
 }
 
+// Levels without a number (a harmonic beyond the band, a silent channel, a level below -200 dB) read
+// "--" in the log, the other columns as they are.
+TEST_F(SndViewSweepResults, LevelsWithoutANumberReadAsDashesInTheSweepLog)
+{
+    CSndView& view = MakeView();
+    view.m_thdResults = MakeTable(0, 1, 2, 2);
+    view.m_thdResults.m_harmonics[1] = 0.0;
+    view.m_thdResults.SetValue(0.0, CThdResults::kTypeRms, 0, 1);
+    view.m_thdResults.SetValue(-300.0, CThdResults::kTypePeakLevel, 0, 1);
+    view.m_thdResults.SetValue(0.0, CThdResults::kTypeThd, 0, 1);
+    Settings(0).m_bHarmonicMarkers = 1;
+    view.m_strSweepLogPath = (m_dir / "silent.log").string();
+    ASSERT_TRUE(view.WriteSweepLog(0));
+    const std::string table = TablePart(Read(m_dir / "silent.log"));
+    EXPECT_NE(table.find("\n100.000000\t-6.020600\t-12.041200\t-3.000000\t1000.000000\t-4.000000\t-40.000000"
+                         "\t-60.000000\t-26.020600\t--\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(
+        table.find("\n100.000000\t--\t-18.061800\t--\t1001.000000\t-14.000000\t-33.979400\t--\t0.000000\n"),
+        std::string::npos)
+        << table;
+}
+
 TEST_F(SndViewSweepResults, ALevelSweepLogsTheGeneratorLevelInDecibels)
 {
     CSndView& view = MakeView();

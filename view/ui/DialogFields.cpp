@@ -129,6 +129,14 @@ bool ReadAnyNumber(wxTextCtrl* edit, const std::string& field, double& value)
     return true;
 }
 
+bool CheckBelow(wxTextCtrl* edit, const std::string& field, double value, const std::string& upper,
+                double upperValue)
+{
+    if (value < upperValue)
+        return true;
+    return Refuse(edit, field + " must be below " + upper + ".");
+}
+
 void HideOnClose(wxDialog* dialog)
 {
     dialog->Bind(wxEVT_CLOSE_WINDOW,

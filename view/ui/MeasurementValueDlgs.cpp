@@ -116,6 +116,12 @@ bool CReverbPropertiesDlg::TransferDataFromWindow()
                         values[i]))
             return false;
     }
+    // A range whose ends are swapped or equal holds no decay and no band: it is refused as a whole,
+    // nothing of it is taken.
+    const auto label = [](std::size_t i) { return Text(kReverbFields[i].label) + kReverbUnits[i]; };
+    if (!CheckBelow(m_edits[2], label(2), values[1], label(1), values[0]) ||
+        !CheckBelow(m_edits[5], label(5), values[4], label(6), values[5]))
+        return false;
     m_nAveragePoints = points;
     m_dStartLevel = values[0];
     m_dStopLevel = values[1];
