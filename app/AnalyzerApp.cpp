@@ -553,6 +553,8 @@ bool CAnalyzerApp::OnFileNew(bool resetGeneratorProgram)
         GetEngineDisplayObjects().InitDefaults();
         for (const std::string& path : GetSettingsFiles())
             m_pEngine->LoadSettings(path);
+        // The running figures of the workspace before are no results of this one.
+        m_pEngine->ResetChannelStatistics();
         m_pEngine->m_bDisplayRestartRequest.store(1);
     }
     m_strWorkspacePath.clear();
@@ -684,6 +686,9 @@ bool CAnalyzerApp::OpenDocumentFile(const std::string& path)
     }
     CloseAllChildFrames();
     m_pDocument->TakeWorkspace(loaded);
+    // The running figures of the workspace before (its time, its levels, perhaps in other units) are
+    // no results of this one: its windows show none until Start.
+    m_pEngine->ResetChannelStatistics();
     if (CGeneratorPanels* panels = m_pMainWnd->GetGeneratorPanels())
         panels->RestorePlacements(m_pDocument->m_generatorWindows);
     // A rectangle saved on a larger desktop (or a made-up one) is brought onto this one, so that the

@@ -69,6 +69,12 @@ void CSoundLevelStatistics::ResetHistogram()
     m_dataId = 0;
 }
 
+void CSoundLevelStatistics::ForgetLevels()
+{
+    ResetHistogram();
+    m_la95 = kNoLevel;
+}
+
 void CSoundLevelStatistics::Update(const CBandAnalyzer* analyzer, bool loggerRunning)
 {
     if (!analyzer)

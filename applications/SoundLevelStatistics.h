@@ -32,6 +32,9 @@ public:
     // The level exceeded by 95 % of the histogram's counts; kNoLevel when it cannot be told.
     double ComputeHistogramLa95() const;
     void ResetHistogram();
+    // The levels come in other units from now on (a calibration): the histogram and LA95, which
+    // hold levels in the units before, start afresh with the analyser's figures.
+    void ForgetLevels();
 
     // The lines of the statistics file ("Data ID" with the export counter) and of the clipboard copy.
     std::string StatisticsText() const;

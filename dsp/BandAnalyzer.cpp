@@ -317,6 +317,7 @@ void CBandAnalyzer::ProcessBlock(const float* samples, int count)
         m_skippedBlocks.fetch_add(1, std::memory_order_relaxed);
         return;
     }
+    ApplyHistoryScale();
     const bool logging = IsLogging();
     if (logging && m_logger->IsWaveRecorderOn())
         m_logger->RecordSamples(samples, count,
@@ -826,6 +827,7 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
             analyzer->m_skippedBlocks.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
+        analyzer->ApplyHistoryScale();
         if (logging && analyzer->m_logger->IsWaveRecorderOn())
             analyzer->m_logger->RecordSamples(
                 samples[c], count, 1.0 / std::pow(10.0, 0.05 * analyzer->m_logger->GetCalibrationOffset()));
@@ -835,6 +837,24 @@ void CBandAnalyzer::ProcessChannels(std::span<CBandAnalyzer* const> analyzers,
             analyseHeld();
     }
     analyseHeld();
+}
+
+void CBandAnalyzer::ApplyHistoryScale()
+{
+    const double factor = m_pendingHistoryScale;
+    if (factor == 1.0)
+        return;
+    m_pendingHistoryScale = 1.0;
+    m_weightingFilters.ScaleHistory(factor);
+    m_energyTrace.m_bandLimit.ScaleHistory(factor);
+    m_energyTrace.m_weightingFilters.ScaleHistory(factor);
+    for (int i = 0; i < kMaxBands; ++i)
+    {
+        if (m_bandFilters[static_cast<std::size_t>(i)])
+            m_bandFilters[static_cast<std::size_t>(i)]->ScaleHistory(factor);
+        if (m_bandDecimationFilters[static_cast<std::size_t>(i)])
+            m_bandDecimationFilters[static_cast<std::size_t>(i)]->ScaleHistory(factor);
+    }
 }
 
 void CBandAnalyzer::CompleteLoggerInterval()

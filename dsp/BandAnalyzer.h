@@ -70,6 +70,11 @@ public:
                                 std::span<const float* const> samples, int count);
     // Resets every band meter, the current wideband meters and the energy trace.
     void ResetLevels();
+    // The samples that follow come in other units, the ones before times the factor (a calibration
+    // of the channel): the histories of every filter are scaled to match at the next block the
+    // analyser takes, so that the change of units makes no transient (a held peak would keep it).
+    // Analysis thread, between the blocks it feeds.
+    void ScaleHistories(double factor) { m_pendingHistoryScale *= factor; }
     void SelectWidebandSlots();
     int FindWidebandSlot(int code) const;
     CFilterStage* GetWeightingFilter(int code);
@@ -201,6 +206,10 @@ private:
         return m_loggingActive.load(std::memory_order_relaxed) && m_logger && m_logger->TakesBlocks();
     }
     void CompleteLoggerInterval();
+    // Applies the factors ScaleHistories gathered; under the analyser's processing hold.
+    void ApplyHistoryScale();
 
     std::atomic<int> m_useState{kIdle};
+    // Product of the factors given to ScaleHistories since the last block analysed (analysis thread).
+    double m_pendingHistoryScale = 1.0;
 };

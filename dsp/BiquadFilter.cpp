@@ -86,6 +86,12 @@ void CBiquadFilter::Reset()
     m_second.Reset();
 }
 
+void CBiquadFilter::ScaleHistory(double factor)
+{
+    m_first.ScaleHistory(factor);
+    m_second.ScaleHistory(factor);
+}
+
 void CBiquadFilter::Process(float* samples, int count)
 {
     // Without a usable rate the design would be all NaN; the block passes until the owner sets one.

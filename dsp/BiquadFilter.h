@@ -25,6 +25,8 @@ public:
     void Process(float* samples, int count);
     // Clears the histories of both sections; the design stays.
     void Reset();
+    // Scales the histories of both sections (CIirFilter::ScaleHistory).
+    void ScaleHistory(double factor);
     // Computes m_b and m_a from the current fields, loads both sections and records the built values.
     void Design();
 

@@ -312,6 +312,15 @@ void CDesignedFilter::Reset()
     }
 }
 
+void CDesignedFilter::ScaleHistory(double factor)
+{
+    for (int k = 0; k < kMaxSections; ++k)
+    {
+        m_sections[k].ScaleHistory(factor);
+        m_sectionsTwice[k].ScaleHistory(factor);
+    }
+}
+
 void CDesignedFilter::SetFullRateResponse(bool on)
 {
     g_fullRateResponse.store(on);

@@ -78,6 +78,8 @@ public:
     bool IsStable() const;
     // Zeroes the histories of every section.
     void Reset();
+    // Scales the histories of every section (CIirFilter::ScaleHistory).
+    void ScaleHistory(double factor);
     // Magnitude at f Hz of the present design; 1e-30 at or above half the rate (with the full-rate
     // response: computed there too); squared with twice.
     double GetResponse(double f) const;

@@ -47,6 +47,13 @@ void CDesignedFilterBank::Reset()
             filter->Reset();
 }
 
+void CDesignedFilterBank::ScaleHistory(double factor)
+{
+    for (std::unique_ptr<CDesignedFilter>& filter : m_pFilters)
+        if (filter)
+            filter->ScaleHistory(factor);
+}
+
 void CDesignedFilterBank::Process(float* samples, int count)
 {
     if (!m_bEnabled)

@@ -28,6 +28,8 @@ public:
     void Process(float* samples, int count);
     // Clears the histories of every channel's filter; the designs stay.
     void Reset();
+    // Scales the histories of every channel's filter (CIirFilter::ScaleHistory).
+    void ScaleHistory(double factor);
     // The channels Process runs: m_nCount within 0..kMaxChannels.
     int ChannelsInUse() const;
 

@@ -4,4 +4,6 @@ void CFilterStage::Process(float* /*samples*/, int /*count*/) {}
 
 void CFilterStage::Reset() {}
 
+void CFilterStage::ScaleHistory(double /*factor*/) {}
+
 CFilterStage::~CFilterStage() = default;

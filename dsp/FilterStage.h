@@ -17,6 +17,9 @@ public:
     // Clears the histories, so that the next block is filtered as the first one after construction;
     // the coefficients stay. The base keeps none.
     virtual void Reset();
+    // Scales the histories so that the next block is filtered as if every sample before had come
+    // multiplied by the factor (the input's units changed between blocks); the base keeps none.
+    virtual void ScaleHistory(double factor);
     virtual ~CFilterStage();
 
     int m_nSampleRate = -1;  // Hz, of the blocks that follow

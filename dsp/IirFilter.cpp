@@ -53,6 +53,14 @@ void CIirFilter::Reset()
     std::fill(m_outputHistory.begin(), m_outputHistory.end(), 0.0);
 }
 
+void CIirFilter::ScaleHistory(double factor)
+{
+    for (double& x : m_inputHistory)
+        x *= factor;
+    for (double& y : m_outputHistory)
+        y *= factor;
+}
+
 void CIirFilter::Release()
 {
     m_inputHistory = {};

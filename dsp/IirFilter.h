@@ -26,6 +26,9 @@ public:
     void Process(float* samples, int count);
     // Clears both histories; the coefficients stay.
     void Reset();
+    // Multiplies both histories by the factor: the next samples are filtered as if every sample
+    // before had come multiplied by it (a change of units between blocks makes no transient).
+    void ScaleHistory(double factor);
     // Drops histories and owned coefficients; the filter passes blocks unchanged until the next
     // SetCoefficients.
     void Release();

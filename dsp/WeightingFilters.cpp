@@ -97,6 +97,12 @@ void CBankWeightingFilter::Reset()
     m_doublePole.Reset();
 }
 
+void CBankWeightingFilter::ScaleHistory(double factor)
+{
+    m_bank.ScaleHistory(factor);
+    m_doublePole.ScaleHistory(factor);
+}
+
 void CBankWeightingFilter::PrepareForRate()
 {
     if (m_nSampleRate != m_nBuiltRate)
@@ -249,6 +255,12 @@ void CItu468WeightingFilter::Reset()
     m_peak.Reset();
 }
 
+void CItu468WeightingFilter::ScaleHistory(double factor)
+{
+    m_bank.ScaleHistory(factor);
+    m_peak.ScaleHistory(factor);
+}
+
 CFilterStage* CWeightingFilterSet::Get(int code)
 {
     if (code == kWeightingItu468)
@@ -290,4 +302,10 @@ void CWeightingFilterSet::Reset()
 {
     for (CFilterStage* stage : Stages())
         stage->Reset();
+}
+
+void CWeightingFilterSet::ScaleHistory(double factor)
+{
+    for (CFilterStage* stage : Stages())
+        stage->ScaleHistory(factor);
 }

@@ -29,6 +29,7 @@ public:
     CBankWeightingFilter();
     void Process(float* samples, int count) override;
     void Reset() override;
+    void ScaleHistory(double factor) override;
     // The part of Process before the samples: rebuilds the bank and the double pole when the rate
     // changed. For code that runs the stage's sections itself (side by side with other channels'
     // stages): after it, the bank's filters (once designed for the rate), the double pole and the
@@ -101,6 +102,7 @@ public:
     CItu468WeightingFilter();
     void Process(float* samples, int count) override;
     void Reset() override;
+    void ScaleHistory(double factor) override;
     // The corner, peak and gain set of the rate class of fs (each boundary belongs to the lower class).
     void SelectParameters(int fs);
     // Writes the bank's channels and the peaking section for the selected parameters.
@@ -128,6 +130,8 @@ public:
     void SetSampleRate(int sampleRate);
     // Clears the histories of every filter of the set (a measurement that starts anew).
     void Reset();
+    // Scales the histories of every filter of the set (CFilterStage::ScaleHistory).
+    void ScaleHistory(double factor);
 
     CCWeightingFilter m_weightingC;
     CAWeightingFilter m_weightingA;

@@ -111,6 +111,12 @@ CChannelConditioning::ChannelFilters* CChannelConditioning::Channel(int channel)
     return m_channels[static_cast<std::size_t>(channel)].get();
 }
 
+void CChannelConditioning::ScaleCPeakHistory(int channel, double factor)
+{
+    if (ChannelFilters* filters = Channel(channel))
+        filters->cWeighting.ScaleHistory(factor);
+}
+
 CDesignedFilter* CChannelConditioning::GetDesignedFilter(int channel, int index)
 {
     ChannelFilters* filters = Channel(channel);

@@ -79,6 +79,9 @@ public:
     // third-octave or octave band-pass whose band the rate cannot carry outputs silence.
     void BandLimitChannel(int channel, float* samples, int frames);
     void ResetPeaks() { m_dCPeak.fill(0.0); }
+    // The channel's samples come in other units from now on, the ones before times the factor: the
+    // C weighting's history follows, so that the peak holds no transient of the change.
+    void ScaleCPeakHistory(int channel, double factor);
 
     CDesignedFilter* GetDesignedFilter(int channel, int index);
     CDemodulator& GetDemodulator(int index) { return m_demodulators[static_cast<std::size_t>(index & 1)]; }

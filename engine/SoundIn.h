@@ -450,6 +450,9 @@ public:
     // DC blocker state per channel (intake side, cleared at open).
     std::array<double, kMaxChannels> m_dDcX1{};
     std::array<double, kMaxChannels> m_dDcY1{};
+    // The gain (dB) the conditioning gave each channel's last block; NaN before the first block
+    // after open (intake side).
+    std::array<double, kMaxChannels> m_dAppliedGainDb{};
     std::atomic<std::int64_t> m_nConditionedFrames{0};
     // Conditioning chain: the per-channel filters, built at open for the analysis channels.
     CChannelConditioning m_conditioning;

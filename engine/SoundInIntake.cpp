@@ -299,6 +299,17 @@ void CSoundIn::ConditionChannels(float* rows, int rowStride, int frames)
             d += m_fCalibrationOffset;
         if (m_dChannelSensitivity[ch] > 0.0)
             d -= 20.0 * std::log10(m_dChannelSensitivity[ch]);
+        // A calibration changes the gain while the filters after it hold the signal before in the
+        // old units: scaled with it, they go on as if the signal had always come in the new ones,
+        // and the weighted peaks hold the calibrated signal's peak, not the filters' answer to a step.
+        if (const double last = m_dAppliedGainDb[ch]; std::isfinite(last) && d != last)
+        {
+            const double factor = std::pow(10.0, (d - last) * 0.05);
+            m_conditioning.ScaleCPeakHistory(c, factor);
+            if (CBandAnalyzer* analyzer = m_bandAnalyzers[ch].get())
+                analyzer->ScaleHistories(factor);
+        }
+        m_dAppliedGainDb[ch] = d;
         if (std::abs(d) > 1e-9)
         {
             const double g = std::pow(10.0, d * 0.05);

@@ -342,6 +342,7 @@ int CSoundIn::OpenInputLocked()
     }
     m_dDcX1.fill(0.0);
     m_dDcY1.fill(0.0);
+    m_dAppliedGainDb.fill(std::numeric_limits<double>::quiet_NaN());
     m_nConditionedFrames.store(0);
 
     m_nPublicationCounter.store(0);

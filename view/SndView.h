@@ -419,6 +419,9 @@ public:
     // first channel's new units.
     std::vector<double> EngineChannelScales();
     void AfterCalibration(const std::vector<double>& before);
+    // Levels gathered before a calibration are in other units: the running figures of the engine
+    // and of every window's own windows start afresh.
+    void RestartFiguresInNewUnits();
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no
     // titles, x step and axis markers cleared.
     void ResetCustomPlot();

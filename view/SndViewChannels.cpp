@@ -9,6 +9,7 @@
 #include "view/EngineDisplayObjects.h"
 #include "view/LevelCalibration.h"
 #include "view/SndView.h"
+#include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
@@ -106,9 +107,7 @@ void CSndView::AfterCalibration(const std::vector<double>& before)
     const std::vector<double> after = EngineChannelScales();
     if (after == before)
         return;
-    // Levels gathered before the calibration are in other units: the running figures start afresh.
-    m_engine.ResetStatistics();
-    m_engine.ResetChannelStatistics();
+    RestartFiguresInNewUnits();
     // The y axis follows the first channel's new units, so that its curve stays where it was seen.
     const double shift = after.front() - before.front();
     if (m_pSettings && m_pPlot->m_dataRange.m_bDecibel != 0 && std::isfinite(shift) && shift != 0.0)
@@ -117,6 +116,16 @@ void CSndView::AfterCalibration(const std::vector<double>& before)
         m_pSettings->m_Axes.m_dYMax += shift;
     }
     SetupAxes();
+}
+
+void CSndView::RestartFiguresInNewUnits()
+{
+    m_engine.ResetStatistics();
+    m_engine.ResetChannelStatistics();
+    // The statistics window belongs to the first window, whichever window calibrated.
+    for (CSndView* view : m_document.GetViews())
+        if (view->m_nViewTag == kViewTag && view->m_pWindow)
+            view->m_pWindow->ForgetOwnedLevels();
 }
 
 void CSndView::OnCalibrateLevels()
@@ -171,9 +180,7 @@ void CSndView::OnQuickCalibration()
         m_engine.m_fCalibrationOffset = static_cast<float>(offset);
         m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
         m_engine.m_bCalibration = 1;
-        // Levels gathered before the calibration are in other units: the running figures start afresh.
-        m_engine.ResetStatistics();
-        m_engine.ResetChannelStatistics();
+        RestartFiguresInNewUnits();
         if (m_pPlot->m_dataRange.m_bDecibel != 0 && m_pSettings)
         {
             double low = 0.3 * reference;

@@ -108,6 +108,7 @@ public:
             m_pDialog->Raise();
     }
     void ResetValues() override { m_pDialog->ResetHistogram(); }
+    void ForgetLevels() override { m_pDialog->ForgetLevels(); }
     void PlaceUnlessPlaced(const std::function<wxPoint(const wxSize&)>& place) override
     {
         if (!m_pDialog->HasPlace())

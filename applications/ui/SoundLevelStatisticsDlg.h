@@ -48,6 +48,12 @@ public:
     ~CSoundLevelStatisticsDlg() override;
 
     void ResetHistogram() { m_statistics.ResetHistogram(); }
+    // After a calibration: the figures in the units before go (CSoundLevelStatistics::ForgetLevels).
+    void ForgetLevels()
+    {
+        m_statistics.ForgetLevels();
+        ShowFigures();
+    }
     // One tick of a timer (the timers call it; tests drive it).
     void OnTimer(int id);
     // The zoom buttons: the size at creation times the factor, fitted to the screen and centred.

@@ -2,6 +2,7 @@
 // checked against closed-form responses and exact sample shifts.
 #include "engine/SoundIn.h"
 
+#include "dsp/BandAnalyzer.h"
 #include "dsp/FixedEqualizer.h"
 #include "dsp/OctaveBandFilter.h"
 #include "dsp/WeightingFilters.h"
@@ -218,6 +219,58 @@ TEST(ConditioningFilters, CWeightedPeakFollowsTheCCurve)
         engine.ConditionChannels(row.data() + 24000, 48000, 24000);
         EXPECT_EQ(row, in) << f;
         EXPECT_NEAR(20.0 * std::log10(engine.m_conditioning.m_dCPeak[0] / 0.5), cDb(f), 0.3) << f;
+    }
+}
+
+// A calibration while a steady 1 kHz tone comes in changes the units of the samples between two
+// blocks; right after it (the figures restarted, as the calibration commands do) the C-weighted peaks
+// of the conditioning and of the first channel's band analyser hold the calibrated tone's peak, not
+// the C filter's answer to a step of its input (0.3 dB high for a step up, far more for one down).
+TEST(ConditioningFilters, CWeightedPeaksRightAfterACalibrationAreTheCalibratedTonesPeak)
+{
+    struct Case
+    {
+        const char* name;
+        float offsetBefore;  // quick calibration's offset in dB; 0: calibration off
+        float offsetAfter;
+        double scaleAfter;  // the channel's own calibration in dB
+    };
+    const Case cases[] = {
+        {"quick calibration from none", 0.0f, 120.0f, 0.0},
+        {"quick calibration to a lower offset", 120.0f, 94.0f, 0.0},
+        {"channel calibration beside none", 0.0f, 0.0f, 60.0},
+    };
+    constexpr double kAmplitude = 0.25;
+    constexpr int kBlock = 480;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        engine.AddFirstAnalyzerReader();
+        engine.m_bCalibration = c.offsetBefore != 0.0f ? 1 : 0;
+        engine.m_fCalibrationOffset = c.offsetBefore;
+        engine.Open();
+        ASSERT_NE(engine.GetBandAnalyzer(0), nullptr);
+        const std::vector<float> tone = Sine(48000, 1000.0, kAmplitude);
+        const auto feed = [&](int from)
+        {
+            for (int at = from; at < from + 24000; at += kBlock)
+            {
+                std::vector<float> row(tone.begin() + at, tone.begin() + at + kBlock);
+                engine.ConditionChannels(row.data(), kBlock, kBlock);
+            }
+        };
+        feed(0);
+        engine.m_bCalibration = 1;
+        engine.m_fCalibrationOffset = c.offsetAfter;
+        engine.m_dChannelGainDb[0] = c.scaleAfter;
+        engine.ResetStatistics();
+        engine.ResetChannelStatistics();
+        feed(24000);
+        const double expected = 20.0 * std::log10(kAmplitude) + c.offsetAfter + c.scaleAfter;
+        EXPECT_NEAR(20.0 * std::log10(engine.m_conditioning.m_dCPeak[0]), expected, 0.05);
+        EXPECT_NEAR(20.0 * std::log10(engine.GetBandAnalyzer(0)->m_meters[1].GetPeak()), expected, 0.05);
+        engine.RemoveFirstAnalyzerReader();
     }
 }
 

@@ -536,6 +536,12 @@ void CSndViewWindow::ResetOwnedWindows()
         window->ResetValues();
 }
 
+void CSndViewWindow::ForgetOwnedLevels()
+{
+    for (auto& [kind, window] : m_ownedWindows)
+        window->ForgetLevels();
+}
+
 void CSndViewWindow::PlaceReadoutsAfresh()
 {
     // Where the window manager put the readouts does not count as the user's choice: place them

@@ -43,6 +43,8 @@ public:
     virtual ~COwnedWindow() = default;
     virtual void ShowWindow(bool show) = 0;
     virtual void ResetValues() = 0;
+    // The levels come in other units from now on (a calibration): levels kept from before go.
+    virtual void ForgetLevels() {}
     virtual void RefreshValues() {}
     virtual bool IsWindowShown() const { return false; }
     // A window with no place of its own (none stored, none the user chose) goes where `place` puts
@@ -63,6 +65,7 @@ public:
     // The owned window of a kind (null while there is none).
     COwnedWindow* GetOwnedWindow(int kind) const;
     void ResetOwnedWindows() override;
+    void ForgetOwnedLevels() override;
 
     CSndViewWindow(wxWindow* parent, CViewDocument& document, CSoundIn& engine);
     ~CSndViewWindow() override;

@@ -1,0 +1,175 @@
+// The sound-level statistics window as a person reads it: Tessarin measuring a steady 1 kHz sine
+// from ALSA's file device on a desktop of its own, calibrated through Wizards > Quick calibration,
+// logging through the Plug-Ins menu and reopening a workspace, every step by clicks and keys sent
+// through the X server; the figures are read from the window's texts.
+#include "tests/app/TessarinDesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopControl;
+using testsupport::DesktopSession;
+
+constexpr const char* kMainTitle = "Halvek - ";
+constexpr const char* kStatistics = "Signal Statistics";
+// The sine's peak is 20 dB below full scale: its RMS level is 3.01 dB lower, its peak 3.01 dB
+// higher than that (the C weighting passes 1 kHz unchanged).
+constexpr double kPeakAboveLevel = 3.01;
+constexpr double kUncalibratedLevel = -23.01;
+
+class StatisticsDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::AlsaTestConfig::Available())
+            GTEST_SKIP() << "no ALSA configuration on this machine";
+        // Stereo 16 bits at the program's first rate, 44.1 kHz; longer than any of the tests runs.
+        const std::filesystem::path input = m_home.File("sine.raw");
+        std::filesystem::create_directories(input.parent_path());
+        std::ofstream out(input, std::ios::binary);
+        constexpr int kRate = 44100;
+        for (int frame = 0; frame < kRate * 240; ++frame)
+        {
+            const auto sample = static_cast<std::int16_t>(
+                std::lround(3276.8 * std::sin(2.0 * M_PI * 1000.0 * frame / kRate)));
+            out.write(reinterpret_cast<const char*>(&sample), 2);
+            out.write(reinterpret_cast<const char*>(&sample), 2);
+        }
+        out.close();
+        m_alsa.AddFileDevice("!default", input, m_home.File("played.raw"));
+        TessarinDesktopFixture::SetUp();
+    }
+
+    // The text the statistics window shows right of its label (in the label's row).
+    std::string Figure(const std::string& label)
+    {
+        std::optional<DesktopControl> name;
+        std::optional<DesktopControl> value;
+        const std::vector<DesktopControl> controls = m_desktop.Controls();
+        for (const DesktopControl& control : controls)
+            if (control.window == kStatistics && control.name == label)
+                name = control;
+        if (!name)
+            return {};
+        for (const DesktopControl& control : controls)
+            if (control.window == kStatistics && control.x > name->x + name->width / 2 &&
+                std::abs(control.CenterY() - name->CenterY()) < name->height / 2 + 1 &&
+                (!value || control.x < value->x))
+                value = control;
+        return value ? value->name : std::string();
+    }
+    // The figure as a number; NaN while it shows none ("-- dB").
+    double Level(const std::string& label)
+    {
+        double level = NAN;
+        if (std::sscanf(Figure(label).c_str(), "%lf", &level) != 1)
+            return NAN;
+        return level;
+    }
+    // Waits until the figure reads the level within the tolerance.
+    bool WaitLevel(const std::string& label, double level, double tolerance)
+    {
+        return DesktopSession::WaitUntil([&] { return std::abs(Level(label) - level) <= tolerance; });
+    }
+    // Wizards > Quick calibration with the reference level typed in, confirmed by "OK".
+    void QuickCalibration(const std::string& reference)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Wizards", "Quick calibration"}, kMainTitle));
+        const auto dialog = m_desktop.WaitFocusedWindow("Calibration");
+        ASSERT_TRUE(dialog);
+        const auto label = m_desktop.WaitControl("Reference level", dialog->title);
+        ASSERT_TRUE(label);
+        m_desktop.Click(label->x + label->width + 40, label->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(reference);
+        ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+        ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+    }
+    // Once LCeq reads the calibrated level: LCpeak is the calibrated sine's peak.
+    void ExpectCalibratedPeak(double reference)
+    {
+        ASSERT_TRUE(WaitLevel("LCeq", reference, 0.15)) << Figure("LCeq");
+        // The peak of the figures' restart, not one held from before it.
+        ASSERT_TRUE(WaitLevel("LCpeak", reference + kPeakAboveLevel, 1.0)) << Figure("LCpeak");
+        m_desktop.Settle(1500ms);
+        EXPECT_NEAR(Level("LCpeak") - Level("LCeq"), kPeakAboveLevel, 0.1)
+            << "LCpeak " << Figure("LCpeak") << ", LCeq " << Figure("LCeq");
+    }
+};
+
+// A quick calibration changes the units of every level: LCpeak holds the calibrated sine's peak
+// right after it, when the calibration raises the level and when it lowers it, and LA95 of a
+// logging run that has ended does not stay beside the calibrated figures in the units before.
+TEST_F(StatisticsDesktopTest, AQuickCalibrationRestartsEveryFigureInTheCalibratedUnits)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitWindow(kStatistics));
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(WaitLevel("LCeq", kUncalibratedLevel, 0.15)) << Figure("LCeq");
+
+    QuickCalibration("94");
+    ExpectCalibratedPeak(94.0);
+
+    // Plug-Ins > RTA > Logger > Start: LA95 from the levels logged since; it stays when the run
+    // ends.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", "Start"}, kMainTitle));
+    ASSERT_TRUE(WaitLevel("LA95%", 94.0, 0.5)) << Figure("LA95%");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", "Stop"}, kMainTitle));
+    m_desktop.Settle(1500ms);
+    EXPECT_NEAR(Level("LA95%"), 94.0, 0.5) << Figure("LA95%");
+
+    // Calibrated 20 dB higher, the level before is no figure of the measurement any more.
+    QuickCalibration("114");
+    ExpectCalibratedPeak(114.0);
+    EXPECT_EQ(Figure("LA95%"), "-- dB");
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("statistics-calibrated-up.png")));
+
+    QuickCalibration("100");
+    ExpectCalibratedPeak(100.0);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("statistics-calibrated-down.png")));
+}
+
+// A reopened workspace shows no figures of the run before it (its time and levels): the window
+// reads "-- dB" until Start, and after Start the levels of the new run.
+TEST_F(StatisticsDesktopTest, AReopenedWorkspaceShowsNoFiguresOfTheRunBefore)
+{
+    const std::filesystem::path workspace = m_home.File("tone.wst");
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitWindow(kStatistics));
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type(m_home.Typed(workspace));
+    m_desktop.Key("Return");
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(workspace); }));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Save As"));
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "1 " + workspace.string()}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow(std::string(kMainTitle) + "tone.wst"));
+    ASSERT_TRUE(m_desktop.WaitWindow(kStatistics));
+    // The window of the reopened workspace has looked at the analyser by now.
+    m_desktop.Settle(2000ms);
+    for (const char* label : {"LAeq", "LCeq", "LAFmax", "LCpeak"})
+        EXPECT_EQ(Figure(label), "-- dB") << label;
+    EXPECT_EQ(Figure("Time"), "0");
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("statistics-reopened.png")));
+
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    EXPECT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
+}
+
+}  // namespace
