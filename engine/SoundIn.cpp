@@ -124,6 +124,7 @@ bool CSoundIn::InitDefaults()
         Zero(m_secondDisplay);
         Zero(m_timeDisplay);
         Zero(m_fourthDisplay);
+        MarkDisplayRowsLaidOut();
         PublishDisplaySnapshot();
     }
     try

@@ -637,10 +637,19 @@ public:
     // Copies the display buffers into a new snapshot and publishes it; the display lock is held.
     // Returns the snapshot's number.
     std::int64_t PublishDisplaySnapshot();
+    // Records that the display rows and the time signal are now laid out for the current FFT size
+    // and display length (after an analysis wrote them, or after they were cleared); the display
+    // lock is held.
+    void MarkDisplayRowsLaidOut();
     // Multiplies the published spectrum rows by `factor` and publishes them again (a calibration
     // taken while the input stands still). Control side; takes the display lock.
     void ScalePublishedSpectrum(float factor);
     CDisplaySnapshotPublisher m_displaySnapshots;
+    // The FFT size and row length the display buffers' contents were laid out for, which a
+    // workspace or a settings change leaves behind until the next analysis or clearing; the
+    // snapshots carry these, not the current settings. Under the display lock.
+    int m_nRowsFftSize = 0;
+    int m_nRowsLength = 0;
     // The mean square of every analysed block, numbered as its snapshot (a late reader's decay).
     CBlockLevelHistory m_blockLevels;
 

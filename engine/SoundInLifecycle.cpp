@@ -252,6 +252,7 @@ int CSoundIn::OpenInputLocked()
             Zero(m_spectrumDisplay);
             Zero(m_timeDisplay);
         }
+        MarkDisplayRowsLaidOut();
         PublishDisplaySnapshot();
     }
     try
