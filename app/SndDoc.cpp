@@ -107,6 +107,8 @@ void CSndDoc::Load(CArchive& ar)
         m_engine.Serialize(restore);
         throw;
     }
+    // Only a workspace read whole clears the spectrum shown before for a display of its own size.
+    m_engine.LayOutDisplayForSettings();
 }
 
 void CSndDoc::TakeWorkspace(CSndDoc& loaded)

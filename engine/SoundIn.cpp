@@ -120,11 +120,7 @@ bool CSoundIn::InitDefaults()
     m_nDisplayLength = m_nFftSize / 2;
     {
         std::lock_guard lock(m_displayLock);
-        Zero(m_spectrumDisplay);
-        Zero(m_secondDisplay);
-        Zero(m_timeDisplay);
-        Zero(m_fourthDisplay);
-        PublishDisplaySnapshot();
+        ClearDisplayLocked();
     }
     try
     {
@@ -174,6 +170,35 @@ bool CSoundIn::GrowDisplayBuffers(const char* where)
         Fail(text);
         return false;
     }
+}
+
+void CSoundIn::ClearDisplayLocked()
+{
+    Zero(m_spectrumDisplay);
+    Zero(m_secondDisplay);
+    Zero(m_timeDisplay);
+    Zero(m_fourthDisplay);
+    MarkDisplayRowsLaidOut();
+    PublishDisplaySnapshot();
+}
+
+bool CSoundIn::LayOutDisplayForSettings()
+{
+    CControlLock control(*this);
+    if (m_bOpened.load())
+        return true;
+    {
+        std::lock_guard lock(m_displayLock);
+        if (m_nRowsFftSize == m_nFftSize && m_nRowsLength == m_nDisplayLength)
+            return true;
+    }
+    // Every row of the new layout must fit, or the windows would have none to draw on.
+    if (!GrowDisplayBuffers("load"))
+        return false;
+    std::lock_guard lock(m_displayLock);
+    m_nDisplayAverageCount = 0;
+    ClearDisplayLocked();
+    return true;
 }
 
 int CSoundIn::GetAnalyzerMode() const

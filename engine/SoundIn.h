@@ -189,6 +189,12 @@ public:
     // False (nothing changed) for a size that is not a power of two from 2 to 2^20, or while open
     // above the size the input was opened for.
     bool SetFftSize(int size);
+    // True when a display row holds the whole block (scope mode, the impulse of an MLS measurement,
+    // the correlation mode) rather than half of it.
+    bool DisplaysWholeBlock() const
+    {
+        return (m_bMlsMode && m_nMlsDisplayKind == 2) || m_bScopeMode || m_bMode7;
+    }
 
     bool IsTriggerArmed() const;
     std::string GetTriggerModeName() const;
@@ -640,10 +646,25 @@ public:
     // Copies the display buffers into a new snapshot and publishes it; the display lock is held.
     // Returns the snapshot's number.
     std::int64_t PublishDisplaySnapshot();
+    // Records that the display rows and the time signal are now laid out for the current FFT size
+    // and display length (after an analysis wrote them, or after they were cleared); the display
+    // lock is held.
+    void MarkDisplayRowsLaidOut();
     // Multiplies the published spectrum rows by `factor` and publishes them again (a calibration
     // taken while the input stands still). Control side; takes the display lock.
     void ScalePublishedSpectrum(float factor);
+    // After a workspace was opened while the input is closed, the rows still hold what was measured
+    // at the size before: they give way to a cleared display of the workspace's layout (the buffers
+    // grown to its size), which is published, so that the windows draw that size's axes, markers
+    // and readouts on it rather than the old spectrum or nothing. Rows of that layout already stay.
+    // False when the buffers could not grow (the user was told). Control side, input closed.
+    bool LayOutDisplayForSettings();
     CDisplaySnapshotPublisher m_displaySnapshots;
+    // The FFT size and row length the display buffers' contents were laid out for, which a
+    // workspace or a settings change leaves behind until the next analysis or clearing; the
+    // snapshots carry these, not the current settings. Under the display lock.
+    int m_nRowsFftSize = 0;
+    int m_nRowsLength = 0;
     // The mean square of every analysed block, numbered as its snapshot (a late reader's decay).
     CBlockLevelHistory m_blockLevels;
 
@@ -888,6 +909,9 @@ private:
     // The impulse response of one recorded sweep period (analysis thread; no allocation).
     void DeconvolveChirp(const float* recorded, float* response, int length);
     bool GrowDisplayBuffers(const char* where);
+    // Zeroes the four display buffers, marks them laid out for the current size and publishes
+    // them; the display lock is held.
+    void ClearDisplayLocked();
     void CreateGenerators();
     void ReinitGenerators();
     void PrepareGeneratorLink();

@@ -273,6 +273,7 @@ void CSoundIn::Publish(const float* source, std::size_t sourceSize, int sourceSt
     SaturatingAdd(m_nPublicationCounter, 1);
     {
         std::lock_guard lock(m_displayLock);
+        MarkDisplayRowsLaidOut();
         if (average == 1)
             PublishRows(source, sourceSize, sourceStride, length, factor);
         else

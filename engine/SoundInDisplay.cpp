@@ -128,7 +128,7 @@ std::int64_t CSoundIn::PublishDisplaySnapshot()
     const auto copy = [](std::vector<float>& to, const std::vector<float>& from, std::size_t count)
     { to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(count, from.size()))); };
 
-    snapshot.rowLength = std::max(m_nDisplayLength, 0);
+    snapshot.rowLength = std::max(m_nRowsLength, 0);
     snapshot.channels = rows(m_spectrumDisplay, snapshot.rowLength);
     const std::size_t spectrumCount =
         static_cast<std::size_t>(snapshot.channels) * static_cast<std::size_t>(snapshot.rowLength);
@@ -137,7 +137,7 @@ std::int64_t CSoundIn::PublishDisplaySnapshot()
         copy(snapshot.average, m_secondDisplay, spectrumCount);
     else
         snapshot.average.clear();
-    snapshot.fftSize = std::max(m_nFftSize, 0);
+    snapshot.fftSize = std::max(m_nRowsFftSize, 0);
     snapshot.timeChannels = rows(m_timeDisplay, snapshot.fftSize);
     copy(snapshot.time, m_timeDisplay,
          static_cast<std::size_t>(snapshot.timeChannels) * static_cast<std::size_t>(snapshot.fftSize));
@@ -149,6 +149,12 @@ std::int64_t CSoundIn::PublishDisplaySnapshot()
     snapshot.decayBandFrequencies = m_afDecayBandFrequencies;
     snapshot.decayBandTimes = m_afDecayBandTimes;
     return m_displaySnapshots.Publish();
+}
+
+void CSoundIn::MarkDisplayRowsLaidOut()
+{
+    m_nRowsFftSize = m_nFftSize;
+    m_nRowsLength = m_nDisplayLength;
 }
 
 std::string CSoundIn::ApplyDecimalComma(std::string text) const

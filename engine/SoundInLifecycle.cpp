@@ -181,7 +181,7 @@ int CSoundIn::OpenInputLocked()
     if (m_dResampleRatio > 0.0)
         deviceBuffer = std::min(blockLength + m_bMlsMode, kResamplerBufferLimit) / 2;
     m_nDisplayLength = m_nFftSize / 2;
-    if ((m_bMlsMode && m_nMlsDisplayKind == 2) || m_bScopeMode || m_bMode7)
+    if (DisplaysWholeBlock())
     {
         m_nDisplayLength = m_nFftSize;
         deviceBuffer = std::min(m_nFftSize, kLargeDeviceBuffer);
@@ -252,6 +252,7 @@ int CSoundIn::OpenInputLocked()
             Zero(m_spectrumDisplay);
             Zero(m_timeDisplay);
         }
+        MarkDisplayRowsLaidOut();
         PublishDisplaySnapshot();
     }
     try
@@ -626,9 +627,7 @@ bool CSoundIn::SetFftSize(int size)
         m_nFftSize = size;
         const int blockLength = m_bMlsMode ? m_nMlsLength + (m_bChirpExcitation ? 1 : 0) : m_nFftSize;
         m_nBlockLength.store(blockLength);
-        m_nDisplayLength = ((m_bMlsMode && m_nMlsDisplayKind == 2) || m_bScopeMode || m_bMode7)
-                               ? m_nFftSize
-                               : m_nFftSize / 2;
+        m_nDisplayLength = DisplaysWholeBlock() ? m_nFftSize : m_nFftSize / 2;
         if (!m_windowTable.empty())
         {
             m_window.Generate(m_windowTable.data(), m_nFftSize, m_nWindowType);

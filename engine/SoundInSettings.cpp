@@ -476,6 +476,10 @@ void CSoundIn::Serialize(CArchive& ar)
 
     const int pluginDevice = s.stored.pluginDevice;
     Apply(*this, std::move(s));
+    // The display length follows the workspace's FFT size and mode, as a size set while stopped;
+    // an open input keeps the geometry it was opened with.
+    if (!m_bOpened.load())
+        m_nDisplayLength = DisplaysWholeBlock() ? m_nFftSize : m_nFftSize / 2;
     ReportUnreadableCalibrationFiles(*m_pNotifications, m_calibrationCurves);
     // The records kept above the engine take what was read only now that the whole block is read.
     if (m_commitOwnedObjects)

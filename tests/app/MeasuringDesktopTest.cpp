@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -121,6 +123,61 @@ protected:
                 return false;
             });
         return found;
+    }
+
+    // The first readout's peak frequency as it shows ("916.0Hz", "no value"): the value beside
+    // "Frequency" in its "Peak" box.
+    std::string PeakFrequencyReading()
+    {
+        constexpr const char* kReadout = "Measurement V:1 Ch#1";
+        const std::vector<DesktopControl> controls = m_desktop.Controls();
+        const auto in = [&](const DesktopControl& control, const char* type)
+        { return control.window == kReadout && control.type == type; };
+        for (const DesktopControl& box : controls)
+        {
+            if (!in(box, "wx:wxStaticBox") || box.name != "Peak")
+                continue;
+            for (const DesktopControl& label : controls)
+            {
+                if (!in(label, "wx:wxStaticText") || label.name != "Frequency" || label.y < box.y ||
+                    label.y >= box.y + box.height)
+                    continue;
+                for (const DesktopControl& value : controls)
+                    if (in(value, "wx:CValueText") && value.y == label.y && value.x > label.x)
+                        return value.name;
+            }
+        }
+        return {};
+    }
+    // Waits until the first readout reads a peak within `tolerance` of `frequency`.
+    bool WaitPeakFrequency(double frequency, double tolerance)
+    {
+        return DesktopSession::WaitUntil(
+            [&]
+            {
+                double shown = 0.0;
+                return std::sscanf(PeakFrequencyReading().c_str(), "%lfHz", &shown) == 1 &&
+                       std::fabs(shown - frequency) <= tolerance;
+            });
+    }
+    // Options > Settings, the FFT size chosen from its list (which shows `from`), OK.
+    bool ChooseFftSize(const std::string& from, const std::string& to)
+    {
+        if (!m_desktop.ChooseMenu({"Options", "Settings..."}, kMainTitle))
+            return false;
+        const auto dialog =
+            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        if (!dialog)
+            return false;
+        m_desktop.Settle(500ms);
+        const auto size = m_desktop.WaitControl(from, dialog->title);
+        if (!size)
+            return false;
+        m_desktop.Click(size->CenterX(), size->CenterY());
+        if (!m_desktop.ClickControl(to))
+            return false;
+        m_desktop.Settle(300ms);
+        return m_desktop.ClickControl("OK", dialog->title) && m_desktop.WaitWindowGone(dialog->title);
     }
 
     // The measurement windows' plots that show now.
@@ -629,6 +686,70 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
     // Start measures with the workspace's settings.
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     EXPECT_TRUE(WaitStatus("Input: ALSA \"bench\"", "48000", "4096")) << Panes();
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// A workspace saved while a 916 Hz tone was measured at 4096 points and reopened after the size was
+// set to 1024 while measuring: before Start the readout names no peak of the 1024-point spectrum on
+// the 4096-point scale (it read 229 Hz), the reopened plot is drawn, and Start measures the tone at
+// 916 Hz again.
+TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTheSpectrumBefore)
+{
+    constexpr double kToneHz = 916.0;
+    constexpr int kRate = 44100;
+    // Two minutes of the tone at half of full scale, stereo 16 bits at the program's first rate.
+    const std::filesystem::path tone = m_home.File("tone.raw");
+    {
+        std::ofstream out(tone, std::ios::binary);
+        for (int frame = 0; frame < kRate * 120; ++frame)
+        {
+            const auto sample = static_cast<std::int16_t>(
+                std::lround(16384.0 * std::sin(2.0 * M_PI * kToneHz * frame / kRate)));
+            out.write(reinterpret_cast<const char*>(&sample), 2);
+            out.write(reinterpret_cast<const char*>(&sample), 2);
+        }
+        ASSERT_TRUE(out.good());
+    }
+    m_alsa.AddFileDevice("!default", tone, {});
+    m_alsa.Apply();
+    const std::filesystem::path workspace = m_home.File("tone.wst");
+    const std::string input = "Input: ALSA \"default\"";
+
+    ASSERT_TRUE(Launch());
+    EXPECT_TRUE(WaitStatus(input, "44100", "512")) << Panes();
+    ASSERT_TRUE(ChooseFftSize("512", "4096"));
+    EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type(m_home.Typed(workspace));
+    m_desktop.Key("Return");
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(workspace); }));
+
+    // The measurement goes on at 1024 points.
+    ASSERT_TRUE(ChooseFftSize("4096", "1024"));
+    EXPECT_TRUE(WaitStatus(input, "44100", "1024")) << Panes();
+    ASSERT_TRUE(WaitPeakFrequency(kToneHz, kRate / 1024.0)) << PeakFrequencyReading();
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "1 " + workspace.string()}, kMainTitle));
+    EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
+    // Nothing measured since the open: the peak reads no value.
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PeakFrequencyReading() == "no value"; }))
+        << "the reopened workspace reads a peak at " << PeakFrequencyReading();
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-reopened-other-size.png")));
+    std::vector<unsigned> colours = m_desktop.Pixels(Area(*plot));
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    EXPECT_GT(colours.size(), 4u) << "the reopened plot is one flat area";
+
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    EXPECT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
+    EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
     EXPECT_TRUE(m_desktop.Running());
 }
 

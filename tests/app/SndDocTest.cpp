@@ -4,6 +4,7 @@
 #include "platform/Archive.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PublishedDisplay.h"
 #include "tests/support/TempHome.h"
 #include "view/EngineDisplayObjects.h"
 
@@ -11,8 +12,11 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,89 @@ TEST_F(SndDocTest, RefusedFilesLeaveTheWorkspaceAsItWas)
     testsupport::WriteBytes(path, "not a workspace at all");
     EXPECT_FALSE(doc.LoadWorkspace(path));
     EXPECT_EQ(doc.m_strLastError, CSndDoc::kUnsupportedMessage);
+}
+
+// A workspace opened over a spectrum measured at another layout shows a cleared display of its own:
+// no row of the measured size passes for the workspace's (a 904 Hz peak at 1024 points would read
+// 226 Hz at 4096), and the windows have rows of that size to draw the axes and markers on. A file
+// refused after its engine block was read leaves the measured spectrum shown.
+TEST_F(SndDocTest, AReopenedWorkspaceShowsAClearedDisplayOfItsOwnLayout)
+{
+    constexpr int kMeasuredFft = 1024;
+    constexpr int kPeakBin = 21;
+    struct Case
+    {
+        const char* name;
+        int fftSize;
+        int analyzerMode;
+        int rowLength;
+    };
+    const Case cases[] = {
+        {"larger FFT", 4096, 0, 2048},
+        {"smaller FFT", 256, 0, 128},
+        {"same FFT in scope mode", kMeasuredFft, 1, kMeasuredFft},
+    };
+    // The engine's measurement at 1024 points: a peak in every row.
+    const auto measure = [](CSoundIn& engine)
+    {
+        ASSERT_TRUE(engine.SetFftSize(kMeasuredFft));
+        engine.SetAnalyzerMode(0);
+        {
+            std::lock_guard lock(engine.m_displayLock);
+            std::fill(engine.m_spectrumDisplay.begin(), engine.m_spectrumDisplay.end(), 1e-9f);
+            for (int c = 0; c < engine.m_nAnalysisChannels; ++c)
+                engine.m_spectrumDisplay[static_cast<std::size_t>(c * kMeasuredFft / 2 + kPeakBin)] = 1e-3f;
+        }
+        testsupport::PublishDisplay(engine);
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CSoundIn source;
+        CSndDoc sourceDoc(source);
+        ASSERT_TRUE(source.SetFftSize(c.fftSize));
+        source.SetAnalyzerMode(c.analyzerMode);
+        const auto path = m_home.File("reopened.wst");
+        ASSERT_TRUE(sourceDoc.SaveWorkspace(path)) << sourceDoc.m_strLastError;
+
+        CSoundIn engine;
+        CSndDoc doc(engine);
+        measure(engine);
+        ASSERT_TRUE(doc.LoadWorkspace(path)) << doc.m_strLastError;
+        ASSERT_EQ(engine.m_nFftSize, c.fftSize);
+        EXPECT_EQ(engine.m_nDisplayLength, c.rowLength);
+        const std::shared_ptr<const DisplaySnapshot> shown = engine.GetDisplaySnapshot();
+        EXPECT_EQ(shown->fftSize, c.fftSize);
+        ASSERT_EQ(shown->rowLength, c.rowLength);
+        ASSERT_EQ(shown->channels, engine.m_nAnalysisChannels);
+        for (int channel = 0; channel < shown->channels; ++channel)
+        {
+            const float* row = shown->Row(channel);
+            EXPECT_EQ(std::count(row, row + shown->rowLength, 0.0f), shown->rowLength)
+                << "channel " << channel;
+        }
+    }
+
+    // A window count beyond its records: the engine block was read and is taken back.
+    CSoundIn source;
+    CSndDoc sourceDoc(source);
+    ASSERT_TRUE(source.SetFftSize(4096));
+    Bytes bytes = DocBytes(sourceDoc);
+    const std::size_t viewCountOffset = 24 + 10 * 84 + EngineBytes(source).size();
+    const std::int32_t beyond = 4;
+    std::memcpy(&bytes[viewCountOffset], &beyond, 4);
+    const auto path = m_home.File("refused.wst");
+    ASSERT_TRUE(testsupport::WriteBytes(path, AsText(bytes)));
+    CSoundIn engine;
+    CSndDoc doc(engine);
+    measure(engine);
+    EXPECT_FALSE(doc.LoadWorkspace(path));
+    EXPECT_EQ(engine.m_nFftSize, kMeasuredFft);
+    const std::shared_ptr<const DisplaySnapshot> shown = engine.GetDisplaySnapshot();
+    EXPECT_EQ(shown->fftSize, kMeasuredFft);
+    ASSERT_EQ(shown->rowLength, kMeasuredFft / 2);
+    ASSERT_GE(shown->channels, 1);
+    EXPECT_EQ(shown->Row(0)[kPeakBin], 1e-3f);
 }
 
 // A file with three generator windows restores those three and leaves the other seven; a count

@@ -2,6 +2,7 @@
 
 #include "SnapshotReader.h"
 #include "engine/TestSignalSource.h"
+#include "platform/Archive.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempHome.h"
 
@@ -1123,6 +1124,51 @@ TEST(SoundInTest, AHeldSnapshotOutlivesAReopenWithALargerFft)
     engine.StopInput();
     EXPECT_EQ(engine.GetDisplaySnapshot()->fftSize, 65536);
     EXPECT_TRUE(std::all_of(rows, rows + count, [](float v) { return v == 0.5f; }));
+    EXPECT_TRUE(notes.Messages().empty());
+}
+
+// A workspace of FFT 4096 reopened over a spectrum measured at 1024: what the windows take for
+// the current size's rows never carries the old rows, which would put a 904 Hz peak at 226 Hz.
+TEST(SoundInTest, RowsOfAnotherFftSizeNeverPassForTheReopenedSize)
+{
+    RecordingNotifications notes;
+    CSoundIn engine;
+    engine.SetNotifications(&notes);
+    engine.SetInputDevice(CSoundIn::kInputSimulated,
+                          std::make_unique<TestInput>(TestInput::Options{.silent = true}));
+    engine.m_nInputMode = CSoundIn::kInputSimulated;
+    ASSERT_TRUE(engine.SetFftSize(4096));
+    CArchive saving;
+    engine.Serialize(saving);
+    const std::vector<std::uint8_t> workspace = saving.Buffer();
+
+    constexpr int kPeakBin = 21;
+    ASSERT_TRUE(engine.SetFftSize(1024));
+    ASSERT_EQ(engine.OpenInput(), 0);
+    {
+        std::lock_guard lock(engine.m_displayLock);
+        std::fill(engine.m_spectrumDisplay.begin(), engine.m_spectrumDisplay.end(), 1e-9f);
+        engine.m_spectrumDisplay[kPeakBin] = 1e-3f;
+        engine.PublishDisplaySnapshot();
+    }
+    engine.StopInput();
+    const double measuredPeak = kPeakBin * static_cast<double>(engine.m_nSampleRate) / 1024.0;
+
+    CArchive loading{std::span<const std::uint8_t>(workspace)};
+    engine.Serialize(loading);
+    ASSERT_EQ(engine.m_nFftSize, 4096);
+    engine.ResetStatistics();
+    const std::shared_ptr<const DisplaySnapshot> shown = engine.GetDisplaySnapshot();
+    const bool current = shown->fftSize == engine.m_nFftSize && shown->rowLength == engine.m_nDisplayLength;
+    if (current && shown->channels > 0)
+    {
+        const float* row = shown->Row(0);
+        const float* peak = std::max_element(row, row + shown->rowLength);
+        if (*peak > 1e-9f)
+            EXPECT_NEAR((peak - row) * static_cast<double>(engine.m_nSampleRate) / shown->fftSize,
+                        measuredPeak, engine.m_nSampleRate / 1024.0)
+                << "rows of FFT " << shown->fftSize << ", " << shown->rowLength << " values each";
+    }
     EXPECT_TRUE(notes.Messages().empty());
 }
 

@@ -11,6 +11,7 @@ namespace testsupport
 inline void PublishDisplay(CSoundIn& engine)
 {
     std::lock_guard lock(engine.m_displayLock);
+    engine.MarkDisplayRowsLaidOut();
     engine.PublishDisplaySnapshot();
 }
 }  // namespace testsupport

@@ -459,6 +459,7 @@ protected:
             m_engine.m_spectrumDisplay[10] = 1.0f;    // 0 dB at 468.75 Hz
             m_engine.m_spectrumDisplay[300] = 1e-4f;  // -40 dB at 14062.5 Hz
             m_engine.m_spectrumDisplay[500] = 1e-9f;  // -90 dB at 23437.5 Hz, above 20000 Hz
+            m_engine.MarkDisplayRowsLaidOut();
             m_engine.PublishDisplaySnapshot();
         }
         CSndView& view = MakeView();
@@ -539,6 +540,7 @@ TEST_F(SndViewAutoScale, FlatCurveStillGetsAVisibleRange)
     {
         std::lock_guard lock(m_engine.m_displayLock);
         std::fill(m_engine.m_spectrumDisplay.begin(), m_engine.m_spectrumDisplay.end(), 0.1f);
+        m_engine.MarkDisplayRowsLaidOut();
         m_engine.PublishDisplaySnapshot();
     }
     view.SetupCurves();
@@ -558,6 +560,7 @@ TEST_F(SndViewAutoScale, SilenceDoesNotStretchTheRange)
         std::lock_guard lock(m_engine.m_displayLock);
         for (std::size_t i = 100; i < 200; ++i)
             m_engine.m_spectrumDisplay[i] = 1e-40f;
+        m_engine.MarkDisplayRowsLaidOut();
         m_engine.PublishDisplaySnapshot();
     }
     view.SetupCurves();
@@ -569,6 +572,7 @@ TEST_F(SndViewAutoScale, SilenceDoesNotStretchTheRange)
     {
         std::lock_guard lock(m_engine.m_displayLock);
         std::fill(m_engine.m_spectrumDisplay.begin(), m_engine.m_spectrumDisplay.end(), 0.0f);
+        m_engine.MarkDisplayRowsLaidOut();
         m_engine.PublishDisplaySnapshot();
     }
     view.SetupCurves();
