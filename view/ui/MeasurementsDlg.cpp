@@ -193,6 +193,7 @@ void CMeasurementsDlg::PlaceInside(const wxRect& ownerRect, const wxRect& ownerC
     }
     position.y = std::max(position.y, ownerClient.GetTop() + kBelowToolbars);
     SetSize(wxRect(position, size));
+    m_place = wxRect(position, size);
 }
 
 void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
@@ -239,12 +240,23 @@ bool CMeasurementsDlg::Layout()
         // is placed again once the main window is on the screen, which undoes that; the second,
         // shown later on its own, is not.
         const bool standIn = client.y <= 1 && m_nCurve != 0;
-        if (needed > client.x && !standIn)
+        // The client size the toolkit reports lags a size just set until the window manager has
+        // answered: a window as wide as it was grown for these texts already is wide enough.
+        const bool grownForThese = needed <= m_grownFor.x && GetSize().x >= m_grownFor.y;
+        if (needed > client.x && !standIn && !grownForThese)
         {
             m_bGrowing = true;
-            const wxRect outer = GetRect();
+            // From the place it was put, not from where the toolkit last heard the window stands:
+            // the window manager reports the places asked before it late, after the program has
+            // asked for the next (the main window's moves at a start), and the window grown from
+            // such a report stays there.
+            const wxRect outer = m_place ? wxRect(m_place->GetPosition(), GetSize()) : GetRect();
             const int grow = needed - client.x;
-            SetSize(wxRect(outer.x - grow, outer.y, outer.width + grow, outer.height));
+            const wxRect grown(outer.x - grow, outer.y, outer.width + grow, outer.height);
+            SetSize(grown);
+            m_grownFor = wxSize(needed, grown.width);
+            if (m_place)
+                m_place = grown;
             m_bGrowing = false;
         }
         SetMinClientSize(wxSize(std::max(needed, 0), -1));

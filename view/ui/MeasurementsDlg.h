@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "view/Readouts.h"
@@ -36,6 +37,9 @@ public:
     // Places the window by the owner's screen rectangle and the screen rectangle of its client
     // area (below the owner's menu bar and toolbars).
     void PlaceInside(const wxRect& ownerRect, const wxRect& ownerClient);
+    // The window stands elsewhere than the program put it (the user moved it, say): it grows from
+    // where it stands.
+    void ForgetPlace() { m_place.reset(); }
     // Shows the texts (and the progress of the first window).
     void ShowTexts(const CReadoutTexts& texts);
     // Lays the controls out, first widening the window (to the left) when its texts need it.
@@ -71,4 +75,8 @@ private:
     wxGauge* m_pProgress = nullptr;
     // Set while Layout widens the window.
     bool m_bGrowing = false;
+    // Where the program put the window last, as long as that stands: the window grows from there.
+    std::optional<wxRect> m_place;
+    // The texts' width the window last grew for, and the width it grew to.
+    wxSize m_grownFor;
 };

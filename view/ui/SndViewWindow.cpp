@@ -444,7 +444,10 @@ void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
     if (!platform::ui::InConfigureReport(handle))
     {
         if (!m_bPlacingReadouts)
+        {
             m_readoutMoved[k] = true;
+            readout->ForgetPlace();
+        }
         return;
     }
     // Where the window manager puts a window before it shows it (the screen's corner) is not the
@@ -452,7 +455,10 @@ void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
     if (!platform::ui::IsMapped(handle))
         return;
     if (m_readoutAsked[k].IsUsersMove(at, true))
+    {
         m_readoutMoved[k] = true;
+        readout->ForgetPlace();
+    }
 }
 
 void CSndViewWindow::OnTimerEvent(wxTimerEvent& event)
