@@ -639,12 +639,7 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
     m_desktop.Settle(1000ms);
 
     // File > Save As, the name typed into the file dialog.
-    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
-    m_desktop.Key("ctrl+a");
-    m_desktop.Type(m_home.Typed(workspace));
-    m_desktop.Key("Return");
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(workspace); }));
+    ASSERT_TRUE(SaveWorkspaceAs(workspace));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     // The next start begins with a new workspace; File > 1 reopens the saved one.
@@ -722,12 +717,7 @@ TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTh
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     ASSERT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
 
-    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
-    m_desktop.Key("ctrl+a");
-    m_desktop.Type(m_home.Typed(workspace));
-    m_desktop.Key("Return");
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(workspace); }));
+    ASSERT_TRUE(SaveWorkspaceAs(workspace));
 
     // The measurement goes on at 1024 points.
     ASSERT_TRUE(ChooseFftSize("4096", "1024"));
@@ -1102,12 +1092,7 @@ TEST_F(MeasuringDesktopTest, OpeningAWorkspaceKeepsTheMainWindowOnTheDesktop)
     UseSilentInput();
     ASSERT_TRUE(Launch());
     const std::filesystem::path saved = m_home.File("desk.wst");
-    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
-    m_desktop.Key("ctrl+a");
-    m_desktop.Type(m_home.Typed(saved));
-    m_desktop.Key("Return");
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(saved); }));
+    ASSERT_TRUE(SaveWorkspaceAs(saved));
     m_desktop.Settle(500ms);
     // The same workspace with the main window rectangle (left, top, right, bottom after the
     // signature) replaced.

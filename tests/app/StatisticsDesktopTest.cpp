@@ -150,12 +150,7 @@ TEST_F(StatisticsDesktopTest, AReopenedWorkspaceShowsNoFiguresOfTheRunBefore)
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     ASSERT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
 
-    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save As..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save As"));
-    m_desktop.Key("ctrl+a");
-    m_desktop.Type(m_home.Typed(workspace));
-    m_desktop.Key("Return");
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(workspace); }));
+    ASSERT_TRUE(SaveWorkspaceAs(workspace));
     ASSERT_TRUE(m_desktop.WaitWindowGone("Save As"));
 
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "1 " + workspace.string()}, kMainTitle));

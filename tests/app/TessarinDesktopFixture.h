@@ -74,6 +74,17 @@ protected:
             m_desktop.Key(key);
         m_desktop.Settle(500ms);
     }
+    // File > Save As with the name typed into the file dialog; true once the file is there.
+    bool SaveWorkspaceAs(const std::filesystem::path& path)
+    {
+        if (!m_desktop.ChooseMenu({"File", "Save As..."}, "Halvek - ") ||
+            !m_desktop.WaitFocusedWindow("Save As"))
+            return false;
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(m_home.Typed(path));
+        m_desktop.Key("Return");
+        return DesktopSession::WaitUntil([&] { return std::filesystem::exists(path); });
+    }
     // Where a test keeps a picture: the test output folder.
     static std::filesystem::path Picture(const std::string& name)
     {
