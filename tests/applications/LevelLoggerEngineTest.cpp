@@ -70,6 +70,18 @@ protected:
         }
     }
 
+    // The level of the first channel's sine (amplitude 0.5) in dB.
+    static double SineLevelDb() { return 20.0 * std::log10(0.5 / std::sqrt(2.0)); }
+    // Blocks 0, 1 and 9 of every wideband channel hold the first channel's sine, each block over its
+    // own samples.
+    static void ExpectTheSineInItsBlocks(CLevelLogger& logger)
+    {
+        for (std::int64_t block : {0, 1, 9})
+            for (int wideband = 0; wideband < 3; ++wideband)
+                EXPECT_NEAR(20.0 * std::log10(logger.GetValue(3, block, wideband, -1)), SineLevelDb(), 0.1)
+                    << "block " << block << ", wideband channel " << wideband;
+    }
+
     // Asks the logger to record into a folder that is a file: its recording cannot be created.
     void RecordIntoAFile(CLevelLogger& logger)
     {
@@ -108,7 +120,7 @@ TEST_F(LevelLoggerEngineTest, EachChannelLogsIntoItsOwnLoggerWithoutABandDisplay
     EXPECT_EQ(logger.SumBlockSamples(-1, -1), 2 * kRate);
     // The last block's Fast level and the run's A-weighted energy mean are the first channel's
     // sine (0.5 / sqrt(2)); the second channel's logger saw nothing.
-    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    const double expectedDb = SineLevelDb();
     EXPECT_NEAR(20.0 * std::log10(logger.GetRecord(19, 1, -1).m_rmsFast), expectedDb, 0.1);
     const double energyA = logger.GetRecord(19, 1, -1).m_energyTotal;
     EXPECT_NEAR(10.0 * std::log10(energyA / (2.0 * kRate)), expectedDb, 0.1);
@@ -138,7 +150,7 @@ TEST_F(LevelLoggerEngineTest, AWindowReadingTheFirstAnalyserHasItFedWithoutABand
     EXPECT_EQ(first.m_meters[0].m_sampleCount, kRate);
     EXPECT_EQ(second.m_meters[0].m_sampleCount, 0);
     // The first channel's 1 kHz sine of amplitude 0.5 in its A- and C-weighted meters.
-    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    const double expectedDb = SineLevelDb();
     EXPECT_NEAR(20.0 * std::log10(first.m_meters[2].m_rmsSinceReset), expectedDb, 0.1);
     EXPECT_NEAR(20.0 * std::log10(first.m_meters[1].m_rmsSinceReset), expectedDb, 0.1);
 
@@ -298,8 +310,7 @@ TEST_F(LevelLoggerEngineTest, WaveRecordingOfAMinuteLongRunHoldsTheUncalibratedI
         const double v = static_cast<std::int16_t>(u16(dataAt + 2 * static_cast<std::size_t>(i))) / 32767.0;
         energy += v * v;
     }
-    EXPECT_NEAR(10.0 * std::log10(energy / static_cast<double>(counted)),
-                20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
+    EXPECT_NEAR(10.0 * std::log10(energy / static_cast<double>(counted)), SineLevelDb(), 0.1);
 }
 
 // The input goes on while a run starts (here while the recording's failure is told; in the program
@@ -319,13 +330,8 @@ TEST_F(LevelLoggerEngineTest, InputArrivingWhileTheRunStartsIsNotCountedIntoItsF
     m_engine.RemoveFirstAnalyzerReader();
 
     ASSERT_EQ(logger.GetStoredBlocks(), 10);
-    // The first channel's sine of amplitude 0.5 in every block and every wideband channel.
-    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
-    for (std::int64_t block : {0, 1, 9})
-        for (int wideband = 0; wideband < 3; ++wideband)
-            EXPECT_NEAR(20.0 * std::log10(logger.GetValue(3, block, wideband, -1)), expectedDb, 0.1)
-                << "block " << block << ", wideband channel " << wideband;
-    EXPECT_NEAR(10.0 * std::log10(logger.GetRecord(9, 1, -1).m_energyTotal / kRate), expectedDb, 0.1);
+    ExpectTheSineInItsBlocks(logger);
+    EXPECT_NEAR(10.0 * std::log10(logger.GetRecord(9, 1, -1).m_energyTotal / kRate), SineLevelDb(), 0.1);
 }
 
 // A DIN 15905 period ends and the next begins while the input goes on (here it arrives while the
@@ -361,14 +367,10 @@ TEST_F(LevelLoggerEngineTest, InputArrivingWhileADinPeriodChangesIsNotCountedInt
     m_engine.RemoveFirstAnalyzerReader();
 
     ASSERT_EQ(logger.GetStoredBlocks(), 10);
-    const double expectedDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
-    for (std::int64_t block : {0, 1, 9})
-        for (int wideband = 0; wideband < 3; ++wideband)
-            EXPECT_NEAR(20.0 * std::log10(logger.GetValue(3, block, wideband, -1)), expectedDb, 0.1)
-                << "block " << block << ", wideband channel " << wideband;
+    ExpectTheSineInItsBlocks(logger);
     // The period's LEQ A: its A energy over its own samples.
     ASSERT_EQ(logger.m_summaries.size(), 2u);
-    EXPECT_NEAR(20.0 * std::log10(logger.m_summaries[1].m_leqA), expectedDb, 0.1);
+    EXPECT_NEAR(20.0 * std::log10(logger.m_summaries[1].m_leqA), SineLevelDb(), 0.1);
 }
 
 TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
