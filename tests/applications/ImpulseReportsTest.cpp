@@ -607,6 +607,49 @@ TEST_F(ImpulseReports, SeriesAverageMessagesAndReport)
     EXPECT_TRUE(view.GetImpulse().IsHeld());
 }
 
+// Report commands that come while a report is being written leave it alone: its folder, its name and
+// its impulse stay those it started with, and the refused reports write nothing. The running report
+// is held in its first wait until the other commands have come.
+TEST_F(ImpulseReports, ReportsAskedForWhileOneRunsLeaveItAlone)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("decay.wav", 0.6), true), 0);
+    const int impulse = view.GetImpulse().m_nId;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> release{false};
+    view.m_remoteSleep = [&](int)
+    {
+        waiting.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        view.SetupCurves();
+    };
+    const fs::path first = Folder("first");
+    Run(view, impulse_command::kImpulseReport, first.string());
+    for (int i = 0; i < 5000 && !waiting.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!waiting.load())
+        release.store(true);
+    ASSERT_TRUE(waiting.load());
+
+    const fs::path second = Folder("second");
+    Run(view, impulse_command::kEnergyDecayReport, second.string());
+    const fs::path series = Folder("series");
+    WriteSeriesWave(series / "1" / kSeriesResponseName, 48000);
+    WriteSeriesWave(series / "2" / kSeriesResponseName, 48000);
+    Run(view, impulse_command::kSeriesAverage, series.string());
+    EXPECT_EQ(view.m_strReportFolder, first.string());
+    EXPECT_EQ(view.m_strReportName, "Impulse analysis report");
+    EXPECT_EQ(view.GetImpulse().m_nId, impulse);
+
+    release.store(true);
+    WaitForJob(view);
+    EXPECT_TRUE(fs::exists(first / "Impulse analysis report.htm"));
+    EXPECT_TRUE(fs::exists(first / "impulse.wav"));
+    EXPECT_TRUE(fs::is_empty(second));
+    EXPECT_FALSE(fs::exists(series / kSeriesAverageName / "Impulse analysis report.htm"));
+}
+
 // The window of a running toolkit: posted calls wait until its thread (the test's) runs them.
 class PostingWindow : public viewtest::FakeViewWindow
 {
