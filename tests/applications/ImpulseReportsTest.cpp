@@ -4,6 +4,9 @@
 #include "applications/DIN15905Info.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "applications/ImpulseReports.h"
+#include "applications/LevelLogger.h"
+#include "applications/LevelLoggerDirectory.h"
+#include "applications/LoggerReportCommands.h"
 #include "common/ShellHelpers.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/RoomAcoustics.h"
@@ -638,6 +641,28 @@ TEST_F(ImpulseReports, ReportsAskedForWhileOneRunsLeaveItAlone)
     WriteSeriesWave(series / "1" / kSeriesResponseName, 48000);
     WriteSeriesWave(series / "2" / kSeriesResponseName, 48000);
     Run(view, impulse_command::kSeriesAverage, series.string());
+    // The level report of the same window, whose logger holds no run yet.
+    struct OneLogger : CLevelLoggerDirectory
+    {
+        CLevelLogger* logger = nullptr;
+        CLevelLogger* FindOwned(const CLevelLoggerPort* port) const override
+        {
+            return port == logger ? logger : nullptr;
+        }
+    };
+    CLevelLogger logger(m_home.File("longterm").string(), m_home.File("din").string());
+    OneLogger directory;
+    directory.logger = &logger;
+    CLevelLoggerDirectory::Install(&directory);
+    ASSERT_TRUE(m_engine.SetupBandAnalyzers());
+    m_engine.SetLevelLogger(0, &logger);
+    ASSERT_EQ(GetReportLogger(view), &logger);
+    const fs::path level = Folder("level");
+    ReportPrompts levelPrompts;
+    levelPrompts.askFolder = [&level] { return level.string(); };
+    OnLoggerReport(view, levelPrompts);
+    m_engine.SetLevelLogger(0, nullptr);
+    CLevelLoggerDirectory::Install(nullptr);
     EXPECT_EQ(view.m_strReportFolder, first.string());
     EXPECT_EQ(view.m_strReportName, "Impulse analysis report");
     EXPECT_EQ(view.GetImpulse().m_nId, impulse);
@@ -647,6 +672,7 @@ TEST_F(ImpulseReports, ReportsAskedForWhileOneRunsLeaveItAlone)
     EXPECT_TRUE(fs::exists(first / "Impulse analysis report.htm"));
     EXPECT_TRUE(fs::exists(first / "impulse.wav"));
     EXPECT_TRUE(fs::is_empty(second));
+    EXPECT_TRUE(fs::is_empty(level));
     EXPECT_FALSE(fs::exists(series / kSeriesAverageName / "Impulse analysis report.htm"));
 }
 
