@@ -68,6 +68,10 @@ bool ChooseReportFolder(CSndView& view, const ImpulseAnalysisPrompts& prompts, c
                                                { return prompts.askYesNo && prompts.askYesNo(question); });
     if (folder.empty())
         return false;
+    // A report being written reads its folder and name on its own thread: a report that cannot
+    // start beside it leaves them as they are.
+    if (view.IsJobRunning())
+        return false;
     view.m_strReportFolder = folder;
     view.m_strReportName = name;
     return true;
@@ -114,6 +118,10 @@ void OnSeriesAverage(CSndView& view, const ImpulseAnalysisPrompts& prompts)
             ShowMessage(view, "The file " + average + " cannot be written.");
         return;
     }
+    // The report of the average cannot start beside a running one, which reads the held impulse and
+    // the report's folder and name on its own thread: the average stays on the disk only.
+    if (view.IsJobRunning())
+        return;
     view.m_strReportName = "Impulse analysis report";
     view.m_strReportFolder = (std::filesystem::path(folder) / kSeriesAverageName).string();
     // The report is of the averaged response only: a read that failed or was cancelled starts none.

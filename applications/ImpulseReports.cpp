@@ -103,7 +103,7 @@ bool Recompute(CSndView& view, CHtmlReport* report)
 // Ends a report whose window asked the job to stop.
 int StopReport(CHtmlReport& report)
 {
-    report.WriteLine(kReportStoppedText);
+    report.WriteLine(kImpulseReportStoppedText);
     report.Close();
     return -1;
 }
@@ -356,7 +356,7 @@ int WriteEnergyDecayReport(CSndView& view)
             report.LineBreak();
     }
     if (result != 0)
-        report.WriteLine(kReportStoppedText);
+        report.WriteLine(kImpulseReportStoppedText);
     report.Close();
     if (result != 0)
         return result;

@@ -18,7 +18,7 @@ inline constexpr int kReportRecomputeTimeoutMs = 10000;
 inline constexpr const char* kReportTimeoutText =
     "The curves were not computed again within 10 s: the figures below may be out of date.";
 // Written into a report that ended because its window was closed.
-inline constexpr const char* kReportStoppedText = "The report was stopped: its window was closed.";
+inline constexpr const char* kImpulseReportStoppedText = "The report was stopped: its window was closed.";
 // The name of the energy-decay report.
 inline constexpr const char* kEnergyDecayReportName = "report.htm";
 inline constexpr const char* kEnergyDecayTitle = "Energiezerfallskurven in 1/3-Oktav-Bändern";

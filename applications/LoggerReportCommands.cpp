@@ -305,26 +305,32 @@ bool AskAbortRunning(CSndView& view, const ReportPrompts& prompts)
 }
 
 // The report folder and the file in it; false when the user cancels or keeps an existing report.
-bool AskReportPlace(CSndView& view, const ReportPrompts& prompts, const std::string& file)
+bool AskReportPlace(CSndView& view, const ReportPrompts& prompts, const std::string& file,
+                    std::string& folder)
 {
-    const std::string folder = prompts.askFolder ? prompts.askFolder() : std::string();
+    folder = prompts.askFolder ? prompts.askFolder() : std::string();
     if (folder.empty())
         return false;
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::path(folder) / file, error) &&
         !(prompts.askYesNo && prompts.askYesNo(kOverwriteReportQuestion)))
         return false;
-    view.m_strReportFolder = folder;
-    view.m_strReportName = file;
+    // An impulse report being written reads the window's report folder and name on its own thread:
+    // they stay its own, and this report keeps its place to itself.
+    if (!view.IsJobRunning())
+    {
+        view.m_strReportFolder = folder;
+        view.m_strReportName = file;
+    }
     return true;
 }
 
-void StartReport(CSndView& view, CLevelLogger& logger, CLoggerReportJob::Kind kind)
+void StartReport(CSndView& view, CLevelLogger& logger, CLoggerReportJob::Kind kind, const std::string& folder,
+                 const std::string& file)
 {
     // A finished report of this window goes before the next one starts.
     view.m_pReportJob.reset();
-    auto job =
-        std::make_unique<CLoggerReportJob>(view, logger, kind, view.m_strReportFolder, view.m_strReportName);
+    auto job = std::make_unique<CLoggerReportJob>(view, logger, kind, folder, file);
     CLoggerReportJob& started = *job;
     view.m_pReportJob = std::move(job);
     started.Start();
@@ -368,10 +374,11 @@ void OnLoggerReport(CSndView& view, const ReportPrompts& prompts)
     }
     if (AskAbortRunning(view, prompts))
         return;
-    if (!AskReportPlace(view, prompts, kSplReportFile))
+    std::string folder;
+    if (!AskReportPlace(view, prompts, kSplReportFile, folder))
         return;
     if (logger->GetStoredBlocks() > 0)
-        StartReport(view, *logger, CLoggerReportJob::kSpl);
+        StartReport(view, *logger, CLoggerReportJob::kSpl, folder, kSplReportFile);
 }
 
 void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)
@@ -386,7 +393,8 @@ void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)
     if (AskAbortRunning(view, prompts))
         return;
     StopLogging(view);
-    if (!AskReportPlace(view, prompts, kSoundPowerReportFile))
+    std::string folder;
+    if (!AskReportPlace(view, prompts, kSoundPowerReportFile, folder))
         return;
     if (logger->GetStoredBlocks() <= 0)
     {
@@ -394,7 +402,7 @@ void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)
             prompts.tell(kNoMeasurementText);
         return;
     }
-    if (!logger->WriteDataFile((std::filesystem::path(view.m_strReportFolder) / kReportDataSet).string(), ""))
+    if (!logger->WriteDataFile((std::filesystem::path(folder) / kReportDataSet).string(), ""))
         return;
-    StartReport(view, *logger, CLoggerReportJob::kSoundPower);
+    StartReport(view, *logger, CLoggerReportJob::kSoundPower, folder, kSoundPowerReportFile);
 }

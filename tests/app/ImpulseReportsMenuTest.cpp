@@ -353,7 +353,7 @@ TEST_F(ImpulseReportsMenuTest, ClosingTheWindowDuringAReportEndsCleanly)
     // The page that was begun is closed as a page.
     const std::string html = testsupport::ReadBytes(folder / "Impulse analysis report.htm");
     EXPECT_TRUE(WellFormed(html));
-    EXPECT_NE(html.find(kReportStoppedText), std::string::npos);
+    EXPECT_NE(html.find(kImpulseReportStoppedText), std::string::npos);
     // The program still opens a window and reports in it.
     m_app->OnFileNew();
     wxTheApp->Yield(true);

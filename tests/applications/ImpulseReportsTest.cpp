@@ -4,6 +4,9 @@
 #include "applications/DIN15905Info.h"
 #include "applications/ImpulseAnalysisCommands.h"
 #include "applications/ImpulseReports.h"
+#include "applications/LevelLogger.h"
+#include "applications/LevelLoggerDirectory.h"
+#include "applications/LoggerReportCommands.h"
 #include "common/ShellHelpers.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/RoomAcoustics.h"
@@ -605,6 +608,72 @@ TEST_F(ImpulseReports, SeriesAverageMessagesAndReport)
     EXPECT_EQ(view.m_strReportFolder, (good / kSeriesAverageName).string());
     EXPECT_TRUE(fs::exists(good / kSeriesAverageName / "Impulse analysis report.htm"));
     EXPECT_TRUE(view.GetImpulse().IsHeld());
+}
+
+// Report commands that come while a report is being written leave it alone: its folder, its name and
+// its impulse stay those it started with, and the refused reports write nothing. The running report
+// is held in its first wait until the other commands have come.
+TEST_F(ImpulseReports, ReportsAskedForWhileOneRunsLeaveItAlone)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("decay.wav", 0.6), true), 0);
+    const int impulse = view.GetImpulse().m_nId;
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> release{false};
+    view.m_remoteSleep = [&](int)
+    {
+        waiting.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        view.SetupCurves();
+    };
+    const fs::path first = Folder("first");
+    Run(view, impulse_command::kImpulseReport, first.string());
+    for (int i = 0; i < 5000 && !waiting.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!waiting.load())
+        release.store(true);
+    ASSERT_TRUE(waiting.load());
+
+    const fs::path second = Folder("second");
+    Run(view, impulse_command::kEnergyDecayReport, second.string());
+    const fs::path series = Folder("series");
+    WriteSeriesWave(series / "1" / kSeriesResponseName, 48000);
+    WriteSeriesWave(series / "2" / kSeriesResponseName, 48000);
+    Run(view, impulse_command::kSeriesAverage, series.string());
+    // The level report of the same window, whose logger holds no run yet.
+    struct OneLogger : CLevelLoggerDirectory
+    {
+        CLevelLogger* logger = nullptr;
+        CLevelLogger* FindOwned(const CLevelLoggerPort* port) const override
+        {
+            return port == logger ? logger : nullptr;
+        }
+    };
+    CLevelLogger logger(m_home.File("longterm").string(), m_home.File("din").string());
+    OneLogger directory;
+    directory.logger = &logger;
+    CLevelLoggerDirectory::Install(&directory);
+    ASSERT_TRUE(m_engine.SetupBandAnalyzers());
+    m_engine.SetLevelLogger(0, &logger);
+    ASSERT_EQ(GetReportLogger(view), &logger);
+    const fs::path level = Folder("level");
+    ReportPrompts levelPrompts;
+    levelPrompts.askFolder = [&level] { return level.string(); };
+    OnLoggerReport(view, levelPrompts);
+    m_engine.SetLevelLogger(0, nullptr);
+    CLevelLoggerDirectory::Install(nullptr);
+    EXPECT_EQ(view.m_strReportFolder, first.string());
+    EXPECT_EQ(view.m_strReportName, "Impulse analysis report");
+    EXPECT_EQ(view.GetImpulse().m_nId, impulse);
+
+    release.store(true);
+    WaitForJob(view);
+    EXPECT_TRUE(fs::exists(first / "Impulse analysis report.htm"));
+    EXPECT_TRUE(fs::exists(first / "impulse.wav"));
+    EXPECT_TRUE(fs::is_empty(second));
+    EXPECT_TRUE(fs::is_empty(level));
+    EXPECT_FALSE(fs::exists(series / kSeriesAverageName / "Impulse analysis report.htm"));
 }
 
 // The window of a running toolkit: posted calls wait until its thread (the test's) runs them.
