@@ -617,12 +617,15 @@ int CSndView::LoadLimitCurve(int item, int slot)
     if (count <= 0)
     {
         overlay.m_bShown = 0;
+        RebuildCurveList();
         return count <= 0 ? (count < 0 ? count : 0) : count;
     }
     overlay.m_CurveStyle.m_nWidth = 2;
     overlay.m_strName = CProdTestItems::GetLimitCurveName(item);
     overlay.m_CurveStyle.m_strLabel = overlay.m_strName;
     PrepareOverlayPlot(slot);
+    // The legend took the slot's old name when the file's points came in.
+    RebuildCurveList();
     return count;
 }
 
