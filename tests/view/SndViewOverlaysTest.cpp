@@ -617,4 +617,43 @@ TEST_F(SndViewOverlays, LimitCurvesShowInTheLegendUnderTheirNames)
     items.m_strLimitFolder = saved;
 }
 
+// Loading a text overlay the user chose: a file that cannot be read or holds no pair of numbers is
+// reported with its path; a file with pairs that fails its checks gets only its own message.
+TEST_F(SndViewOverlays, AChosenTextFileThatGivesNoOverlayIsReported)
+{
+    CSndView& view = MakeSpectrumView();
+    FakeViewWindow& window = Window(0);
+    window.m_bDialogOk = true;
+    window.m_fileAnswer.m_nOverlay = 2;
+    window.m_fileAnswer.m_nFormat = 0;
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"words only", WriteFile("words.txt", "hello world\n"), nullptr},
+        {"empty", WriteFile("empty.txt", ""), nullptr},
+        {"missing", (m_dir / "missing.txt").string(), nullptr},
+        {"falling frequencies", WriteFile("falling.txt", "100 1\n50 2\n"), "Frequency must be monotonic"},
+    };
+    for (const Case& c : cases)
+    {
+        m_frame.m_messages.clear();
+        window.m_strFilePath = c.path;
+        EXPECT_TRUE(view.OnCommand(view_command::kLoadOverlayText)) << c.name;
+        const std::vector<std::string> expected = {c.message ? std::string(c.message)
+                                                             : "Failed to load " + c.path};
+        EXPECT_EQ(m_frame.m_messages, expected) << c.name;
+        EXPECT_EQ(Slot(0, 1).m_bShown, 0) << c.name;
+    }
+    // A file with pairs loads without a word.
+    m_frame.m_messages.clear();
+    window.m_strFilePath = WriteFile("flat.txt", "20 -50\n20000 -50\n");
+    EXPECT_TRUE(view.OnCommand(view_command::kLoadOverlayText));
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    EXPECT_EQ(Slot(0, 1).m_bShown, 1);
+}
+
 }  // namespace
