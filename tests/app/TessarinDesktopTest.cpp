@@ -495,15 +495,7 @@ TEST_F(TessarinDesktopTest, OverlaysChangedWhileStoppedRedrawTheWholePlot)
     ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Overlay", "Auto load frequency response limits"}, kMainTitle));
     for (const char* limit : {"frequency_response_lower.lim", "frequency_response_upper.lim"})
     {
-        std::optional<DesktopControl> box;
-        DesktopSession::WaitUntil(
-            [&]
-            {
-                for (const DesktopControl& control : m_desktop.Controls())
-                    if (control.name.find(limit) != std::string::npos)
-                        box = control;
-                return box.has_value();
-            });
+        const auto box = testsupport::WaitText(m_desktop, limit);
         ASSERT_TRUE(box) << "no message names " << limit;
         EXPECT_EQ(box->name.rfind("Failed to load ", 0), 0u) << box->name;
         ASSERT_TRUE(m_desktop.ClickControl("OK", box->window));
