@@ -624,8 +624,11 @@ void CSndView::RebuildCurveList()
         entry.CreatePen();
         entry.m_strLabel = GetCurveName(curve);
     }
-    // The overlays are drawn with the plot's frame: a changed list paints it anew.
+    // The overlays are drawn with the plot's frame: a changed list paints it anew. Stopped, the
+    // window draws on its idle turn only what it is asked to, and the toolkit's paint of the part a
+    // dialog or box lay over clears the frame's dirty mark: the rest kept the old overlays.
     plot.ForceRedraw();
+    m_bRedrawRequest = 1;
 }
 
 void CSndView::CopyPlotSettings(CPlot& target) const

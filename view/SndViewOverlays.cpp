@@ -23,6 +23,8 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace
@@ -66,6 +68,15 @@ double ValueOnCurve(const float* y, const float* x, int count, double x0, double
     const int r = std::min(l + 1, count - 1);
     const double t = position - l;
     return y[l] + (y[r] - y[l]) * t;
+}
+
+// Whether the file can be read and holds at least one pair of numbers, as the overlay reader
+// takes them.
+bool HoldsNumberPair(const std::string& path)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    return ReadFloatPairs(path, std::span<float>(&x, 1), std::span<float>(&y, 1)) > 0;
 }
 
 }  // namespace
@@ -617,12 +628,15 @@ int CSndView::LoadLimitCurve(int item, int slot)
     if (count <= 0)
     {
         overlay.m_bShown = 0;
+        RebuildCurveList();
         return count <= 0 ? (count < 0 ? count : 0) : count;
     }
     overlay.m_CurveStyle.m_nWidth = 2;
     overlay.m_strName = CProdTestItems::GetLimitCurveName(item);
     overlay.m_CurveStyle.m_strLabel = overlay.m_strName;
     PrepareOverlayPlot(slot);
+    // The legend took the slot's old name when the file's points came in.
+    RebuildCurveList();
     return count;
 }
 
@@ -825,8 +839,13 @@ void CSndView::OnLoadOverlayText()
         return;
     std::string path;
     OverlayFileValues values;
-    if (m_pWindow->AskOverlayFile(false, path, values))
-        LoadOverlayText(path, values.m_nOverlay - 1, values.m_nFormat, 0);
+    if (!m_pWindow->AskOverlayFile(false, path, values))
+        return;
+    // A file that cannot be read or holds no pair of numbers is refused without a word of its own;
+    // the user asked for it and is told.
+    if (LoadOverlayText(path, values.m_nOverlay - 1, values.m_nFormat, 0) < 0 && !HoldsNumberPair(path) &&
+        Frame())
+        Frame()->ShowMessage(platform::FormatC("Failed to load %s", path.c_str()));
 }
 
 void CSndView::OnSaveOverlayText()

@@ -110,19 +110,7 @@ protected:
     // The first shown control whose name holds the text.
     std::optional<DesktopControl> FindText(const std::string& part)
     {
-        std::optional<DesktopControl> found;
-        DesktopSession::WaitUntil(
-            [&]
-            {
-                for (const DesktopControl& control : m_desktop.Controls())
-                    if (control.name.find(part) != std::string::npos)
-                    {
-                        found = control;
-                        return true;
-                    }
-                return false;
-            });
-        return found;
+        return testsupport::WaitText(m_desktop, part);
     }
 
     // The first readout's peak frequency as it shows ("916.0Hz", "no value"): the value beside

@@ -34,6 +34,24 @@ inline std::optional<DesktopControl> WaitPlot(DesktopSession& desktop)
     return plot;
 }
 
+// The first control whose name holds the text (a message box's text, a label), waiting for it.
+inline std::optional<DesktopControl> WaitText(DesktopSession& desktop, const std::string& part)
+{
+    std::optional<DesktopControl> found;
+    DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : desktop.Controls())
+                if (control.name.find(part) != std::string::npos)
+                {
+                    found = control;
+                    return true;
+                }
+            return false;
+        });
+    return found;
+}
+
 class TessarinDesktopFixture : public TempHomeTest
 {
 protected:

@@ -427,6 +427,91 @@ TEST_F(TessarinDesktopTest, ThePlotTakesItsKeysMouseZoomAndRightClickMenu)
         << "the dragged box does not zoom";
 }
 
+// Overlays shown and hidden while the measurement stands still: the whole plot follows, not only
+// the part a dialog or message box lay over (the rest kept the old overlay). A flat text overlay
+// at -50 dB is loaded through the file dialog; the limit files that "Auto load frequency response
+// limits" asks for are missing, which leaves overlay 1 empty; loaded again, "hide all" of the
+// overlay setup hides it. Each time the plot must show again what it showed before the overlay.
+TEST_F(TessarinDesktopTest, OverlaysChangedWhileStoppedRedrawTheWholePlot)
+{
+    const auto frame = Launch();
+    ASSERT_TRUE(frame);
+    for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
+        if (const auto window = m_desktop.WaitWindow(title))
+        {
+            m_desktop.CloseByManager(window->id);
+            ASSERT_TRUE(m_desktop.WaitWindowGone(title)) << title;
+        }
+    const auto plot = Plot();
+    ASSERT_TRUE(plot);
+    const DesktopWindow area{0, "plot", plot->x, plot->y, plot->width, plot->height};
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+    m_desktop.Settle(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(m_desktop.ClickControl("Stop", kMainTitle));
+    m_desktop.Settle(std::chrono::milliseconds(1500));
+    const std::vector<unsigned> bare = m_desktop.Pixels(area);
+    ASSERT_FALSE(bare.empty());
+    // Pixels that differ from the plot without overlay, and in how many of five columns of the plot.
+    const auto changed = [&](int& columns)
+    {
+        const std::vector<unsigned> now = m_desktop.Pixels(area);
+        int count = 0;
+        std::set<int> parts;
+        for (std::size_t i = 0; i < now.size() && i < bare.size(); ++i)
+            if (now[i] != bare[i])
+            {
+                ++count;
+                parts.insert(static_cast<int>(i % static_cast<std::size_t>(area.width)) * 5 / area.width);
+            }
+        columns = static_cast<int>(parts.size());
+        return count;
+    };
+    const std::filesystem::path flat = m_home.File("flat.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(flat, "20 -50\n20000 -50\n"));
+    const auto loadFlat = [&]
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Overlay", "Load a text file"}, kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(m_home.Typed(flat));
+        m_desktop.Key("Return");
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("load").has_value());
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "load"));
+        int columns = 0;
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return changed(columns) > 0 && columns == 5; }))
+            << "the loaded overlay does not show across the plot (" << columns << " of 5 parts)";
+    };
+    const auto expectBare = [&](const char* after)
+    {
+        int columns = 0;
+        int count = 0;
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return (count = changed(columns)) == 0; },
+                                              std::chrono::milliseconds(5000)))
+            << after << ": " << count << " pixels in " << columns << " of 5 parts still show the overlay";
+        EXPECT_TRUE(m_desktop.Screenshot(m_home.File("overlay-gone.png")));
+    };
+
+    loadFlat();
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Overlay", "Auto load frequency response limits"}, kMainTitle));
+    for (const char* limit : {"frequency_response_lower.lim", "frequency_response_upper.lim"})
+    {
+        const auto box = testsupport::WaitText(m_desktop, limit);
+        ASSERT_TRUE(box) << "no message names " << limit;
+        EXPECT_EQ(box->name.rfind("Failed to load ", 0), 0u) << box->name;
+        ASSERT_TRUE(m_desktop.ClickControl("OK", box->window));
+        m_desktop.Settle(std::chrono::milliseconds(500));
+    }
+    expectBare("limit files missing");
+
+    loadFlat();
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Overlay", "setup"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("overlay").has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("hide all", "overlay"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "overlay"));
+    expectBare("hide all");
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
 // A message box raised while tool windows are open lies above them and takes the keyboard; the
 // tool windows lie above the main window before and after it; the program ends on SIGTERM while
 // such a box is up, and saves its workspace as on a close.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace
 {
 
+using viewtest::FakeViewWindow;
 using viewtest::ViewFixture;
 namespace fs = std::filesystem;
 
@@ -531,6 +533,127 @@ TEST_F(SndViewOverlays, OverlaysAreDrawnThroughThePlotHooks)
     view.OnCommand(view_command::kFirstOverlayToggle);
     Slot(0, 0).m_nAxisKind = 0;
     EXPECT_EQ(paint(), bare);
+}
+
+// Stopped, an overlay changed by a command is drawn on the window's next idle turn, also when the
+// toolkit has meanwhile painted the part of the plot that the command's dialog or box lay over (a
+// paint that left the rest of the window showing the overlays as they were).
+TEST_F(SndViewOverlays, AStoppedWindowDrawsEveryOverlayChangeWhole)
+{
+    CSndView& view = MakeSpectrumView();
+    FakeViewWindow& window = Window(0);
+    window.m_pView = &view;
+    window.m_bPaint = true;
+    m_engine.m_bProcessingEnabled.store(1);
+    view.OnIdle();
+    CProdTestItems& items = GetProdTestItems();
+    const std::string saved = items.m_strLimitFolder;
+    items.m_strLimitFolder = m_dir.string();
+    const std::string flat = WriteFile("flat.txt", "20 -50\n20000 -50\n");
+    struct Change
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Change changes[] = {
+        {"set as overlay", [&] { EXPECT_TRUE(view.SetAsOverlay(0, 0, 1, kDspMul, false, 0.0)); }},
+        {"overlay menu item", [&] { view.OnCommand(view_command::kFirstOverlayToggle); }},
+        {"text file", [&] { EXPECT_EQ(view.LoadOverlayText(flat, 2, 0, 0), 2); }},
+        {"setup's hide all",
+         [&]
+         {
+             for (COverlay_settings& overlay : Settings(0).m_Overlays)
+                 overlay.m_bShown = 0;
+             view.OnCommand(view_command::kConfigOverlays);
+         }},
+        {"paste", [&] { view.OnCommand(view_command::kPasteCurve); }},
+        {"limit files missing", [&] { view.OnCommand(view_command::kAutoLoadLimits); }},
+    };
+    view.GetPlot().m_nActiveCurve = 1;
+    view.OnCommand(view_command::kCopyCurve);
+    for (const Change& change : changes)
+    {
+        view.OnIdle();
+        const int draws = window.m_nDraws;
+        change.run();
+        gfx::RecordingCanvas canvas(640, 400);
+        view.OnDraw(canvas, window.GetClientRect());
+        view.OnIdle();
+        EXPECT_EQ(window.m_nDraws, draws + 1) << change.name;
+    }
+    // The limit files were missing: overlays 1 and 2 leave the plot and its legend.
+    EXPECT_EQ(Slot(0, 0).m_bShown, 0);
+    EXPECT_EQ(Slot(0, 1).m_bShown, 0);
+    EXPECT_EQ(view.GetPlot().m_legend.m_nCount, view.GetCurveCount());
+    items.m_strLimitFolder = saved;
+}
+
+// Limit curves show in the legend under their own names ("lim:" and the item's name), and a limit
+// file gone missing takes its curve out of the legend.
+TEST_F(SndViewOverlays, LimitCurvesShowInTheLegendUnderTheirNames)
+{
+    CSndView& view = MakeSpectrumView();
+    CProdTestItems& items = GetProdTestItems();
+    const std::string saved = items.m_strLimitFolder;
+    items.m_strLimitFolder = m_dir.string();
+    WriteFile(CProdTestItems::GetLimitFileName(4), "100 -3\n1000 -3\n");
+    WriteFile(CProdTestItems::GetLimitFileName(5), "100 3\n1000 3\n");
+    const auto legend = [&]
+    {
+        std::vector<std::string> labels;
+        const CLegendDlg& entries = view.GetPlot().m_legend;
+        for (int i = 0; i < entries.m_nCount; ++i)
+            labels.push_back(entries.m_entries[static_cast<std::size_t>(i)].m_strLabel);
+        return labels;
+    };
+    const std::string first = view.GetCurveName(0);
+    const std::string second = view.GetCurveName(1);
+    view.OnCommand(view_command::kAutoLoadLimits);
+    EXPECT_EQ(legend(),
+              (std::vector<std::string>{first, second, "lim:Freq. resp. low", "lim:Freq. resp. high"}));
+    fs::remove(m_dir / CProdTestItems::GetLimitFileName(5));
+    view.OnCommand(view_command::kAutoLoadLimits);
+    EXPECT_EQ(legend(), (std::vector<std::string>{first, second, "lim:Freq. resp. low"}));
+    items.m_strLimitFolder = saved;
+}
+
+// Loading a text overlay the user chose: a file that cannot be read or holds no pair of numbers is
+// reported with its path; a file with pairs that fails its checks gets only its own message.
+TEST_F(SndViewOverlays, AChosenTextFileThatGivesNoOverlayIsReported)
+{
+    CSndView& view = MakeSpectrumView();
+    FakeViewWindow& window = Window(0);
+    window.m_bDialogOk = true;
+    window.m_fileAnswer.m_nOverlay = 2;
+    window.m_fileAnswer.m_nFormat = 0;
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"words only", WriteFile("words.txt", "hello world\n"), nullptr},
+        {"empty", WriteFile("empty.txt", ""), nullptr},
+        {"missing", (m_dir / "missing.txt").string(), nullptr},
+        {"falling frequencies", WriteFile("falling.txt", "100 1\n50 2\n"), "Frequency must be monotonic"},
+    };
+    for (const Case& c : cases)
+    {
+        m_frame.m_messages.clear();
+        window.m_strFilePath = c.path;
+        EXPECT_TRUE(view.OnCommand(view_command::kLoadOverlayText)) << c.name;
+        const std::vector<std::string> expected = {c.message ? std::string(c.message)
+                                                             : "Failed to load " + c.path};
+        EXPECT_EQ(m_frame.m_messages, expected) << c.name;
+        EXPECT_EQ(Slot(0, 1).m_bShown, 0) << c.name;
+    }
+    // A file with pairs loads without a word.
+    m_frame.m_messages.clear();
+    window.m_strFilePath = WriteFile("flat.txt", "20 -50\n20000 -50\n");
+    EXPECT_TRUE(view.OnCommand(view_command::kLoadOverlayText));
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    EXPECT_EQ(Slot(0, 1).m_bShown, 1);
 }
 
 }  // namespace
