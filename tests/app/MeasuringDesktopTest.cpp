@@ -692,20 +692,10 @@ TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTh
 {
     constexpr double kToneHz = 916.0;
     constexpr int kRate = 44100;
-    // Two minutes of the tone at half of full scale, stereo 16 bits at the program's first rate.
-    const std::filesystem::path tone = m_home.File("tone.raw");
-    {
-        std::ofstream out(tone, std::ios::binary);
-        for (int frame = 0; frame < kRate * 120; ++frame)
-        {
-            const auto sample = static_cast<std::int16_t>(
-                std::lround(16384.0 * std::sin(2.0 * M_PI * kToneHz * frame / kRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        ASSERT_TRUE(out.good());
-    }
-    m_alsa.AddFileDevice("!default", tone, {});
+    // Two minutes of the tone at half of full scale.
+    ASSERT_TRUE(testsupport::CaptureSine(
+        m_alsa, m_home,
+        {.file = "tone.raw", .rate = kRate, .seconds = 120, .frequency = kToneHz, .keepPlayed = false}));
     m_alsa.Apply();
     const std::filesystem::path workspace = m_home.File("tone.wst");
     const std::string input = "Input: ALSA \"default\"";

@@ -34,20 +34,8 @@ protected:
     {
         if (!testsupport::AlsaTestConfig::Available())
             GTEST_SKIP() << "no ALSA configuration on this machine";
-        // Stereo 16 bits at the program's first rate, 44.1 kHz; longer than any of the tests runs.
-        const std::filesystem::path input = m_home.File("sine.raw");
-        std::filesystem::create_directories(input.parent_path());
-        std::ofstream out(input, std::ios::binary);
-        constexpr int kRate = 44100;
-        for (int frame = 0; frame < kRate * 240; ++frame)
-        {
-            const auto sample = static_cast<std::int16_t>(
-                std::lround(3276.8 * std::sin(2.0 * M_PI * 1000.0 * frame / kRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        out.close();
-        m_alsa.AddFileDevice("!default", input, m_home.File("played.raw"));
+        // 20 dB below full scale; longer than any of the tests runs.
+        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 240, .peak = 3276.8}));
         TessarinDesktopFixture::SetUp();
     }
 
