@@ -687,8 +687,9 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
 // A workspace saved while a 916 Hz tone was measured at 4096 points and reopened after the size was
 // set to 1024 while measuring: before Start the readout names no peak of the 1024-point spectrum on
 // the 4096-point scale (it read 229 Hz), the reopened plot is drawn, and Start measures the tone at
-// 916 Hz again.
-TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTheSpectrumBefore)
+// 916 Hz again. Reopened once more while measuring at its own size, it shows no peak of that run
+// either (it kept the tone's 916 Hz until Start).
+TEST_F(MeasuringDesktopTest, AReopenedWorkspaceReadsNoPeakOfTheSpectrumBefore)
 {
     constexpr double kToneHz = 916.0;
     constexpr int kRate = 44100;
@@ -731,6 +732,14 @@ TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTh
     EXPECT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
     EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
     EXPECT_TRUE(m_desktop.Running());
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "1 " + workspace.string()}, kMainTitle));
+    EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PeakFrequencyReading() == "no value"; }))
+        << "the workspace reopened at its own size reads a peak at " << PeakFrequencyReading();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-reopened-same-size.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    EXPECT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
 }
 
 // A preset started while the statistics window is open: what it asks or tells lies above the
