@@ -37,6 +37,7 @@
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/EngineDisplayObjects.h"
+#include "view/LevelCalibration.h"
 #include "view/ProdTestItems.h"
 
 #include <wx/app.h>
@@ -531,6 +532,14 @@ void CAnalyzerApp::CloseAllChildFrames()
                 slot.reset();
         m_pDocument->m_nInitialisedViews = 0;
     }
+}
+
+void CAnalyzerApp::ApplyCalibrationOffset(bool on, double offsetDb)
+{
+    if (CSndView* view = m_pMainWnd ? m_pMainWnd->GetActiveView() : nullptr)
+        view->ApplyCalibrationOffset(on, offsetDb);
+    else if (m_pEngine)
+        calibration::SetOffset(*m_pEngine, on, offsetDb);
 }
 
 bool CAnalyzerApp::OnFileNew(bool resetGeneratorProgram)

@@ -124,6 +124,10 @@ public:
     // Name" and "Mic AGC" to the user's "default.cal" (not the mute switch).
     void ApplyMixerSettings(const CMixerSettings& settings, CInputMixerBase* mixer = nullptr);
 
+    // A calibration offset from the main window's commands, through the active measurement window
+    // (CSndView::ApplyCalibrationOffset); the engine alone while no window is open.
+    void ApplyCalibrationOffset(bool on, double offsetDb);
+
     // The workspace open and File New of the framework. The workspace document does not exist yet:
     // opening checks that the file can be read and shows it as one empty measurement window.
     bool OpenDocumentFile(const std::string& path);

@@ -111,9 +111,7 @@ void AnalyzeWaveFile(CMainFrame& frame, int)
             platform::ui::ShowMessageBox(kCalibrationQuestion, "Tessarin", wxYES_NO | wxICON_QUESTION,
                                          &frame) == wxID_YES)
         {
-            engine->m_bCalibration = 1;
-            engine->m_dCalibrationGain = factor;
-            engine->m_fCalibrationOffset = static_cast<float>(20.0 * std::log10(factor));
+            frame.GetApp().ApplyCalibrationOffset(true, 20.0 * std::log10(factor));
         }
     }
     StartWaveFileAnalysis(frame, path);

@@ -152,8 +152,7 @@ void Settings(CMainFrame& frame, int)
     engine->m_dChirpStop = dialog.m_dChirpStop;
     engine->m_nWindowType = dialog.m_nWindowType;
     engine->m_nWeightingType = dialog.m_nWeighting;
-    engine->m_bCalibration = dialog.m_bCalibration;
-    engine->m_fCalibrationOffset = static_cast<float>(dialog.m_dOffset);
+    app.ApplyCalibrationOffset(dialog.m_bCalibration != 0, dialog.m_dOffset);
     engine->m_dImpulseLead = dialog.m_dDelayMs * 0.001;
     engine->m_dImpulseLength = dialog.m_dLengthMs * 0.001;
     // The MLS display and the analyser's display choose the analyser mode while MLS is on or the

@@ -187,12 +187,8 @@ bool CSoundIn::LayOutDisplayForSettings()
     CControlLock control(*this);
     if (m_bOpened.load())
         return true;
-    {
-        std::lock_guard lock(m_displayLock);
-        if (m_nRowsFftSize == m_nFftSize && m_nRowsLength == m_nDisplayLength)
-            return true;
-    }
-    // Every row of the new layout must fit, or the windows would have none to draw on.
+    // Every row of the new layout must fit, or the windows would have none to draw on. Rows of the
+    // same layout are no figures of this workspace either: they are cleared all the same.
     if (!GrowDisplayBuffers("load"))
         return false;
     std::lock_guard lock(m_displayLock);

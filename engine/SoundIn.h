@@ -654,9 +654,9 @@ public:
     // taken while the input stands still). Control side; takes the display lock.
     void ScalePublishedSpectrum(float factor);
     // After a workspace was opened while the input is closed, the rows still hold what was measured
-    // at the size before: they give way to a cleared display of the workspace's layout (the buffers
-    // grown to its size), which is published, so that the windows draw that size's axes, markers
-    // and readouts on it rather than the old spectrum or nothing. Rows of that layout already stay.
+    // before it, at its size or another: they give way to a cleared display of the workspace's
+    // layout (the buffers grown to its size), which is published, so that the windows draw that
+    // size's axes, markers and readouts on it rather than another run's spectrum or nothing.
     // False when the buffers could not grow (the user was told). Control side, input closed.
     bool LayOutDisplayForSettings();
     CDisplaySnapshotPublisher m_displaySnapshots;

@@ -65,6 +65,15 @@ QuickResult QuickCalibrationOffset(double levelDb, bool calibrationOn, double of
     return QuickResult::kDone;
 }
 
+bool SetOffset(CSoundIn& engine, bool on, double offsetDb)
+{
+    const float before = engine.m_bCalibration ? engine.m_fCalibrationOffset : 0.0f;
+    engine.m_fCalibrationOffset = static_cast<float>(offsetDb);
+    engine.m_dCalibrationGain = std::pow(10.0, offsetDb * 0.05);
+    engine.m_bCalibration = on ? 1 : 0;
+    return (on ? engine.m_fCalibrationOffset : 0.0f) != before;
+}
+
 }  // namespace calibration
 
 CLevelCalibration::CLevelCalibration(CSoundIn& engine, CInputChannelMatrix& windowChannels,

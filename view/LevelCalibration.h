@@ -40,6 +40,9 @@ QuickResult QuickCalibrationOffset(double levelDb, bool calibrationOn, double of
                                    double& newOffsetDb);
 // The largest offset in dB that the settings keep.
 inline constexpr double kMaxQuickOffsetDb = 200.0;
+// Switches the input's calibration and sets its offset (dB) and gain together; true when the offset
+// the intake applies changed, that is when the levels come in other units from now on.
+bool SetOffset(CSoundIn& engine, bool on, double offsetDb);
 
 }  // namespace calibration
 

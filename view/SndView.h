@@ -422,6 +422,9 @@ public:
     // Levels gathered before a calibration are in other units: the running figures of the engine
     // and of every window's own windows start afresh.
     void RestartFiguresInNewUnits();
+    // Every change of the engine's calibration offset goes through here: the engine takes it, and
+    // when the levels come in other units from now on, the figures restart in them.
+    void ApplyCalibrationOffset(bool on, double offsetDb);
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no
     // titles, x step and axis markers cleared.
     void ResetCustomPlot();

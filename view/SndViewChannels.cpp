@@ -128,6 +128,12 @@ void CSndView::RestartFiguresInNewUnits()
             view->m_pWindow->ForgetOwnedLevels();
 }
 
+void CSndView::ApplyCalibrationOffset(bool on, double offsetDb)
+{
+    if (calibration::SetOffset(m_engine, on, offsetDb))
+        RestartFiguresInNewUnits();
+}
+
 void CSndView::OnCalibrateLevels()
 {
     CViewSettings* settings = CurrentSettings();
@@ -177,10 +183,7 @@ void CSndView::OnQuickCalibration()
             frame->ShowMessage("The first channel shows no usable level: the calibration is left as it was.");
             return;
         }
-        m_engine.m_fCalibrationOffset = static_cast<float>(offset);
-        m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
-        m_engine.m_bCalibration = 1;
-        RestartFiguresInNewUnits();
+        ApplyCalibrationOffset(true, offset);
         if (m_pPlot->m_dataRange.m_bDecibel != 0 && m_pSettings)
         {
             double low = 0.3 * reference;

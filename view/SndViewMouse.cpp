@@ -646,11 +646,11 @@ void CSndView::CalibrateTo0dB(double v)
         return;
     const double offset = (m_engine.m_bCalibration ? m_engine.m_fCalibrationOffset : 0.0) - v;
     const double previous = m_engine.m_bCalibration ? m_engine.m_fCalibrationOffset : 0.0;
-    m_engine.m_fCalibrationOffset = static_cast<float>(offset);
-    m_engine.m_dCalibrationGain = std::pow(10.0, offset / 20.0);
-    m_engine.m_bCalibration = 1;
     if (m_engine.IsRunning())
+    {
+        ApplyCalibrationOffset(true, offset);
         return;
+    }
     // The held values change by what the new offset adds, in the plot's own units: a power display
     // (10 log) takes the square of the amplitude factor, so that the point reads 0 dB.
     const double logFactor = plot.m_dataRange.m_dLogFactor > 0.0 ? plot.m_dataRange.m_dLogFactor : 20.0;
@@ -659,6 +659,7 @@ void CSndView::CalibrateTo0dB(double v)
     const std::shared_ptr<const DisplaySnapshot> shown = m_engine.GetDisplaySnapshot();
     if (plot.m_pData != nullptr && plot.m_dataOwner == shown && plot.m_pData == shown->spectrum.data())
         m_engine.ScalePublishedSpectrum(factor);
+    ApplyCalibrationOffset(true, offset);
     SetupCurves();
     plot.ForceRedraw();
     RestartDisplay();

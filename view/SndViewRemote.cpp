@@ -761,9 +761,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         case 20006:
             if (!floatArg(1, f, kMaxRemoteDb))
                 break;
-            m_engine.m_fCalibrationOffset = f;
-            m_engine.m_dCalibrationGain = std::pow(10.0, 0.05 * f);
-            m_engine.m_bCalibration = f != 0.0f ? 1 : 0;
+            ApplyCalibrationOffset(f != 0.0f, f);
             break;
         case 20007:
             if (!intIn(1, v, 0, kMaxChannelMode))

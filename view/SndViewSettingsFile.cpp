@@ -361,14 +361,20 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             const int odd = ini.ReadInt(kThd, "Odd harmonics", (m_pSettings->m_nHarmonicsMask >> 1) & 1);
             m_pSettings->m_nHarmonicsMask = (even != 0 ? 1 : 0) | (odd != 0 ? 2 : 0);
         }
-        readKey(key);
         if (section == kSettings && name == "Calibration")
         {
+            // Switch and offset go in together, as every calibration does: the figures restart
+            // when the units change.
+            const int on = ini.ReadInt(kSettings, "Calibration", m_engine.m_bCalibration);
             const double offset =
                 ini.ReadDouble(kSettings, "Calibration offset", m_engine.m_fCalibrationOffset);
-            if (std::isfinite(offset) && std::fabs(offset) <= 200.0)
-                m_engine.m_fCalibrationOffset = static_cast<float>(offset);
+            ApplyCalibrationOffset(InRange(on, key) ? on != 0 : m_engine.m_bCalibration != 0,
+                                   std::isfinite(offset) && std::fabs(offset) <= 200.0
+                                       ? offset
+                                       : static_cast<double>(m_engine.m_fCalibrationOffset));
+            continue;
         }
+        readKey(key);
     }
     if (CViewFrame* frame = Frame())
     {

@@ -31,6 +31,7 @@
 #include "platform/ui/HelpService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/UiThread.h"
+#include "view/LevelCalibration.h"
 #include "view/ParamViewManager.h"
 #include "view/RemoteCommand.h"
 #include "view/SndView.h"
@@ -808,12 +809,7 @@ public:
     }
     void SetCalibrationOffset(double offset) override
     {
-        OnWindow(
-            [&]
-            {
-                m_engine.m_fCalibrationOffset = static_cast<float>(offset);
-                m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
-            });
+        OnWindow([&] { m_view.ApplyCalibrationOffset(m_engine.m_bCalibration != 0, offset); });
     }
     bool QuickCalibration() override
     {
@@ -1034,15 +1030,9 @@ public:
     // --- quick measurement report ---
     void SetCalibration(bool on, double offset) override
     {
-        const auto set = [this, on, offset]
-        {
-            m_engine.m_bCalibration = on ? 1 : 0;
-            m_engine.m_fCalibrationOffset = static_cast<float>(offset);
-            m_engine.m_dCalibrationGain = std::pow(10.0, offset * 0.05);
-        };
         // A window that closes waits for this thread: the engine, which outlives it, is set here.
-        if (!OnWindow(set))
-            set();
+        if (!OnWindow([this, on, offset] { m_view.ApplyCalibrationOffset(on, offset); }))
+            calibration::SetOffset(m_engine, on, offset);
     }
     double TriggerLevel() override
     {

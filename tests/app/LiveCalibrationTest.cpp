@@ -6,6 +6,7 @@
 #include "app/ChannelMatrixDlg.h"
 #include "app/MainFrame.h"
 #include "app/ReportCommands.h"
+#include "applications/ui/SndViewMeasurementHost.h"
 #include "applications/ui/SoundLevelStatisticsDlg.h"
 #include "dsp/Loudness.h"
 #include "engine/AudioInWave.h"
@@ -25,12 +26,16 @@
 #include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,6 +218,23 @@ protected:
         EXPECT_EQ(answer.m_shown, 1);
     }
     double ScaleDb() const { return GetEngineDisplayObjects().m_channels.GetChannel(0).m_dScaleDb; }
+    // The first window's sound-level statistics window (null when it is not open).
+    static CSoundLevelStatisticsDlg* StatisticsWindow()
+    {
+        CSoundLevelStatisticsDlg* statistics = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CSoundLevelStatisticsDlg*>(window))
+                statistics = found;
+        return statistics;
+    }
+    // The LAeq the statistics window shows (NaN when it shows none).
+    static double ShownLaeq(CSoundLevelStatisticsDlg& statistics)
+    {
+        double level = NAN;
+        std::sscanf(statistics.GetControlText(CSoundLevelStatisticsDlg::kIdLaeq).utf8_string().c_str(), "%lf",
+                    &level);
+        return level;
+    }
 
     std::unique_ptr<testsupport::AlsaTestConfig> m_alsa;
     std::vector<std::unique_ptr<testsupport::LoopedFifo>> m_inputs;
@@ -285,18 +307,9 @@ TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndRe
     m_engine.m_nBandAnalyzerMode = 3;
     Listen("tessarin_full");
     EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
-    CSoundLevelStatisticsDlg* statistics = nullptr;
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* found = dynamic_cast<CSoundLevelStatisticsDlg*>(window))
-            statistics = found;
+    CSoundLevelStatisticsDlg* statistics = StatisticsWindow();
     ASSERT_NE(statistics, nullptr);
-    const auto laeq = [&]
-    {
-        double level = NAN;
-        std::sscanf(statistics->GetControlText(CSoundLevelStatisticsDlg::kIdLaeq).utf8_string().c_str(),
-                    "%lf", &level);
-        return level;
-    };
+    const auto laeq = [&] { return ShownLaeq(*statistics); };
     // Some seconds of the uncalibrated level in the statistics.
     ASSERT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_seconds >= 4.0; }, 15000));
     EXPECT_NEAR(laeq(), -29.0, 0.5);
@@ -320,6 +333,67 @@ TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndRe
         PumpUntil([&] { return statistics->GetStatistics().m_seconds >= 1.0 && !std::isnan(laeq()); }, 8000));
     EXPECT_LT(statistics->GetStatistics().m_seconds, 4.0);
     EXPECT_NEAR(laeq(), 94.0, 0.3);
+}
+
+// However the calibration offset changes (a point of the plot set to 0 dB, the remote command, a
+// wizard's offset and its report's calibration, the FFT settings dialog), the levels come in other
+// units from then on: the statistics start afresh (their time and the histogram behind LA95) and
+// LAeq reads the new units at once, not a mixture with the levels before.
+TEST_F(LiveCalibrationTest, EveryWayOfSettingTheCalibrationOffsetRestartsTheStatistics)
+{
+    m_engine.m_nBandAnalyzerMode = 3;
+    Listen("tessarin_full");
+    EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
+    CSoundLevelStatisticsDlg* statistics = StatisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    std::atomic<int> stop{0};
+    const std::unique_ptr<CMeasurementHost> host =
+        MakeSndViewHostFactory(View(), m_home.File("reverb").string())(stop);
+    ASSERT_NE(host, nullptr);
+    const auto fftSettings = [this](double offset)
+    {
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                auto* on = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CFftPropertiesDlg::kIdCalibration));
+                ASSERT_NE(on, nullptr);
+                on->SetValue(true);
+                SetEditText(dialog, CFftPropertiesDlg::kIdOffset, platform::FormatC("%.1f", offset));
+            });
+        RunCommand(command_id::kSettings);
+    };
+    const struct
+    {
+        const char* way;
+        std::function<void()> calibrate;
+    } ways[] = {
+        {"remote command", [&] { View().RemoteSetCalibrationOffset(20.0); }},
+        {"wizard offset", [&] { host->SetCalibrationOffset(10.0); }},
+        {"report calibration", [&] { host->SetCalibration(true, 30.0); }},
+        {"FFT settings", [&] { fftSettings(5.0); }},
+        // The 1 kHz sine's point of the spectrum reads 0 dB: the offset moves by its level.
+        {"set to 0dB", [&] { View().SetTo0dBAt(1000.0); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.way);
+        // Some seconds of levels in the units before.
+        ASSERT_TRUE(PumpUntil([&] { return statistics->GetStatistics().m_seconds >= 3.0; }, 15000));
+        const double seconds = statistics->GetStatistics().m_seconds;
+        const std::uint32_t counted = statistics->GetStatistics().m_total;
+        ASSERT_GT(counted, 0U);
+        const double before = m_engine.m_bCalibration ? m_engine.m_fCalibrationOffset : 0.0;
+        way.calibrate();
+        ASSERT_EQ(m_engine.m_bCalibration, 1);
+        const double offset = m_engine.m_fCalibrationOffset;
+        ASSERT_GT(std::abs(offset - before), 1.0);
+        Pump(700);
+        EXPECT_LT(statistics->GetStatistics().m_seconds, seconds);
+        EXPECT_LT(statistics->GetStatistics().m_total, counted);
+        EXPECT_TRUE(
+            PumpUntil([&] { return std::abs(ShownLaeq(*statistics) - (-29.01 + offset)) <= 0.3; }, 8000))
+            << ShownLaeq(*statistics) << " at the offset " << offset;
+    }
 }
 
 // Plug-Ins > Loudness (sone) on the calibrated live input: a 1 kHz tone at 40, 60 and 80 dB reads

@@ -675,25 +675,16 @@ TEST_F(MeasuringDesktopTest, AReopenedWorkspaceShowsItsDeviceRateFftSizeAndMarke
 // A workspace saved while a 916 Hz tone was measured at 4096 points and reopened after the size was
 // set to 1024 while measuring: before Start the readout names no peak of the 1024-point spectrum on
 // the 4096-point scale (it read 229 Hz), the reopened plot is drawn, and Start measures the tone at
-// 916 Hz again.
-TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTheSpectrumBefore)
+// 916 Hz again. Reopened once more while measuring at its own size, it shows no peak of that run
+// either (it kept the tone's 916 Hz until Start).
+TEST_F(MeasuringDesktopTest, AReopenedWorkspaceReadsNoPeakOfTheSpectrumBefore)
 {
     constexpr double kToneHz = 916.0;
     constexpr int kRate = 44100;
-    // Two minutes of the tone at half of full scale, stereo 16 bits at the program's first rate.
-    const std::filesystem::path tone = m_home.File("tone.raw");
-    {
-        std::ofstream out(tone, std::ios::binary);
-        for (int frame = 0; frame < kRate * 120; ++frame)
-        {
-            const auto sample = static_cast<std::int16_t>(
-                std::lround(16384.0 * std::sin(2.0 * M_PI * kToneHz * frame / kRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        ASSERT_TRUE(out.good());
-    }
-    m_alsa.AddFileDevice("!default", tone, {});
+    // Two minutes of the tone at half of full scale.
+    ASSERT_TRUE(testsupport::CaptureSine(
+        m_alsa, m_home,
+        {.file = "tone.raw", .rate = kRate, .seconds = 120, .frequency = kToneHz, .keepPlayed = false}));
     m_alsa.Apply();
     const std::filesystem::path workspace = m_home.File("tone.wst");
     const std::string input = "Input: ALSA \"default\"";
@@ -729,6 +720,14 @@ TEST_F(MeasuringDesktopTest, AWorkspaceReopenedOverAnotherFftSizeReadsNoPeakOfTh
     EXPECT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
     EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
     EXPECT_TRUE(m_desktop.Running());
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "1 " + workspace.string()}, kMainTitle));
+    EXPECT_TRUE(WaitStatus(input, "44100", "4096")) << Panes();
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PeakFrequencyReading() == "no value"; }))
+        << "the workspace reopened at its own size reads a peak at " << PeakFrequencyReading();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-reopened-same-size.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    EXPECT_TRUE(WaitPeakFrequency(kToneHz, kRate / 4096.0)) << PeakFrequencyReading();
 }
 
 // A preset started while the statistics window is open: what it asks or tells lies above the

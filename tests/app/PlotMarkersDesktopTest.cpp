@@ -40,21 +40,8 @@ protected:
     {
         if (!testsupport::AlsaTestConfig::Available())
             GTEST_SKIP() << "no ALSA configuration on this machine";
-        // The capture device's samples: a 1 kHz sine at half of full scale, stereo 16 bits at the
-        // program's first rate, 44.1 kHz.
-        const std::filesystem::path input = m_home.File("sine.raw");
-        std::filesystem::create_directories(input.parent_path());
-        std::ofstream out(input, std::ios::binary);
-        constexpr int kRate = 44100;
-        for (int frame = 0; frame < kRate * 90; ++frame)
-        {
-            const auto sample = static_cast<std::int16_t>(
-                std::lround(16384.0 * std::sin(2.0 * M_PI * kSineHz * frame / kRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        out.close();
-        m_alsa.AddFileDevice("!default", input, m_home.File("played.raw"));
+        // The capture device's samples: a 1 kHz sine at half of full scale.
+        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 90, .frequency = kSineHz}));
         TessarinDesktopFixture::SetUp();
     }
 

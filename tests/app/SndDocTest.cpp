@@ -177,10 +177,11 @@ TEST_F(SndDocTest, RefusedFilesLeaveTheWorkspaceAsItWas)
     EXPECT_EQ(doc.m_strLastError, CSndDoc::kUnsupportedMessage);
 }
 
-// A workspace opened over a spectrum measured at another layout shows a cleared display of its own:
-// no row of the measured size passes for the workspace's (a 904 Hz peak at 1024 points would read
-// 226 Hz at 4096), and the windows have rows of that size to draw the axes and markers on. A file
-// refused after its engine block was read leaves the measured spectrum shown.
+// A workspace opened over a spectrum measured before shows a cleared display of its own: no row of
+// the measured size passes for the workspace's (a 904 Hz peak at 1024 points would read 226 Hz at
+// 4096), no run before it passes for its own at the same size, and the windows have rows of that
+// size to draw the axes and markers on. A file refused after its engine block was read leaves the
+// measured spectrum shown.
 TEST_F(SndDocTest, AReopenedWorkspaceShowsAClearedDisplayOfItsOwnLayout)
 {
     constexpr int kMeasuredFft = 1024;
@@ -196,6 +197,7 @@ TEST_F(SndDocTest, AReopenedWorkspaceShowsAClearedDisplayOfItsOwnLayout)
         {"larger FFT", 4096, 0, 2048},
         {"smaller FFT", 256, 0, 128},
         {"same FFT in scope mode", kMeasuredFft, 1, kMeasuredFft},
+        {"same FFT and mode", kMeasuredFft, 0, kMeasuredFft / 2},
     };
     // The engine's measurement at 1024 points: a peak in every row.
     const auto measure = [](CSoundIn& engine)

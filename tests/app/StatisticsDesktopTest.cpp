@@ -12,6 +12,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -34,20 +36,8 @@ protected:
     {
         if (!testsupport::AlsaTestConfig::Available())
             GTEST_SKIP() << "no ALSA configuration on this machine";
-        // Stereo 16 bits at the program's first rate, 44.1 kHz; longer than any of the tests runs.
-        const std::filesystem::path input = m_home.File("sine.raw");
-        std::filesystem::create_directories(input.parent_path());
-        std::ofstream out(input, std::ios::binary);
-        constexpr int kRate = 44100;
-        for (int frame = 0; frame < kRate * 240; ++frame)
-        {
-            const auto sample = static_cast<std::int16_t>(
-                std::lround(3276.8 * std::sin(2.0 * M_PI * 1000.0 * frame / kRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        out.close();
-        m_alsa.AddFileDevice("!default", input, m_home.File("played.raw"));
+        // 20 dB below full scale; longer than any of the tests runs.
+        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 240, .peak = 3276.8}));
         TessarinDesktopFixture::SetUp();
     }
 
@@ -138,6 +128,51 @@ TEST_F(StatisticsDesktopTest, AQuickCalibrationRestartsEveryFigureInTheCalibrate
     QuickCalibration("100");
     ExpectCalibratedPeak(100.0);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("statistics-calibrated-down.png")));
+}
+
+// A point of the plot set to 0 dB through the right-click menu calibrates the input as well: LA95 of
+// the logging run before, in the units before, does not stay beside the levels in the new ones.
+TEST_F(StatisticsDesktopTest, APointSetTo0dBRestartsEveryFigureInTheNewUnits)
+{
+    ASSERT_TRUE(Launch());
+    const auto statistics = m_desktop.WaitWindow(kStatistics);
+    ASSERT_TRUE(statistics);
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", "Start"}, kMainTitle));
+    ASSERT_TRUE(WaitLevel("LA95%", kUncalibratedLevel, 0.5)) << Figure("LA95%");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", "Stop"}, kMainTitle));
+    m_desktop.Settle(1500ms);
+    ASSERT_NEAR(Level("LA95%"), kUncalibratedLevel, 0.5) << Figure("LA95%");
+
+    // A point of the plot that no other window covers.
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    const std::vector<testsupport::DesktopWindow> windows = m_desktop.Windows();
+    std::optional<std::pair<int, int>> point;
+    for (int row = 1; row < 8 && !point; ++row)
+        for (int column = 1; column < 8 && !point; ++column)
+        {
+            const int x = plot->x + plot->width * column / 8;
+            const int y = plot->y + plot->height * row / 8;
+            bool covered = false;
+            for (const testsupport::DesktopWindow& window : windows)
+                covered = covered || (window.title.rfind(kMainTitle, 0) != 0 && window.Contains(x, y));
+            if (!covered)
+                point = {x, y};
+        }
+    ASSERT_TRUE(point) << "the tool windows cover the plot";
+    m_desktop.Click(point->first, point->second, 3);
+    const auto item = m_desktop.WaitControl("Set to 0dB");
+    ASSERT_TRUE(item) << "no menu on the right click";
+    m_desktop.Click(item->CenterX(), item->CenterY());
+
+    // The levels move by the point's level: far from the uncalibrated ones.
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::abs(Level("LAeq") - kUncalibratedLevel) > 3.0; }))
+        << Figure("LAeq");
+    m_desktop.Settle(1500ms);
+    EXPECT_EQ(Figure("LA95%"), "-- dB");
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("statistics-point-to-0dB.png")));
 }
 
 // A reopened workspace shows no figures of the run before it (its time and levels): the window

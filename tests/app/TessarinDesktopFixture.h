@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -50,6 +53,39 @@ inline std::optional<DesktopControl> WaitText(DesktopSession& desktop, const std
             return false;
         });
     return found;
+}
+
+// A sine as the capture device's samples: stereo 16 bits, both channels alike, raw in the home.
+struct CapturedSine
+{
+    std::string file = "sine.raw";
+    int rate = 44100;  // the program's first rate
+    int seconds = 60;
+    double frequency = 1000.0;
+    double peak = 16384.0;   // of 32768, full scale
+    bool keepPlayed = true;  // what the program plays goes to "played.raw" in the home, else nowhere
+};
+
+// Writes the sine and makes it what ALSA's default device captures (applied with the rest of the
+// configuration); false when the file could not be written whole.
+inline bool CaptureSine(AlsaTestConfig& alsa, const TempHome& home, const CapturedSine& sine)
+{
+    const std::filesystem::path input = home.File(sine.file);
+    std::filesystem::create_directories(input.parent_path());
+    std::ofstream out(input, std::ios::binary);
+    for (int frame = 0; frame < sine.rate * sine.seconds; ++frame)
+    {
+        const auto sample = static_cast<std::int16_t>(
+            std::lround(sine.peak * std::sin(2.0 * M_PI * sine.frequency * frame / sine.rate)));
+        out.write(reinterpret_cast<const char*>(&sample), 2);
+        out.write(reinterpret_cast<const char*>(&sample), 2);
+    }
+    out.close();
+    if (!out)
+        return false;
+    alsa.AddFileDevice("!default", input,
+                       sine.keepPlayed ? home.File("played.raw") : std::filesystem::path());
+    return true;
 }
 
 class TessarinDesktopFixture : public TempHomeTest

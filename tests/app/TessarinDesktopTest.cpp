@@ -33,20 +33,8 @@ protected:
     {
         if (!testsupport::AlsaTestConfig::Available())
             GTEST_SKIP() << "no ALSA configuration on this machine";
-        // A 1 kHz sine at -6 dB, 48 kHz stereo 16 bits, as the capture device's samples.
-        const std::filesystem::path input = m_home.File("input.raw");
-        {
-            std::ofstream out(input, std::ios::binary);
-            constexpr int kRate = 48000;
-            for (int i = 0; i < kRate * 60; ++i)
-            {
-                const auto v = static_cast<std::int16_t>(
-                    std::lround(16384.0 * std::sin(2.0 * M_PI * 1000.0 * i / kRate)));
-                out.write(reinterpret_cast<const char*>(&v), 2);
-                out.write(reinterpret_cast<const char*>(&v), 2);
-            }
-        }
-        m_alsa.AddFileDevice("!default", input, m_home.File("played.raw"));
+        // A 1 kHz sine at -6 dB, 48 kHz, as the capture device's samples.
+        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.file = "input.raw", .rate = 48000}));
         m_alsa.Apply();
         ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
     }
