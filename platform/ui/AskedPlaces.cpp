@@ -19,13 +19,15 @@ bool AskedPlaces::WasAsked(const wxPoint& place) const
     return std::find(m_asked.begin(), m_asked.end(), place) != m_asked.end();
 }
 
-bool AskedPlaces::IsUsersMove(const wxPoint& at, bool reported)
+void AskedPlaces::Stands(const wxPoint& at)
 {
     if (!m_asked.empty() && at == m_asked.back())
-    {
         m_bSeen = true;
-        return false;
-    }
+}
+
+bool AskedPlaces::IsUsersMove(const wxPoint& at, bool reported)
+{
+    Stands(at);
     return reported && m_bSeen && !WasAsked(at);
 }
 

@@ -25,6 +25,9 @@ public:
     void Ask(const wxPoint& place);
     bool Empty() const { return m_asked.empty(); }
     bool WasAsked(const wxPoint& place) const;
+    // The window stands at `at`: the window manager reports it there (also a report the toolkit
+    // hands on as no move, of the place the program gave the window last), or the program moved it.
+    void Stands(const wxPoint& at);
     // A move of the window to `at`, `reported` when the window manager tells where it put the window
     // (rather than the program's own move): whether the user moved it there. A place asked recently
     // never is the user's; another one is once the window has stood at the place asked last (until

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace platform::ui
 {
 namespace
@@ -21,6 +23,28 @@ bool Ask(GetStateCall call, void* widget)
 
 // GDK's event type of a window's configure notification.
 constexpr int kConfigureEvent = 13;
+
+using PlaceReport = std::function<void(int, int)>;
+
+int OnConfigureEvent(void* widget, void* /*event*/, void* data)
+{
+    using PositionCall = void (*)(void*, int*, int*);
+    static const auto position =
+        reinterpret_cast<PositionCall>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
+    int x = 0;
+    int y = 0;
+    if (position)
+    {
+        position(widget, &x, &y);
+        (*static_cast<PlaceReport*>(data))(x, y);
+    }
+    return 0;  // the toolkit's own handling goes on
+}
+
+void ForgetPlaceReport(void* data, void* /*closure*/)
+{
+    delete static_cast<PlaceReport*>(data);
+}
 
 }  // namespace
 
@@ -63,6 +87,17 @@ bool InConfigureReport(void* widget)
     const bool configure = typeOf(event) == kConfigureEvent && own && windowOf(event) == own;
     release(event);
     return configure;
+}
+
+void WatchPlaceReports(void* widget, std::function<void(int x, int y)> report)
+{
+    using Callback = void (*)();
+    using ConnectCall = unsigned long (*)(void*, const char*, Callback, void*, void (*)(void*, void*), int);
+    static const auto connect = reinterpret_cast<ConnectCall>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
+    if (!connect || !widget || !report)
+        return;
+    connect(widget, "configure-event", reinterpret_cast<Callback>(&OnConfigureEvent),
+            new PlaceReport(std::move(report)), &ForgetPlaceReport, 0);
 }
 
 void SetFirstLayoutSize(void* widget, int width, int height)

@@ -42,6 +42,20 @@ protected:
     std::optional<DesktopWindow> Launch(const std::vector<std::string>& variables = {})
     {
         EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY, variables));
+        return WaitStarted();
+    }
+    // Starts Tessarin while the window manager is held, as on a busy machine: the program shows and
+    // places its windows before the manager answers, and the manager's reports of them come late.
+    std::optional<DesktopWindow> LaunchUnderBusyManager()
+    {
+        EXPECT_TRUE(m_desktop.PauseManager());
+        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
+        m_desktop.WaitSettled(std::chrono::seconds(30));
+        EXPECT_TRUE(m_desktop.ResumeManager());
+        return WaitStarted();
+    }
+    std::optional<DesktopWindow> WaitStarted()
+    {
         auto frame = m_desktop.WaitWindow(kMainTitle);
         EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
         // Start-up is over when the readout is there and the window manager has placed everything.
@@ -592,37 +606,45 @@ TEST_F(TessarinDesktopTest, AStartInTheLastStatePutsTheMainWindowAtItsStoredRect
 // afterwards it goes along at the same distance.
 TEST_F(TessarinDesktopTest, AReadoutTheUserMovedStaysWhereDroppedAndFollowsTheMainWindow)
 {
-    const auto frame = Launch();
-    ASSERT_TRUE(frame);
-    const auto readout = m_desktop.WaitWindow("Measurement V:1 ");
-    ASSERT_TRUE(readout);
-    const DesktopWindow placed = m_desktop.Frame(*readout);
-    const auto outerOf = [&](unsigned long id)
+    // Also after a start under a busy window manager: its reports of the places asked come late,
+    // and the toolkit hands on none of them as a move to the last place asked (the readout stands
+    // there already).
+    for (const bool busyManager : {false, true})
     {
-        m_desktop.Settle(std::chrono::milliseconds(1500));
-        const auto now = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == id; });
-        EXPECT_TRUE(now);
-        return now ? m_desktop.Frame(*now) : DesktopWindow{};
-    };
+        SCOPED_TRACE(busyManager ? "window manager busy at the start" : "window manager at hand");
+        const auto frame = busyManager ? LaunchUnderBusyManager() : Launch();
+        ASSERT_TRUE(frame);
+        const auto readout = m_desktop.WaitWindow("Measurement V:1 ");
+        ASSERT_TRUE(readout);
+        const DesktopWindow placed = m_desktop.Frame(*readout);
+        const auto outerOf = [&](unsigned long id)
+        {
+            m_desktop.Settle(std::chrono::milliseconds(1500));
+            const auto now = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == id; });
+            EXPECT_TRUE(now);
+            return now ? m_desktop.Frame(*now) : DesktopWindow{};
+        };
 
-    // Its title bar dragged 200 pixels left and 150 down.
-    const int grabX = placed.x + placed.width / 2;
-    const int grabY = placed.y + (readout->y - placed.y) / 2;
-    m_desktop.Drag(grabX, grabY, grabX - 200, grabY + 150);
-    const DesktopWindow dropped = outerOf(readout->id);
-    EXPECT_EQ(dropped.x, placed.x - 200);
-    EXPECT_EQ(dropped.y, placed.y + 150);
+        // Its title bar dragged 200 pixels left and 150 down.
+        const int grabX = placed.x + placed.width / 2;
+        const int grabY = placed.y + (readout->y - placed.y) / 2;
+        m_desktop.Drag(grabX, grabY, grabX - 200, grabY + 150);
+        const DesktopWindow dropped = outerOf(readout->id);
+        EXPECT_EQ(dropped.x, placed.x - 200);
+        EXPECT_EQ(dropped.y, placed.y + 150);
 
-    // The main window's title bar dragged 60 pixels right and 40 down.
-    const DesktopWindow main = m_desktop.Frame(*frame);
-    const int mainX = main.x + main.width / 4;
-    const int mainY = main.y + (frame->y - main.y) / 2;
-    m_desktop.Drag(mainX, mainY, mainX + 60, mainY + 40);
-    const DesktopWindow mainDropped = outerOf(frame->id);
-    const DesktopWindow followed = outerOf(readout->id);
-    EXPECT_EQ(followed.x - dropped.x, mainDropped.x - main.x);
-    EXPECT_EQ(followed.y - dropped.y, mainDropped.y - main.y);
-    EXPECT_NE(mainDropped.x, main.x) << "the main window did not move";
+        // The main window's title bar dragged 60 pixels right and 40 down.
+        const DesktopWindow main = m_desktop.Frame(*frame);
+        const int mainX = main.x + main.width / 4;
+        const int mainY = main.y + (frame->y - main.y) / 2;
+        m_desktop.Drag(mainX, mainY, mainX + 60, mainY + 40);
+        const DesktopWindow mainDropped = outerOf(frame->id);
+        const DesktopWindow followed = outerOf(readout->id);
+        EXPECT_EQ(followed.x - dropped.x, mainDropped.x - main.x);
+        EXPECT_EQ(followed.y - dropped.y, mainDropped.y - main.y);
+        EXPECT_NE(mainDropped.x, main.x) << "the main window did not move";
+        ASSERT_EQ(m_desktop.Terminate(), 0);
+    }
 }
 
 // After a workspace is opened through the menu, the keyboard is with the program's main window:

@@ -481,12 +481,24 @@ void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std
     m_pRoomAcoustics = new CRoomAcousticDlg(&m_pView->GetRoomAcousticResults(0));
     m_pWowAndFlutter = new CFlutrixResultsDlg();
     PlaceReadouts();
-    for (CMeasurementsDlg* readout : m_readouts)
-        readout->Bind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
+    const wxWeakRef<CSndViewWindow> self(this);
+    for (std::size_t k = 0; k < m_readouts.size(); ++k)
+    {
+        m_readouts[k]->Bind(wxEVT_MOVE, &CSndViewWindow::OnReadoutMove, this);
+        // Under load the toolkit handles the manager's report of a place asked only once the
+        // program has moved the readout there itself (a late report gives where the window is
+        // now), and hands it on as no move: without it a drag would count as the manager's.
+        platform::ui::WatchPlaceReports(m_readouts[k]->GetHandle(),
+                                        [self, k](int x, int y)
+                                        {
+                                            if (self && self->m_readouts[k] && !self->m_readoutMoved[k] &&
+                                                platform::ui::IsMapped(self->m_readouts[k]->GetHandle()))
+                                                self->m_readoutAsked[k].Stands(wxPoint(x, y));
+                                        });
+    }
     // The first readout grows to the left for its texts: the owned windows placed beside it make
     // room. The readout goes only after this window (its destruction is delayed): a size it reports
     // in between reaches nothing.
-    const wxWeakRef<CSndViewWindow> self(this);
     m_readouts[0]->Bind(wxEVT_SIZE,
                         [self](wxSizeEvent& event)
                         {

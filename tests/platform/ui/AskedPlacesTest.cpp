@@ -16,7 +16,8 @@ enum class Step
 {
     Ask,     // the program asks for the place
     Report,  // the window manager reports the window there
-    Move     // the program's own move event at the place
+    Move,    // the program's own move event at the place
+    Stands   // a report the toolkit hands on as no move (the window was moved there already)
 };
 
 struct Event
@@ -63,6 +64,10 @@ const Case kCases[] = {
      {{Step::Ask, kB}, {Step::Move, kB}, {Step::Report, kDrop, true}}},
     {"the program's own move elsewhere is not the user's",
      {{Step::Ask, kB}, {Step::Report, kB}, {Step::Move, kDrop}}},
+    {"a report of the place asked last that the toolkit hands on as no move, then a drag",
+     {{Step::Ask, kA}, {Step::Ask, kB}, {Step::Report, kA}, {Step::Stands, kB}, {Step::Report, kDrop, true}}},
+    {"a window standing at an earlier place asked has not reached the last one",
+     {{Step::Ask, kA}, {Step::Ask, kB}, {Step::Stands, kA}, {Step::Report, kDrop}}},
     {"a place asked again is the last one asked",
      {{Step::Ask, kA},
       {Step::Ask, kB},
@@ -81,9 +86,9 @@ TEST(AskedPlacesTest, TellsReportsOfPlacesAskedFromTheUsersMove)
         for (const Event& event : c.events)
         {
             ++n;
-            if (event.step == Step::Ask)
+            if (event.step == Step::Ask || event.step == Step::Stands)
             {
-                places.Ask(event.at);
+                event.step == Step::Ask ? places.Ask(event.at) : places.Stands(event.at);
                 continue;
             }
             EXPECT_EQ(places.IsUsersMove(event.at, event.step == Step::Report), event.users)
