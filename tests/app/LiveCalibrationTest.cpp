@@ -227,6 +227,15 @@ protected:
                 statistics = found;
         return statistics;
     }
+    // The uncalibrated 1 kHz sine on the live input, with the band analysers beside the spectrum (as
+    // the presets have them) feeding the statistics window; that window, null when it is not open.
+    CSoundLevelStatisticsDlg* ListenWithStatistics()
+    {
+        m_engine.m_nBandAnalyzerMode = 3;
+        Listen("tessarin_full");
+        EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
+        return StatisticsWindow();
+    }
     // The LAeq the statistics window shows (NaN when it shows none).
     static double ShownLaeq(CSoundLevelStatisticsDlg& statistics)
     {
@@ -302,12 +311,7 @@ TEST_F(LiveCalibrationTest, SoundLevelCalibrationMakesTheReadoutReadDecibelsSpl)
 // curve, and the readout names sound pressure level instead of a voltage.
 TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndReadsDbSpl)
 {
-    // The band analysers run beside the spectrum (as the presets have them): they feed the
-    // statistics window.
-    m_engine.m_nBandAnalyzerMode = 3;
-    Listen("tessarin_full");
-    EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
-    CSoundLevelStatisticsDlg* statistics = StatisticsWindow();
+    CSoundLevelStatisticsDlg* statistics = ListenWithStatistics();
     ASSERT_NE(statistics, nullptr);
     const auto laeq = [&] { return ShownLaeq(*statistics); };
     // Some seconds of the uncalibrated level in the statistics.
@@ -341,10 +345,7 @@ TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndRe
 // LAeq reads the new units at once, not a mixture with the levels before.
 TEST_F(LiveCalibrationTest, EveryWayOfSettingTheCalibrationOffsetRestartsTheStatistics)
 {
-    m_engine.m_nBandAnalyzerMode = 3;
-    Listen("tessarin_full");
-    EXPECT_NEAR(ReadoutNear(-29.01), -29.0, 0.15);
-    CSoundLevelStatisticsDlg* statistics = StatisticsWindow();
+    CSoundLevelStatisticsDlg* statistics = ListenWithStatistics();
     ASSERT_NE(statistics, nullptr);
     std::atomic<int> stop{0};
     const std::unique_ptr<CMeasurementHost> host =
