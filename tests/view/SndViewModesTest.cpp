@@ -557,12 +557,7 @@ protected:
     CSndView& StoppedWithItsFirstPicture(int& first)
     {
         CSndView& view = MakeView();
-        FakeViewWindow& window = Window(0);
-        window.m_pView = &view;
-        window.m_bPaint = true;
-        m_engine.m_bProcessingEnabled.store(1);
-        view.OnIdle();
-        first = window.m_nDraws;
+        first = DrawFirstPicture(view).m_nDraws;
         EXPECT_GE(first, 1) << "the first picture";
         return view;
     }

@@ -541,11 +541,7 @@ TEST_F(SndViewOverlays, OverlaysAreDrawnThroughThePlotHooks)
 TEST_F(SndViewOverlays, AStoppedWindowDrawsEveryOverlayChangeWhole)
 {
     CSndView& view = MakeSpectrumView();
-    FakeViewWindow& window = Window(0);
-    window.m_pView = &view;
-    window.m_bPaint = true;
-    m_engine.m_bProcessingEnabled.store(1);
-    view.OnIdle();
+    FakeViewWindow& window = DrawFirstPicture(view);
     CProdTestItems& items = GetProdTestItems();
     const std::string saved = items.m_strLimitFolder;
     items.m_strLimitFolder = m_dir.string();

@@ -310,6 +310,17 @@ protected:
         for (int i = 0; i < count; ++i)
             MakeView();
     }
+    // The first window paints, and its stopped view draws its first picture on its idle turn; that
+    // window.
+    FakeViewWindow& DrawFirstPicture(CSndView& view)
+    {
+        FakeViewWindow& window = Window(0);
+        window.m_pView = &view;
+        window.m_bPaint = true;
+        m_engine.m_bProcessingEnabled.store(1);
+        view.OnIdle();
+        return window;
+    }
     CSndView& View(int i) { return *m_views.at(static_cast<std::size_t>(i)).view; }
     FakeViewWindow& Window(int i) { return *m_views.at(static_cast<std::size_t>(i)).window; }
     CViewSettings& Settings(int i) { return *View(i).GetSettings(); }
