@@ -423,7 +423,8 @@ public:
     // and of every window's own windows start afresh.
     void RestartFiguresInNewUnits();
     // Every change of the engine's calibration offset goes through here: the engine takes it, and
-    // when the levels come in other units from now on, the figures restart in them.
+    // when the levels come in other units from now on, the figures restart in them and every
+    // window's level unit names them.
     void ApplyCalibrationOffset(bool on, double offsetDb);
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no
     // titles, x step and axis markers cleared.
@@ -838,6 +839,11 @@ public:
     std::string m_strCaptureYTitle;
     std::string GetXTitle(int mode) const;
     std::string GetXUnit(int mode) const;
+    // Whether the mode's levels in dB are sound pressure levels (the input is calibrated against a
+    // sound level) rather than levels of the input's volts.
+    bool ShowsSoundPressureLevels(int mode) const;
+    // A level unit that follows the calibration at once, not only at the next set-up of the axes.
+    void FollowCalibrationInLevelUnit();
     // False (outputs unchanged) when a curve has no data.
     bool ComputeYAutoRange(double* yMin, double* yMax) const;
     void OnYAutoScale();

@@ -321,12 +321,7 @@ int CSndView::SetupAxes()
     if (yUnit == "dB" && !record.m_bLogY && mode != viewmode::kFrequencySweepResults &&
         mode != viewmode::kLevelSweepResults)
         yUnit.clear();
-    // Levels calibrated against a sound level are sound pressure levels, not volts.
-    if (yUnit == "dB" && mode != viewmode::kFrequencySweepResults && mode != viewmode::kLevelSweepResults &&
-        !viewmode::IsImpulsePlot(mode) &&
-        (m_engine.m_bCalibration != 0 ||
-         GetEngineDisplayObjects().m_channels.GetChannel(0).m_nCalibrationKind ==
-             Cchannel_settings::kCalibratedSoundLevel))
+    if (yUnit == "dB" && ShowsSoundPressureLevels(mode))
         yUnit = "dB SPL";
     record.m_strYUnit = yUnit;
     record.m_strXUnit = GetXUnit(mode);
@@ -448,6 +443,23 @@ int CSndView::SetupAxes()
     m_nProgressCounter = 0;
     m_engine.m_bProcessingEnabled.store(processing);
     return 1;
+}
+
+bool CSndView::ShowsSoundPressureLevels(int mode) const
+{
+    return mode != viewmode::kFrequencySweepResults && mode != viewmode::kLevelSweepResults &&
+           !viewmode::IsImpulsePlot(mode) &&
+           (m_engine.m_bCalibration != 0 || GetEngineDisplayObjects().m_channels.GetChannel(0).m_nCalibrationKind ==
+                                                 Cchannel_settings::kCalibratedSoundLevel);
+}
+
+void CSndView::FollowCalibrationInLevelUnit()
+{
+    if (!m_pSettings)
+        return;
+    std::string& unit = m_pSettings->m_Axes.m_strYUnit;
+    if (unit == "dB" || unit == "dB SPL")
+        unit = ShowsSoundPressureLevels(GetViewMode()) ? "dB SPL" : "dB";
 }
 
 std::string CSndView::GetYTitle(int mode) const

@@ -130,8 +130,11 @@ void CSndView::RestartFiguresInNewUnits()
 
 void CSndView::ApplyCalibrationOffset(bool on, double offsetDb)
 {
-    if (calibration::SetOffset(m_engine, on, offsetDb))
-        RestartFiguresInNewUnits();
+    if (!calibration::SetOffset(m_engine, on, offsetDb))
+        return;
+    RestartFiguresInNewUnits();
+    for (CSndView* view : m_document.GetViews())
+        view->FollowCalibrationInLevelUnit();
 }
 
 void CSndView::OnCalibrateLevels()

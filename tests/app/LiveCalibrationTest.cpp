@@ -341,8 +341,9 @@ TEST_F(LiveCalibrationTest, CalibrationRestartsTheStatisticsRescalesTheAxisAndRe
 
 // However the calibration offset changes (a point of the plot set to 0 dB, the remote command, a
 // wizard's offset and its report's calibration, the FFT settings dialog), the levels come in other
-// units from then on: the statistics start afresh (their time and the histogram behind LA95) and
-// LAeq reads the new units at once, not a mixture with the levels before.
+// units from then on: the statistics start afresh (their time and the histogram behind LA95), LAeq
+// reads the new units at once, not a mixture with the levels before, and the readout names sound
+// pressure levels instead of volts.
 TEST_F(LiveCalibrationTest, EveryWayOfSettingTheCalibrationOffsetRestartsTheStatistics)
 {
     CSoundLevelStatisticsDlg* statistics = ListenWithStatistics();
@@ -394,6 +395,10 @@ TEST_F(LiveCalibrationTest, EveryWayOfSettingTheCalibrationOffsetRestartsTheStat
         EXPECT_TRUE(
             PumpUntil([&] { return std::abs(ShownLaeq(*statistics) - (-29.01 + offset)) <= 0.3; }, 8000))
             << ShownLaeq(*statistics) << " at the offset " << offset;
+        // The readout names the new units at once, not from the next start on.
+        const auto level = [&] { return View().GetReadoutTexts(0).Text(CReadoutTexts::kLevelValue); };
+        EXPECT_TRUE(PumpUntil([&] { return level().find("dB SPL") != std::string::npos; }, 3000)) << level();
+        EXPECT_EQ(level().find('V'), std::string::npos) << level();
     }
 }
 
