@@ -97,10 +97,16 @@ void UpdateRecentFile(CMainFrame& frame, int id, wxUpdateUIEvent& event)
                          : wxString::FromUTF8(GetText(kTextRecentFile)));
 }
 
-void FilePrint(CMainFrame& frame, int)
+void FilePrint(CMainFrame& frame, int id)
 {
-    if (CSndViewWindow* window = frame.GetActiveViewWindow())
-        window->Print(frame.GetPrintData(), true);
+    CSndViewWindow* window = frame.GetActiveViewWindow();
+    if (!window)
+        return;
+    // The print dialog's "Preview" button leads to the program's own preview of the page.
+    bool previewAsked = false;
+    window->Print(frame.GetPrintData(), true, &previewAsked);
+    if (previewAsked)
+        FilePrintPreview(frame, id);
 }
 
 void FilePrintPreview(CMainFrame& frame, int)

@@ -101,25 +101,34 @@ bool CSndViewWindow::SavePlotPicture(const std::string& path)
     return SavePlotImage(path, platform::ImageFormat::Png);
 }
 
-bool CSndViewWindow::Print(wxPrintData& data, bool prompt)
+bool CSndViewWindow::Print(wxPrintData& data, bool prompt, bool* previewAsked)
 {
     wxPrintDialogData dialogData(data);
     wxPrinter printer(&dialogData);
     CSndViewPrintout printout(*m_pView);
     bool printed = false;
+    bool preview = false;
     {
         // Without a dialog nobody is there to read the toolkit's error window.
         std::unique_ptr<wxLogNull> quiet;
         std::unique_ptr<PdfFileExport> toFile;
+        std::unique_ptr<PrintDialogPreview> previewButton;
         if (!prompt)
         {
             quiet = std::make_unique<wxLogNull>();
             toFile = std::make_unique<PdfFileExport>(data);
         }
+        else
+            previewButton = std::make_unique<PrintDialogPreview>();
         printed = printer.Print(this, &printout, prompt);
+        preview = previewButton && previewButton->Asked();
     }
     // A job that stopped before its end must not leave the screen paint thinking it prints.
     m_pView->m_bRendering = 0;
+    if (preview)
+        printed = false;
+    if (previewAsked != nullptr)
+        *previewAsked = preview;
     if (printed)
         data = printer.GetPrintDialogData().GetPrintData();
     return printed;

@@ -224,10 +224,136 @@ bool SetPrintToPdfFile(wxPrintData& data, const std::filesystem::path& pdf)
     data.SetFilename(wxString::FromUTF8(std::filesystem::absolute(pdf).string()));
     return true;
 }
+
+namespace
+{
+
+// The signal functions of the toolkit's object system and the few print-preview and drawing
+// functions that the preview button's handling needs, taken from the libraries loaded already.
+struct GtkPreviewFunctions
+{
+    using Handler = void (*)();
+    using Connect = unsigned long (*)(void* instance, const char* signal, Handler handler, void* data,
+                                      void* destroyData, int flags);
+    using IdleAdd = unsigned (*)(int (*function)(void*), void* data);
+    using EndPreview = void (*)(void* preview);
+    using GetCairo = void* (*)(void* context);
+    using SetCairo = void (*)(void* context, void* cairo, double dpiX, double dpiY);
+    using SurfaceCreate = void* (*)(int format, int width, int height);
+    using CairoCreate = void* (*)(void* surface);
+    using Destroy = void (*)(void* object);
+
+    template <typename Function>
+    static Function Find(const char* name)
+    {
+        return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+    }
+
+    Connect connect = Find<Connect>("g_signal_connect_data");
+    IdleAdd idleAdd = Find<IdleAdd>("g_idle_add");
+    EndPreview endPreview = Find<EndPreview>("gtk_print_operation_preview_end_preview");
+    GetCairo getCairo = Find<GetCairo>("gtk_print_context_get_cairo_context");
+    SetCairo setCairo = Find<SetCairo>("gtk_print_context_set_cairo_context");
+    SurfaceCreate surfaceCreate = Find<SurfaceCreate>("cairo_image_surface_create");
+    CairoCreate cairoCreate = Find<CairoCreate>("cairo_create");
+    Destroy cairoDestroy = Find<Destroy>("cairo_destroy");
+    Destroy surfaceDestroy = Find<Destroy>("cairo_surface_destroy");
+
+    bool Available() const
+    {
+        return connect && idleAdd && endPreview && getCairo && setCairo && surfaceCreate && cairoCreate &&
+               cairoDestroy && surfaceDestroy;
+    }
+};
+
+const GtkPreviewFunctions& PreviewFunctions()
+{
+    static const GtkPreviewFunctions functions;
+    return functions;
+}
+
+}  // namespace
+
+class PrintDialogPreview::Hook : public wxModalDialogHook
+{
+public:
+    Hook() { Register(); }
+    ~Hook() override { Unregister(); }
+
+    bool m_bAsked = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* printDialog = dynamic_cast<wxGtkPrintDialog*>(dialog);
+        const GtkPreviewFunctions& gtk = PreviewFunctions();
+        if (printDialog == nullptr || !gtk.Available())
+            return wxID_NONE;
+        wxPrintData data = printDialog->GetPrintDialogData().GetPrintData();
+        auto* native = dynamic_cast<wxGtkPrintNativeData*>(data.GetNativeData());
+        if (native == nullptr || native->GetPrintJob() == nullptr)
+            return wxID_NONE;
+        GtkPrintOperation* operation = native->GetPrintJob();
+        gtk.connect(operation, "preview", reinterpret_cast<GtkPreviewFunctions::Handler>(&Hook::OnPreview), this,
+                    nullptr, 0);
+        gtk.connect(operation, "ready", reinterpret_cast<GtkPreviewFunctions::Handler>(&Hook::OnReady), this,
+                    nullptr, 0);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    // The button was pressed: the preview is taken over here, so the toolkit starts no viewer. It
+    // lays the pages out on the print context's drawing surface first, which must be there.
+    static int OnPreview(void* /*operation*/, void* /*preview*/, void* context, void* /*parent*/, void* self)
+    {
+        const GtkPreviewFunctions& gtk = PreviewFunctions();
+        if (gtk.getCairo(context) == nullptr)
+        {
+            constexpr int kFormatRgb24 = 1;
+            void* surface = gtk.surfaceCreate(kFormatRgb24, 1, 1);
+            void* cairo = gtk.cairoCreate(surface);
+            gtk.setCairo(context, cairo, 72.0, 72.0);
+            gtk.cairoDestroy(cairo);
+            gtk.surfaceDestroy(surface);
+        }
+        static_cast<Hook*>(self)->m_bAsked = true;
+        return 1;
+    }
+    // The pages are laid out: the preview ends at once (once the toolkit has left its signal),
+    // which ends the print run without printing.
+    static void OnReady(void* preview, void* /*context*/, void* /*self*/)
+    {
+        PreviewFunctions().idleAdd(&Hook::EndPreview, preview);
+    }
+    static int EndPreview(void* preview)
+    {
+        PreviewFunctions().endPreview(preview);
+        return 0;
+    }
+};
+
+PrintDialogPreview::PrintDialogPreview() : m_pHook(std::make_unique<Hook>()) {}
+
+bool PrintDialogPreview::Asked() const
+{
+    return m_pHook->m_bAsked;
+}
 #else
 class PdfFileExport::Hook
 {
 };
+
+class PrintDialogPreview::Hook
+{
+};
+
+PrintDialogPreview::PrintDialogPreview() {}
+
+bool PrintDialogPreview::Asked() const
+{
+    return false;
+}
 
 PdfFileExport::PdfFileExport(const wxPrintData&) {}
 
@@ -238,3 +364,4 @@ bool SetPrintToPdfFile(wxPrintData&, const std::filesystem::path&)
 #endif
 
 PdfFileExport::~PdfFileExport() = default;
+PrintDialogPreview::~PrintDialogPreview() = default;

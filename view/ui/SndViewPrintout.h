@@ -68,3 +68,22 @@ private:
     class Hook;
     std::unique_ptr<Hook> m_pHook;
 };
+
+// The toolkit's print dialog has a "Preview" button whose own preview hands the page to an outside
+// PDF viewer, which shows nothing at all where none is installed. While an object of this class
+// lives, that button ends the dialog instead and Asked() says so, so that the caller can show the
+// program's own print preview.
+class PrintDialogPreview
+{
+public:
+    PrintDialogPreview();
+    ~PrintDialogPreview();
+    PrintDialogPreview(const PrintDialogPreview&) = delete;
+    PrintDialogPreview& operator=(const PrintDialogPreview&) = delete;
+
+    bool Asked() const;
+
+private:
+    class Hook;
+    std::unique_ptr<Hook> m_pHook;
+};

@@ -184,8 +184,9 @@ public:
     // configuration folder. False (the user told why) when the clipboard refused it.
     bool OnEditCopy();
     // Prints the view on one page through the toolkit's printing; with prompt false the print
-    // data decide the printer or the file. False when nothing was printed.
-    bool Print(wxPrintData& data, bool prompt);
+    // data decide the printer or the file. False when nothing was printed. With the dialog, its
+    // "Preview" button ends it without printing and sets previewAsked (when given).
+    bool Print(wxPrintData& data, bool prompt, bool* previewAsked = nullptr);
     bool SavePlotPicture(const std::string& path) override;
     // Remote records run on the user-interface thread; a call for a window destroyed meanwhile is
     // dropped.

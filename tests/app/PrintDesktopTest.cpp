@@ -1,0 +1,84 @@
+// File > Print as a person meets it: the toolkit's print dialog over the measurement window, and
+// its "Preview" button, which shows the program's own preview of the page. The toolkit's own
+// preview would write the page to a temporary PDF file and hand it to an outside viewer, which
+// shows nothing where none is installed; the program's temporary folder stays empty.
+#include "tests/app/TessarinDesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
+
+class PrintDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::AlsaTestConfig::Available())
+            GTEST_SKIP() << "no ALSA configuration on this machine";
+        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {}));
+        TessarinDesktopFixture::SetUp();
+    }
+
+    // Tessarin with a temporary folder of its own, waiting for its main window.
+    bool LaunchWithTemporaryFolder()
+    {
+        std::filesystem::create_directories(m_temporary);
+        if (!m_desktop.Launch(TESSARIN_BINARY, {"TMPDIR=" + m_temporary.string()}))
+            return false;
+        if (!m_desktop.WaitWindow("Halvek - ") || !m_desktop.WaitControl("File"))
+            return false;
+        m_desktop.WaitSettled(30s);
+        m_desktop.Settle(1500ms);
+        return true;
+    }
+
+    std::vector<std::string> TemporaryFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temporary))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::filesystem::path m_temporary = m_home.File("tmp");
+};
+
+TEST_F(PrintDesktopTest, ThePrintDialogsPreviewButtonShowsTheProgramsPrintPreview)
+{
+    ASSERT_TRUE(LaunchWithTemporaryFolder()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Print..."}, "Halvek - "));
+    const auto dialog =
+        m_desktop.WaitWindowWhere([](const DesktopWindow& window) { return window.title == "Print"; });
+    ASSERT_TRUE(dialog) << "File > Print shows no print dialog";
+    ASSERT_TRUE(m_desktop.WaitFocus(*dialog));
+    ASSERT_TRUE(m_desktop.ClickControl("Preview", "Print")) << "the print dialog has no Preview button";
+
+    const auto preview = m_desktop.WaitWindow("Print Preview", 20s);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-print-dialog-preview.png")));
+    ASSERT_TRUE(preview) << "the print dialog's Preview button shows nothing";
+    bool dialogOpen = false;
+    for (const DesktopWindow& window : m_desktop.Windows())
+        dialogOpen = dialogOpen || window.title == "Print";
+    EXPECT_FALSE(dialogOpen) << "the print dialog stays open under the preview";
+    std::string written;
+    for (const std::string& name : TemporaryFiles())
+        written += " " + name;
+    EXPECT_TRUE(written.empty()) << "a page was written for an outside viewer:" << written;
+
+    // The preview is the program's own window: it closes, and the program goes on.
+    m_desktop.CloseByManager(preview->id);
+    EXPECT_TRUE(m_desktop.WaitWindowGone("Print Preview"));
+    EXPECT_TRUE(m_desktop.WaitWindow("Halvek - "));
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+}  // namespace
