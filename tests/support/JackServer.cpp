@@ -6,19 +6,195 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+namespace
+{
+
+constexpr char kShmFolder[] = "/dev/shm";
+constexpr char kNamePrefix[] = "tessarin_test_";
+
+// Where `program` is on the PATH; empty when it is nowhere. Looked up before forking, so that the
+// child only calls what is safe between fork and exec.
+std::string FindOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();)
+    {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs `path` with its output thrown away, as a child that the kernel kills (SIGKILL) when the
+// thread that forked it ends: a server then ends with its test process however that ends (exit()
+// or _exit() without Stop, a crash, SIGKILL, CTest's time limit), where a server that outlives its
+// test keeps a place of the JACK registry's eight for good.
+pid_t ForkBound(const std::string& path, const std::vector<char*>& argv)
+{
+    const pid_t parent = getpid();
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // A parent that died before the request was made has its child adopted already.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+            _exit(127);
+        if (quiet >= 0)
+        {
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+        }
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    if (quiet >= 0)
+        close(quiet);
+    return pid;
+}
+
+// The main thread ends only with the process: a server forked on it lasts as long as its test.
+bool OnMainThread()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+// Runs `work` on a thread that lasts as long as the process: a server forked by a thread that
+// ends before its test does would die with that thread.
+pid_t OnLastingThread(const std::function<pid_t()>& work)
+{
+    struct Lasting
+    {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::function<void()> task;
+    };
+    // Never freed: its thread waits on it until the process ends.
+    static Lasting* const lasting = []
+    {
+        auto* state = new Lasting;
+        std::thread(
+            [state]
+            {
+                std::unique_lock lock(state->lock);
+                for (;;)
+                {
+                    state->wake.wait(lock, [state] { return static_cast<bool>(state->task); });
+                    state->task();
+                    state->task = nullptr;
+                    state->wake.notify_all();
+                }
+            })
+            .detach();
+        return state;
+    }();
+    std::packaged_task<pid_t()> task(work);
+    std::future<pid_t> result = task.get_future();
+    {
+        std::unique_lock lock(lasting->lock);
+        lasting->wake.wait(lock, [] { return !lasting->task; });
+        lasting->task = [&task] { task(); };
+        lasting->wake.notify_all();
+    }
+    return result.get();
+}
+
+// Whether a server still listens on its socket (jack_<server>_<uid>_0).
+bool Listens(const std::string& server)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path =
+        std::string(kShmFolder) + "/jack_" + server + "_" + std::to_string(getuid()) + "_0";
+    if (path.size() >= sizeof address.sun_path)
+        return true;
+    path.copy(address.sun_path, path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true;
+    const bool refused = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
+    close(fd);
+    return !refused;
+}
+
+// What a server that died without ending leaves in /dev/shm: its semaphores
+// ("jack_sem.<uid>_<server>_<client>") and its sockets ("jack_<server>_<uid>_<n>").
+void RemoveServerFiles(const std::string& server)
+{
+    const std::string uid = std::to_string(getuid());
+    const std::string semaphores = "jack_sem." + uid + "_" + server + "_";
+    const std::string sockets = "jack_" + server + "_" + uid + "_";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kShmFolder, error))
+    {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(semaphores, 0) == 0 || file.rfind(sockets, 0) == 0)
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
+// Removes the files of the tests' servers whose test process is gone and that no longer listen
+// (killed, or killed with their test process).
+void RemoveFilesOfDeadServers()
+{
+    const std::string uid = std::to_string(getuid());
+    std::map<std::string, pid_t> servers;  // name, its test process
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kShmFolder, error))
+    {
+        const std::string file = entry.path().filename().string();
+        std::size_t at = 0;
+        for (const std::string& lead :
+             {"jack_sem." + uid + "_" + kNamePrefix, "jack_" + std::string(kNamePrefix)})
+            if (file.rfind(lead, 0) == 0)
+                at = lead.size();
+        // <test pid>_<serial>
+        const std::size_t pidEnd = file.find('_', at);
+        if (at == 0 || pidEnd == std::string::npos || pidEnd == at)
+            continue;
+        const std::size_t serialEnd = file.find('_', pidEnd + 1);
+        if (serialEnd == std::string::npos || serialEnd == pidEnd + 1)
+            continue;
+        const std::string pid = file.substr(at, pidEnd - at);
+        const std::string serial = file.substr(pidEnd + 1, serialEnd - pidEnd - 1);
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            serial.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        servers[kNamePrefix + pid + "_" + serial] = static_cast<pid_t>(std::stol(pid));
+    }
+    for (const auto& [server, test] : servers)
+        if (kill(test, 0) != 0 && errno == ESRCH && !Listens(server))
+            RemoveServerFiles(server);
+}
+
+}  // namespace
 
 JackServer::~JackServer()
 {
@@ -29,8 +205,9 @@ bool JackServer::Start(int sampleRate, int period, int ports)
 {
     // Servers that died before (killed tests, killed servers) must not fill the registry's places.
     (void)testsupport::ClearDeadJackServers();
+    RemoveFilesOfDeadServers();
     static int serial = 0;
-    m_name = "tessarin_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    m_name = kNamePrefix + std::to_string(getpid()) + "_" + std::to_string(++serial);
     const std::string rate = std::to_string(sampleRate);
     const std::string frames = std::to_string(period);
     std::vector<std::string> args = {"jackd", m_realtime ? "-R" : "--no-realtime", "-n", m_name};
@@ -50,13 +227,10 @@ bool JackServer::Start(int sampleRate, int period, int ports)
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawnp(&m_pid, "jackd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const std::string jackd = FindOnPath("jackd");
+    const auto spawn = [&] { return ForkBound(jackd, argv); };
+    m_pid = jackd.empty() ? -1 : OnMainThread() ? spawn() : OnLastingThread(spawn);
+    if (m_pid <= 0)
     {
         m_pid = -1;
         m_error = "jackd cannot be started (is the jackd2 package installed?)";
@@ -124,15 +298,7 @@ void JackServer::Kill()
     int status = 0;
     waitpid(m_pid, &status, 0);
     m_pid = -1;
-    // A killed server leaves its named semaphores behind ("jack_sem.<uid>_<server>_<client>").
-    std::error_code error;
-    const std::string mark = "_" + m_name + "_";
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
-    {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("jack_sem.", 0) == 0 && file.find(mark) != std::string::npos)
-            std::filesystem::remove(entry.path(), error);
-    }
+    RemoveServerFiles(m_name);
 }
 
 namespace testsupport

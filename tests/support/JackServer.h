@@ -31,6 +31,8 @@ public:
     // a word to its clients; JACK_DEFAULT_SERVER stays set, so a client opened later finds no server.
     void Kill();
     const std::string& Name() const { return m_name; }
+    // The server's process id, -1 while none runs.
+    pid_t Pid() const { return m_pid; }
     const std::string& Error() const { return m_error; }
 
 private:
