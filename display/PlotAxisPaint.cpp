@@ -1,6 +1,8 @@
 // The plot's axis painters: grid lines, tick labels and axis titles in the cached frame.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "common/TextFormatting.h"
 #include "display/AxisNumbers.h"
@@ -52,6 +54,35 @@ int YLabelDecimals(double step)
     while (decimals < kMostDecimals && step < std::pow(10.0, -decimals) * (1.0 - 1e-9))
         ++decimals;
     return decimals;
+}
+
+// The least room between two neighbouring labels, in pixels.
+constexpr int kLabelGap = 6;
+
+// Values on a grid step of 1, 2, 2.5 or 5 times a power of ten inside from..to on a logarithmic
+// axis, as many as fit with their labels apart (left and right give a label's edges on the axis,
+// for a value and the step); from ten divisions down to one, empty when not even two fit.
+std::vector<double> FinerLogTicks(double from, double to, const std::function<double(double, double)>& left,
+                                  const std::function<double(double, double)>& right)
+{
+    for (const int divisions : {10, 5, 4, 2, 1})
+    {
+        double step = 0.0;
+        double first = 0.0;
+        double last = 0.0;
+        NiceGridStep(from, to, divisions, &step, &first, &last);
+        if (!(step > 0.0) || last - first < step * (1.0 - kLogTolerance))
+            continue;
+        std::vector<double> values;
+        for (int k = 0; first + k * step <= last + step * kLogTolerance && k < 1000; ++k)
+            values.push_back(first + k * step);
+        // On a logarithmic axis the same step takes the least room at the top of the range.
+        const double highest = values.back();
+        const double below = values[values.size() - 2];
+        if (left(highest, step) - right(below, step) >= kLabelGap)
+            return values;
+    }
+    return {};
 }
 
 }  // namespace
@@ -129,6 +160,7 @@ void CPlot::DrawXAxis(gfx::Canvas& canvas)
                 return multiple == 2 || multiple == 4 || multiple == 6;
             return multiple == 2 || multiple == 4;
         };
+        std::vector<double> labelledValues;
         double decade = std::pow(10.0, std::floor(std::log10(view.m_dXMin)));
         int multiple = static_cast<int>(std::ceil(view.m_dXMin / decade - kLogTolerance));
         for (int guard = 0; guard < 10000; ++guard)
@@ -144,8 +176,31 @@ void CPlot::DrawXAxis(gfx::Canvas& canvas)
             const int x = pixelOf(value);
             gridLine(x, multiple == 1 ? decadePen : gridPen);
             if (labelled(multiple))
+            {
                 label(x, FormatAxisNumber(value, decade), bottom - kXLabelTop, bottom - kXLabelBottom);
+                labelledValues.push_back(value);
+            }
             ++multiple;
+        }
+        // Zoomed into part of a decade, its multiples leave fewer than two labels, and one number
+        // does not tell how the axis runs: labelled lines on a finer step fill the range.
+        if (labelledValues.size() >= 2)
+            return;
+        const std::vector<double> fine = FinerLogTicks(
+            view.m_dXMin, view.m_dXMax, [&](double value, double step)
+            { return pixelOf(value) - canvas.TextWidth(FormatAxisNumber(value, step)) / 2.0; },
+            [&](double value, double step)
+            { return pixelOf(value) + canvas.TextWidth(FormatAxisNumber(value, step)) / 2.0; });
+        const double step = fine.size() >= 2 ? fine[1] - fine[0] : 0.0;
+        for (const double value : fine)
+        {
+            const bool known = std::any_of(labelledValues.begin(), labelledValues.end(), [&](double v)
+                                           { return std::fabs(v - value) <= step * kLogTolerance; });
+            if (known)
+                continue;
+            const int x = pixelOf(value);
+            gridLine(x, gridPen);
+            label(x, FormatAxisNumber(value, step), bottom - kXLabelTop, bottom - kXLabelBottom);
         }
         return;
     }

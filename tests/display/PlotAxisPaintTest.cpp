@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -121,6 +122,81 @@ TEST(PlotAxisPaint, LinearXLabelsTheTenDivisionGrid)
         EXPECT_EQ(labels[static_cast<std::size_t>(i)]->textBackground,
                   plot.m_colorScheme.GetColor(CColorScheme::RoleFrameBackground));
         EXPECT_EQ(labels[static_cast<std::size_t>(i)]->pen.style, gfx::PenStyle::Null);
+    }
+}
+
+// The number a label reads: "2k" is 2000.
+double LabelValue(const std::string& text)
+{
+    const double number = std::stod(text);
+    return !text.empty() && text.back() == 'k' ? number * 1000.0 : number;
+}
+
+struct XRangeCase
+{
+    double xMin;
+    double xMax;
+    int logarithmic;
+    // A wide range keeps its labels on the 1..9 multiples of the decades (or, linear, on the
+    // ten-division grid): nothing is put between them.
+    bool gridValuesOnly;
+};
+
+// A person reads an axis from two labelled ticks at least: a logarithmic axis zoomed into part of
+// a decade gets labels between the decade's multiples. Every label reads the value at its pixel,
+// and no two labels overlap.
+TEST(PlotAxisPaint, XAxisZoomedIntoPartOfADecadeStillShowsTwoLabelsAtLeast)
+{
+    const XRangeCase cases[] = {
+        {1000.0, 2000.0, 1, false},  {1000.0, 1990.0, 1, false}, {1010.0, 1990.0, 1, false},
+        {1000.0, 1100.0, 1, false},  {900.0, 1100.0, 1, false},  {1000.0, 1002.0, 1, false},
+        {20.0, 20000.0, 1, true},    {20.0, 200.0, 1, true},     {0.0, 10.0, 0, true},
+        {1000.0, 1100.0, 0, true},
+    };
+    constexpr int kWidth = 1280;
+    constexpr int kHeight = 600;
+    for (const XRangeCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.xMin << " .. " << c.xMax << (c.logarithmic ? " log" : " linear"));
+        CPlot plot;
+        std::vector<float> data;
+        SetUpSpectrum(plot, data, 1024, 1, 23.4375);
+        plot.m_viewRange.m_dXMin = c.xMin;
+        plot.m_viewRange.m_dXMax = c.xMax;
+        plot.m_viewRange.m_bXLog = c.logarithmic;
+        plot.ApplySettings();
+        RecordingCanvas canvas(kWidth, kHeight);
+        plot.DrawFrame(canvas, 0, 0, kWidth, kHeight);
+        canvas.SetFont(gfx::Font{"Arial", plot.m_nLabelFontPixels, false});
+        std::vector<const Op*> labels = XLabels(canvas, kHeight);
+        std::sort(labels.begin(), labels.end(), [](const Op* a, const Op* b) { return CentreX(*a) < CentreX(*b); });
+        EXPECT_GE(labels.size(), 2u);
+        double step = 0.0;
+        double first = 0.0;
+        double last = 0.0;
+        NiceGridStep(c.xMin, c.xMax, 10, &step, &first, &last);
+        int previousRight = -1000;
+        for (const Op* label : labels)
+        {
+            const double value = LabelValue(label->text);
+            EXPECT_GE(value, c.xMin * (1 - 1e-9)) << label->text;
+            EXPECT_LE(value, c.xMax * (1 + 1e-9)) << label->text;
+            const double pixel = MapToPixels(value, c.xMin, c.xMax, plot.m_nPlotLeft, plot.m_nPlotRight,
+                                             c.logarithmic);
+            EXPECT_NEAR(CentreX(*label), pixel, 1.0) << label->text;
+            const int width = canvas.TextWidth(label->text);
+            EXPECT_GT(CentreX(*label) - width / 2, previousRight) << label->text << " overlaps its neighbour";
+            previousRight = CentreX(*label) + (width + 1) / 2;
+            if (!c.gridValuesOnly)
+                continue;
+            if (c.logarithmic)
+            {
+                const double decade = std::pow(10.0, std::floor(std::log10(value) + 1e-9));
+                EXPECT_NEAR(value / decade, std::round(value / decade), 1e-9) << label->text;
+            }
+            else
+                EXPECT_NEAR((value - first) / step, std::round((value - first) / step), 1e-9) << label->text;
+        }
     }
 }
 
