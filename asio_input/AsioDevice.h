@@ -46,6 +46,8 @@ public:
     const std::string& GetError() const { return m_error; }
 
     int GetInputBuffers() const { return m_nInputBuffers; }
+    // The inputs the driver offers (0 before it is initialised).
+    int GetDriverInputs() const { return m_nDriverInputs; }
     int GetOutputBuffers() const { return m_nOutputBuffers; }
     int GetFirstChannelType() const;
     double GetDriverRate() const { return m_dSampleRate; }

@@ -1,7 +1,9 @@
 #include "asio_input/AsioSettingsDlg.h"
 
+#include "platform/NumberFormat.h"
 #include "platform/asio/AsioConvert.h"
 #include "platform/asio/AsioHost.h"
+#include "platform/ui/MessageBoxService.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -9,6 +11,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+
+#include <tuple>
 
 CAsioSettingsDlg::CAsioSettingsDlg(wxWindow* parent) : wxDialog(parent, 137, "ASIO Settings")
 {
@@ -83,14 +87,33 @@ bool CAsioSettingsDlg::TransferDataToWindow()
 
 bool CAsioSettingsDlg::TransferDataFromWindow()
 {
+    const int channelA = m_channelA->GetSelection() != wxNOT_FOUND ? m_channelA->GetSelection() : m_nChannelA;
+    const int channelB = m_channelB->GetSelection() != wxNOT_FOUND ? m_channelB->GetSelection() : m_nChannelB;
+    const bool forceStereo = m_forceStereo->GetValue();
+    const bool multichannel = m_multichannel->GetValue();
+    // Force stereo takes the driver's first two channels and multichannel all of them; otherwise
+    // channels A and B come from the chosen driver channels, which must exist.
+    if (m_nDriverInputs > 0 && !forceStereo && !multichannel)
+    {
+        for (const auto& [name, channel, control] :
+             {std::tuple{'A', channelA, m_channelA}, std::tuple{'B', channelB, m_channelB}})
+        {
+            if (channel < m_nDriverInputs)
+                continue;
+            platform::ui::ShowMessageBox(
+                platform::FormatC("The ASIO driver has %i inputs: channel %c cannot come from ASIO channel %i.",
+                                  m_nDriverInputs, name, channel + 1),
+                "ASIO Settings", wxOK | wxICON_EXCLAMATION, this);
+            control->SetFocus();
+            return false;
+        }
+    }
     if (m_device->GetSelection() != wxNOT_FOUND)
         m_nDevice = m_device->GetSelection();
-    if (m_channelA->GetSelection() != wxNOT_FOUND)
-        m_nChannelA = m_channelA->GetSelection();
-    if (m_channelB->GetSelection() != wxNOT_FOUND)
-        m_nChannelB = m_channelB->GetSelection();
-    m_bForceStereo = m_forceStereo->GetValue() ? 1 : 0;
-    m_bMultichannel = m_multichannel->GetValue() ? 1 : 0;
+    m_nChannelA = channelA;
+    m_nChannelB = channelB;
+    m_bForceStereo = forceStereo ? 1 : 0;
+    m_bMultichannel = multichannel ? 1 : 0;
     return true;
 }
 

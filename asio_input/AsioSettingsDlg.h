@@ -29,7 +29,8 @@ public:
 
     // Fills the controls from the fields (run before the dialog shows).
     bool TransferDataToWindow() override;
-    // Reads the controls back into the fields on OK.
+    // Reads the controls back into the fields on OK; a channel the driver lacks is refused with a
+    // message and changes no field.
     bool TransferDataFromWindow() override;
 
     std::vector<std::string> m_names;
@@ -45,6 +46,9 @@ public:
     int m_nChannelB = 1;
     // Whether the loaded driver has a control panel; without one the button is disabled.
     bool m_bHasControlPanel = false;
+    // The inputs of the loaded driver (0: not known). With neither force stereo nor multichannel,
+    // OK refuses a channel A or B the driver does not have: that channel would stay silent.
+    int m_nDriverInputs = 0;
 
     // When the plug-in was built, as "Tue Mar  2 09:15:40 2021".
     static std::string BuildTimeStamp();

@@ -179,6 +179,7 @@ NINVARO_EXPORT int DLL_input_configDLG()
     dialog.m_nInputs = device->GetInputBuffers();
     dialog.m_nOutputs = device->GetOutputBuffers();
     dialog.m_nSampleType = device->GetFirstChannelType();
+    dialog.m_nDriverInputs = device->m_bOpened ? device->GetDriverInputs() : 0;
     DLL_input_getVersion_Maj(&dialog.m_nVersionMajor);
     DLL_input_getVersion_Min(&dialog.m_nVersionMinor);
     // The JACK driver has no control panel of its own.

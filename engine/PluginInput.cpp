@@ -38,11 +38,7 @@ bool CAsioPluginInput::QueryFormat(int& channels, int& sampleRate)
     sampleRate = static_cast<int>(block.sampleRate);
     m_engine.m_nPluginOutputChannels = block.outputChannels;
     m_engine.m_generatorMatrix.SetSampleRate(sampleRate);
-    for (int i = 0; i < InputDllConfig::kMatrixSize; ++i)
-    {
-        block.inputMatrix[i] = m_engine.m_nSourceChannel[static_cast<std::size_t>(i)];
-        block.outputMatrix[i] = i;
-    }
+    m_engine.FillPluginMatrices(block);
     if (plugin.setConfig)
         plugin.setConfig(&block);
     m_engine.CloseAsioPlugin();

@@ -811,6 +811,9 @@ public:
     int m_nPluginOutputChannels = 0;
     // 1 bound and opened, 0 refused (outdated, or the device did not open), -1 not loadable.
     int BindAsioPlugin();
+    // The block's matrices: each analysis channel's source channel and one output per channel. The
+    // ASIO plug-in keeps what it is handed as its own settings.
+    void FillPluginMatrices(InputDllConfig& block) const;
     // Sets the generators up for the plug-in's output callback at the engine's rate (32-bit
     // output) and sizes their render area. False, told to the user, when memory cannot be had.
     bool PrepareGeneratorRenders();

@@ -61,6 +61,15 @@ bool CSoundIn::PrepareGeneratorRenders()
     return true;
 }
 
+void CSoundIn::FillPluginMatrices(InputDllConfig& block) const
+{
+    for (int i = 0; i < InputDllConfig::kMatrixSize; ++i)
+    {
+        block.inputMatrix[i] = m_nSourceChannel[static_cast<std::size_t>(i)];
+        block.outputMatrix[i] = i;
+    }
+}
+
 int CSoundIn::BindAsioPlugin()
 {
     m_strPluginFailure.clear();
@@ -68,6 +77,7 @@ int CSoundIn::BindAsioPlugin()
         return -1;
     m_inputDllConfig.outputCallback = &CSoundIn::AsioOutputCallback;
     m_inputDllConfig.outputContext = this;
+    FillPluginMatrices(m_inputDllConfig);
 
     const std::string path = PluginPath(kAsioPluginFile);
     if (!m_asioPlugin.IsLoaded() && !m_asioPlugin.Load(path, false))

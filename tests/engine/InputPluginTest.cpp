@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -141,6 +142,28 @@ TEST_F(InputPluginTest, Mode5TakesThePluginsFormatAndDeliversBlocks)
     m_engine.StopInput();
     const std::string log = PluginLog("Ninvaro.so");
     EXPECT_EQ(log.substr(log.size() - 17), "start close stop ") << log;
+}
+
+// ASIO > Configure before any input opened: the block the plug-in receives (and keeps, as its own
+// settings) carries the engine's channel routing and one output per channel, not empty matrices.
+TEST_F(InputPluginTest, ConfigureHandsThePluginTheEnginesMatrices)
+{
+    std::array<CSoundIn::ChannelRoute, CSoundIn::kMaxChannels> routes{};
+    for (int c = 0; c < CSoundIn::kMaxChannels; ++c)
+        routes[static_cast<std::size_t>(c)] = {(c + 1) % CSoundIn::kMaxChannels, 0.0, true};
+    m_engine.SetChannelRouting(routes);
+    m_engine.OnConfigureAsio(0);
+    EXPECT_EQ(PluginLog("Ninvaro.so"), "setConfig open close stop open configDLG close stop ");
+    void* handle = dlopen((TestPluginFolder() / "Ninvaro.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto block = reinterpret_cast<const InputDllConfig* (*)()>(dlsym(handle, "TestPlugin_Block"));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < InputDllConfig::kMatrixSize; ++i)
+    {
+        EXPECT_EQ(block()->inputMatrix[i], (i + 1) % CSoundIn::kMaxChannels) << "input matrix entry " << i;
+        EXPECT_EQ(block()->outputMatrix[i], i) << "output matrix entry " << i;
+    }
+    dlclose(handle);
 }
 
 TEST_F(InputPluginTest, Mode4LoadsTheSoOfAnOldDllNameAndTakesItsRate)

@@ -2,7 +2,8 @@
 // "dll_input.so" in a folder of their own. Its version comes from TESSARIN_TEST_PLUGIN_VERSION
 // ("major.minor", default 1.28). It reports 2 inputs, 4 outputs and 32000 Hz; once started, a thread
 // of its own asks the output callback for each block and returns output channel 0 on input 0 and
-// output channel 1 on input 1 (as floats), 256 frames at a time. TestPlugin_Log lists the calls.
+// output channel 1 on input 1 (as floats), 256 frames at a time. TestPlugin_Log lists the calls;
+// TestPlugin_Block gives the block of the last setConfig.
 #include "engine/InputDllConfig.h"
 
 #include <atomic>
@@ -62,6 +63,12 @@ void Deliver()
     }
 }
 }  // namespace
+
+// The block the host handed over last (setConfig).
+TEST_EXPORT const InputDllConfig* TestPlugin_Block()
+{
+    return &g_block;
+}
 
 TEST_EXPORT const char* TestPlugin_Log()
 {
