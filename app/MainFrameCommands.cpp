@@ -115,8 +115,8 @@ void FilePrintPreview(CMainFrame& frame, int)
     if (!window)
         return;
     wxPrintDialogData data(frame.GetPrintData());
-    auto* preview = new wxPrintPreview(new CSndViewPrintout(window->GetView()),
-                                       new CSndViewPrintout(window->GetView()), &data);
+    auto* preview = new CSndViewPrintPreview(new CSndViewPrintout(window->GetView()),
+                                             new CSndViewPrintout(window->GetView()), &data);
     if (!preview->IsOk())
     {
         delete preview;

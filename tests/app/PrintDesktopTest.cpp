@@ -1,12 +1,14 @@
 // File > Print as a person meets it: the toolkit's print dialog over the measurement window, and
-// its "Preview" button, which shows the program's own preview of the page. The toolkit's own
-// preview would write the page to a temporary PDF file and hand it to an outside viewer, which
-// shows nothing where none is installed; the program's temporary folder stays empty.
+// its "Preview" button, which shows the program's own preview of the page; the same dialog opened
+// by the preview's printer button leads back to that preview. The toolkit's own preview would write
+// the page to a temporary PDF file and hand it to an outside viewer, which shows nothing where none
+// is installed; the program's temporary folder stays empty.
 #include "tests/app/TessarinDesktopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
+using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 using testsupport::DesktopWindow;
 
@@ -41,12 +44,21 @@ protected:
         return true;
     }
 
-    std::vector<std::string> TemporaryFiles() const
+    // The names of the files in the program's temporary folder, each after a blank.
+    std::string TemporaryFiles() const
     {
-        std::vector<std::string> names;
+        std::string names;
         for (const auto& entry : std::filesystem::directory_iterator(m_temporary))
-            names.push_back(entry.path().filename().string());
+            names += " " + entry.path().filename().string();
         return names;
+    }
+
+    bool PrintDialogOpen()
+    {
+        for (const DesktopWindow& window : m_desktop.Windows())
+            if (window.title == "Print")
+                return true;
+        return false;
     }
 
     std::filesystem::path m_temporary = m_home.File("tmp");
@@ -65,19 +77,49 @@ TEST_F(PrintDesktopTest, ThePrintDialogsPreviewButtonShowsTheProgramsPrintPrevie
     const auto preview = m_desktop.WaitWindow("Print Preview", 20s);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-print-dialog-preview.png")));
     ASSERT_TRUE(preview) << "the print dialog's Preview button shows nothing";
-    bool dialogOpen = false;
-    for (const DesktopWindow& window : m_desktop.Windows())
-        dialogOpen = dialogOpen || window.title == "Print";
-    EXPECT_FALSE(dialogOpen) << "the print dialog stays open under the preview";
-    std::string written;
-    for (const std::string& name : TemporaryFiles())
-        written += " " + name;
-    EXPECT_TRUE(written.empty()) << "a page was written for an outside viewer:" << written;
+    EXPECT_FALSE(PrintDialogOpen()) << "the print dialog stays open under the preview";
+    EXPECT_EQ(TemporaryFiles(), "") << "a page was written for an outside viewer";
 
     // The preview is the program's own window: it closes, and the program goes on.
     m_desktop.CloseByManager(preview->id);
     EXPECT_TRUE(m_desktop.WaitWindowGone("Print Preview"));
     EXPECT_TRUE(m_desktop.WaitWindow("Halvek - "));
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+TEST_F(PrintDesktopTest, ThePreviewsPrintDialogLeadsBackToThePreviewOnItsPreviewButton)
+{
+    ASSERT_TRUE(LaunchWithTemporaryFolder()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Print Preview"}, "Halvek - "));
+    const auto preview = m_desktop.WaitWindow("Print Preview", 20s);
+    ASSERT_TRUE(preview) << "File > Print Preview shows no preview";
+    // The printer button: the first button of the bar at the preview's top, once laid out.
+    std::optional<DesktopControl> printer;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            printer.reset();
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.window == "Print Preview" && control.type == "wx:wxBitmapButton" && control.width > 1 &&
+                    control.height > 1 && preview->Contains(control.CenterX(), control.CenterY()) &&
+                    control.y < preview->y + 60 && (!printer || control.x < printer->x))
+                    printer = control;
+            return printer.has_value();
+        }))
+        << "the preview shows no buttons";
+    m_desktop.Click(printer->CenterX(), printer->CenterY());
+    const auto dialog =
+        m_desktop.WaitWindowWhere([](const DesktopWindow& window) { return window.title == "Print"; });
+    ASSERT_TRUE(dialog) << "the preview's printer button shows no print dialog";
+    ASSERT_TRUE(m_desktop.WaitFocus(*dialog));
+    ASSERT_TRUE(m_desktop.ClickControl("Preview", "Print")) << "the print dialog has no Preview button";
+
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !PrintDialogOpen(); }))
+        << "the print dialog stays open over the preview";
+    m_desktop.Settle(2000ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-preview-print-dialog-preview.png")));
+    EXPECT_TRUE(m_desktop.WaitWindow("Print Preview", 0ms)) << "the preview went away";
+    EXPECT_EQ(TemporaryFiles(), "") << "a page was written for an outside viewer";
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
 

@@ -364,4 +364,10 @@ bool SetPrintToPdfFile(wxPrintData&, const std::filesystem::path&)
 #endif
 
 PdfFileExport::~PdfFileExport() = default;
+
+bool CSndViewPrintPreview::Print(bool interactive)
+{
+    const PrintDialogPreview previewButton;
+    return wxPrintPreview::Print(interactive) && !previewButton.Asked();
+}
 PrintDialogPreview::~PrintDialogPreview() = default;

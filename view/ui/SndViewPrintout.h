@@ -87,3 +87,13 @@ private:
     class Hook;
     std::unique_ptr<Hook> m_pHook;
 };
+
+// The program's print preview. The print dialog of its printer button has the same "Preview"
+// button: there it leads back to this preview, which shows the page already, instead of writing the
+// page for an outside viewer.
+class CSndViewPrintPreview : public wxPrintPreview
+{
+public:
+    using wxPrintPreview::wxPrintPreview;
+    bool Print(bool interactive) override;
+};
