@@ -60,10 +60,10 @@ int YLabelDecimals(double step)
 constexpr int kLabelGap = 6;
 
 // Values on a grid step of 1, 2, 2.5 or 5 times a power of ten inside from..to on a logarithmic
-// axis, as many as fit with their labels apart (left and right give a label's edges on the axis,
-// for a value and the step); from ten divisions down to one, empty when not even two fit.
-std::vector<double> FinerLogTicks(double from, double to, const std::function<double(double, double)>& left,
-                                  const std::function<double(double, double)>& right)
+// axis, as many as fit with their labels apart (pixel gives a value's place on the axis, width the
+// width of its label at the step); from ten divisions down to one, empty when not even two fit.
+std::vector<double> FinerLogTicks(double from, double to, const std::function<double(double)>& pixel,
+                                  const std::function<double(double, double)>& width)
 {
     for (const int divisions : {10, 5, 4, 2, 1})
     {
@@ -79,7 +79,8 @@ std::vector<double> FinerLogTicks(double from, double to, const std::function<do
         // On a logarithmic axis the same step takes the least room at the top of the range.
         const double highest = values.back();
         const double below = values[values.size() - 2];
-        if (left(highest, step) - right(below, step) >= kLabelGap)
+        const double room = pixel(highest) - pixel(below) - (width(highest, step) + width(below, step)) / 2.0;
+        if (room >= kLabelGap)
             return values;
     }
     return {};
@@ -186,11 +187,9 @@ void CPlot::DrawXAxis(gfx::Canvas& canvas)
         // does not tell how the axis runs: labelled lines on a finer step fill the range.
         if (labelledValues.size() >= 2)
             return;
-        const std::vector<double> fine = FinerLogTicks(
-            view.m_dXMin, view.m_dXMax, [&](double value, double step)
-            { return pixelOf(value) - canvas.TextWidth(FormatAxisNumber(value, step)) / 2.0; },
-            [&](double value, double step)
-            { return pixelOf(value) + canvas.TextWidth(FormatAxisNumber(value, step)) / 2.0; });
+        const std::vector<double> fine =
+            FinerLogTicks(view.m_dXMin, view.m_dXMax, pixelOf, [&](double value, double step)
+                          { return canvas.TextWidth(FormatAxisNumber(value, step)); });
         const double step = fine.size() >= 2 ? fine[1] - fine[0] : 0.0;
         for (const double value : fine)
         {

@@ -420,11 +420,11 @@ public:
     std::vector<double> EngineChannelScales();
     void AfterCalibration(const std::vector<double>& before);
     // Levels gathered before a calibration are in other units: the running figures of the engine
-    // and of every window's own windows start afresh.
+    // and of every window's own windows start afresh, and every window's level unit names the new
+    // units.
     void RestartFiguresInNewUnits();
     // Every change of the engine's calibration offset goes through here: the engine takes it, and
-    // when the levels come in other units from now on, the figures restart in them and every
-    // window's level unit names them.
+    // when the levels come in other units from now on, the figures restart in them.
     void ApplyCalibrationOffset(bool on, double offsetDb);
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no
     // titles, x step and axis markers cleared.

@@ -122,19 +122,19 @@ void CSndView::RestartFiguresInNewUnits()
 {
     m_engine.ResetStatistics();
     m_engine.ResetChannelStatistics();
-    // The statistics window belongs to the first window, whichever window calibrated.
     for (CSndView* view : m_document.GetViews())
+    {
+        view->FollowCalibrationInLevelUnit();
+        // The statistics window belongs to the first window, whichever window calibrated.
         if (view->m_nViewTag == kViewTag && view->m_pWindow)
             view->m_pWindow->ForgetOwnedLevels();
+    }
 }
 
 void CSndView::ApplyCalibrationOffset(bool on, double offsetDb)
 {
-    if (!calibration::SetOffset(m_engine, on, offsetDb))
-        return;
-    RestartFiguresInNewUnits();
-    for (CSndView* view : m_document.GetViews())
-        view->FollowCalibrationInLevelUnit();
+    if (calibration::SetOffset(m_engine, on, offsetDb))
+        RestartFiguresInNewUnits();
 }
 
 void CSndView::OnCalibrateLevels()
