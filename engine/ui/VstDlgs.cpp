@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/DialogKeys.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/ToolkitFunction.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -24,8 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-
-#include <dlfcn.h>
 
 namespace
 {
@@ -250,11 +249,11 @@ unsigned long CVstEditorWindow::X11WindowOf(wxWindow* window)
     using WidgetWindow = void* (*)(void*);
     using WindowFunction = void (*)(void*);
     using WindowXid = unsigned long (*)(void*);
-    static const auto realize = reinterpret_cast<WidgetFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
-    static const auto windowOf = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto realize = platform::ui::ToolkitFunction<WidgetFunction>("gtk_widget_realize");
+    static const auto windowOf = platform::ui::ToolkitFunction<WidgetWindow>("gtk_widget_get_window");
     static const auto ensureNative =
-        reinterpret_cast<WindowFunction>(dlsym(RTLD_DEFAULT, "gdk_window_ensure_native"));
-    static const auto xid = reinterpret_cast<WindowXid>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
+        platform::ui::ToolkitFunction<WindowFunction>("gdk_window_ensure_native");
+    static const auto xid = platform::ui::ToolkitFunction<WindowXid>("gdk_x11_window_get_xid");
     if (!window || !HasX11Display() || !realize || !windowOf || !ensureNative || !xid)
         return 0;
     void* widget = window->GetHandle();
@@ -271,9 +270,8 @@ unsigned long CVstEditorWindow::X11WindowOf(wxWindow* window)
     // before its id is handed on.
     using DisplayDefault = void* (*)();
     using DisplaySync = void (*)(void*);
-    static const auto display =
-        reinterpret_cast<DisplayDefault>(dlsym(RTLD_DEFAULT, "gdk_display_get_default"));
-    static const auto sync = reinterpret_cast<DisplaySync>(dlsym(RTLD_DEFAULT, "gdk_display_sync"));
+    static const auto display = platform::ui::ToolkitFunction<DisplayDefault>("gdk_display_get_default");
+    static const auto sync = platform::ui::ToolkitFunction<DisplaySync>("gdk_display_sync");
     if (display && sync)
         if (void* connection = display())
             sync(connection);

@@ -1,6 +1,6 @@
 #include "platform/ui/GtkWindowState.h"
 
-#include <dlfcn.h>
+#include "platform/ui/ToolkitFunction.h"
 
 #include <utility>
 
@@ -10,11 +10,6 @@ namespace
 {
 
 using GetStateCall = int (*)(void*);
-
-GetStateCall Find(const char* name)
-{
-    return reinterpret_cast<GetStateCall>(dlsym(RTLD_DEFAULT, name));
-}
 
 bool Ask(GetStateCall call, void* widget)
 {
@@ -29,8 +24,7 @@ using PlaceReport = std::function<void(int, int)>;
 int OnConfigureEvent(void* widget, void* /*event*/, void* data)
 {
     using PositionCall = void (*)(void*, int*, int*);
-    static const auto position =
-        reinterpret_cast<PositionCall>(dlsym(RTLD_DEFAULT, "gtk_window_get_position"));
+    static const auto position = ToolkitFunction<PositionCall>("gtk_window_get_position");
     int x = 0;
     int y = 0;
     if (position)
@@ -50,13 +44,13 @@ void ForgetPlaceReport(void* data, void* /*closure*/)
 
 bool IsRealized(void* widget)
 {
-    static const GetStateCall getRealized = Find("gtk_widget_get_realized");
+    static const GetStateCall getRealized = ToolkitFunction<GetStateCall>("gtk_widget_get_realized");
     return Ask(getRealized, widget);
 }
 
 bool IsMapped(void* widget)
 {
-    static const GetStateCall getMapped = Find("gtk_widget_get_mapped");
+    static const GetStateCall getMapped = ToolkitFunction<GetStateCall>("gtk_widget_get_mapped");
     return Ask(getMapped, widget);
 }
 
@@ -67,15 +61,11 @@ bool InConfigureReport(void* widget)
     using EventWindowCall = void* (*)(const void*);
     using WidgetWindowCall = void* (*)(void*);
     using FreeEventCall = void (*)(void*);
-    static const auto current =
-        reinterpret_cast<CurrentEventCall>(dlsym(RTLD_DEFAULT, "gtk_get_current_event"));
-    static const auto typeOf =
-        reinterpret_cast<EventTypeCall>(dlsym(RTLD_DEFAULT, "gdk_event_get_event_type"));
-    static const auto windowOf =
-        reinterpret_cast<EventWindowCall>(dlsym(RTLD_DEFAULT, "gdk_event_get_window"));
-    static const auto widgetWindow =
-        reinterpret_cast<WidgetWindowCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto release = reinterpret_cast<FreeEventCall>(dlsym(RTLD_DEFAULT, "gdk_event_free"));
+    static const auto current = ToolkitFunction<CurrentEventCall>("gtk_get_current_event");
+    static const auto typeOf = ToolkitFunction<EventTypeCall>("gdk_event_get_event_type");
+    static const auto windowOf = ToolkitFunction<EventWindowCall>("gdk_event_get_window");
+    static const auto widgetWindow = ToolkitFunction<WidgetWindowCall>("gtk_widget_get_window");
+    static const auto release = ToolkitFunction<FreeEventCall>("gdk_event_free");
     if (!current || !typeOf || !windowOf || !widgetWindow || !release || !widget)
         return false;
     // A copy of the event being handled, none outside an event's handling. A move the program asks
@@ -91,13 +81,12 @@ bool InConfigureReport(void* widget)
 
 void WatchPlaceReports(void* widget, std::function<void(int x, int y)> report)
 {
-    using Callback = void (*)();
-    using ConnectCall = unsigned long (*)(void*, const char*, Callback, void*, void (*)(void*, void*), int);
-    static const auto connect = reinterpret_cast<ConnectCall>(dlsym(RTLD_DEFAULT, "g_signal_connect_data"));
-    if (!connect || !widget || !report)
+    if (!widget || !report)
         return;
-    connect(widget, "configure-event", reinterpret_cast<Callback>(&OnConfigureEvent),
-            new PlaceReport(std::move(report)), &ForgetPlaceReport, 0);
+    auto* kept = new PlaceReport(std::move(report));
+    if (!ConnectSignal(widget, "configure-event", reinterpret_cast<SignalHandler>(&OnConfigureEvent), kept,
+                       &ForgetPlaceReport))
+        delete kept;
 }
 
 void SetFirstLayoutSize(void* widget, int width, int height)
@@ -111,10 +100,8 @@ void SetFirstLayoutSize(void* widget, int width, int height)
     };
     using AllocationCall = void (*)(void*, Allocation*);
     using SetAllocationCall = void (*)(void*, const Allocation*);
-    static const auto get =
-        reinterpret_cast<AllocationCall>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
-    static const auto set =
-        reinterpret_cast<SetAllocationCall>(dlsym(RTLD_DEFAULT, "gtk_widget_set_allocation"));
+    static const auto get = ToolkitFunction<AllocationCall>("gtk_widget_get_allocation");
+    static const auto set = ToolkitFunction<SetAllocationCall>("gtk_widget_set_allocation");
     if (!get || !set || !widget || width <= 0 || height <= 0 || IsRealized(widget))
         return;
     Allocation current{};

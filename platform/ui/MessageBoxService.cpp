@@ -1,6 +1,7 @@
 #include "platform/ui/MessageBoxService.h"
 
 #include "platform/ui/ReplaceQuestion.h"
+#include "platform/ui/ToolkitFunction.h"
 #include "platform/ui/UiThread.h"
 
 #include <wx/app.h>
@@ -13,8 +14,6 @@
 #include <mutex>
 #include <system_error>
 #include <vector>
-
-#include <dlfcn.h>
 
 namespace platform::ui
 {
@@ -99,7 +98,7 @@ void EndAllBoxes()
     // (the window's close), taken from the running program's toolkit.
     using Response = void (*)(void*, int);
     constexpr int kResponseDeleteEvent = -4;
-    static const auto response = reinterpret_cast<Response>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    static const auto response = ToolkitFunction<Response>("gtk_dialog_response");
     for (wxMessageDialog* box : g_shownBoxes)
         if (response && box->GetHandle())
             response(box->GetHandle(), kResponseDeleteEvent);

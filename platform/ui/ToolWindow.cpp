@@ -1,6 +1,7 @@
 #include "platform/ui/ToolWindow.h"
 
 #include "platform/ui/GtkWindowState.h"
+#include "platform/ui/ToolkitFunction.h"
 
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <dlfcn.h>
-
 namespace platform::ui
 {
 namespace
@@ -24,8 +23,7 @@ namespace
 void SetKeepAbove(void* window, bool above)
 {
     using SetKeepAboveCall = void (*)(void*, int);
-    static const auto setKeepAbove =
-        reinterpret_cast<SetKeepAboveCall>(dlsym(RTLD_DEFAULT, "gtk_window_set_keep_above"));
+    static const auto setKeepAbove = ToolkitFunction<SetKeepAboveCall>("gtk_window_set_keep_above");
     if (setKeepAbove && window)
         setKeepAbove(window, above ? 1 : 0);
 }
@@ -48,8 +46,7 @@ void GiveOwner(wxTopLevelWindow& window)
     if (!main || main == &window || wxDynamicCast(main, wxDialog) || !IsMapped(main->GetHandle()))
         return;
     using SetTransientForCall = void (*)(void*, void*);
-    static const auto setTransientFor =
-        reinterpret_cast<SetTransientForCall>(dlsym(RTLD_DEFAULT, "gtk_window_set_transient_for"));
+    static const auto setTransientFor = ToolkitFunction<SetTransientForCall>("gtk_window_set_transient_for");
     if (setTransientFor && window.GetHandle())
         setTransientFor(window.GetHandle(), main->GetHandle());
 }

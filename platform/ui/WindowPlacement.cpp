@@ -1,6 +1,7 @@
 #include "platform/ui/WindowPlacement.h"
 
 #include "platform/ui/GtkWindowState.h"
+#include "platform/ui/ToolkitFunction.h"
 
 #include <wx/eventfilter.h>
 #include <wx/toplevel.h>
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
-
-#include <dlfcn.h>
 
 namespace platform::ui
 {
@@ -23,7 +22,7 @@ namespace
 void MoveOnScreen(void* widget, const wxPoint& position)
 {
     using MoveCall = void (*)(void*, int, int);
-    static const auto move = reinterpret_cast<MoveCall>(dlsym(RTLD_DEFAULT, "gtk_window_move"));
+    static const auto move = ToolkitFunction<MoveCall>("gtk_window_move");
     if (move && widget)
         move(widget, position.x, position.y);
 }

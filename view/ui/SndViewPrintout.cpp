@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include <dlfcn.h>
-
 #include <wx/arrstr.h>
 #include <wx/dc.h>
 #include <wx/modalhook.h>
@@ -15,6 +13,7 @@
 
 #include "display/settings/ViewSettings.h"
 #include "platform/gfx/WxCanvas.h"
+#include "platform/ui/ToolkitFunction.h"
 #include "view/SndView.h"
 
 namespace
@@ -158,10 +157,10 @@ struct GtkExportFunctions
     using Run = int (*)(GtkPrintOperation*, int, void*, void*);
 
     SetSettings setSettings =
-        reinterpret_cast<SetSettings>(dlsym(RTLD_DEFAULT, "gtk_print_operation_set_print_settings"));
+        platform::ui::ToolkitFunction<SetSettings>("gtk_print_operation_set_print_settings");
     SetExportFile setExportFile =
-        reinterpret_cast<SetExportFile>(dlsym(RTLD_DEFAULT, "gtk_print_operation_set_export_filename"));
-    Run run = reinterpret_cast<Run>(dlsym(RTLD_DEFAULT, "gtk_print_operation_run"));
+        platform::ui::ToolkitFunction<SetExportFile>("gtk_print_operation_set_export_filename");
+    Run run = platform::ui::ToolkitFunction<Run>("gtk_print_operation_run");
 
     bool Available() const { return setSettings && setExportFile && run; }
 };
@@ -228,13 +227,10 @@ bool SetPrintToPdfFile(wxPrintData& data, const std::filesystem::path& pdf)
 namespace
 {
 
-// The signal functions of the toolkit's object system and the few print-preview and drawing
-// functions that the preview button's handling needs, taken from the libraries loaded already.
+// The main-loop, print-preview and drawing functions of the toolkit that the preview button's
+// handling needs, taken from the libraries loaded already.
 struct GtkPreviewFunctions
 {
-    using Handler = void (*)();
-    using Connect = unsigned long (*)(void* instance, const char* signal, Handler handler, void* data,
-                                      void* destroyData, int flags);
     using IdleAdd = unsigned (*)(int (*function)(void*), void* data);
     using EndPreview = void (*)(void* preview);
     using GetCairo = void* (*)(void* context);
@@ -243,25 +239,19 @@ struct GtkPreviewFunctions
     using CairoCreate = void* (*)(void* surface);
     using Destroy = void (*)(void* object);
 
-    template <typename Function>
-    static Function Find(const char* name)
-    {
-        return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
-    }
-
-    Connect connect = Find<Connect>("g_signal_connect_data");
-    IdleAdd idleAdd = Find<IdleAdd>("g_idle_add");
-    EndPreview endPreview = Find<EndPreview>("gtk_print_operation_preview_end_preview");
-    GetCairo getCairo = Find<GetCairo>("gtk_print_context_get_cairo_context");
-    SetCairo setCairo = Find<SetCairo>("gtk_print_context_set_cairo_context");
-    SurfaceCreate surfaceCreate = Find<SurfaceCreate>("cairo_image_surface_create");
-    CairoCreate cairoCreate = Find<CairoCreate>("cairo_create");
-    Destroy cairoDestroy = Find<Destroy>("cairo_destroy");
-    Destroy surfaceDestroy = Find<Destroy>("cairo_surface_destroy");
+    IdleAdd idleAdd = platform::ui::ToolkitFunction<IdleAdd>("g_idle_add");
+    EndPreview endPreview =
+        platform::ui::ToolkitFunction<EndPreview>("gtk_print_operation_preview_end_preview");
+    GetCairo getCairo = platform::ui::ToolkitFunction<GetCairo>("gtk_print_context_get_cairo_context");
+    SetCairo setCairo = platform::ui::ToolkitFunction<SetCairo>("gtk_print_context_set_cairo_context");
+    SurfaceCreate surfaceCreate = platform::ui::ToolkitFunction<SurfaceCreate>("cairo_image_surface_create");
+    CairoCreate cairoCreate = platform::ui::ToolkitFunction<CairoCreate>("cairo_create");
+    Destroy cairoDestroy = platform::ui::ToolkitFunction<Destroy>("cairo_destroy");
+    Destroy surfaceDestroy = platform::ui::ToolkitFunction<Destroy>("cairo_surface_destroy");
 
     bool Available() const
     {
-        return connect && idleAdd && endPreview && getCairo && setCairo && surfaceCreate && cairoCreate &&
+        return idleAdd && endPreview && getCairo && setCairo && surfaceCreate && cairoCreate &&
                cairoDestroy && surfaceDestroy;
     }
 };
@@ -294,10 +284,11 @@ protected:
         if (native == nullptr || native->GetPrintJob() == nullptr)
             return wxID_NONE;
         GtkPrintOperation* operation = native->GetPrintJob();
-        gtk.connect(operation, "preview", reinterpret_cast<GtkPreviewFunctions::Handler>(&Hook::OnPreview), this,
-                    nullptr, 0);
-        gtk.connect(operation, "ready", reinterpret_cast<GtkPreviewFunctions::Handler>(&Hook::OnReady), this,
-                    nullptr, 0);
+        using platform::ui::SignalHandler;
+        platform::ui::ConnectSignal(operation, "preview", reinterpret_cast<SignalHandler>(&Hook::OnPreview),
+                                    this);
+        platform::ui::ConnectSignal(operation, "ready", reinterpret_cast<SignalHandler>(&Hook::OnReady),
+                                    this);
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
