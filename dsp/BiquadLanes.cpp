@@ -451,8 +451,8 @@ bool AppendDesigned(LanePlan& plan, CDesignedFilter& filter)
     return true;
 }
 
-// The plan of a bank weighting stage: the sections of its bank's filters in order, the double pole,
-// and the output factor as the final scale; false when some section cannot run in a lane.
+// The plan of a bank weighting stage: the sections of its bank's filters in order, its first-order
+// high-passes, the double pole, and the output factor as the final scale; false when some section cannot run in a lane.
 bool PlanWeighting(LanePlan& plan, CBankWeightingFilter& stage)
 {
     stage.PrepareForRate();
@@ -473,6 +473,9 @@ bool PlanWeighting(LanePlan& plan, CBankWeightingFilter& stage)
             if (!CBiquadLanes::Fits(*filter) || !AppendDesigned(plan, *filter))
                 return false;
         }
+    for (int i = 0; i < stage.GetHighPassCount(); ++i)
+        if (stage.GetHighPass(i).GetNumB() >= 1 && !AppendSection(plan, stage.GetHighPass(i), 1.0f))
+            return false;
     CIirFilter& pole = stage.GetDoublePole();
     if (pole.GetNumB() >= 1 && !AppendSection(plan, pole, 1.0f))
         return false;

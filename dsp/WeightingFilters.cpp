@@ -60,11 +60,40 @@ void DesignMatchedDoublePole(double fc, double fs, double* b, double* a)
     b[2] = outer - b[0];
 }
 
+void DesignMatchedHighPass(double fc, double fs, double* b, double* a)
+{
+    // H(z) = g (1 - z^-1) / (1 - p z^-1). Its slope at 0 Hz, g / (1 - p) per radian of the rate,
+    // equals the analogue fs / (2 pi fc); its magnitude at half the rate, 2 g / (1 + p), equals the
+    // analogue (fs / 2) / sqrt((fs / 2)^2 + fc^2). Together: (1 - p) / (1 + p) = r below.
+    const double half = 0.5 * fs;
+    const double nyquistMagnitude = half / std::sqrt(half * half + fc * fc);
+    const double r = nyquistMagnitude * std::numbers::pi * fc / fs;
+    const double pole = (1.0 - r) / (1.0 + r);
+    const double gain = (1.0 - pole) * fs / (2.0 * std::numbers::pi * fc);
+    b[0] = gain;
+    b[1] = -gain;
+    a[0] = 1.0;
+    a[1] = -pole;
+}
+
 CBankWeightingFilter::CBankWeightingFilter()
 {
     m_bank.m_bEnabled = 1;
+    for (CIirFilter& section : m_highPasses)
+    {
+        section.m_bOwnsCoefficients = 1;
+        section.Reserve(2, 2);
+    }
     m_doublePole.m_bOwnsCoefficients = 1;
     m_doublePole.Reserve(3, 3);
+}
+
+void CBankWeightingFilter::SetMatchedHighPasses(std::initializer_list<double> corners)
+{
+    m_nHighPasses = 0;
+    for (const double corner : corners)
+        if (m_nHighPasses < kMaxHighPasses)
+            m_highPassCorners[static_cast<std::size_t>(m_nHighPasses++)] = corner;
 }
 
 void CBankWeightingFilter::SetHighPass(int channel, double corner, int order)
@@ -87,6 +116,8 @@ void CBankWeightingFilter::Process(float* samples, int count)
 {
     PrepareForRate();
     m_bank.Process(samples, count);
+    for (int i = 0; i < m_nHighPasses; ++i)
+        m_highPasses[static_cast<std::size_t>(i)].Process(samples, count);
     m_doublePole.Process(samples, count);
     ScaleArray(samples, count, m_dOutputFactor);
 }
@@ -94,12 +125,16 @@ void CBankWeightingFilter::Process(float* samples, int count)
 void CBankWeightingFilter::Reset()
 {
     m_bank.Reset();
+    for (CIirFilter& section : m_highPasses)
+        section.Reset();
     m_doublePole.Reset();
 }
 
 void CBankWeightingFilter::ScaleHistory(double factor)
 {
     m_bank.ScaleHistory(factor);
+    for (CIirFilter& section : m_highPasses)
+        section.ScaleHistory(factor);
     m_doublePole.ScaleHistory(factor);
 }
 
@@ -112,6 +147,21 @@ void CBankWeightingFilter::PrepareForRate()
         m_bank.m_dSampleRate = m_nSampleRate;
         m_bank.m_bEnabled = 1;
         m_bank.Configure();
+        for (int i = 0; i < m_nHighPasses; ++i)
+        {
+            CIirFilter& section = m_highPasses[static_cast<std::size_t>(i)];
+            if (m_nSampleRate > 0)
+            {
+                double b[2];
+                double a[2];
+                DesignMatchedHighPass(m_highPassCorners[static_cast<std::size_t>(i)], m_nSampleRate, b, a);
+                section.SetCoefficients(2, 2, b, a);
+            }
+            else
+            {
+                section.Release();
+            }
+        }
         if (m_dDoublePoleCorner > 0.0 && m_nSampleRate > 0)
         {
             double b[3];
@@ -128,32 +178,25 @@ void CBankWeightingFilter::PrepareForRate()
 
 double CAWeightingFilter::WriteChannels(int)
 {
-    m_bank.m_nCount = 4;
-    SetHighPass(0, kPole1, 1);
-    SetHighPass(1, kPole1, 1);
-    SetHighPass(2, kPole2, 1);
-    SetHighPass(3, kPole3, 1);
+    m_bank.m_nCount = 0;
+    SetMatchedHighPasses({kPole1, kPole1, kPole2, kPole3});
     m_dDoublePoleCorner = kPole4;
     return kAGain;
 }
 
 double CCWeightingFilter::WriteChannels(int)
 {
-    m_bank.m_nCount = 2;
-    SetHighPass(0, kPole1, 1);
-    SetHighPass(1, kPole1, 1);
+    m_bank.m_nCount = 0;
+    SetMatchedHighPasses({kPole1, kPole1});
     m_dDoublePoleCorner = kPole4;
     return kCGain;
 }
 
 double CAUWeightingFilter::WriteChannels(int)
 {
-    m_bank.m_nCount = 5;
-    SetHighPass(0, kPole1, 1);
-    SetHighPass(1, kPole1, 1);
-    SetHighPass(2, kPole2, 1);
-    SetHighPass(3, kPole3, 1);
-    SetLowPass(4, kULowPass, kUOrder);
+    m_bank.m_nCount = 1;
+    SetLowPass(0, kULowPass, kUOrder);
+    SetMatchedHighPasses({kPole1, kPole1, kPole2, kPole3});
     return kAGain;
 }
 

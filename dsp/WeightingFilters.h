@@ -3,12 +3,15 @@
 // ITU-R 468 stage with its peaking section.
 //
 // The A and C stages are the analogue curves pole by pole. The low-frequency poles are first-order
-// sections designed by the pre-warped bilinear transform, which puts them where they belong. The
-// 12.2 kHz double pole is one second-order section whose poles are the analogue ones mapped exactly
-// (z = e^(-2 pi f / fs)) and whose zeros match the analogue magnitude at 0 Hz, at its corner and at
-// half the rate: a bilinear transform would bend the curve towards half the rate, which at 32 kHz
-// puts 8 kHz outside the class 1 limits. Both curves stay within the class 1 limits of the
-// sound-level-meter standard at every offered rate from 32 to 192 kHz up to 0.45 of the rate.
+// high-passes whose slope at 0 Hz and magnitude at half the rate are the analogue ones: the
+// pre-warped bilinear transform puts a corner where it belongs but bends the slope below it, which at
+// rates of a few kHz moves the 738 Hz pole's curve by several dB at 40 Hz (and drops the pole
+// altogether once it lies above half the rate). The 12.2 kHz double pole is one second-order section
+// whose poles are the analogue ones mapped exactly (z = e^(-2 pi f / fs)) and whose zeros match the
+// analogue magnitude at 0 Hz, at its corner and at half the rate: a bilinear transform would bend the
+// curve towards half the rate, which at 32 kHz puts 8 kHz outside the class 1 limits. Both curves
+// stay within the class 1 limits of the sound-level-meter standard at every rate from 1 to 384 kHz
+// up to 0.45 of the rate.
 //
 // Threads: one object per channel of one owner, used by the thread that runs its blocks. The first
 // block at a new rate designs the sections (no allocation once the bank's channels exist: construct
@@ -16,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 
 #include "dsp/BiquadFilter.h"
 #include "dsp/DesignedFilterBank.h"
@@ -36,6 +40,9 @@ public:
     // output factor are what Process applies.
     void PrepareForRate();
     CIirFilter& GetDoublePole() { return m_doublePole; }
+    // The magnitude-matched first-order high-passes run after the bank, in order.
+    int GetHighPassCount() const { return m_nHighPasses; }
+    CIirFilter& GetHighPass(int index) { return m_highPasses[static_cast<std::size_t>(index)]; }
     double GetOutputFactor() const { return m_dOutputFactor; }
 
     CDesignedFilterBank m_bank;
@@ -45,14 +52,26 @@ protected:
     virtual double WriteChannels(int fs) = 0;
     void SetHighPass(int channel, double corner, int order);
     void SetLowPass(int channel, double corner, int order);
+    // Sets the corners (Hz) of the magnitude-matched first-order high-passes run after the bank.
+    void SetMatchedHighPasses(std::initializer_list<double> corners);
 
     // The corner of the magnitude-matched double real pole run after the bank (Hz); 0: none.
     double m_dDoublePoleCorner = 0.0;
 
 private:
+    static constexpr int kMaxHighPasses = 4;
+
     double m_dOutputFactor = 1.0;
+    int m_nHighPasses = 0;
+    std::array<double, kMaxHighPasses> m_highPassCorners{};
+    std::array<CIirFilter, kMaxHighPasses> m_highPasses;
     CIirFilter m_doublePole;
 };
+
+// The first-order high-pass (b0, b1, a0, a1 with a0 = 1) of the analogue s / (s + 2 pi fc) at rate
+// fs: a zero at 0 Hz, and the pole and gain chosen so that the slope at 0 Hz and the magnitude at half
+// the rate are the analogue ones. It is designed for every corner, also one above half the rate.
+void DesignMatchedHighPass(double fc, double fs, double* b, double* a);
 
 // The second-order low-pass (b0..b2, a0..a2 with a0 = 1) of the analogue double real pole
 // (1 + s / (2 pi fc))^-2 at rate fs: poles mapped exactly, zeros chosen so that the magnitude equals

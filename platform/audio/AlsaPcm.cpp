@@ -264,32 +264,56 @@ bool AlsaPcm::Recover(int error)
     return true;
 }
 
-void AlsaPcm::Pace(long frames)
+void AlsaPcm::BeginPace(std::chrono::steady_clock::time_point now)
 {
-    if (m_bClocked)
+    if (m_bPaceStarted)
         return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_bPaceStarted)
-    {
-        m_bPaceStarted = true;
-        m_paceStart = now;
-        m_nPacedFrames = 0;
-    }
-    m_nPacedFrames += frames;
+    m_bPaceStarted = true;
+    m_paceStart = now;
+    m_nPacedFrames = 0;
+}
+
+std::chrono::steady_clock::time_point AlsaPcm::PaceTarget(std::int64_t frames) const
+{
     // Playback may run one buffer ahead of the clock; capture delivers a frame only once its time
     // has come, and a period at a time, as a device with a clock does: the reader of a period in
     // several reads wakes once per period.
     std::int64_t due = 0;
     if (m_config.direction == Direction::Playback)
-        due = std::max<std::int64_t>(m_nPacedFrames - m_nBufferFrames, 0);
+        due = std::max<std::int64_t>(frames - m_nBufferFrames, 0);
     else
     {
         const std::int64_t period = std::max(m_nPeriodFrames, 1);
-        due = (m_nPacedFrames + period - 1) / period * period;
+        due = (frames + period - 1) / period * period;
     }
-    const auto target = m_paceStart + std::chrono::microseconds(due * 1000000 / m_config.sampleRate);
+    return m_paceStart + std::chrono::microseconds(due * 1000000 / m_config.sampleRate);
+}
+
+void AlsaPcm::Pace(long frames)
+{
+    if (m_bClocked)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    BeginPace(now);
+    m_nPacedFrames += frames;
+    const auto target = PaceTarget(m_nPacedFrames);
     if (target > now)
         std::this_thread::sleep_until(target);
+}
+
+bool AlsaPcm::CaptureDueWithin(long frames, int timeoutMs)
+{
+    if (m_bClocked || m_config.direction != Direction::Capture || timeoutMs < 0)
+        return true;
+    const auto now = std::chrono::steady_clock::now();
+    BeginPace(now);
+    // At a low rate a period lasts long (1024 frames at 1 Hz, 17 minutes): the reader gets back
+    // within its timeout to see whether it is asked to stop.
+    const auto limit = now + std::chrono::milliseconds(timeoutMs);
+    if (PaceTarget(m_nPacedFrames + frames) <= limit)
+        return true;
+    std::this_thread::sleep_until(limit);
+    return false;
 }
 
 long AlsaPcm::Available()
@@ -330,6 +354,8 @@ long AlsaPcm::Read(void* data, long frames, int timeoutMs)
         return -1;
     if (const int ready = WaitReady(frames, timeoutMs); ready <= 0)
         return ready;
+    if (!CaptureDueWithin(frames, timeoutMs))
+        return 0;
     // Devices without hardware (the "null" device, a `file` device past the end of its input)
     // return frames without writing them: they must read as silence, not as the last block.
     std::memset(data, 0, static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_nFrameBytes));

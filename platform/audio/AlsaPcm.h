@@ -97,6 +97,13 @@ private:
     int WaitReady(long frames, int timeoutMs);
     bool Recover(int error);
     void Pace(long frames);
+    // The clock of a device without one starts with its first frames.
+    void BeginPace(std::chrono::steady_clock::time_point now);
+    // When the device has no clock, when the frames counted so far plus `frames` are due.
+    std::chrono::steady_clock::time_point PaceTarget(std::int64_t frames) const;
+    // A capture without a clock: whether a read of `frames` is due within the timeout; when it is
+    // not, waits out the timeout, as a device with a clock waits for frames that are not there yet.
+    bool CaptureDueWithin(long frames, int timeoutMs);
     void SetError(const std::string& what, int error);
 
     snd_pcm_t* m_pcm = nullptr;

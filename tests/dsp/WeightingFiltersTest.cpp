@@ -62,13 +62,15 @@ class WeightingStageMask : public ::testing::TestWithParam<bool>
 {
 };
 
-// Every nominal frequency from 10 Hz up to 0.45 of the rate, at every rate the program offers; the
-// worst margin to the limits is printed per rate.
+// Every nominal frequency from 10 Hz up to 0.45 of the rate, at rates from the low ones the settings
+// accept (where the 738 Hz pole of the A curve lies near or above half the rate) to the highest
+// usual ones; the worst margin to the limits is printed per rate.
 TEST_P(WeightingStageMask, WithinAcceptanceLimitsUpToPoint45OfTheRate)
 {
     const bool aWeighting = GetParam();
     std::printf("%s weighting: rate, worst margin (dB), at (Hz), deviation (dB)\n", aWeighting ? "A" : "C");
-    for (const double fs : {32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0})
+    for (const double fs : {1000.0, 1480.0, 2000.0, 4000.0, 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0,
+                            48000.0, 88200.0, 96000.0, 192000.0, 384000.0})
     {
         double worst = 1e9;
         double worstAt = 0.0;

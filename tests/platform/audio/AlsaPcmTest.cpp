@@ -93,6 +93,31 @@ TEST_F(AlsaPcmTest, DeviceWithoutAClockDeliversAPeriodAtATime)
     EXPECT_GE(frames, 24000);
 }
 
+// At a low rate a period of a device without a clock lasts long: 1024 frames at 256 Hz take four
+// seconds (at 1 Hz, the lowest rate the settings take, 17 minutes). A read with a timeout comes back
+// empty within it, as from a device with a clock, so that the reader can be stopped; the reads that
+// follow deliver the frames once their time has come.
+TEST_F(AlsaPcmTest, DeviceWithoutAClockKeepsTheTimeoutOfAReadAtALowRate)
+{
+    PcmConfig config = NullCapture(1024);
+    config.sampleRate = 256;
+    AlsaPcm pcm;
+    ASSERT_EQ(pcm.Open(config), 0) << pcm.GetLastError();
+    ASSERT_EQ(pcm.PeriodFrames(), 1024);
+    ASSERT_EQ(pcm.Start(), 0);
+    std::vector<std::int16_t> block(1024 * 2);
+    EXPECT_EQ(pcm.Read(block.data(), 1024, 200), 0) << "the read waited for a whole period";
+    long got = 0;
+    int reads = 1;
+    while (got == 0 && reads < 100)
+    {
+        got = pcm.Read(block.data(), 1024, 200);
+        ++reads;
+    }
+    EXPECT_EQ(got, 1024);
+    EXPECT_GE(reads, 3);
+}
+
 TEST_F(AlsaPcmTest, FileDeviceCapturesTheRawFileSampleExactThenSilence)
 {
     std::string raw;
