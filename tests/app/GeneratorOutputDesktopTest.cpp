@@ -1,7 +1,7 @@
-// The first generator panel's sweep settings as a person uses them: Tessarin on a JACK server of the
-// test's own, ASIO selected and "ASIO Generator #1" opened from the menus, the sweep dialog filled in
-// and confirmed by clicks. What the program then plays on its first output is taken from the server
-// and measured: the waveform the panel shows, and the sweep the dialog set.
+// The first generator and its output as a person sets them: Tessarin on a JACK server of the test's
+// own, ASIO selected and "ASIO Generator #1" opened from the menus, its dialogs and the output matrix
+// filled in and confirmed by clicks. What the program then plays on its first output is taken from
+// the server and measured against what the windows say.
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -99,17 +100,41 @@ std::vector<double> CrossingRates(const std::vector<float>& x, double window)
     return rates;
 }
 
-class GeneratorSweepDesktopTest : public testsupport::TessarinDesktopFixture
+class GeneratorOutputDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    // The dialog's edits from the top down.
-    std::vector<DesktopControl> SweepEdits()
+    // Tessarin on the server with ASIO selected, the first panel shown and its output tapped; false
+    // (with a skip) when no server comes up.
+    bool StartOnJack()
+    {
+        // Long periods: the program renders on a busy machine without dropping any.
+        if (!m_server.Start(kRate, 2048, 2))
+        {
+            m_skip = m_server.Error();
+            return false;
+        }
+        EXPECT_TRUE(Launch().has_value());
+        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, "Halvek"));
+        m_desktop.WaitSettled(20s);
+        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
+        EXPECT_TRUE(m_desktop.WaitWindow(kPanel, 20s));
+        EXPECT_TRUE(m_desktop.WaitControl(" Mute", kPanel));
+        m_desktop.Settle(500ms);
+        m_tap = std::make_unique<OutputTap>();
+        std::string error;
+        EXPECT_TRUE(m_tap->Open(error)) << error << "\n" << m_desktop.ProgramOutput();
+        return !HasFailure();
+    }
+
+    // The edits of a window from the top down, each row from left to right.
+    std::vector<DesktopControl> Edits(const std::string& window)
     {
         std::vector<DesktopControl> edits;
         for (const DesktopControl& control : m_desktop.Controls())
-            if (control.type == "wx:wxTextCtrl" && control.window == kSweepDialog)
+            if (control.type == "wx:wxTextCtrl" && control.window == window)
                 edits.push_back(control);
-        std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+        std::sort(edits.begin(), edits.end(),
+                  [](const auto& a, const auto& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
         return edits;
     }
 
@@ -126,7 +151,7 @@ protected:
         ASSERT_TRUE(m_desktop.ClickControl("Sweep Settings", kPanel));
         ASSERT_TRUE(m_desktop.WaitWindow(kSweepDialog, 20s));
         m_desktop.Settle(500ms);
-        const std::vector<DesktopControl> edits = SweepEdits();
+        const std::vector<DesktopControl> edits = Edits(kSweepDialog);
         ASSERT_EQ(edits.size(), 3u) << "start, stop and time";
         Enter(edits[0], "100");
         Enter(edits[1], "10000");
@@ -136,27 +161,31 @@ protected:
         ASSERT_TRUE(m_desktop.WaitWindowGone(kSweepDialog, 20s));
         m_desktop.Settle(500ms);
     }
+
+    JackServer m_server;
+    std::unique_ptr<OutputTap> m_tap;
+    std::string m_skip;
 };
+
+double Peak(const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (const float v : x)
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    return peak;
+}
 
 // Confirming the sweep dialog while the panel shows "Sine" keeps the sine; choosing "Sine Sweep" then
 // plays the logarithmic sweep the dialog set (2 s from 100 Hz to 10 kHz), not a short chirp.
-TEST_F(GeneratorSweepDesktopTest, TheSweepDialogKeepsTheWaveformAndPlaysTheSweepItSet)
+TEST_F(GeneratorOutputDesktopTest, TheSweepDialogKeepsTheWaveformAndPlaysTheSweepItSet)
 {
-    JackServer server;
-    // Long periods: the program renders on a busy machine without dropping any.
-    if (!server.Start(kRate, 2048, 2))
-        GTEST_SKIP() << server.Error();
-    ASSERT_TRUE(Launch().has_value());
-    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, "Halvek"));
-    m_desktop.WaitSettled(20s);
-    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
-    ASSERT_TRUE(m_desktop.WaitWindow(kPanel, 20s));
-    ASSERT_TRUE(m_desktop.WaitControl(" Mute", kPanel));
-    m_desktop.Settle(500ms);
-
-    OutputTap tap;
-    std::string error;
-    ASSERT_TRUE(tap.Open(error)) << error << "\n" << m_desktop.ProgramOutput();
+    if (!StartOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    OutputTap& tap = *m_tap;
 
     ASSERT_NO_FATAL_FAILURE(SetLogSweep());
     ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
@@ -190,6 +219,44 @@ TEST_F(GeneratorSweepDesktopTest, TheSweepDialogKeepsTheWaveformAndPlaysTheSweep
         for (std::size_t i = 1; i < restarts.size(); ++i)
             EXPECT_NEAR((restarts[i] - restarts[i - 1]) * 0.05, 2.0, 0.1) << "sweep length";
     }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// In the output matrix a scale typed into a row stays when "all off" is then clicked twice (all
+// rows off, then on again): after OK the first output plays 6.00 dB lower.
+TEST_F(GeneratorOutputDesktopTest, TheOutputMatrixKeepsWhatWasTypedThroughAllOffAndOn)
+{
+    if (!StartOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
+    m_desktop.Settle(1000ms);
+    const double before = Peak(m_tap->Take(0.5));
+    ASSERT_GT(before, 0.5) << "the first output does not carry the generator";
+
+    constexpr const char* kMatrix = "generator";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Output Matrix"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow(kMatrix, 20s));
+    m_desktop.Settle(500ms);
+    const std::vector<DesktopControl> edits = Edits(kMatrix);
+    // The first row: channel, scale, name, routing, pre-scale.
+    ASSERT_GE(edits.size(), 5u);
+    Enter(edits[1], "-6");
+    ASSERT_TRUE(m_desktop.ClickControl("all off", kMatrix));
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(m_desktop.ClickControl("all off", kMatrix));
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kMatrix));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kMatrix, 20s));
+    m_desktop.Settle(500ms);
+
+    const double after = Peak(m_tap->Take(0.5));
+    ASSERT_GT(after, 0.0) << "the first output is silent";
+    EXPECT_NEAR(20.0 * std::log10(after / before), -6.0, 0.01);
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
