@@ -969,7 +969,10 @@ void CGeneratorDlg::RunCommand(int id)
             s.m_chirp_type = dialog.m_nChirpType;
             s.m_chirp_on = dialog.m_bChirpOn ? 1 : 0;
             m_generator.ApplySettings();
-            Follow(8);
+            // The sweep command plays a chirp of the first kind in sweep mode, here as well as in a
+            // follower; any other choice is followed by its mode alone, so that the generator keeps
+            // the waveform and the sweep the panel shows.
+            Follow(s.m_mode == kGenModeSweep && s.m_chirp_on != 0 && s.m_chirp_type == 0 ? 8 : 6);
             break;
         }
         case kCmdVolume:

@@ -150,12 +150,16 @@ bool CGeneratorMatrixDlg::TransferDataFromWindow()
 
 void CGeneratorMatrixDlg::Preset(CGeneratorMatrix_settings::Preset preset)
 {
+    // What was typed into the rows stays; the preset sets the routing.
+    ReadRows();
     m_settings.ApplyPreset(preset);
     Refresh();
 }
 
 void CGeneratorMatrixDlg::ToggleAll(bool test)
 {
+    // The switches as the rows show them, and what was typed into the rows, are kept.
+    ReadRows();
     bool any = false;
     for (int i = 0; i < GetRowCount(); ++i)
     {

@@ -1,0 +1,264 @@
+// The first generator and its output as a person sets them: Tessarin on a JACK server of the test's
+// own, ASIO selected and "ASIO Generator #1" opened from the menus, its dialogs and the output matrix
+// filled in and confirmed by clicks. What the program then plays on its first output is taken from
+// the server and measured against what the windows say.
+#include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/JackLoopClient.h"
+#include "tests/support/JackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopControl;
+using testsupport::DesktopSession;
+
+constexpr int kRate = 48000;
+constexpr const char* kPanel = "ASIO Generator #1";
+constexpr const char* kSweepDialog = "sweep properties";
+
+// Takes what the program plays on its first output, from the moment it is armed.
+class OutputTap
+{
+public:
+    OutputTap()
+        : m_client([this](const float* in, float* out, int frames) { Take(in, out, frames); }, "tap")
+    {
+    }
+
+    bool Open(std::string& error)
+    {
+        if (!m_client.Open())
+        {
+            error = "the tap does not open";
+            return false;
+        }
+        const std::string host = m_client.WaitForHost(20.0);
+        if (host.empty() || !m_client.Wire(host))
+        {
+            error = "the program's output cannot be wired to the tap";
+            return false;
+        }
+        return true;
+    }
+
+    // The next `seconds` of the output.
+    std::vector<float> Take(double seconds)
+    {
+        m_samples.assign(static_cast<std::size_t>(seconds * kRate), 0.0f);
+        m_count.store(0);
+        m_armed.store(true);
+        DesktopSession::WaitUntil([&] { return m_count.load() >= m_samples.size(); }, 30s);
+        m_armed.store(false);
+        std::vector<float> taken(m_samples.begin(),
+                                 m_samples.begin() + static_cast<std::ptrdiff_t>(m_count.load()));
+        return taken;
+    }
+
+private:
+    void Take(const float* in, float* out, int frames)
+    {
+        std::fill_n(out, frames, 0.0f);
+        if (!m_armed.load())
+            return;
+        std::size_t at = m_count.load();
+        for (int i = 0; i < frames && at < m_samples.size(); ++i)
+            m_samples[at++] = in[i];
+        m_count.store(at);
+    }
+
+    testsupport::JackLoopClient m_client;
+    std::vector<float> m_samples;
+    std::atomic<std::size_t> m_count{0};
+    std::atomic<bool> m_armed{false};
+};
+
+// Rising zero crossings per second in consecutive windows of `window` seconds.
+std::vector<double> CrossingRates(const std::vector<float>& x, double window)
+{
+    const auto length = static_cast<std::size_t>(window * kRate);
+    std::vector<double> rates;
+    for (std::size_t start = 0; start + length <= x.size(); start += length)
+    {
+        int crossings = 0;
+        for (std::size_t i = start + 1; i < start + length; ++i)
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+                ++crossings;
+        rates.push_back(crossings / window);
+    }
+    return rates;
+}
+
+class GeneratorOutputDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    // Tessarin on the server with ASIO selected, the first panel shown and its output tapped; false
+    // (with a skip) when no server comes up.
+    bool StartOnJack()
+    {
+        // Long periods: the program renders on a busy machine without dropping any.
+        if (!m_server.Start(kRate, 2048, 2))
+        {
+            m_skip = m_server.Error();
+            return false;
+        }
+        EXPECT_TRUE(Launch().has_value());
+        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, "Halvek"));
+        m_desktop.WaitSettled(20s);
+        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
+        EXPECT_TRUE(m_desktop.WaitWindow(kPanel, 20s));
+        EXPECT_TRUE(m_desktop.WaitControl(" Mute", kPanel));
+        m_desktop.Settle(500ms);
+        m_tap = std::make_unique<OutputTap>();
+        std::string error;
+        EXPECT_TRUE(m_tap->Open(error)) << error << "\n" << m_desktop.ProgramOutput();
+        return !HasFailure();
+    }
+
+    // The edits of a window from the top down, each row from left to right.
+    std::vector<DesktopControl> Edits(const std::string& window)
+    {
+        std::vector<DesktopControl> edits;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.type == "wx:wxTextCtrl" && control.window == window)
+                edits.push_back(control);
+        std::sort(edits.begin(), edits.end(),
+                  [](const auto& a, const auto& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        return edits;
+    }
+
+    void Enter(const DesktopControl& edit, const std::string& text)
+    {
+        m_desktop.Click(edit.CenterX(), edit.CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(text);
+    }
+
+    // Sweep Settings: 100 Hz to 10 kHz in 2 s, logarithmic, chirps as they are (off), then OK.
+    void SetLogSweep()
+    {
+        ASSERT_TRUE(m_desktop.ClickControl("Sweep Settings", kPanel));
+        ASSERT_TRUE(m_desktop.WaitWindow(kSweepDialog, 20s));
+        m_desktop.Settle(500ms);
+        const std::vector<DesktopControl> edits = Edits(kSweepDialog);
+        ASSERT_EQ(edits.size(), 3u) << "start, stop and time";
+        Enter(edits[0], "100");
+        Enter(edits[1], "10000");
+        Enter(edits[2], "2");
+        ASSERT_TRUE(m_desktop.ClickControl("logarithmic", kSweepDialog));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", kSweepDialog));
+        ASSERT_TRUE(m_desktop.WaitWindowGone(kSweepDialog, 20s));
+        m_desktop.Settle(500ms);
+    }
+
+    JackServer m_server;
+    std::unique_ptr<OutputTap> m_tap;
+    std::string m_skip;
+};
+
+double Peak(const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (const float v : x)
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    return peak;
+}
+
+// Confirming the sweep dialog while the panel shows "Sine" keeps the sine; choosing "Sine Sweep" then
+// plays the logarithmic sweep the dialog set (2 s from 100 Hz to 10 kHz), not a short chirp.
+TEST_F(GeneratorOutputDesktopTest, TheSweepDialogKeepsTheWaveformAndPlaysTheSweepItSet)
+{
+    if (!StartOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    OutputTap& tap = *m_tap;
+
+    ASSERT_NO_FATAL_FAILURE(SetLogSweep());
+    ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
+    m_desktop.Settle(1000ms);
+    {
+        // The panel still shows "Sine" at 1000 Hz: every 50 ms window crosses zero 1000 times a
+        // second.
+        const std::vector<double> rates = CrossingRates(tap.Take(1.0), 0.05);
+        ASSERT_GE(rates.size(), 19u);
+        for (std::size_t i = 0; i < rates.size(); ++i)
+            EXPECT_NEAR(rates[i], 1000.0, 40.0) << "window " << i;
+    }
+
+    ASSERT_TRUE(m_desktop.ClickControl("Sine Sweep", kPanel));
+    m_desktop.Settle(500ms);
+    {
+        // A 2 s logarithmic sweep from 100 Hz to 10 kHz: over 4.5 s its 50 ms windows reach from
+        // near 100 Hz to near 10 kHz, and the lowest ones lie 2 s apart. A short chirp repeats many
+        // times in every window, which then all show the same rate.
+        const std::vector<double> rates = CrossingRates(tap.Take(4.5), 0.05);
+        ASSERT_GE(rates.size(), 89u);
+        const auto [low, high] = std::minmax_element(rates.begin(), rates.end());
+        EXPECT_LT(*low, 200.0);
+        EXPECT_GT(*high, 8000.0);
+        // Each restart: a window far lower than the one before it.
+        std::vector<std::size_t> restarts;
+        for (std::size_t i = 1; i < rates.size(); ++i)
+            if (rates[i] < 0.2 * rates[i - 1])
+                restarts.push_back(i);
+        ASSERT_GE(restarts.size(), 2u) << "the sweep does not restart";
+        for (std::size_t i = 1; i < restarts.size(); ++i)
+            EXPECT_NEAR((restarts[i] - restarts[i - 1]) * 0.05, 2.0, 0.1) << "sweep length";
+    }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// In the output matrix a scale typed into a row stays when "all off" is then clicked twice (all
+// rows off, then on again): after OK the first output plays 6.00 dB lower.
+TEST_F(GeneratorOutputDesktopTest, TheOutputMatrixKeepsWhatWasTypedThroughAllOffAndOn)
+{
+    if (!StartOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
+    m_desktop.Settle(1000ms);
+    const double before = Peak(m_tap->Take(0.5));
+    ASSERT_GT(before, 0.5) << "the first output does not carry the generator";
+
+    constexpr const char* kMatrix = "generator";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Output Matrix"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow(kMatrix, 20s));
+    m_desktop.Settle(500ms);
+    const std::vector<DesktopControl> edits = Edits(kMatrix);
+    // The first row: channel, scale, name, routing, pre-scale.
+    ASSERT_GE(edits.size(), 5u);
+    Enter(edits[1], "-6");
+    ASSERT_TRUE(m_desktop.ClickControl("all off", kMatrix));
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(m_desktop.ClickControl("all off", kMatrix));
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kMatrix));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kMatrix, 20s));
+    m_desktop.Settle(500ms);
+
+    const double after = Peak(m_tap->Take(0.5));
+    ASSERT_GT(after, 0.0) << "the first output is silent";
+    EXPECT_NEAR(20.0 * std::log10(after / before), -6.0, 0.01);
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+}  // namespace
