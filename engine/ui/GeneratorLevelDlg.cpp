@@ -70,19 +70,10 @@ CGeneratorLevelDlg::CGeneratorLevelDlg(wxWindow* parent, CGeneratorMatrix& engin
         wxEVT_BUTTON, [this](wxCommandEvent&) { AllOffOn(); }, kAllOffId);
     Bind(
         wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            m_settings.ApplyPreset(CGeneratorMatrix_settings::Preset::Stereo);
-            Refresh();
-        },
-        kStereoId);
+        [this](wxCommandEvent&) { ApplyRouting(CGeneratorMatrix_settings::Preset::Stereo); }, kStereoId);
     Bind(
         wxEVT_BUTTON,
-        [this](wxCommandEvent&)
-        {
-            m_settings.ApplyPreset(CGeneratorMatrix_settings::Preset::Generators5);
-            Refresh();
-        },
+        [this](wxCommandEvent&) { ApplyRouting(CGeneratorMatrix_settings::Preset::Generators5); },
         kFiveGeneratorsId);
 
     const int rows = std::min(m_settings.Count(), generator_tools::kMaxMatrixRows);
@@ -276,6 +267,15 @@ void CGeneratorLevelDlg::AllOffOn()
     for (int i = 0; i < GetRowCount(); ++i)
         m_settings.m_channel[static_cast<std::size_t>(i)].m_active = any ? 0 : 1;
     CopyActiveToEngine();
+    Refresh();
+}
+
+void CGeneratorLevelDlg::ApplyRouting(CGeneratorMatrix_settings::Preset preset)
+{
+    // The routing goes to what plays at once, as the switches do: the window shows no routing, and
+    // a preset kept in its copy alone would change nothing a person can hear or see.
+    m_settings.ApplyPreset(preset);
+    m_engine.m_settings.ApplyPreset(preset);
     Refresh();
 }
 

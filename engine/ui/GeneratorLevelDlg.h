@@ -53,6 +53,8 @@ public:
     void ResetChannel(int row);
     void ResetAll();
     void AllOffOn();
+    // "Stereo" and "5 Generators": the routing preset for every channel, in the copy and the engine.
+    void ApplyRouting(CGeneratorMatrix_settings::Preset preset);
     void UpdateReadouts();  // the 300 ms timer
     // "C" of a row: the opener's electrical calibration runs with the engine's channel taken as
     // uncalibrated; OK makes its factor the channel's, Cancel gives the channel its flag back.

@@ -103,9 +103,9 @@ std::vector<double> CrossingRates(const std::vector<float>& x, double window)
 class GeneratorOutputDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    // Tessarin on the server with ASIO selected, the first panel shown and its output tapped; false
-    // (with a skip) when no server comes up.
-    bool StartOnJack()
+    // Tessarin on the server with ASIO selected, a generator's panel (the first unless named) shown
+    // and the first output tapped; false (with a skip) when no server comes up.
+    bool StartOnJack(const char* panel = kPanel)
     {
         // Long periods: the program renders on a busy machine without dropping any.
         if (!m_server.Start(kRate, 2048, 2))
@@ -116,9 +116,9 @@ protected:
         EXPECT_TRUE(Launch().has_value());
         EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, "Halvek"));
         m_desktop.WaitSettled(20s);
-        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
-        EXPECT_TRUE(m_desktop.WaitWindow(kPanel, 20s));
-        EXPECT_TRUE(m_desktop.WaitControl(" Mute", kPanel));
+        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", panel}, "Halvek"));
+        EXPECT_TRUE(m_desktop.WaitWindow(panel, 20s));
+        EXPECT_TRUE(m_desktop.WaitControl(" Mute", panel));
         m_desktop.Settle(500ms);
         m_tap = std::make_unique<OutputTap>();
         std::string error;
@@ -257,6 +257,39 @@ TEST_F(GeneratorOutputDesktopTest, TheOutputMatrixKeepsWhatWasTypedThroughAllOff
     const double after = Peak(m_tap->Take(0.5));
     ASSERT_GT(after, 0.0) << "the first output is silent";
     EXPECT_NEAR(20.0 * std::log10(after / before), -6.0, 0.01);
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// The level window's routing buttons route what plays. The program starts with the generators in
+// pairs ("Stereo"), the second generator on the third and fourth outputs: "5 Generators" brings it
+// onto the first output as well, "Stereo" takes it off again.
+TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsRoutingButtonsRouteWhatPlays)
+{
+    constexpr const char* kSecondPanel = "ASIO Generator #2";
+    if (!StartOnJack(kSecondPanel))
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    ASSERT_TRUE(m_desktop.ClickControl(" Mute", kSecondPanel));
+    m_desktop.Settle(1000ms);
+    ASSERT_LT(Peak(m_tap->Take(0.5)), 1e-4) << "the first output carries the second generator at the start";
+
+    constexpr const char* kLevel = "Level";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Level"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow(kLevel, 20s));
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("5 Generators", kLevel));
+    m_desktop.Settle(1000ms);
+    // The panel's sine at -3 dB.
+    EXPECT_NEAR(Peak(m_tap->Take(0.5)), std::pow(10.0, -3.0 / 20.0), 0.01)
+        << "\"5 Generators\" did not route the second generator to the first output";
+
+    ASSERT_TRUE(m_desktop.ClickControl("Stereo", kLevel));
+    m_desktop.Settle(1000ms);
+    EXPECT_LT(Peak(m_tap->Take(0.5)), 1e-4) << "\"Stereo\" left the second generator on the first output";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
