@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace platform
@@ -38,9 +39,18 @@ std::string_view NumberPrefix(std::string_view text)
     return text.substr(0, end);
 }
 
-// The common tail of the range messages.
+// The common tail of the range messages. A side held only by the largest number there is has no
+// limit a person could type: it is not named.
 std::string Between(double minimum, double maximum)
 {
+    const bool noMinimum = minimum <= -std::numeric_limits<double>::max();
+    const bool noMaximum = maximum >= std::numeric_limits<double>::max();
+    if (noMinimum && noMaximum)
+        return ".";
+    if (noMaximum)
+        return " of at least " + FormatLimit(minimum) + ".";
+    if (noMinimum)
+        return " of at most " + FormatLimit(maximum) + ".";
     return " between " + FormatLimit(minimum) + " and " + FormatLimit(maximum) + ".";
 }
 

@@ -21,7 +21,8 @@ std::string FormatLimit(double value);
 // The message for an entry that lies outside its range, the limits as FormatLimit gives them:
 // "Please enter a number between 1 and 1000000." ("an integer" for an entry that takes whole numbers
 // only). With a field name the message begins with it: "Sample Rate: please enter a number between
-// 1 and 1000000."
+// 1 and 1000000." A side without a limit (the largest double) is left out: "... a number of at least
+// 0.", "... a number of at most 5.", "Please enter a number."
 std::string RangeMessage(double minimum, double maximum);
 std::string IntegerRangeMessage(double minimum, double maximum);
 std::string RangeMessage(std::string_view field, double minimum, double maximum);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "tests/support/NumericLocale.h"
@@ -134,6 +136,12 @@ TEST(NumberFormat, RangeMessagesNameTheirLimitsInFull)
         {platform::RangeMessage(-3.4e38, 3.4e38), "Please enter a number between -3.4e+38 and 3.4e+38."},
         {platform::IntegerRangeMessage(1.0, 1e6), "Please enter an integer between 1 and 1000000."},
         {platform::IntegerRangeMessage(-20.0, 20.0), "Please enter an integer between -20 and 20."},
+        {platform::RangeMessage(0.0, DBL_MAX), "Please enter a number of at least 0."},
+        {platform::RangeMessage(-DBL_MAX, 5.0), "Please enter a number of at most 5."},
+        {platform::RangeMessage(-DBL_MAX, DBL_MAX), "Please enter a number."},
+        {platform::IntegerRangeMessage(1.0, std::numeric_limits<double>::infinity()),
+         "Please enter an integer of at least 1."},
+        {platform::RangeMessage("burst on time", 0.0, DBL_MAX), "burst on time: please enter a number of at least 0."},
         {platform::RangeMessage("Sample Rate", 1.0, 1e6),
          "Sample Rate: please enter a number between 1 and 1000000."},
         {platform::RangeMessage("file length", 0.001, 1e9),
