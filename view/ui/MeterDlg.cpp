@@ -275,14 +275,18 @@ bool CParamView::RunSetup()
     const int mode = modeLog->GetValue()       ? ParamScale::kLogDb
                      : modePercent->GetValue() ? ParamScale::kLinearPercent
                                                : ParamScale::kLinear;
-    if (m_state.nParameter != m_state.nLastParameter)
+    const bool newParameter = m_state.nParameter != m_state.nLastParameter;
+    // A new parameter starts from its own scale; the chosen mode then applies.
+    if (newParameter)
     {
-        // A new parameter starts from its own scale; the chosen mode then applies.
         m_state.scale = SetupParamScale(m_state.nParameter);
         m_state.nLastParameter = m_state.nParameter;
+    }
+    if (newParameter || mode != m_state.scale.nScaleMode)
+    {
         meter.ResetStatistics();
-        // The value held is the old parameter's: until the next reading it shows nothing, and the
-        // new parameter's minimum and maximum start from its own values.
+        // The value held is of the old parameter or in the old scale's unit: until the next
+        // reading it shows nothing, and the minimum and maximum start from the new readings.
         meter.strValueText = kParamNoValue;
         meter.dValue = meter.dInvalid;
         meter.bValid = 0;
