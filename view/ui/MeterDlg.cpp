@@ -18,6 +18,7 @@
 #include "platform/ui/ToolWindow.h"
 #include "texts/TextTable.h"
 #include "view/ParamViewRules.h"
+#include "view/ui/DialogFields.h"
 
 std::function<int(wxDialog&)> CParamView::s_runSetup;
 
@@ -258,6 +259,22 @@ bool CParamView::RunSetup()
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     dialog.SetSizerAndFit(top);
 
+    // A scale that is no number, or whose maximum is not above its minimum, is refused by name and
+    // the dialog stays open.
+    dialog.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& event)
+        {
+            double low = 0.0;
+            double high = 0.0;
+            double switchPoint = 0.0;
+            if (dialog_fields::ReadAnyNumber(minimum, "Min", low) &&
+                dialog_fields::ReadAnyNumber(maximum, "Max", high) &&
+                dialog_fields::ReadAnyNumber(threshold, "Threshold", switchPoint) &&
+                dialog_fields::CheckBelow(minimum, "Min", low, "Max", high))
+                event.Skip();
+        },
+        wxID_OK);
     const int answer = s_runSetup ? s_runSetup(dialog) : dialog.ShowModal();
     if (answer != wxID_OK)
         return false;
