@@ -736,6 +736,33 @@ TEST_F(ImpulseReports, SeriesStatisticsTellsItsFile)
     EXPECT_TRUE(fs::exists(good / kSeriesStatisticsName));
 }
 
+// A series whose later measurement holds no sample ends without tables, and says so once the
+// completion message reached the window's thread, as a folder refused at the start does; the table
+// of an earlier run stays as it was.
+TEST_F(ImpulseReports, SeriesStatisticsWithAnEmptyMeasurementSaysSo)
+{
+    CSndView& view = MakeView();
+    CViewWindow* const own = view.GetWindow();
+    PostingWindow window;
+    view.SetWindow(&window);
+    const fs::path series = Folder("cut");
+    WriteSeriesWave(series / "1" / kSeriesResponseName, 48000);
+    fs::create_directories(series / "2");
+    CWaveRecorder silent;
+    silent.m_nFileChannels = 1;
+    silent.m_nSampleRate = 48000;
+    ASSERT_EQ(silent.Open((series / "2" / kSeriesResponseName).string()), 1);
+    silent.Close();
+    const fs::path table = series / kSeriesStatisticsName;
+    ASSERT_TRUE(testsupport::WriteBytes(table, "an earlier table\n"));
+    Run(view, impulse_command::kSeriesStatistics, series.string());
+    const bool delivered = window.WaitAndRunPosted();
+    view.SetWindow(own);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(m_frame.CountMessages(GetText(21)), 1);
+    EXPECT_EQ(testsupport::ReadBytes(table), "an earlier table\n");
+}
+
 // Series results that do not fit on the disk: the average and the statistics each say which file
 // could not be written, the average starts no report, and the earlier files stay as they were.
 TEST_F(ImpulseReports, SeriesResultsThatCannotBeWrittenAreTold)
