@@ -989,10 +989,20 @@ int CAnalyzerApp::DoMessageBox(const std::string& text, long style, const std::s
 
 void CAnalyzerApp::OnExpertMode()
 {
-    m_nGuiMode = m_nGuiMode == 0 ? 1 : 0;
+    const int mode = m_nGuiMode == 0 ? 1 : 0;
+    // The new instance takes its mode from the settings file: when the mode cannot be written there,
+    // it would start in the mode it had, so this one stays as it is.
+    const std::string path = m_DataFolders.GetPath(CDataFolders::kUserSettingsFile);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
     CIniFile ini;
-    if (ini.SetFileName(m_DataFolders.GetPath(CDataFolders::kUserSettingsFile)))
-        ini.WriteInt("GUI", "Mode", m_nGuiMode);
+    if (!ini.SetFileName(path) || !ini.WriteInt("GUI", "Mode", mode))
+    {
+        DoMessageBox("The mode could not be saved to " + path + ".\nTessarin keeps its present mode.",
+                     wxOK | wxICON_EXCLAMATION);
+        return;
+    }
+    m_nGuiMode = mode;
     if (m_pEngine)
         m_pEngine->StopInput();
     m_bRestartRequested = true;

@@ -8,6 +8,7 @@
 #include "engine/SoundIn.h"
 #include "engine/StatisticsJob.h"
 #include "texts/TextTable.h"
+#include "view/SeriesMessages.h"
 #include "view/SndView.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
@@ -17,25 +18,10 @@
 namespace
 {
 
-constexpr int kTextNoFolder = 20;
-constexpr int kTextChannels = 21;
-constexpr int kTextRates = 22;
-
 void ShowMessage(CSndView& view, const std::string& text)
 {
     if (CViewFrame* frame = view.GetDocument().m_pFrame)
         frame->ShowMessage(text);
-}
-
-// The messages of the series results -1 to -3; other results show nothing.
-void ShowSeriesError(CSndView& view, int result)
-{
-    if (result == kSeriesNoMeasurement)
-        ShowMessage(view, GetText(kTextNoFolder));
-    else if (result == kSeriesUnreadable)
-        ShowMessage(view, GetText(kTextChannels));
-    else if (result == kSeriesRateMismatch)
-        ShowMessage(view, GetText(kTextRates));
 }
 
 bool HoldsImpulse(CSndView& view)
@@ -112,7 +98,8 @@ void OnSeriesAverage(CSndView& view, const ImpulseAnalysisPrompts& prompts)
         (std::filesystem::path(folder) / kSeriesAverageName / kSeriesResponseName).string();
     if (result < 0)
     {
-        ShowSeriesError(view, result);
+        if (const std::string refused = SeriesErrorText(result); !refused.empty())
+            ShowMessage(view, refused);
         // An average that did not reach the disk gets no report (an earlier one stays as it was).
         if (result == kSeriesTableFailed)
             ShowMessage(view, "The file " + average + " cannot be written.");
@@ -143,7 +130,8 @@ void OnSeriesStatistics(CSndView& view, const ImpulseAnalysisPrompts& prompts)
         return;
     job.m_strTitle = kStatisticsJobTitle;
     job.m_folder = folder;
-    ShowSeriesError(view, job.Run());
+    // Its result, a refusal too, is told by the window once the job has ended.
+    job.Run();
 }
 
 void OnWaveFileAnalysis(CSndView& view, const ImpulseAnalysisPrompts& prompts)

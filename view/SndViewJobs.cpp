@@ -9,6 +9,7 @@
 #include "engine/StatisticsJob.h"
 #include "platform/NumberFormat.h"
 #include "platform/Sync.h"
+#include "view/SeriesMessages.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 
@@ -212,6 +213,8 @@ long CSndView::OnStatisticsDone(CStatisticsJob& job)
             frame->ShowMessage(platform::FormatC(kStatisticsDoneMessage, table.c_str()));
         else if (result == kSeriesTableFailed)
             frame->ShowMessage("The file " + table + " cannot be written.");
+        else if (const std::string refused = SeriesErrorText(result); !refused.empty())
+            frame->ShowMessage(refused);
     }
     return 0;
 }

@@ -115,6 +115,10 @@ protected:
         prompts.runCommand = [this](int command) { m_commands.push_back(command); };
         ASSERT_TRUE(OnImpulseAnalysisCommand(view, id, prompts));
     }
+    // Runs the series statistics on the folder with the window's thread played by a window that
+    // queues its posted calls, and runs them once the completion message came; false when it did
+    // not come.
+    bool RunStatisticsUntilTold(CSndView& view, const std::string& folder);
     static void WaitForJob(CSndView& view)
     {
         for (int i = 0; i < 6000 && view.IsJobRunning(); ++i)
@@ -715,25 +719,51 @@ private:
     std::vector<std::function<void()>> m_queue;
 };
 
+bool ImpulseReports::RunStatisticsUntilTold(CSndView& view, const std::string& folder)
+{
+    CViewWindow* const own = view.GetWindow();
+    PostingWindow window;
+    view.SetWindow(&window);
+    Run(view, impulse_command::kSeriesStatistics, folder);
+    const bool delivered = window.WaitAndRunPosted();
+    view.SetWindow(own);
+    return delivered;
+}
+
 // A folder whose statistics are written tells where, once the completion message reached the
 // window's thread.
 TEST_F(ImpulseReports, SeriesStatisticsTellsItsFile)
 {
     CSndView& view = MakeView();
-    CViewWindow* const own = view.GetWindow();
-    PostingWindow window;
-    view.SetWindow(&window);
     const fs::path good = Folder("good");
     WriteSeriesWave(good / "1" / kSeriesResponseName, 48000);
-    Run(view, impulse_command::kSeriesStatistics, good.string());
-    const bool delivered = window.WaitAndRunPosted();
-    view.SetWindow(own);
-    ASSERT_TRUE(delivered);
+    ASSERT_TRUE(RunStatisticsUntilTold(view, good.string()));
     char expected[512];
     std::snprintf(expected, sizeof expected, CSndView::kStatisticsDoneMessage,
                   (good.string() + "/" + kSeriesStatisticsName).c_str());
     EXPECT_EQ(m_frame.CountMessages(expected), 1);
     EXPECT_TRUE(fs::exists(good / kSeriesStatisticsName));
+}
+
+// A series whose later measurement holds no sample ends without tables, and says so once the
+// completion message reached the window's thread, as a folder refused at the start does; the table
+// of an earlier run stays as it was.
+TEST_F(ImpulseReports, SeriesStatisticsWithAnEmptyMeasurementSaysSo)
+{
+    CSndView& view = MakeView();
+    const fs::path series = Folder("empty measurement");
+    WriteSeriesWave(series / "1" / kSeriesResponseName, 48000);
+    fs::create_directories(series / "2");
+    CWaveRecorder silent;
+    silent.m_nFileChannels = 1;
+    silent.m_nSampleRate = 48000;
+    ASSERT_EQ(silent.Open((series / "2" / kSeriesResponseName).string()), 1);
+    silent.Close();
+    const fs::path table = series / kSeriesStatisticsName;
+    ASSERT_TRUE(testsupport::WriteBytes(table, "an earlier table\n"));
+    ASSERT_TRUE(RunStatisticsUntilTold(view, series.string()));
+    EXPECT_EQ(m_frame.CountMessages(GetText(21)), 1);
+    EXPECT_EQ(testsupport::ReadBytes(table), "an earlier table\n");
 }
 
 // Series results that do not fit on the disk: the average and the statistics each say which file
@@ -757,17 +787,12 @@ TEST_F(ImpulseReports, SeriesResultsThatCannotBeWrittenAreTold)
     EXPECT_FALSE(view.IsJobRunning());
     EXPECT_FALSE(fs::exists(full / kSeriesAverageName / "Impulse analysis report.htm"));
 
-    CViewWindow* const own = view.GetWindow();
-    PostingWindow window;
-    view.SetWindow(&window);
     bool delivered = false;
     {
         testsupport::FileSizeLimit limit(40);
         ASSERT_TRUE(limit.Active());
-        Run(view, impulse_command::kSeriesStatistics, full.string());
-        delivered = window.WaitAndRunPosted();
+        delivered = RunStatisticsUntilTold(view, full.string());
     }
-    view.SetWindow(own);
     ASSERT_TRUE(delivered);
     EXPECT_EQ(m_frame.CountMessages("The file " + table.string() + " cannot be written."), 1);
     EXPECT_EQ(testsupport::ReadBytes(table), "an earlier table\n");

@@ -18,6 +18,7 @@
 #include "platform/ui/ToolWindow.h"
 #include "texts/TextTable.h"
 #include "view/ParamViewRules.h"
+#include "view/ui/DialogFields.h"
 
 std::function<int(wxDialog&)> CParamView::s_runSetup;
 
@@ -258,6 +259,22 @@ bool CParamView::RunSetup()
     top->Add(buttons, 0, wxEXPAND | wxALL, 8);
     dialog.SetSizerAndFit(top);
 
+    // A scale that is no number, or whose maximum is not above its minimum, is refused by name and
+    // the dialog stays open.
+    dialog.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& event)
+        {
+            double low = 0.0;
+            double high = 0.0;
+            double switchPoint = 0.0;
+            if (dialog_fields::ReadAnyNumber(minimum, "Min", low) &&
+                dialog_fields::ReadAnyNumber(maximum, "Max", high) &&
+                dialog_fields::ReadAnyNumber(threshold, "Threshold", switchPoint) &&
+                dialog_fields::CheckBelow(minimum, "Min", low, "Max", high))
+                event.Skip();
+        },
+        wxID_OK);
     const int answer = s_runSetup ? s_runSetup(dialog) : dialog.ShowModal();
     if (answer != wxID_OK)
         return false;
@@ -275,14 +292,18 @@ bool CParamView::RunSetup()
     const int mode = modeLog->GetValue()       ? ParamScale::kLogDb
                      : modePercent->GetValue() ? ParamScale::kLinearPercent
                                                : ParamScale::kLinear;
-    if (m_state.nParameter != m_state.nLastParameter)
+    const bool newParameter = m_state.nParameter != m_state.nLastParameter;
+    // A new parameter starts from its own scale; the chosen mode then applies.
+    if (newParameter)
     {
-        // A new parameter starts from its own scale; the chosen mode then applies.
         m_state.scale = SetupParamScale(m_state.nParameter);
         m_state.nLastParameter = m_state.nParameter;
+    }
+    if (newParameter || mode != m_state.scale.nScaleMode)
+    {
         meter.ResetStatistics();
-        // The value held is the old parameter's: until the next reading it shows nothing, and the
-        // new parameter's minimum and maximum start from its own values.
+        // The value held is of the old parameter or in the old scale's unit: until the next
+        // reading it shows nothing, and the minimum and maximum start from the new readings.
         meter.strValueText = kParamNoValue;
         meter.dValue = meter.dInvalid;
         meter.bValid = 0;

@@ -7,6 +7,7 @@
 #include <wx/image.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <memory>
@@ -143,6 +144,42 @@ TEST_F(ParamViewWindowTest, ANewParameterStartsItsOwnMinimumAndMaximum)
     EXPECT_EQ(View(0).GetTitle(), "1:Delay");
     EXPECT_NEAR(meter.dMinimum, 0.02133, 1e-9);
     EXPECT_NEAR(meter.dMaximum, 0.02133, 1e-9);
+}
+
+// Another scale chosen in the setup for the same parameter starts the minimum and maximum readings
+// afresh: THD+N read as -39.03 dB and then as 1.1182 % keeps no -39.03 beside the percentage.
+TEST_F(ParamViewWindowTest, ANewScaleStartsItsOwnMinimumAndMaximum)
+{
+    m_manager.AddParamView();
+    CParamResults results;
+    results.m_adThdN[0] = 0.011182;
+    const auto paint = [this]
+    {
+        wxYield();
+        View(0).Update();
+    };
+    const MeterState& meter = m_manager.GetState(0).meter;
+    // The window paints once it shows.
+    for (int i = 0; i < 50 && meter.dMinimum > 1e98; ++i)
+    {
+        m_manager.UpdateAll(results);
+        paint();
+        wxMilliSleep(20);
+    }
+    ASSERT_NEAR(meter.dMinimum, -39.03, 0.01);
+
+    CParamView::s_runSetup = [](wxDialog& dialog)
+    {
+        dynamic_cast<wxRadioButton*>(dialog.FindWindow(1364))->SetValue(true);
+        return static_cast<int>(wxID_OK);
+    };
+    ASSERT_TRUE(View(0).RunSetup());
+    paint();
+    m_manager.UpdateAll(results);
+    paint();
+    EXPECT_EQ(meter.strValueText, "1.1182%");
+    EXPECT_NEAR(meter.dMinimum, 1.1182, 1e-4);
+    EXPECT_NEAR(meter.dMaximum, 1.1182, 1e-4);
 }
 
 }  // namespace
