@@ -209,8 +209,18 @@ void Apply(CSoundIn& e, Snapshot&& s)
     e.m_nMarkerCount = s.stored.valueListCount;
     std::copy(s.stored.valueList.begin(), s.stored.valueList.end(), e.m_adMarkers.begin());
     e.m_stored = std::move(s.stored);
+    // Earlier builds wrote the records without keeping the free filters: every record is then the
+    // record's default, switched on. Such a block switches no filter on.
+    const auto untouched = CDesignedFilterSettings{}.ToBytes();
+    const bool earlierBuild = std::all_of(e.m_stored.filters.begin(), e.m_stored.filters.end(),
+                                          [&](const CDesignedFilterSettings& r) { return r.ToBytes() == untouched; });
     ForEachDesignedFilter(e.m_stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
-                          { e.m_conditioning.m_settings[channel].designed[filter] = e.m_stored.filters[stored]; });
+                          {
+                              CDesignedFilterSettings record = e.m_stored.filters[stored];
+                              if (earlierBuild)
+                                  record.m_bEnabled = 0;
+                              e.m_conditioning.m_settings[channel].designed[filter] = record;
+                          });
     for (std::size_t i = 0; i < s.histograms.size(); ++i)
         e.m_histograms[i].m_settings = s.histograms[i];
     // Each stored calibration curve comes back from its own file.
