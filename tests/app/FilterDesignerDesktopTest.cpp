@@ -65,14 +65,6 @@ protected:
             m_desktop.Type(text);
         m_desktop.Settle(200ms);
     }
-
-    bool Shows(const std::string& text)
-    {
-        for (const DesktopControl& control : m_desktop.Controls())
-            if (control.name.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
 };
 
 TEST_F(FilterDesignerDesktopTest, ValuesThatMakeNoFilterAreRefusedWithTheirReasonAndTheDesignerStaysOpen)
