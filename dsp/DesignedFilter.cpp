@@ -4,9 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/Archive.h"
 #include "platform/ByteOrder.h"
+#include "platform/NumberFormat.h"
 
 namespace
 {
@@ -355,4 +357,23 @@ void CDesignedFilter::Serialize(CArchive& ar)
     std::array<std::uint8_t, CDesignedFilterSettings::kBytes> bytes{};
     ar.Read(bytes);
     SetSettings(CDesignedFilterSettings::FromBytes(bytes));
+}
+
+bool IsDesignStableAt(const CDesignedFilterSettings& settings, double sampleRate)
+{
+    // The filter's sections make it too large for the stack of every caller.
+    auto probe = std::make_unique<CDesignedFilter>();
+    probe->SetSettings(settings);
+    probe->m_dSampleRate = sampleRate;
+    probe->Prepare();
+    return probe->IsStable();
+}
+
+std::string UnusableDesignMessage(double sampleRate)
+{
+    return platform::FormatC(
+        "No stable filter can be designed from these values at the sample rate of %.0f Hz. The lower "
+        "frequency must lie below the upper frequency and below half the sample rate (%.0f Hz); a lower "
+        "frequency of 0 makes a low-pass, an upper frequency at or above half the sample rate a high-pass.",
+        sampleRate, 0.5 * sampleRate);
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "dsp/FilterDesigner.h"
 #include "dsp/IirFilter.h"
@@ -43,6 +44,12 @@ struct CDesignedFilterSettings
 // Band type and designer edges for a pair of corners: low-pass when fA <= 0, high-pass at fA when fB
 // is negative or at or above half the rate, band-pass (band-stop with bandStop) when fA < fB, else -1.
 void ClassifyBand(double fA, double fB, double fs, int bandStop, int& type, double& edge1, double& edge2);
+
+// Whether the settings make a design at the rate whose sections are all stable (the enable field is
+// not looked at): what an owner checks before it lets a filter reach its signal.
+bool IsDesignStableAt(const CDesignedFilterSettings& settings, double sampleRate);
+// What a user is told when such settings are refused at the rate.
+std::string UnusableDesignMessage(double sampleRate);
 
 class CDesignedFilter
 {

@@ -52,16 +52,6 @@ T Saturate(double x, long& limited)
     return static_cast<T>(x);
 }
 
-// Whether an enabled design can be made at the rate and is stable there.
-bool IsStableAt(const CDesignedFilterSettings& settings, double sampleRate)
-{
-    auto probe = std::make_unique<CDesignedFilter>();
-    probe->SetSettings(settings);
-    probe->m_dSampleRate = sampleRate;
-    probe->Prepare();
-    return probe->IsStable();
-}
-
 const std::array<std::int32_t, kSoftClipTableSize>& SoftClipTable()
 {
     static const std::array<std::int32_t, kSoftClipTableSize> table = []
@@ -164,7 +154,7 @@ std::string CGenerator::ClippingMessage(long samples)
 bool CGenerator::SetFreeFilter(const CDesignedFilterSettings& settings)
 {
     const double rate = m_settings.m_sample_rate;
-    if (settings.m_bEnabled != 0 && !IsStableAt(settings, rate))
+    if (settings.m_bEnabled != 0 && !IsDesignStableAt(settings, rate))
     {
         m_settings.m_filter = m_playingFilter;
         return false;
@@ -182,7 +172,7 @@ void CGenerator::CheckFreeFilterRate()
     if (rate == m_dFilterCheckedRate)
         return;
     m_dFilterCheckedRate = rate;
-    if (m_playingFilter.m_bEnabled == 0 || IsStableAt(m_playingFilter, rate))
+    if (m_playingFilter.m_bEnabled == 0 || IsDesignStableAt(m_playingFilter, rate))
         return;
     // The filter that played is unstable at the new rate: it stops rather than reach the output.
     CDesignedFilterSettings off = m_playingFilter;

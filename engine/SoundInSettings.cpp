@@ -87,6 +87,21 @@ struct Snapshot
     CSoundIn::StoredEngineWords stored;
 };
 
+// Calls visit(index in the stored records, channel, filter) for every designed filter: the records
+// run filter by filter, each over all channels.
+template <class Visit>
+void ForEachDesignedFilter(const CSoundIn::StoredEngineWords& w, Visit visit)
+{
+    constexpr std::size_t kChannels = CChannelConditioning::kMaxChannels;
+    constexpr std::size_t kFilters = CChannelConditioning::kDesignedFilters;
+    static_assert(kChannels * kFilters == CSoundIn::kStoredFilterCount * CSoundIn::kMaxChannels);
+    if (w.filters.size() != kChannels * kFilters)
+        return;
+    for (std::size_t filter = 0; filter < kFilters; ++filter)
+        for (std::size_t channel = 0; channel < kChannels; ++channel)
+            visit(filter * kChannels + channel, channel, filter);
+}
+
 Snapshot Capture(const CSoundIn& e)
 {
     Snapshot s;
@@ -134,6 +149,9 @@ Snapshot Capture(const CSoundIn& e)
     s.recorder = e.m_bRecorder;
     s.recorderFile = e.m_strRecorderFile;
     s.stored = e.m_stored;
+    // The designed-filter records are the free filters of the DSP menu, filter by filter.
+    ForEachDesignedFilter(s.stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
+                          { s.stored.filters[stored] = e.m_conditioning.m_settings[channel].designed[filter]; });
     // The block's value list is the plots' marker list.
     s.stored.valueListInUse = e.m_bMarkers;
     s.stored.valueListCount = std::clamp(e.m_nMarkerCount, 0, CSoundIn::kValueListSize);
@@ -191,6 +209,18 @@ void Apply(CSoundIn& e, Snapshot&& s)
     e.m_nMarkerCount = s.stored.valueListCount;
     std::copy(s.stored.valueList.begin(), s.stored.valueList.end(), e.m_adMarkers.begin());
     e.m_stored = std::move(s.stored);
+    // Earlier builds wrote the records without keeping the free filters: every record is then the
+    // record's default, switched on. Such a block switches no filter on.
+    const auto untouched = CDesignedFilterSettings{}.ToBytes();
+    const bool earlierBuild = std::all_of(e.m_stored.filters.begin(), e.m_stored.filters.end(),
+                                          [&](const CDesignedFilterSettings& r) { return r.ToBytes() == untouched; });
+    ForEachDesignedFilter(e.m_stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
+                          {
+                              CDesignedFilterSettings record = e.m_stored.filters[stored];
+                              if (earlierBuild)
+                                  record.m_bEnabled = 0;
+                              e.m_conditioning.m_settings[channel].designed[filter] = record;
+                          });
     for (std::size_t i = 0; i < s.histograms.size(); ++i)
         e.m_histograms[i].m_settings = s.histograms[i];
     // Each stored calibration curve comes back from its own file.

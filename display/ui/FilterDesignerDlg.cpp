@@ -202,30 +202,49 @@ bool CFilterDesignerDlg::ReadControls(CDesignedFilterSettings& settings) const
 bool CFilterDesignerDlg::TransferDataFromWindow()
 {
     CDesignedFilterSettings settings = m_settings;
-    double order = 0.0;
-    const auto refuse = [this](wxTextCtrl* edit, const char* field, double minimum, double maximum)
+    const auto message = [this](const std::string& text, wxTextCtrl* edit)
     {
         // Both programs show the designer (Pulvera for its free filter): the box bears the running one's
         // name.
-        platform::ui::ShowMessageBox(
-            platform::RangeMessage(Label(field, false).utf8_string(), minimum, maximum),
-            platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+        platform::ui::ShowMessageBox(text, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
         edit->SetFocus();
         return false;
     };
-    if (!ParseNumber(m_pOrder, order) || order != std::trunc(order) || order < 1 || order > 8)
-        return refuse(m_pOrder, "order", 1, 8);
-    if (!ReadControls(settings))
-        return refuse(m_pLower, "frequency", 0, 1e9);
-    if (settings.m_dLowCorner < 0 || settings.m_dLowCorner > 1e9)
-        return refuse(m_pLower, "frequency", 0, 1e9);
-    if (settings.m_dHighCorner < 0 || settings.m_dHighCorner > 1e9)
-        return refuse(m_pUpper, "frequency", 0, 1e9);
-    if (settings.m_dRippleDb < 0 || settings.m_dRippleDb > 100)
-        return refuse(m_pRipple, "passband ripple", 0, 100);
+    // Each field is named in its own refusal, with the focus on it.
+    struct Field
+    {
+        wxTextCtrl* edit;
+        wxString label;
+        double minimum;
+        double maximum;
+    };
+    // The frequencies and the ripple are named as their labels beside the fields show them.
+    const Field fields[] = {
+        {m_pOrder, Label("order", false), 1, 8},
+        {m_pLower, Label("lower") + " " + Label("frequency"), 0, 1e9},
+        {m_pUpper, Label("upper") + " " + Label("frequency"), 0, 1e9},
+        {m_pRipple, Label("passband ripple"), 0, 100},
+    };
+    for (const Field& field : fields)
+    {
+        double value = 0.0;
+        // The order is a whole number.
+        if (!ParseNumber(field.edit, value) || value < field.minimum || value > field.maximum ||
+            (field.edit == m_pOrder && value != std::trunc(value)))
+            return message(platform::RangeMessage(field.label.utf8_string(), field.minimum, field.maximum),
+                           field.edit);
+    }
+    ReadControls(settings);
+    if (m_bRefuseUnusable && settings.m_bEnabled != 0 && !IsDesignStableAt(settings, PreviewRate()))
+        return message(UnusableDesignMessage(PreviewRate()), m_pLower);
     m_settings = settings;
     m_bCopyAsOverlay = m_pCopyAsOverlay->IsEnabled() && m_pCopyAsOverlay->GetValue();
     return true;
+}
+
+double CFilterDesignerDlg::PreviewRate() const
+{
+    return m_dSampleRate > 0 ? m_dSampleRate : 48000.0;
 }
 
 void CFilterDesignerDlg::OfferCopyAsOverlay()
@@ -247,7 +266,7 @@ void CFilterDesignerDlg::UpdatePreview()
     ReadControls(settings);
     CDesignedFilter filter;
     filter.SetSettings(settings);
-    filter.m_dSampleRate = m_dSampleRate > 0 ? m_dSampleRate : 48000.0;
+    filter.m_dSampleRate = PreviewRate();
     filter.Design();
     const double step = m_plot.m_viewRange.m_dXMax / kPreviewPoints;
     m_response.assign(kPreviewPoints, 0.0f);

@@ -49,6 +49,10 @@ public:
     // whether it was ticked.
     void OfferCopyAsOverlay();
     bool IsCopyAsOverlay() const { return m_bCopyAsOverlay; }
+    // OK then refuses an enabled filter that cannot be designed, or is unstable, at the dialog's
+    // sample rate, with UnusableDesignMessage, and the dialog stays open (for an opener that would
+    // otherwise run such a filter silently as no filter at all).
+    void RefuseUnusableDesign() { m_bRefuseUnusable = true; }
     // The preview's frequencies (Hz) of the responses below.
     std::vector<float> GetPreviewFrequencies() const;
     // The preview's response (linear magnitude) at the preview's frequencies, as last drawn.
@@ -69,6 +73,8 @@ private:
     // does not hold a number.
     bool ReadControls(CDesignedFilterSettings& settings) const;
     void UpdatePreview();
+    // The opener's rate, or 48000 Hz when it gave none.
+    double PreviewRate() const;
     void OnPaintPreview();
 
     CDesignedFilterSettings m_settings;
@@ -76,6 +82,7 @@ private:
     CPlot m_plot;
     std::vector<float> m_response;
     bool m_bCopyAsOverlay = false;
+    bool m_bRefuseUnusable = false;
     wxCheckBox* m_pEnable;
     wxChoice* m_pType;
     wxTextCtrl* m_pOrder;

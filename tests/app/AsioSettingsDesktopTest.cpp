@@ -51,14 +51,6 @@ protected:
     {
         return m_desktop.WaitControl(entry, kDialog);
     }
-    // Whether a shown control's name holds the text now.
-    bool Shows(const std::string& part)
-    {
-        for (const DesktopControl& control : m_desktop.Controls())
-            if (control.name.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
 };
 
 // A server with two capture ports, neither force stereo nor multichannel: channel A chosen as ASIO

@@ -139,6 +139,14 @@ protected:
         m_desktop.Key("Return");
         return DesktopSession::WaitUntil([&] { return std::filesystem::exists(path); });
     }
+    // Whether a shown control's name (a box's text, a label) holds the text now.
+    bool Shows(const std::string& part)
+    {
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.name.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
     // Where a test keeps a picture: the test output folder.
     static std::filesystem::path Picture(const std::string& name)
     {

@@ -52,12 +52,12 @@ struct Bytes
     }
 };
 
-// A designed filter's default settings record: enabled, 2000 Hz, low-pass, order 2, Butterworth,
-// 0.5 dB ripple, once; padding as zeros.
+// A designed filter's default settings record: 2000 Hz, low-pass, order 2, Butterworth, 0.5 dB
+// ripple, once; padding as zeros. The engine's free filters start switched off.
 std::vector<std::uint8_t> DefaultFilterRecord()
 {
     Bytes r;
-    r.I(1).I(0).D(2000.0).D(0.0).I(2).I(0).I(1).I(0).D(0.5).I(0).I(0);
+    r.I(0).I(0).D(2000.0).D(0.0).I(2).I(0).I(1).I(0).D(0.5).I(0).I(0);
     return r.b;
 }
 
@@ -66,6 +66,7 @@ struct Offsets
 {
     std::size_t flagWord = 0;
     std::size_t valueListCount = 0;
+    std::size_t filterRecords = 0;
     std::size_t inputMode = 0;
     std::size_t generatorCount = 0;
     std::size_t calibrationCount = 0;
@@ -90,6 +91,7 @@ std::vector<std::uint8_t> DefaultEngineBlock(Offsets* offsets = nullptr)
     e.D(1.0).D(1.0).I(0).D(0.01).I(1).I(1).I(1).I(0).I(1).D(0.0).I(1).I(0).I(0).I(0).I(0).I(0);
     e.I(10);
     const auto filter = DefaultFilterRecord();
+    o.filterRecords = e.b.size();
     for (int i = 0; i < 640; ++i)
         e.Raw(filter);
     e.I(3).I(10).D(100.0).D(10000.0).D(-90.0).D(0.0).D(700.0).D(1000.0).D(-0.005);
@@ -186,8 +188,9 @@ void ChangeEverything(CSoundIn& e)
     w.displayWord = 0;
     w.conditioning = 16;
     w.equalizer = {1, 2};
-    w.filters[639].m_dHighCorner = 123.0;
-    w.filters[0].m_nOrder = 6;
+    // The stored records are the free filters: filter 9 of channel 64 is the last one.
+    e.m_conditioning.m_settings[63].designed[9].m_dHighCorner = 123.0;
+    e.m_conditioning.m_settings[0].designed[0].m_nOrder = 6;
     w.sweep.m_nFlags = 5;
     w.sweep.m_nSteps = 20;
     w.sweep.m_dStartFrequency = 20.0;
@@ -255,12 +258,59 @@ TEST_F(SoundInSettingsTest, EveryChangedSettingSurvivesSaveAndLoad)
     EXPECT_EQ(second.m_bMarkers, 1);
     EXPECT_EQ(second.m_nMarkerCount, 256);
     EXPECT_EQ(second.m_adMarkers[255], 127.5);
-    EXPECT_EQ(second.m_stored.filters[639].m_dHighCorner, 123.0);
+    EXPECT_EQ(second.m_conditioning.m_settings[63].designed[9].m_dHighCorner, 123.0);
+    EXPECT_EQ(second.m_conditioning.m_settings[0].designed[0].m_nOrder, 6);
     EXPECT_EQ(second.m_generatorMatrix.m_master_frequency, 440.0);
     EXPECT_DOUBLE_EQ(second.m_stored.generators[4].m_level, 0.5);
     EXPECT_DOUBLE_EQ(second.GetGenerator(4)->m_settings.m_level, 0.5);
     EXPECT_EQ(second.m_nCaptureDevice, 4);
     EXPECT_TRUE(StoreBytes(second) == StoreBytes(first));
+}
+
+// The free filters of the DSP menu (ten per input channel) are what the workspace's designed-filter
+// records hold, filter by filter over the 64 channels: a saved workspace brings them back, and a
+// workspace's records become the filters the engine runs.
+TEST_F(SoundInSettingsTest, TheFreeFiltersAreTheWorkspacesDesignedFilterRecords)
+{
+    struct Case
+    {
+        std::size_t channel;
+        std::size_t filter;
+        CDesignedFilterSettings settings;
+    };
+    CDesignedFilterSettings highPass;
+    highPass.m_dLowCorner = 1000.0;
+    highPass.m_dHighCorner = 1e9;
+    highPass.m_nOrder = 3;
+    CDesignedFilterSettings bandStop;
+    bandStop.m_dLowCorner = 800.0;
+    bandStop.m_dHighCorner = 1200.0;
+    bandStop.m_bBandStop = 1;
+    bandStop.m_nDesignKind = kDesignElliptic;
+    bandStop.m_bTwice = 1;
+    const Case cases[] = {{0, 0, highPass}, {1, 0, bandStop}, {63, 9, highPass}, {5, 4, bandStop}};
+
+    CSoundIn first;
+    for (const Case& c : cases)
+        first.m_conditioning.m_settings[c.channel].designed[c.filter] = c.settings;
+    const auto saved = StoreBytes(first);
+    const std::size_t records = m_at.filterRecords;
+    for (const Case& c : cases)
+    {
+        const std::size_t at = records + (c.filter * 64 + c.channel) * 56;
+        const auto bytes = c.settings.ToBytes();
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), saved.begin() + static_cast<std::ptrdiff_t>(at)))
+            << "channel " << c.channel << " filter " << c.filter;
+    }
+
+    CSoundIn second;
+    LoadBytes(second, saved);
+    for (std::size_t channel = 0; channel < 64; ++channel)
+        for (std::size_t filter = 0; filter < 10; ++filter)
+            EXPECT_EQ(second.m_conditioning.m_settings[channel].designed[filter].ToBytes(),
+                      first.m_conditioning.m_settings[channel].designed[filter].ToBytes())
+                << "channel " << channel << " filter " << filter;
+    EXPECT_TRUE(StoreBytes(second) == saved);
 }
 
 // The flag word carries the MLS flag in bit 0 and the chirp flag in bit 1.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,23 @@ bool Same(const CSoundIn& a, const CSoundIn& b)
     return first == second;
 }
 
+// The block with the enable word of each of its 640 designed-filter records (the count 10 and then
+// the records, each the record's default) set to 0.
+std::vector<std::uint8_t> WithFreeFiltersOff(std::vector<std::uint8_t> block)
+{
+    const auto record = CDesignedFilterSettings{}.ToBytes();
+    std::vector<std::uint8_t> start = {10, 0, 0, 0};
+    start.insert(start.end(), record.begin(), record.end());
+    const auto at = std::search(block.begin(), block.end(), start.begin(), start.end());
+    if (at == block.end())
+        return block;
+    auto first = at + 4;
+    for (int i = 0; i < 640; ++i, first += CDesignedFilterSettings::kBytes)
+        if (std::equal(record.begin(), record.end(), first))
+            std::fill(first, first + 4, std::uint8_t{0});
+    return block;
+}
+
 struct StoredCase
 {
     const char* file;
@@ -122,15 +140,23 @@ TEST_F(SoundInStoredForm, ABlockWrittenByAnEarlierBuildLoadsToItsSettingsAndSave
         const auto stored = ReadFile(DataFile(c.file));
         ASSERT_FALSE(stored.empty());
 
+        // Those builds wrote the free filters' records as the record's default, switched on, without
+        // keeping the filters: they load switched off, and are written back so.
+        const auto saved = WithFreeFiltersOff(stored);
+        ASSERT_NE(saved, stored);
+
         CSoundIn written;
         if (c.changed)
             ChangeStoredSettings(written);
-        EXPECT_TRUE(StoreBytes(written) == stored);
+        EXPECT_TRUE(StoreBytes(written) == saved);
 
         CSoundIn loaded;
         ASSERT_NO_THROW(LoadBytes(loaded, stored));
         loaded.ApplyStoredGenerators();
-        EXPECT_TRUE(StoreBytes(loaded) == stored);
+        for (const auto& channel : loaded.m_conditioning.m_settings)
+            for (const CDesignedFilterSettings& filter : channel.designed)
+                EXPECT_EQ(filter.m_bEnabled, 0);
+        EXPECT_TRUE(StoreBytes(loaded) == saved);
         // Every settings record, taken out as a value, matches the engine the block was written from.
         EXPECT_TRUE(Same<CSoundInInputSettings>(loaded, written));
         EXPECT_TRUE(Same<CSoundInFftSettings>(loaded, written));

@@ -24,6 +24,8 @@ bool CSndViewWindow::EditFilterDesigner(CDesignedFilterSettings& settings, doubl
 {
     CFilterDesignerDlg dialog(this, settings, sampleRate);
     dialog.OfferCopyAsOverlay();
+    // The engine runs an enabled filter whose design fails as no filter at all: refused here instead.
+    dialog.RefuseUnusableDesign();
     if (dialog.ShowModal() != wxID_OK)
         return false;
     settings = dialog.GetSettings();

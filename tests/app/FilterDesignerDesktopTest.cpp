@@ -1,0 +1,116 @@
+// The filter designer of the DSP menu as a person meets it: Tessarin measuring a 1 kHz sine from
+// ALSA's file device on a desktop of its own, "DSP > Filter #1" chosen, the fields typed and OK
+// clicked through the X server. Values that make no filter are refused with a box that says why,
+// and the designer stays open on them.
+#include "dsp/DesignedFilter.h"
+#include "tests/app/TessarinDesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopControl;
+using testsupport::DesktopSession;
+
+constexpr const char* kDesigner = "Filter Designer";
+
+class FilterDesignerDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::AlsaTestConfig::Available())
+            GTEST_SKIP() << "no ALSA configuration on this machine";
+        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 90, .frequency = 1000.0}));
+        TessarinDesktopFixture::SetUp();
+    }
+
+    // The designer's edit field in the row of the label.
+    std::optional<DesktopControl> FieldOf(const std::string& label)
+    {
+        const auto caption = m_desktop.WaitControl(label, kDesigner);
+        if (!caption)
+            return std::nullopt;
+        std::optional<DesktopControl> field;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window == kDesigner && control.type == "wx:wxTextCtrl" &&
+                control.x > caption->x && std::abs(control.CenterY() - caption->CenterY()) < control.height)
+                field = control;
+        return field;
+    }
+
+    // Clicks into the field, selects what it holds and types the text over it (an empty text clears it).
+    void Type(const std::string& label, const std::string& text)
+    {
+        const auto field = FieldOf(label);
+        if (!field)
+        {
+            std::string shown;
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.window == kDesigner)
+                    shown += control.type + " '" + control.name + "' " + std::to_string(control.y) + "\n";
+            FAIL() << "no field beside " << label << "; the designer shows\n" << shown;
+        }
+        m_desktop.Click(field->CenterX(), field->CenterY());
+        m_desktop.Key("ctrl+a");
+        if (text.empty())
+            m_desktop.Key("BackSpace");
+        else
+            m_desktop.Type(text);
+        m_desktop.Settle(200ms);
+    }
+};
+
+TEST_F(FilterDesignerDesktopTest, ValuesThatMakeNoFilterAreRefusedWithTheirReasonAndTheDesignerStaysOpen)
+{
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "Filter #1"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kDesigner).has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("Enable", kDesigner));
+
+    // The program opens its input at 44100 Hz.
+    const std::string unusable = UnusableDesignMessage(44100.0);
+    struct Case
+    {
+        const char* what;
+        const char* lower;
+        const char* upper;
+        const char* ripple;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"empty upper frequency", "0", "", "0.5", "Upper Frequency: please enter a number between 0 and"},
+        {"empty ripple", "0", "2000", "", "Passband Ripple: please enter a number between 0 and 100"},
+        {"lower frequency above the upper one", "1000", "100", "0.5", unusable},
+        {"high-pass above half the rate", "30000", "1000000000", "0.5", unusable},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Type("Lower Frequency [Hz]", c.lower));
+        ASSERT_NO_FATAL_FAILURE(Type("Upper Frequency [Hz]", c.upper));
+        ASSERT_NO_FATAL_FAILURE(Type("Passband Ripple [dB]", c.ripple));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", kDesigner));
+        EXPECT_TRUE(testsupport::WaitText(m_desktop, c.message).has_value()) << m_desktop.ProgramOutput();
+        // The box is answered; the designer is still there with the values typed.
+        m_desktop.Key("Return");
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(c.message); }));
+        EXPECT_TRUE(m_desktop.WaitControl("Refresh", kDesigner, 2000ms).has_value());
+    }
+
+    // A high-pass below half the rate is taken: the designer closes.
+    ASSERT_NO_FATAL_FAILURE(Type("Lower Frequency [Hz]", "1000"));
+    ASSERT_NO_FATAL_FAILURE(Type("Upper Frequency [Hz]", "1000000000"));
+    ASSERT_NO_FATAL_FAILURE(Type("Passband Ripple [dB]", "0.5"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kDesigner));
+    EXPECT_TRUE(m_desktop.WaitWindowGone(kDesigner));
+    EXPECT_FALSE(Shows(unusable));
+}
+
+}  // namespace
