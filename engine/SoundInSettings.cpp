@@ -14,6 +14,7 @@
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -268,24 +269,54 @@ void Refuse(const char* what)
     throw platform::ArchiveError(platform::ArchiveCause::Malformed, what);
 }
 
+// The designed-filter records, each as a filter's settings archive holds it: the count 56, then the
+// record. Earlier builds wrote the bare records; their first word is a record's enable flag (0 or
+// 1), never 56, which tells the two forms apart.
 void SerializeFilters(CArchive& ar, std::vector<CDesignedFilterSettings>& filters)
 {
+    constexpr std::int32_t kRecordBytes = CDesignedFilterSettings::kBytes;
     std::int32_t count = CSoundIn::kStoredFilterCount;
     Field(ar, count);  // read and ignored: the layout is fixed
     filters.resize(CSoundIn::kStoredFilterCount * CSoundIn::kMaxChannels);
-    for (CDesignedFilterSettings& filter : filters)
+    if (ar.IsStoring())
     {
-        if (ar.IsStoring())
+        for (const CDesignedFilterSettings& filter : filters)
         {
-            const auto bytes = filter.ToBytes();
-            ar.Write(bytes);
+            ar << kRecordBytes;
+            ar.Write(filter.ToBytes());
+        }
+        return;
+    }
+    std::int32_t first = 0;
+    ar >> first;
+    const bool counted = first == kRecordBytes;
+    std::array<std::uint8_t, CDesignedFilterSettings::kBytes> bytes{};
+    for (std::size_t i = 0; i < filters.size(); ++i)
+    {
+        if (!counted)
+        {
+            // The bare form: the word read first is the first record's beginning (little-endian).
+            std::span<std::uint8_t> rest = bytes;
+            if (i == 0)
+            {
+                const auto word = static_cast<std::uint32_t>(first);
+                for (std::size_t k = 0; k < 4; ++k)
+                    bytes[k] = static_cast<std::uint8_t>(word >> (8 * k));
+                rest = rest.subspan(4);
+            }
+            ar.Read(rest);
         }
         else
         {
-            std::array<std::uint8_t, CDesignedFilterSettings::kBytes> bytes{};
+            std::int32_t size = first;
+            if (i > 0)
+                ar >> size;
+            // A record of another size is not read: that filter keeps its settings.
+            if (size != kRecordBytes)
+                continue;
             ar.Read(bytes);
-            filter = CDesignedFilterSettings::FromBytes(bytes);
         }
+        filters[i] = CDesignedFilterSettings::FromBytes(bytes);
     }
 }
 

@@ -92,8 +92,9 @@ std::vector<std::uint8_t> DefaultEngineBlock(Offsets* offsets = nullptr)
     e.I(10);
     const auto filter = DefaultFilterRecord();
     o.filterRecords = e.b.size();
+    // Each record as a filter's settings archive holds it: the count 56, then the record.
     for (int i = 0; i < 640; ++i)
-        e.Raw(filter);
+        e.I(56).Raw(filter);
     e.I(3).I(10).D(100.0).D(10000.0).D(-90.0).D(0.0).D(700.0).D(1000.0).D(-0.005);
     e.I(0).I(0).I(0);
     o.valueListCount = e.b.size();
@@ -297,9 +298,14 @@ TEST_F(SoundInSettingsTest, TheFreeFiltersAreTheWorkspacesDesignedFilterRecords)
     const std::size_t records = m_at.filterRecords;
     for (const Case& c : cases)
     {
-        const std::size_t at = records + (c.filter * 64 + c.channel) * 56;
+        // Each record is the count 56 and the record's 56 bytes.
+        const std::size_t at = records + (c.filter * 64 + c.channel) * 60;
+        std::int32_t size = 0;
+        std::memcpy(&size, &saved[at], 4);
+        EXPECT_EQ(size, 56) << "channel " << c.channel << " filter " << c.filter;
         const auto bytes = c.settings.ToBytes();
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), saved.begin() + static_cast<std::ptrdiff_t>(at)))
+        EXPECT_TRUE(
+            std::equal(bytes.begin(), bytes.end(), saved.begin() + static_cast<std::ptrdiff_t>(at + 4)))
             << "channel " << c.channel << " filter " << c.filter;
     }
 

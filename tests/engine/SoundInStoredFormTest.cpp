@@ -104,9 +104,10 @@ bool Same(const CSoundIn& a, const CSoundIn& b)
     return first == second;
 }
 
-// The block with the enable word of each of its 640 designed-filter records (the count 10 and then
-// the records, each the record's default) set to 0.
-std::vector<std::uint8_t> WithFreeFiltersOff(std::vector<std::uint8_t> block)
+// The block of an earlier build as it is saved again: its 640 designed-filter records (the count 10
+// and then the bare records, each the record's default) each with the count 56 before it and its
+// enable word 0.
+std::vector<std::uint8_t> InTheSavedForm(const std::vector<std::uint8_t>& block)
 {
     const auto record = CDesignedFilterSettings{}.ToBytes();
     std::vector<std::uint8_t> start = {10, 0, 0, 0};
@@ -114,11 +115,18 @@ std::vector<std::uint8_t> WithFreeFiltersOff(std::vector<std::uint8_t> block)
     const auto at = std::search(block.begin(), block.end(), start.begin(), start.end());
     if (at == block.end())
         return block;
+    std::vector<std::uint8_t> saved(block.begin(), at + 4);
     auto first = at + 4;
     for (int i = 0; i < 640; ++i, first += CDesignedFilterSettings::kBytes)
+    {
+        saved.insert(saved.end(), {56, 0, 0, 0});
+        const auto begin = saved.size();
+        saved.insert(saved.end(), first, first + CDesignedFilterSettings::kBytes);
         if (std::equal(record.begin(), record.end(), first))
-            std::fill(first, first + 4, std::uint8_t{0});
-    return block;
+            std::fill_n(saved.begin() + static_cast<std::ptrdiff_t>(begin), 4, std::uint8_t{0});
+    }
+    saved.insert(saved.end(), first, block.end());
+    return saved;
 }
 
 struct StoredCase
@@ -140,9 +148,10 @@ TEST_F(SoundInStoredForm, ABlockWrittenByAnEarlierBuildLoadsToItsSettingsAndSave
         const auto stored = ReadFile(DataFile(c.file));
         ASSERT_FALSE(stored.empty());
 
-        // Those builds wrote the free filters' records as the record's default, switched on, without
-        // keeping the filters: they load switched off, and are written back so.
-        const auto saved = WithFreeFiltersOff(stored);
+        // Those builds wrote the free filters' records bare, as the record's default switched on,
+        // without keeping the filters: they load switched off, and are written back so, each record
+        // with its count.
+        const auto saved = InTheSavedForm(stored);
         ASSERT_NE(saved, stored);
 
         CSoundIn written;
