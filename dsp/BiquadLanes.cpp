@@ -452,7 +452,8 @@ bool AppendDesigned(LanePlan& plan, CDesignedFilter& filter)
 }
 
 // The plan of a bank weighting stage: the sections of its bank's filters in order, its first-order
-// high-passes, the double pole, and the output factor as the final scale; false when some section cannot run in a lane.
+// high-passes, the double pole, and the output factor as the final scale; false when some section
+// cannot run in a lane.
 bool PlanWeighting(LanePlan& plan, CBankWeightingFilter& stage)
 {
     stage.PrepareForRate();

@@ -10,6 +10,7 @@
 #include "common/IniFile.h"
 #include "engine/AudioInWave.h"
 #include "platform/Archive.h"
+#include "platform/ByteOrder.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
 
@@ -151,8 +152,9 @@ Snapshot Capture(const CSoundIn& e)
     s.recorderFile = e.m_strRecorderFile;
     s.stored = e.m_stored;
     // The designed-filter records are the free filters of the DSP menu, filter by filter.
-    ForEachDesignedFilter(s.stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
-                          { s.stored.filters[stored] = e.m_conditioning.m_settings[channel].designed[filter]; });
+    ForEachDesignedFilter(
+        s.stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
+        { s.stored.filters[stored] = e.m_conditioning.m_settings[channel].designed[filter]; });
     // The block's value list is the plots' marker list.
     s.stored.valueListInUse = e.m_bMarkers;
     s.stored.valueListCount = std::clamp(e.m_nMarkerCount, 0, CSoundIn::kValueListSize);
@@ -213,9 +215,11 @@ void Apply(CSoundIn& e, Snapshot&& s)
     // Earlier builds wrote the records without keeping the free filters: every record is then the
     // record's default, switched on. Such a block switches no filter on.
     const auto untouched = CDesignedFilterSettings{}.ToBytes();
-    const bool earlierBuild = std::all_of(e.m_stored.filters.begin(), e.m_stored.filters.end(),
-                                          [&](const CDesignedFilterSettings& r) { return r.ToBytes() == untouched; });
-    ForEachDesignedFilter(e.m_stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
+    const bool earlierBuild =
+        std::all_of(e.m_stored.filters.begin(), e.m_stored.filters.end(),
+                    [&](const CDesignedFilterSettings& r) { return r.ToBytes() == untouched; });
+    ForEachDesignedFilter(e.m_stored,
+                          [&](std::size_t stored, std::size_t channel, std::size_t filter)
                           {
                               CDesignedFilterSettings record = e.m_stored.filters[stored];
                               if (earlierBuild)
@@ -299,9 +303,7 @@ void SerializeFilters(CArchive& ar, std::vector<CDesignedFilterSettings>& filter
             std::span<std::uint8_t> rest = bytes;
             if (i == 0)
             {
-                const auto word = static_cast<std::uint32_t>(first);
-                for (std::size_t k = 0; k < 4; ++k)
-                    bytes[k] = static_cast<std::uint8_t>(word >> (8 * k));
+                platform::StoreLittleEndian(bytes.data(), static_cast<std::uint32_t>(first));
                 rest = rest.subspan(4);
             }
             ar.Read(rest);

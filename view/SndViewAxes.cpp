@@ -449,8 +449,9 @@ bool CSndView::ShowsSoundPressureLevels(int mode) const
 {
     return mode != viewmode::kFrequencySweepResults && mode != viewmode::kLevelSweepResults &&
            !viewmode::IsImpulsePlot(mode) &&
-           (m_engine.m_bCalibration != 0 || GetEngineDisplayObjects().m_channels.GetChannel(0).m_nCalibrationKind ==
-                                                 Cchannel_settings::kCalibratedSoundLevel);
+           (m_engine.m_bCalibration != 0 ||
+            GetEngineDisplayObjects().m_channels.GetChannel(0).m_nCalibrationKind ==
+                Cchannel_settings::kCalibratedSoundLevel);
 }
 
 void CSndView::FollowCalibrationInLevelUnit()

@@ -217,20 +217,20 @@ bool CFilterDesignerDlg::TransferDataFromWindow()
         wxString label;
         double minimum;
         double maximum;
+        bool whole;  // takes whole numbers only
     };
     // The frequencies and the ripple are named as their labels beside the fields show them.
     const Field fields[] = {
-        {m_pOrder, Label("order", false), 1, 8},
-        {m_pLower, Label("lower") + " " + Label("frequency"), 0, 1e9},
-        {m_pUpper, Label("upper") + " " + Label("frequency"), 0, 1e9},
-        {m_pRipple, Label("passband ripple"), 0, 100},
+        {m_pOrder, Label("order", false), 1, 8, true},
+        {m_pLower, Label("lower") + " " + Label("frequency"), 0, 1e9, false},
+        {m_pUpper, Label("upper") + " " + Label("frequency"), 0, 1e9, false},
+        {m_pRipple, Label("passband ripple"), 0, 100, false},
     };
     for (const Field& field : fields)
     {
         double value = 0.0;
-        // The order is a whole number.
         if (!ParseNumber(field.edit, value) || value < field.minimum || value > field.maximum ||
-            (field.edit == m_pOrder && value != std::trunc(value)))
+            (field.whole && value != std::trunc(value)))
             return message(platform::RangeMessage(field.label.utf8_string(), field.minimum, field.maximum),
                            field.edit);
     }
