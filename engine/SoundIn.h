@@ -136,7 +136,7 @@ public:
     static constexpr int kMaxFftSize = 1 << 20;
     // How long PauseInput waits for the block in analysis to end (ms).
     static constexpr int kPauseWaitLimitMs = 2000;
-    static constexpr int kMinSampleRate = 1000;
+    static constexpr int kMinSampleRate = 1;
     static constexpr int kMaxSampleRate = 1000000;
     // Frames of one staging row: the most frames collected from one delivered piece.
     static constexpr int kStagingFrames = 262144;

@@ -616,6 +616,23 @@ TEST_F(LoadSettingsTest, KeysSetTheirSettingsAndMissingOrImpossibleValuesKeepThe
     EXPECT_EQ(third.m_nFftSize, 512);
 }
 
+// The settings dialog takes any rate from 1 Hz to 1 MHz: a file keeps every one of them.
+TEST_F(LoadSettingsTest, EveryRateTheSettingsDialogTakesIsReadAndNoOther)
+{
+    const struct
+    {
+        const char* text;
+        int expected;
+    } cases[] = {{"1", 1},     {"500", 500},  {"999", 999},      {"1000000", 1000000},
+                 {"0", 44100}, {"-5", 44100}, {"1000001", 44100}};
+    for (const auto& c : cases)
+    {
+        CSoundIn engine;
+        engine.LoadSettings(Write(std::string("[Settings]\nSample rate=") + c.text + "\n"));
+        EXPECT_EQ(engine.m_nSampleRate, c.expected) << "Sample rate=" << c.text;
+    }
+}
+
 // The main window's rectangle comes from a file a user can edit: a window is moved only to a
 // rectangle that fits a screen, and extreme values neither overflow nor move it.
 TEST_F(LoadSettingsTest, MainWindowMovesOnlyToAPlausibleRectangle)

@@ -453,7 +453,7 @@ TEST_F(SndViewSettingsFile, NumberOfBlocksWinsAndValuesOutsideTheirRangeAreNotTa
     EXPECT_EQ(m_engine.m_nAverageCount, 16);
     EXPECT_EQ(m_engine.m_nSampleRate, 48000);
     ASSERT_TRUE(view.ReadSettingsFile(Write("bad.ini",
-                                            "[Settings]\nSample rate=5\nFFT size=-4\nChannel mode=9\n"
+                                            "[Settings]\nSample rate=0\nFFT size=-4\nChannel mode=9\n"
                                             "Calibration offset=nan\n[Trigger Settings]\nChannel=64\n"
                                             "[Display Settings]\nRefresh rate=0\n")));
     EXPECT_EQ(m_engine.m_nSampleRate, 48000);
@@ -465,6 +465,21 @@ TEST_F(SndViewSettingsFile, NumberOfBlocksWinsAndValuesOutsideTheirRangeAreNotTa
     // A switch the other platform keeps as a double.
     ASSERT_TRUE(view.ReadSettingsFile(Write("hist.ini", "[Histogram Settings]\nEnable=1.000000\n")));
     EXPECT_EQ(m_engine.m_histograms[1].m_settings.m_bEnabled, 1);
+}
+
+// A rate the settings dialog takes, however low, comes back from the file it was saved to.
+TEST_F(SndViewSettingsFile, ALowRateTheDialogTakesComesBackFromItsFile)
+{
+    CSndView& view = MakeView();
+    for (const int rate : {1, 500, 999})
+    {
+        m_engine.m_nSampleRate = rate;
+        const std::string path = Path("rate" + std::to_string(rate) + ".ini");
+        ASSERT_TRUE(view.WriteSettingsFile(path));
+        m_engine.m_nSampleRate = 48000;
+        ASSERT_TRUE(view.ReadSettingsFile(path));
+        EXPECT_EQ(m_engine.m_nSampleRate, rate);
+    }
 }
 
 // A count past 32 bits is read whole and refused, not wrapped into a small one.
