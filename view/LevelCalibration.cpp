@@ -97,8 +97,8 @@ struct CheckedKey
 };
 
 constexpr CheckedKey kInputKeys[] = {
-    {"Active", ValueKind::kBool},       {"Input Channel", ValueKind::kChannel},
-    {"Calibrated", ValueKind::kBool},   {"Scale dB", ValueKind::kNumber},
+    {"Active", ValueKind::kBool},      {"Input Channel", ValueKind::kChannel},
+    {"Calibrated", ValueKind::kBool},  {"Scale dB", ValueKind::kNumber},
     {"Pre Scale", ValueKind::kNumber},
 };
 
@@ -145,7 +145,8 @@ std::string CLevelCalibration::FindDamage(const std::filesystem::path& path)
     constexpr const char* kMissing = "\n";
     const auto has = [&](std::string_view section, std::string_view key)
     { return file.ReadString(section, key, kMissing) != kMissing; };
-    if (!has(CInputChannelMatrix::kSection, "Channels") && !has(CGeneratorMatrix_settings::kSection, "Channels"))
+    if (!has(CInputChannelMatrix::kSection, "Channels") &&
+        !has(CGeneratorMatrix_settings::kSection, "Channels"))
         return "it holds no channel matrix";
     const auto check = [&](std::string_view matrix, const auto& keys) -> std::string
     {

@@ -253,9 +253,9 @@ TEST_F(LevelCalibrationTest, ADamagedFileIsRefusedAndNothingChanges)
     const Cchannel_settings& engineInput = GetEngineDisplayObjects().m_channels.GetChannel(0);
     struct Case
     {
-        const char* line;         // the first line of the good file that is replaced ...
-        const char* damaged;      // ... by this one
-        const char* named;        // what the refusal names
+        const char* line;     // the first line of the good file that is replaced ...
+        const char* damaged;  // ... by this one
+        const char* named;    // what the refusal names
     };
     const Case cases[] = {
         {"Scale dB=20.000000", "Scale dB=twenty", "Scale dB"},

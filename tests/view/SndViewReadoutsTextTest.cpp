@@ -151,7 +151,8 @@ TEST_F(SndViewReadoutsText, ParameterWindowsShowNoLevelWhereNothingWasMeasured)
     view.UpdateReadouts();
     for (const int parameter : {kPeakLevel, kRms})
         for (const int mode : kModes)
-            EXPECT_EQ(reading(parameter, mode), kParamNoValue) << GetParamViewName(parameter) << " mode " << mode;
+            EXPECT_EQ(reading(parameter, mode), kParamNoValue)
+                << GetParamViewName(parameter) << " mode " << mode;
 
     // One block of a sine of peak 0.5: RMS 0.3536, peak 0.5.
     m_engine.m_publishedBlockStatistics[0].meanSquare = 0.125;
