@@ -190,7 +190,9 @@ void AdvancedSettings(CMainFrame& frame, int)
     dialog.m_nChannelMode = engine->m_nChannelMode;
     dialog.m_strMinBuffer = std::to_string(engine->m_nMinDeviceBuffer);
     dialog.m_bDcRemoval = engine->m_bDcBlock;
-    dialog.m_strResolution = std::to_string(engine->m_nBitsPerSample);
+    // The recorder's resolution, which the workspace keeps; the capture's sample width is not
+    // this dialog's.
+    dialog.m_strResolution = std::to_string(engine->m_stored.waveResolution);
     dialog.m_bMp3 = engine->m_bRecorderMp3;
     dialog.m_dFileLengthMinutes = settings_rules::SecondsToMinutes(engine->m_dRecorderInterval);
     const int processing = engine->m_bProcessingEnabled.load();
@@ -211,7 +213,7 @@ void AdvancedSettings(CMainFrame& frame, int)
     engine->m_nAnalysisChannels = engine->m_nChannelMode == 3 ? 2 : 1;
     engine->m_nMinDeviceBuffer = std::atoi(dialog.m_strMinBuffer.c_str());
     engine->m_bDcBlock = dialog.m_bDcRemoval;
-    engine->m_nBitsPerSample = std::atoi(dialog.m_strResolution.c_str());
+    engine->m_stored.waveResolution = std::atoi(dialog.m_strResolution.c_str());
     engine->m_bRecorderMp3 = dialog.m_bMp3;
     engine->m_dRecorderInterval = settings_rules::MinutesToSeconds(dialog.m_dFileLengthMinutes);
     ReopenEngine(*engine);

@@ -4,9 +4,12 @@
 #include "display/settings/InputChannelMatrix.h"
 #include "engine/Generator.h"
 #include "engine/SoundIn.h"
+#include "platform/NumberFormat.h"
 #include "view/EngineDisplayObjects.h"
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -75,6 +78,95 @@ bool SetOffset(CSoundIn& engine, bool on, double offsetDb)
 }
 
 }  // namespace calibration
+
+namespace
+{
+
+enum class ValueKind
+{
+    kBool,
+    kNumber,
+    kChannel,  // a whole number 0..63
+    kWhole,
+};
+
+struct CheckedKey
+{
+    const char* key;
+    ValueKind kind;
+};
+
+constexpr CheckedKey kInputKeys[] = {
+    {"Active", ValueKind::kBool},      {"Input Channel", ValueKind::kChannel},
+    {"Calibrated", ValueKind::kBool},  {"Scale dB", ValueKind::kNumber},
+    {"Pre Scale", ValueKind::kNumber},
+};
+
+constexpr CheckedKey kOutputKeys[] = {
+    {"Active", ValueKind::kBool},
+    {"Output Channel", ValueKind::kChannel},
+    {"Calibrated", ValueKind::kBool},
+    {"Scale dB", ValueKind::kNumber},
+    {"Scale", ValueKind::kNumber},
+    {"Pre Scale", ValueKind::kNumber},
+    {"Pre Scale dB", ValueKind::kNumber},
+    {"Calibration Factor", ValueKind::kNumber},
+    {"Calibration Reference", ValueKind::kNumber},
+    {"Calibrated Target Value", ValueKind::kNumber},
+    {"Calibration Type", ValueKind::kWhole},
+    {"Test Generator", ValueKind::kBool},
+};
+
+// Whether the text is a value of the kind as the file's writers spell it, whole.
+bool IsValue(const std::string& text, ValueKind kind)
+{
+    if (kind == ValueKind::kBool)
+        return text == "True" || text == "true" || text == "False" || text == "false";
+    std::size_t used = 0;
+    if (kind == ValueKind::kNumber)
+    {
+        const double value = platform::ParseDouble(text, &used);
+        return !text.empty() && used == text.size() && std::isfinite(value);
+    }
+    const std::int64_t value = platform::ParseInt64(text, &used);
+    if (text.empty() || used != text.size())
+        return false;
+    return kind == ValueKind::kWhole || (value >= 0 && value < CCalibrationReading::kChannels);
+}
+
+}  // namespace
+
+std::string CLevelCalibration::FindDamage(const std::filesystem::path& path)
+{
+    CIniFile file;
+    if (!file.SetFileName(path.string()) || !file.LoadBatch())
+        return "the file cannot be read";
+    // A value holds no line break: this default tells a missing key from any value.
+    constexpr const char* kMissing = "\n";
+    const auto has = [&](std::string_view section, std::string_view key)
+    { return file.ReadString(section, key, kMissing) != kMissing; };
+    if (!has(CInputChannelMatrix::kSection, "Channels") &&
+        !has(CGeneratorMatrix_settings::kSection, "Channels"))
+        return "it holds no channel matrix";
+    const auto check = [&](std::string_view matrix, const auto& keys) -> std::string
+    {
+        for (int c = 0; c < CCalibrationReading::kChannels; ++c)
+        {
+            const std::string section = std::string(matrix) + " CH#" + std::to_string(c + 1);
+            for (const CheckedKey& key : keys)
+            {
+                const std::string text = file.ReadString(section, key.key, kMissing);
+                if (text != kMissing && !IsValue(text, key.kind))
+                    return "[" + section + "] " + key.key + "=" + text;
+            }
+        }
+        return {};
+    };
+    std::string damage = check(CInputChannelMatrix::kSection, kInputKeys);
+    if (damage.empty())
+        damage = check(CGeneratorMatrix_settings::kSection, kOutputKeys);
+    return damage;
+}
 
 CLevelCalibration::CLevelCalibration(CSoundIn& engine, CInputChannelMatrix& windowChannels,
                                      CEngineDisplayObjects& engineObjects,
@@ -214,11 +306,22 @@ bool CLevelCalibration::Save(const std::filesystem::path& path) const
     return file.CommitBatch() && input && output;
 }
 
-bool CLevelCalibration::Load(const std::filesystem::path& path)
+bool CLevelCalibration::Load(const std::filesystem::path& path, std::string* problem)
 {
+    if (problem)
+        problem->clear();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return false;
+    // The whole file is checked before anything is taken from it: a damaged value would otherwise
+    // be read as 0 (or clamped) and silently replace the calibration in effect.
+    const std::string damage = FindDamage(path);
+    if (!damage.empty())
+    {
+        if (problem)
+            *problem = damage;
+        return false;
+    }
     CInputChannelMatrix& channels = m_engineObjects.m_channels;
     channels.ReadProfile(path.string());
     m_engine.m_generatorMatrix.m_settings.ReadIni(path.string());

@@ -10,6 +10,7 @@
 #include "view/CalibrationReading.h"
 
 #include <filesystem>
+#include <string>
 
 class CEngineDisplayObjects;
 class CInputChannelMatrix;
@@ -80,11 +81,16 @@ public:
     // be written completely.
     bool Save(const std::filesystem::path& path) const;
     // Reads both back; the opening window's channels follow the engine's so that the next channel
-    // configuration does not undo the loaded calibration. False (nothing changed) without the file.
-    bool Load(const std::filesystem::path& path);
+    // configuration does not undo the loaded calibration. False (nothing changed) without the file
+    // or for a damaged one: a value the readers would not take as it stands, or no channel matrix
+    // at all; `problem` then names it (empty when the file is missing).
+    bool Load(const std::filesystem::path& path, std::string* problem = nullptr);
     static std::filesystem::path FilePath();
 
 private:
+    // What makes the calibration file unusable ("the file cannot be read", "it holds no channel
+    // matrix", or the first value that is none: "[section] key=value"); empty for a good file.
+    static std::string FindDamage(const std::filesystem::path& path);
     static bool ValidChannel(int channel) { return channel >= 0 && channel < CCalibrationReading::kChannels; }
     void ApplyInput(int channel);
     void RefreshGenerator();

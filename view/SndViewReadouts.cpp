@@ -163,26 +163,32 @@ void CSndView::FillParamResults(const CReadoutRecord& record)
     CParamResults& results = m_engine.m_ParamResults;
     results.Clear();
     const bool decibels = m_pPlot->m_dataRange.m_bDecibel != 0;
+    // The block figures (level, peaks) exist once the engine has analysed a block since its input
+    // opened; before that, or when the input could not open, they are no measurement.
+    const bool blockAnalysed = m_engine.m_nAnalyzedFrames.load() > 0;
     for (int c = 0; c < std::min(record.m_nChannels, CParamResults::kChannels); ++c)
     {
         const auto i = static_cast<std::size_t>(c);
         results.m_adThd[i] = PublishedRatio(record.m_adThd[i]);
         results.m_adThdN[i] = PublishedRatio(record.m_adThdN[i]);
         results.m_adPeakPosition[i] = record.m_adPeakPosition[i];
-        results.m_adRms[i] = record.m_adRms[i];
         if (decibels)
         {
             results.m_adInbandDb[i] = record.m_adInbandLevel[i];
             results.m_adFftPeakDb[i] = record.m_adPeak[i];
         }
-        const CSoundIn::BlockStatisticsRecord block = m_engine.GetPublishedBlockStatistics(c);
-        results.m_adPeakLevel[i] = block.blockPeak;
-        results.m_adBlockMin[i] = block.blockMin;
-        results.m_adBlockMax[i] = block.blockMax;
-        if (block.longMax >= block.longMin)
+        if (blockAnalysed)
         {
-            results.m_adLongMax[i] = block.longMax;
-            results.m_adLongMin[i] = block.longMin;
+            results.m_adRms[i] = record.m_adRms[i];
+            const CSoundIn::BlockStatisticsRecord block = m_engine.GetPublishedBlockStatistics(c);
+            results.m_adPeakLevel[i] = block.blockPeak;
+            results.m_adBlockMin[i] = block.blockMin;
+            results.m_adBlockMax[i] = block.blockMax;
+            if (block.longMax >= block.longMin)
+            {
+                results.m_adLongMax[i] = block.longMax;
+                results.m_adLongMin[i] = block.longMin;
+            }
         }
         // The level monitor's equivalent levels (mean squares) once it has counted a value.
         const CLevelMonitor& monitor = m_engine.m_levelMonitor;

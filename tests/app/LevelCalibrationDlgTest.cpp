@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +147,32 @@ TEST_F(LevelCalibrationDlgTest, CalibratesTheOutputSavesAndLoadsTheFile)
             EXPECT_EQ(m_engine.m_generatorMatrix.m_settings.m_channel[1].m_calibrated, 0);
             Click(dialog, CLevelCalibrationDlg::kIdLoad);
             EXPECT_EQ(m_engine.m_generatorMatrix.m_settings.m_channel[1].m_calibrated, 1);
+
+            // A damaged file is refused with a message naming the value; the calibration stays.
+            {
+                std::string good;
+                {
+                    std::ifstream in(file, std::ios::binary);
+                    good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+                std::string damaged = good;
+                const std::size_t section = damaged.find("[Output Channel Matrix CH#2]");
+                ASSERT_NE(section, std::string::npos);
+                const std::size_t at = damaged.find("Calibrated=True", section);
+                ASSERT_NE(at, std::string::npos);
+                damaged.replace(at, 15, "Calibrated=Tru");
+                {
+                    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                    out << damaged;
+                }
+                Click(dialog, CLevelCalibrationDlg::kIdLoad);
+                ASSERT_EQ(m_messages.size(), 2u) << "a damaged file is refused with a message";
+                EXPECT_NE(m_messages.back().find("damaged"), std::string::npos) << m_messages.back();
+                EXPECT_NE(m_messages.back().find("Calibrated=Tru"), std::string::npos) << m_messages.back();
+                EXPECT_EQ(m_engine.m_generatorMatrix.m_settings.m_channel[1].m_calibrated, 1);
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out << good;
+            }
 
             mute->SetValue(true);
             wxCommandEvent toggle(wxEVT_CHECKBOX, CLevelCalibrationDlg::kIdMute);

@@ -374,6 +374,47 @@ TEST_F(SettingsDialogsTest, AdvancedSettingsRefuseFileLengthsOutOfRangeAndShowTh
     EXPECT_EQ(m_engine.m_nChannelMode, 0);
 }
 
+// The recorder's ".wav file resolution" is the resolution recordings are written with, which the
+// workspace keeps: the choice reaches the recorder's setting, shows again after the workspace is
+// stored and loaded back, and leaves the capture's sample width as it was.
+TEST_F(SettingsDialogsTest, AdvancedSettingsResolutionIsTheRecordersAndTheWorkspaceKeepsIt)
+{
+    m_engine.m_nBitsPerSample = 32;
+    const auto resolutionShown = [&]
+    {
+        std::string shown;
+        FillAndConfirm answer(
+            [&](wxDialog& dialog, int)
+            {
+                auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(CAdvancedSettingDlg::kIdResolution));
+                shown = choice ? choice->GetStringSelection().utf8_string() : "(none)";
+                return false;
+            });
+        RunCommand(command_id::kAdvancedSettings);
+        return shown;
+    };
+    EXPECT_EQ(resolutionShown(), "16");
+    FillAndConfirm answer(
+        [&](wxDialog& dialog, int)
+        {
+            Choose(dialog, CAdvancedSettingDlg::kIdResolution, "24");
+            return true;
+        });
+    RunCommand(command_id::kAdvancedSettings);
+    EXPECT_EQ(m_engine.m_stored.waveResolution, 24) << "the recorder writes what the dialog shows";
+    EXPECT_EQ(m_engine.m_nBitsPerSample, 32) << "the capture's sample width is not the recorder's";
+    EXPECT_EQ(resolutionShown(), "24");
+
+    CArchive stored;
+    m_engine.Serialize(stored);
+    // As in a program started afresh: the engine's defaults until the workspace is loaded.
+    m_engine.m_stored.waveResolution = 16;
+    m_engine.m_nBitsPerSample = 16;
+    CArchive load(std::span<const std::uint8_t>(stored.Buffer()));
+    m_engine.Serialize(load);
+    EXPECT_EQ(resolutionShown(), "24") << "the workspace brings the resolution back";
+}
+
 TEST_F(SettingsDialogsTest, DualSamplingWithDualPlotsFallsBackToSingleChannelWithAMessage)
 {
     struct Case

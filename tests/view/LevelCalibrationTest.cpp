@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -230,6 +232,76 @@ TEST_F(LevelCalibrationTest, TheFileBringsBothSidesBack)
     EXPECT_NEAR(GetEngineDisplayObjects().m_channels.GetChannel(5).m_dScaleDb, 0.0, 1e-9);
     EXPECT_NEAR(m_window.GetChannel(5).m_dScaleDb, 0.0, 1e-9) << "the window follows the engine";
     EXPECT_EQ(m_window.GetChannel(5).m_bCalibrated, 1);
+}
+
+// A damaged calibration file (a number that is none or was cut off, a channel beyond the matrix,
+// a file without either channel matrix) is refused with the key or the reason, and the calibration
+// in effect stays as it was on both sides.
+TEST_F(LevelCalibrationTest, ADamagedFileIsRefusedAndNothingChanges)
+{
+    CLevelCalibration calibration = Make();
+    Play(0, 0.1);
+    ASSERT_EQ(calibration.SetOutput(0, 200.0, true), CLevelCalibration::kDone);
+    ASSERT_EQ(calibration.SetInput(0, 500.0, true), CLevelCalibration::kDone);
+    ASSERT_TRUE(calibration.Save(m_file));
+    std::string good;
+    {
+        std::ifstream in(m_file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const CGenerator_channel_settings& output = m_engine.m_generatorMatrix.m_settings.m_channel[0];
+    const Cchannel_settings& engineInput = GetEngineDisplayObjects().m_channels.GetChannel(0);
+    struct Case
+    {
+        const char* line;     // the first line of the good file that is replaced ...
+        const char* damaged;  // ... by this one
+        const char* named;    // what the refusal names
+    };
+    const Case cases[] = {
+        {"Scale dB=20.000000", "Scale dB=twenty", "Scale dB"},
+        {"Scale dB=20.000000", "Scale dB=", "Scale dB"},
+        {"Pre Scale=1.000000", "Pre Scale=nan", "Pre Scale"},
+        {"Input Channel=0", "Input Channel=99", "Input Channel"},
+        {"Calibration Factor=2.000000", "Calibration Factor=abc", "Calibration Factor"},
+        {"Output Channel=0", "Output Channel=-3", "Output Channel"},
+        {nullptr, "[Settings]\nFFT size=8192\n", "channel matrix"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string text = c.damaged;
+        if (c.line)
+        {
+            text = good;
+            const std::size_t at = text.find(c.line);
+            ASSERT_NE(at, std::string::npos) << c.line;
+            text.replace(at, std::string(c.line).size(), c.damaged);
+        }
+        {
+            std::ofstream out(m_file, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        std::string problem;
+        EXPECT_FALSE(calibration.Load(m_file, &problem)) << c.damaged;
+        EXPECT_NE(problem.find(c.named), std::string::npos) << c.damaged << ": " << problem;
+        EXPECT_NEAR(engineInput.m_dScaleDb, 20.0, 1e-9) << c.damaged;
+        EXPECT_EQ(engineInput.m_nInputChannel, 0) << c.damaged;
+        EXPECT_EQ(engineInput.m_dPreScale, 1.0) << c.damaged;
+        EXPECT_NEAR(m_window.GetChannel(0).m_dScaleDb, 20.0, 1e-9) << c.damaged;
+        EXPECT_NEAR(output.m_calibration_factor, 2.0, 1e-6) << c.damaged;
+        EXPECT_EQ(output.m_channel, 0) << c.damaged;
+    }
+    // The good file loads, and a file that is missing has nothing to name.
+    {
+        std::ofstream out(m_file, std::ios::binary | std::ios::trunc);
+        out << good;
+    }
+    std::string problem = "left over";
+    EXPECT_TRUE(calibration.Load(m_file, &problem));
+    EXPECT_EQ(problem, "");
+    std::filesystem::remove(m_file);
+    problem = "left over";
+    EXPECT_FALSE(calibration.Load(m_file, &problem));
+    EXPECT_EQ(problem, "");
 }
 
 TEST_F(LevelCalibrationTest, MuteAndFrequencyDriveTheFirstGenerator)

@@ -131,6 +131,43 @@ TEST_F(SndViewReadoutsText, DistortionComponentsAreTheHarmonicsRelativeToTheFund
     EXPECT_EQ(reading(1), kParamNoValue);
 }
 
+// Before the engine has analysed a block since its input opened (an input that could not open)
+// there is no level: the parameter windows read "--" on every scale, never "0.0000%". A block
+// analysed reads its figures.
+TEST_F(SndViewReadoutsText, ParameterWindowsShowNoLevelWhereNothingWasMeasured)
+{
+    CSndView& view = MakeSpectrumView();
+    const auto reading = [&](int parameter, int scaleMode)
+    {
+        ParamScale scale = SetupParamScale(parameter);
+        scale.nScaleMode = scaleMode;
+        return ReadParamView(parameter, 0, m_engine.m_ParamResults, scale).text;
+    };
+    constexpr int kPeakLevel = 6;
+    constexpr int kRms = 8;
+    constexpr int kModes[] = {ParamScale::kLinear, ParamScale::kLinearPercent, ParamScale::kLogDb};
+    ASSERT_EQ(m_engine.m_nAnalyzedFrames.load(), 0);
+    testsupport::PublishDisplay(m_engine);
+    view.UpdateReadouts();
+    for (const int parameter : {kPeakLevel, kRms})
+        for (const int mode : kModes)
+            EXPECT_EQ(reading(parameter, mode), kParamNoValue)
+                << GetParamViewName(parameter) << " mode " << mode;
+
+    // One block of a sine of peak 0.5: RMS 0.3536, peak 0.5.
+    m_engine.m_publishedBlockStatistics[0].meanSquare = 0.125;
+    m_engine.m_publishedBlockStatistics[0].blockPeak = 0.5;
+    m_engine.m_publishedBlockStatistics[0].blockMax = 0.5;
+    m_engine.m_publishedBlockStatistics[0].blockMin = -0.5;
+    m_engine.m_nAnalyzedFrames.store(4096);
+    testsupport::PublishDisplay(m_engine);
+    view.SetupCurves();
+    view.UpdateReadouts();
+    EXPECT_EQ(reading(kRms, ParamScale::kLinearPercent), "35.3553%");
+    EXPECT_EQ(reading(kRms, ParamScale::kLogDb), "-9.03dB");
+    EXPECT_EQ(reading(kPeakLevel, ParamScale::kLinear), "0.5000");
+}
+
 TEST_F(SndViewReadoutsText, PeakAndLevelShowNoValueBelowTheDecibelFloor)
 {
     CSndView& view = MakeSpectrumView();

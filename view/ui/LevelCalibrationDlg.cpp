@@ -281,8 +281,15 @@ void CLevelCalibrationDlg::OnSave()
 
 void CLevelCalibrationDlg::OnLoad()
 {
-    if (!m_calibration.Load(CLevelCalibration::FilePath()))
-        Tell(Text("There is no calibration file to load, nothing was changed:") + "\n" +
-             CLevelCalibration::FilePath().string());
+    std::string problem;
+    if (!m_calibration.Load(CLevelCalibration::FilePath(), &problem))
+    {
+        if (problem.empty())
+            Tell(Text("There is no calibration file to load, nothing was changed:") + "\n" +
+                 CLevelCalibration::FilePath().string());
+        else
+            Tell(Text("The calibration file is damaged and was not loaded, nothing was changed:") + "\n" +
+                 CLevelCalibration::FilePath().string() + "\n" + problem);
+    }
     RefreshReadings();
 }
