@@ -6,6 +6,7 @@
 #include "texts/ui/UiText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <wx/button.h>
@@ -21,10 +22,12 @@ constexpr int kRowStep = 22;
 constexpr int kRowHeight = 18;
 constexpr int kWidth = 660;
 
-// A text that is not a number reads as 0.
+// A text that is not a number reads as 0, and so does one that is no finite number ("inf", "nan",
+// "1e999"): such a scale would fill the outputs and the calibration file with it.
 double Number(const wxTextCtrl* edit)
 {
-    return std::strtod(edit->GetValue().utf8_string().c_str(), nullptr);
+    const double value = std::strtod(edit->GetValue().utf8_string().c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
 }
 
 }  // namespace

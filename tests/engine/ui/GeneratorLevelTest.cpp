@@ -230,6 +230,10 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
                                                                 r.preScale->ChangeValue("abc");
                                                                 r.name->ChangeValue("ignored");
                                                                 dialog->GetRow(1).channel->ChangeValue("0");
+                                                                dialog->GetRow(1).scale->ChangeValue("1e999");
+                                                                dialog->GetRow(1).preScale->ChangeValue(
+                                                                    "inf");
+                                                                dialog->GetRow(3).scale->ChangeValue("nan");
                                                                 dialog->GetRow(2).active->SetValue(false);
                                                                 testsupport::Press(*dialog, wxID_OK);
                                                             }});
@@ -241,6 +245,10 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
               (std::vector<int>{9}));
     EXPECT_EQ(c.m_channel, 63);  // limited to 1..64
     EXPECT_EQ(dialog->m_settings.m_channel[1].m_channel, 0);
+    // Nor does a number that is no finite number reach the matrix.
+    EXPECT_EQ(dialog->m_settings.m_channel[1].m_scale_db, 0.0);
+    EXPECT_EQ(dialog->m_settings.m_channel[1].m_pre_scale, 0.0);
+    EXPECT_EQ(dialog->m_settings.m_channel[3].m_scale_db, 0.0);
     EXPECT_EQ(c.m_scale_db, -6.5);
     EXPECT_EQ(c.m_pre_scale, 0.0);  // not a number reads as 0
     EXPECT_EQ(c.m_name, "1");       // names are shown only
