@@ -969,6 +969,36 @@ TEST_F(PulveraPlayingTest, TheBalanceSliderMovesOneStepPerKeyAndTheOutputFollows
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// "^" centres the balance: the output's channels play alike and the open Balance slider window reads
+// 0 dB with them (it kept showing the balance it had set).
+TEST_F(PulveraPlayingTest, TheCentreButtonCentresTheBalanceSliderWindowWithTheOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto window = OpenSlider("Balance slider", "Balance");
+    ASSERT_TRUE(window);
+    ClickTrack(*window, 0.75);
+    const auto clicked = Settled("Balance");
+    ASSERT_TRUE(clicked);
+    const double set = TitleNumber(*clicked);
+    ASSERT_GT(set, 1.0) << clicked->title;
+    const auto playedBalance = [&]
+    {
+        const std::size_t frames = kPlayedRate / 5;
+        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
+               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance() - set) < 0.01; }))
+        << "the output plays a balance of " << playedBalance() << " dB";
+
+    ASSERT_TRUE(m_desktop.ClickControl("^", "Pulvera"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance()) < 0.01; }))
+        << "the output plays a balance of " << playedBalance() << " dB";
+    const auto centred = Settled("Balance");
+    ASSERT_TRUE(centred);
+    EXPECT_EQ(centred->title, "Balance 0.000dB");
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // "apply DSP and filter effects to channel 1 only" holds as soon as the settings dialog closes with
 // OK: with the distortion on, channel 2 plays the clean sine at once, and unticked it is distorted
 // again, with no other control touched.
