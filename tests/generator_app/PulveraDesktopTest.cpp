@@ -873,6 +873,24 @@ protected:
         m_desktop.Click(window.x + static_cast<int>(window.width * where), window.y + 12);
         m_desktop.Settle();
     }
+    // The balance the output's channels play: channel 2 over channel 1 in dB (a positive balance
+    // lowers channel 1).
+    double PlayedBalance() const
+    {
+        const std::size_t frames = kPlayedRate / 5;
+        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
+               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
+    }
+    // Opens the Balance slider window and clicks its track at that fraction of its width; its title
+    // once the program has taken the click.
+    std::optional<DesktopWindow> ClickBalanceSlider(double where)
+    {
+        const auto window = OpenSlider("Balance slider", "Balance");
+        if (!window)
+            return std::nullopt;
+        ClickTrack(*window, where);
+        return Settled("Balance");
+    }
     // The slider window's title once the program has done what the input began.
     std::optional<DesktopWindow> Settled(const std::string& title)
     {
@@ -939,26 +957,17 @@ TEST_F(PulveraPlayingTest, TheLogFrequencySliderMovesOneStepPerKeyAndTheOutputFo
 TEST_F(PulveraPlayingTest, TheBalanceSliderMovesOneStepPerKeyAndTheOutputFollows)
 {
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
-    const auto window = OpenSlider("Balance slider", "Balance");
-    ASSERT_TRUE(window);
-    ClickTrack(*window, 0.75);
-    const auto clicked = Settled("Balance");
+    const auto clicked = ClickBalanceSlider(0.75);
     ASSERT_TRUE(clicked);
     const double start = TitleNumber(*clicked);
-    const auto playedBalance = [&]
-    {
-        const std::size_t frames = kPlayedRate / 5;
-        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
-               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
-    };
     for (int i = 0; i < 3; ++i)
         m_desktop.Key("Right");
     const auto stepped = Settled("Balance");
     ASSERT_TRUE(stepped);
     EXPECT_NEAR(TitleNumber(*stepped), start + 0.06, 0.0005) << "from " << clicked->title;
     const double expected = TitleNumber(*stepped);
-    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance() - expected) < 0.01; }))
-        << "the output plays a balance of " << playedBalance() << " dB";
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedBalance() - expected) < 0.01; }))
+        << "the output plays a balance of " << PlayedBalance() << " dB";
 
     m_desktop.Key("End");
     const auto end = Settled("Balance");
@@ -976,25 +985,16 @@ TEST_F(PulveraPlayingTest, TheBalanceSliderMovesOneStepPerKeyAndTheOutputFollows
 TEST_F(PulveraPlayingTest, TheCentreButtonCentresTheBalanceSliderWindowWithTheOutput)
 {
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
-    const auto window = OpenSlider("Balance slider", "Balance");
-    ASSERT_TRUE(window);
-    ClickTrack(*window, 0.75);
-    const auto clicked = Settled("Balance");
+    const auto clicked = ClickBalanceSlider(0.75);
     ASSERT_TRUE(clicked);
     const double set = TitleNumber(*clicked);
     ASSERT_GT(set, 1.0) << clicked->title;
-    const auto playedBalance = [&]
-    {
-        const std::size_t frames = kPlayedRate / 5;
-        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
-               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
-    };
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance() - set) < 0.01; }))
-        << "the output plays a balance of " << playedBalance() << " dB";
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedBalance() - set) < 0.01; }))
+        << "the output plays a balance of " << PlayedBalance() << " dB";
 
     ASSERT_TRUE(m_desktop.ClickControl("^", "Pulvera"));
-    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance()) < 0.01; }))
-        << "the output plays a balance of " << playedBalance() << " dB";
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedBalance()) < 0.01; }))
+        << "the output plays a balance of " << PlayedBalance() << " dB";
     const auto centred = Settled("Balance");
     ASSERT_TRUE(centred);
     EXPECT_EQ(centred->title, "Balance 0.000dB");
