@@ -316,6 +316,10 @@ void CSigGen_settings::LoadFrom(CArchive& ar, CEngineNotifications& notification
         loaded.m_filter = CDesignedFilterSettings::FromBytes(filter);
         ar >> loaded.m_effects_ch1_only;
     }
+    // A waveform code that no generator plays means a damaged stream: taken, it would silence the
+    // generator while its panel showed a waveform.
+    if (!IsKnownWaveform(loaded.m_mode))
+        throw platform::ArchiveError(platform::ArchiveCause::Malformed, "unknown generator waveform");
     loaded.ClampToValidRanges();
     *this = loaded;
 }

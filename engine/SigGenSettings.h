@@ -49,6 +49,11 @@ inline constexpr int kGenModeSweep = 5;
 inline constexpr int kGenModePinkNoise = 6;
 inline constexpr int kGenModeGaussNoise = 7;
 inline constexpr int kGenModeWaveFile = 1024;
+// Whether a generator plays the waveform code.
+constexpr bool IsKnownWaveform(int mode)
+{
+    return (mode >= kGenModeSine && mode <= kGenModeGaussNoise) || mode == kGenModeWaveFile;
+}
 
 // The ranges every record is held to after it is loaded, received or handed to a generator, so that
 // no field can divide by zero, overflow a sample count or leave the rendering loop without progress.

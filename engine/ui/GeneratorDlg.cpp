@@ -777,18 +777,23 @@ void CGeneratorDlg::TogglePolarity()
     m_pPolarity->SetValue(s.m_invert != 0);
 }
 
-void CGeneratorDlg::OnBalanceScroll(int position)
+void CGeneratorDlg::SetBalance(double balance)
 {
-    m_generator.m_settings.m_balance = BalanceFromPosition(position);
+    m_generator.m_settings.m_balance = balance;
     m_generator.ComputeBalanceGains();
+    // The floating balance slider reads what plays, whichever control set it.
     if (m_pBalanceSliderDlg != nullptr)
         m_pBalanceSliderDlg->SetValue(m_generator.m_settings.GetBalanceDb());
 }
 
+void CGeneratorDlg::OnBalanceScroll(int position)
+{
+    SetBalance(BalanceFromPosition(position));
+}
+
 void CGeneratorDlg::CentreBalance()
 {
-    m_generator.m_settings.m_balance = 0.0;
-    m_generator.ComputeBalanceGains();
+    SetBalance(0.0);
     m_pBalanceSlider->SetValue(0);
 }
 

@@ -203,6 +203,8 @@ private:
     void CreateMenu();
     void Follow(int command);
     void SetLevelSmoothly(double level);
+    // Sets the balance, hands it to the output and shows it in the floating balance slider.
+    void SetBalance(double balance);
     // Shows a floating slider, made at its first call in row `row` of the slider windows.
     CSliderDlg* OpenSlider(CSliderDlg*& slider, int message, int row);
     void UpdateSliders();

@@ -312,6 +312,54 @@ TEST(SigGenSettingsArchive, NameLengthLimits)
     }
 }
 
+// Mend: a stream whose waveform code is none that a generator plays is damaged and refused whole (a
+// generator given it would fall silent while its panel showed a waveform); every code a generator
+// plays is taken.
+TEST(SigGenSettingsArchive, UnknownWaveformCodeRefusedWhole)
+{
+    struct Case
+    {
+        std::int32_t mode;
+        bool accepted;
+    };
+    const Case cases[] = {{kGenModeSine, true},
+                          {kGenModeRectangular, true},
+                          {kGenModeTriangular, true},
+                          {kGenModeWhiteNoise, true},
+                          {kGenModeMls, true},
+                          {kGenModeSweep, true},
+                          {kGenModePinkNoise, true},
+                          {kGenModeGaussNoise, true},
+                          {kGenModeWaveFile, true},
+                          {8, false},
+                          {99, false},
+                          {1023, false},
+                          {1025, false},
+                          {-1, false},
+                          {0x2006, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> bytes = BytesOfHex(kDefaultSgs);
+        // The waveform code is the word at 32.
+        const std::uint32_t code = static_cast<std::uint32_t>(c.mode);
+        for (int i = 0; i < 4; ++i)
+            bytes[32 + i] = static_cast<std::uint8_t>(code >> (8 * i));
+        CSigGen_settings reader = FilledRecord();
+        const auto before = reader.ToWire();
+        CArchive in(bytes);
+        if (c.accepted)
+        {
+            EXPECT_NO_THROW(reader.Serialize(in)) << c.mode;
+            EXPECT_EQ(reader.m_mode, c.mode);
+        }
+        else
+        {
+            EXPECT_THROW(reader.Serialize(in), platform::ArchiveError) << c.mode;
+            EXPECT_EQ(reader.ToWire(), before) << c.mode;
+        }
+    }
+}
+
 TEST(SigGenSettingsArchive, FilterCountOtherThan56EndsTheRead)
 {
     std::vector<std::uint8_t> bytes = BytesOfHex(kFilledSgs);

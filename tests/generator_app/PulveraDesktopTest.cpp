@@ -1,6 +1,8 @@
 // Pulvera as a person uses it: started on a desktop of its own under a window manager, its menus
 // and panel driven by clicks and keys through the X server, its output on ALSA's file device.
 #include "engine/GeneratorLink.h"
+#include "engine/SigGenSettings.h"
+#include "platform/Archive.h"
 #include "platform/Ipc.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
@@ -871,6 +873,24 @@ protected:
         m_desktop.Click(window.x + static_cast<int>(window.width * where), window.y + 12);
         m_desktop.Settle();
     }
+    // The balance the output's channels play: channel 2 over channel 1 in dB (a positive balance
+    // lowers channel 1).
+    double PlayedBalance() const
+    {
+        const std::size_t frames = kPlayedRate / 5;
+        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
+               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
+    }
+    // Opens the Balance slider window and clicks its track at that fraction of its width; its title
+    // once the program has taken the click.
+    std::optional<DesktopWindow> ClickBalanceSlider(double where)
+    {
+        const auto window = OpenSlider("Balance slider", "Balance");
+        if (!window)
+            return std::nullopt;
+        ClickTrack(*window, where);
+        return Settled("Balance");
+    }
     // The slider window's title once the program has done what the input began.
     std::optional<DesktopWindow> Settled(const std::string& title)
     {
@@ -937,26 +957,17 @@ TEST_F(PulveraPlayingTest, TheLogFrequencySliderMovesOneStepPerKeyAndTheOutputFo
 TEST_F(PulveraPlayingTest, TheBalanceSliderMovesOneStepPerKeyAndTheOutputFollows)
 {
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
-    const auto window = OpenSlider("Balance slider", "Balance");
-    ASSERT_TRUE(window);
-    ClickTrack(*window, 0.75);
-    const auto clicked = Settled("Balance");
+    const auto clicked = ClickBalanceSlider(0.75);
     ASSERT_TRUE(clicked);
     const double start = TitleNumber(*clicked);
-    const auto playedBalance = [&]
-    {
-        const std::size_t frames = kPlayedRate / 5;
-        return SineLevel(PlayedTail(Played(), 1, frames), 1000.0) -
-               SineLevel(PlayedTail(Played(), 0, frames), 1000.0);
-    };
     for (int i = 0; i < 3; ++i)
         m_desktop.Key("Right");
     const auto stepped = Settled("Balance");
     ASSERT_TRUE(stepped);
     EXPECT_NEAR(TitleNumber(*stepped), start + 0.06, 0.0005) << "from " << clicked->title;
     const double expected = TitleNumber(*stepped);
-    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedBalance() - expected) < 0.01; }))
-        << "the output plays a balance of " << playedBalance() << " dB";
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedBalance() - expected) < 0.01; }))
+        << "the output plays a balance of " << PlayedBalance() << " dB";
 
     m_desktop.Key("End");
     const auto end = Settled("Balance");
@@ -966,6 +977,27 @@ TEST_F(PulveraPlayingTest, TheBalanceSliderMovesOneStepPerKeyAndTheOutputFollows
     const auto left = Settled("Balance");
     ASSERT_TRUE(left);
     EXPECT_EQ(left->title, "Balance 49.980dB");
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// "^" centres the balance: the output's channels play alike and the open Balance slider window reads
+// 0 dB with them (it kept showing the balance it had set).
+TEST_F(PulveraPlayingTest, TheCentreButtonCentresTheBalanceSliderWindowWithTheOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto clicked = ClickBalanceSlider(0.75);
+    ASSERT_TRUE(clicked);
+    const double set = TitleNumber(*clicked);
+    ASSERT_GT(set, 1.0) << clicked->title;
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedBalance() - set) < 0.01; }))
+        << "the output plays a balance of " << PlayedBalance() << " dB";
+
+    ASSERT_TRUE(m_desktop.ClickControl("^", "Pulvera"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedBalance()) < 0.01; }))
+        << "the output plays a balance of " << PlayedBalance() << " dB";
+    const auto centred = Settled("Balance");
+    ASSERT_TRUE(centred);
+    EXPECT_EQ(centred->title, "Balance 0.000dB");
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
@@ -1043,6 +1075,67 @@ TEST_F(PulveraPlayingTest, MuteUntickedAndTickedAgainWhileStoppedKeepsTheStartSi
     ASSERT_TRUE(m_desktop.ClickControl("Mute", "Pulvera"));
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
         << "unmuted, the output does not play the sine: " << PlayedFrequency() << " Hz";
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Points at the toolbar's tools one after another until the status bar reads the prompt of the one
+// wanted, as a person reads it before clicking, and clicks it; false when no tool has that prompt.
+bool ClickTool(DesktopSession& desktop, const std::string& prompt)
+{
+    const auto toolbar =
+        FindArea(desktop, "wx:wxToolBar", [](const DesktopControl& c) { return c.width > c.height; });
+    if (!toolbar)
+        return false;
+    const auto reads = [&]
+    {
+        for (const DesktopControl& control : desktop.Controls())
+            if (control.type == "wx:StatusPane" && control.name == prompt)
+                return true;
+        return false;
+    };
+    const int y = toolbar->y + toolbar->height / 2;
+    for (int x = toolbar->x + 4; x < toolbar->x + toolbar->width; x += 6)
+    {
+        desktop.MoveTo(x, y);
+        if (DesktopSession::WaitUntil(reads, 400ms))
+        {
+            desktop.Click(x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A settings file whose waveform is none the generator plays is damaged: loading it through the
+// toolbar tells so, and the generator plays on as it did (before, it fell silent while the panel
+// still showed a waveform and its level, and nobody was told).
+TEST_F(PulveraPlayingTest, ASettingsFileWithAnUnknownWaveformIsRefusedAndTheSinePlaysOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    CSigGen_settings record;
+    record.m_mode = 99;
+    record.m_frequency = 440.0;
+    CArchive archive;
+    record.Serialize(archive);
+    const std::filesystem::path file = m_home.File("unknown-waveform.sgs");
+    testsupport::WriteBytes(
+        file, std::string(reinterpret_cast<const char*>(archive.Buffer().data()), archive.Buffer().size()));
+
+    ASSERT_TRUE(ClickTool(m_desktop, "Load settings")) << "no tool reads \"Load settings\"";
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Select a file"));
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(file.string());
+    m_desktop.Key("Return");
+    const std::string refusal =
+        "The generator settings file \"" + file.string() + "\" is damaged; the settings stay as they are.";
+    EXPECT_TRUE(m_desktop.WaitControl(refusal, "Pulvera")) << "the damaged file is not refused";
+    EXPECT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    m_desktop.Settle(500ms);
+    // The sine plays on at the level the panel reads (a fresh generator's -3 dB).
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
+    EXPECT_TRUE(m_desktop.WaitControl("-3.00dB", "Pulvera"));
+    EXPECT_NEAR(SineLevel(PlayedTail(Played(), 0, kPlayedRate / 5), 1000.0), -3.0, 0.01);
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
