@@ -440,7 +440,7 @@ void CGenerator::SynthesizeBlock(std::int32_t* target, int count)
     const CGeneratorSnapshot& p = *m_pPlaying;
     const CSigGen_settings& s = p.settings;
     const CGeneratorPrepared& prepared = *p.prepared;
-    const int mode = s.m_mode & 0x1FFF;
+    const int mode = s.m_mode & kGenModeWaveformBits;
     if (mode == kGenModeSweep && s.m_chirp_on != 0)
     {
         // A chirp switched on in a record that ApplySettings has not yet prepared: silence until it has.

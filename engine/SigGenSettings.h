@@ -49,10 +49,13 @@ inline constexpr int kGenModeSweep = 5;
 inline constexpr int kGenModePinkNoise = 6;
 inline constexpr int kGenModeGaussNoise = 7;
 inline constexpr int kGenModeWaveFile = 1024;
+// The bits of m_mode that choose the waveform; the generator plays by these alone.
+inline constexpr int kGenModeWaveformBits = 0x1FFF;
 // Whether a generator plays the waveform code.
 constexpr bool IsKnownWaveform(int mode)
 {
-    return (mode >= kGenModeSine && mode <= kGenModeGaussNoise) || mode == kGenModeWaveFile;
+    const int waveform = mode & kGenModeWaveformBits;
+    return (waveform >= kGenModeSine && waveform <= kGenModeGaussNoise) || waveform == kGenModeWaveFile;
 }
 
 // The ranges every record is held to after it is loaded, received or handed to a generator, so that

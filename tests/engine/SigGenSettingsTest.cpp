@@ -336,7 +336,11 @@ TEST(SigGenSettingsArchive, UnknownWaveformCodeRefusedWhole)
                           {1023, false},
                           {1025, false},
                           {-1, false},
-                          {0x2006, false}};
+                          {0x2008, false},
+                          // Bits above the waveform's are not the waveform's: the generator plays
+                          // pink noise and a wave file for these.
+                          {0x2006, true},
+                          {0x2000 | kGenModeWaveFile, true}};
     for (const Case& c : cases)
     {
         std::vector<std::uint8_t> bytes = BytesOfHex(kDefaultSgs);
