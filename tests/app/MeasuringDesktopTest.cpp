@@ -130,13 +130,9 @@ protected:
     // Options > Settings, the FFT size chosen from its list (which shows `from`), OK.
     bool ChooseFftSize(const std::string& from, const std::string& to)
     {
-        if (!m_desktop.ChooseMenu({"Options", "Settings..."}, kMainTitle))
-            return false;
-        const auto dialog =
-            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        const auto dialog = OpenSettingsDialog();
         if (!dialog)
             return false;
-        m_desktop.Settle(500ms);
         const auto size = m_desktop.WaitControl(from, dialog->title);
         if (!size)
             return false;

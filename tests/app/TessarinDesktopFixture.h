@@ -171,17 +171,25 @@ protected:
         }
         return {};
     }
+    // Options > Settings of the main window: its dialog once it shows and has settled.
+    std::optional<DesktopWindow> OpenSettingsDialog()
+    {
+        using namespace std::chrono_literals;
+        if (!m_desktop.ChooseMenu({"Options", "Settings..."}, "Halvek - "))
+            return std::nullopt;
+        const auto dialog =
+            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        if (dialog)
+            m_desktop.Settle(500ms);
+        return dialog;
+    }
     // Options > Settings, the sample rate typed over the one shown, OK; true once the dialog closed.
     bool ChooseSampleRate(int rate)
     {
         using namespace std::chrono_literals;
-        if (!m_desktop.ChooseMenu({"Options", "Settings..."}, "Halvek - "))
-            return false;
-        const auto dialog =
-            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        const auto dialog = OpenSettingsDialog();
         if (!dialog)
             return false;
-        m_desktop.Settle(500ms);
         const auto label = m_desktop.WaitControl("Sample Rate", dialog->title);
         if (!label)
             return false;
