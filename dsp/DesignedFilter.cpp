@@ -369,11 +369,19 @@ bool IsDesignStableAt(const CDesignedFilterSettings& settings, double sampleRate
     return probe->IsStable();
 }
 
+std::string UsableDesignRule(double sampleRate)
+{
+    return platform::FormatC(
+        "The lower frequency must lie below the upper frequency and below half the sample rate (%.0f Hz); "
+        "a lower frequency of 0 makes a low-pass, an upper frequency at or above half the sample rate a "
+        "high-pass.",
+        0.5 * sampleRate);
+}
+
 std::string UnusableDesignMessage(double sampleRate)
 {
     return platform::FormatC(
-        "No stable filter can be designed from these values at the sample rate of %.0f Hz. The lower "
-        "frequency must lie below the upper frequency and below half the sample rate (%.0f Hz); a lower "
-        "frequency of 0 makes a low-pass, an upper frequency at or above half the sample rate a high-pass.",
-        sampleRate, 0.5 * sampleRate);
+               "No stable filter can be designed from these values at the sample rate of %.0f Hz. ",
+               sampleRate) +
+           UsableDesignRule(sampleRate);
 }

@@ -50,6 +50,8 @@ void ClassifyBand(double fA, double fB, double fs, int bandStop, int& type, doub
 bool IsDesignStableAt(const CDesignedFilterSettings& settings, double sampleRate);
 // What a user is told when such settings are refused at the rate.
 std::string UnusableDesignMessage(double sampleRate);
+// The rule that settings must follow to make a filter at the rate (a sentence of that message).
+std::string UsableDesignRule(double sampleRate);
 
 class CDesignedFilter
 {

@@ -1,6 +1,7 @@
 #include "engine/ChannelConditioning.h"
 
 #include "dsp/BiquadLanes.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ void CChannelConditioning::Prepare(int channels, int sampleRate)
     channels = std::clamp(channels, 1, kMaxChannels);
     std::vector<std::unique_ptr<ChannelFilters>> built;
     built.reserve(static_cast<std::size_t>(channels));
+    std::uint32_t unusable = 0;
     for (int c = 0; c < channels; ++c)
     {
         const ChannelSettings& settings = m_settings[static_cast<std::size_t>(c)];
@@ -45,6 +47,13 @@ void CChannelConditioning::Prepare(int channels, int sampleRate)
             // A pass over no samples designs the filter here rather than on the first block.
             filter.UpdateDecimation();
             filter.Process(nullptr, 0);
+            // Without a stable design the filter would pass the signal as if it were switched off,
+            // or let it grow without bound: it stays out, and the user is told.
+            if (filter.m_full.m_bEnabled && !filter.IsStable())
+            {
+                filter.m_full.m_bEnabled = 0;
+                unusable |= 1u << k;
+            }
         }
         filters->cWeighting.m_nSampleRate = sampleRate;
         filters->cWeighting.Process(nullptr, 0);
@@ -95,7 +104,48 @@ void CChannelConditioning::Prepare(int channels, int sampleRate)
     }
     m_channels = std::move(built);
     m_nSampleRate = sampleRate;
+    m_unusableFilters = unusable;
     ResetPeaks();
+}
+
+std::string CChannelConditioning::UnusableFiltersMessage() const
+{
+    if (m_unusableFilters == 0)
+        return {};
+    const int channels = GetPreparedChannels();
+    std::string names;
+    std::string values;
+    int count = 0;
+    for (int k = 0; k < kDesignedFilters; ++k)
+    {
+        if (!(m_unusableFilters & (1u << k)))
+            continue;
+        // The values of the first channel that has the filter switched on (the DSP menu gives every
+        // channel the same).
+        const CDesignedFilterSettings* settings = nullptr;
+        for (int c = 0; c < channels && !settings; ++c)
+        {
+            const CDesignedFilterSettings& s =
+                m_settings[static_cast<std::size_t>(c)].designed[static_cast<std::size_t>(k)];
+            if (s.m_bEnabled)
+                settings = &s;
+        }
+        if (!settings)
+            continue;
+        names += (count == 0 ? "" : ", ") + platform::FormatC("Filter #%d", k + 1);
+        values += platform::FormatC("\nFilter #%d: lower frequency %.10g Hz, upper frequency %.10g Hz", k + 1,
+                                    settings->m_dLowCorner, settings->m_dHighCorner);
+        ++count;
+    }
+    if (count == 0)
+        return {};
+    const double rate = m_nSampleRate;
+    return platform::FormatC(
+               "%s of the DSP menu cannot be designed at the sample rate of %.0f Hz and %s not "
+               "used at this rate. ",
+               names.c_str(), rate, count == 1 ? "is" : "are") +
+           UsableDesignRule(rate) + values +
+           "\nThe settings are kept: at a sample rate that can carry them the filters work again.";
 }
 
 void CChannelConditioning::Free()

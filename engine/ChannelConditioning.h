@@ -20,8 +20,10 @@
 #include "dsp/WeightingFilters.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class CChannelConditioning
@@ -61,8 +63,15 @@ public:
     // `sampleRate`, and every history of the chain cleared (the shared filters and the demodulators
     // included), so that a new run is filtered as by a new chain. Throws std::bad_alloc; then nothing
     // is prepared.
+    // A switched-on designed filter that cannot be designed stable at the rate is left out of the
+    // chain (its settings stay as they are): GetUnusableFilters names those slots.
     void Prepare(int channels, int sampleRate);
     void Free();
+    // Bit k set: designed filter k ("Filter #k+1") is switched on in some prepared channel but the
+    // rate of the last Prepare cannot carry it, so it does not filter.
+    std::uint32_t GetUnusableFilters() const { return m_unusableFilters; }
+    // What the user is told of those filters at the rate (empty when there are none).
+    std::string UnusableFiltersMessage() const;
     int GetPreparedChannels() const { return static_cast<int>(m_channels.size()); }
 
     // --- delivering thread ---
@@ -124,4 +133,5 @@ private:
     std::array<COctaveBandFilter, 2> m_octave;
     std::array<CDemodulator, 2> m_demodulators;
     int m_nSampleRate = 0;
+    std::uint32_t m_unusableFilters = 0;
 };

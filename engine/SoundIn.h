@@ -881,6 +881,11 @@ protected:
 private:
     // The generator's MLS length last told as differing from the measurement's (0: none told).
     int m_nMismatchTold = 0;
+    // The free filters last told as unusable at a rate, and that rate (control side): an open at a
+    // rate that cannot carry a switched-on filter tells the user once, not at every restart.
+    std::uint32_t m_nUnusableFiltersTold = 0;
+    int m_nUnusableFiltersRate = 0;
+    void TellUnusableFilters();
 
     int AnalyzeFftBlockGuarded();
     void AppendDump(const char* name, const float* values, std::size_t count);

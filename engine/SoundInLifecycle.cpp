@@ -100,6 +100,16 @@ std::string CSoundIn::GetInputName() const
     }
 }
 
+void CSoundIn::TellUnusableFilters()
+{
+    const std::uint32_t unusable = m_conditioning.GetUnusableFilters();
+    const bool told = unusable == m_nUnusableFiltersTold && m_nSampleRate == m_nUnusableFiltersRate;
+    m_nUnusableFiltersTold = unusable;
+    m_nUnusableFiltersRate = m_nSampleRate;
+    if (unusable != 0 && !told)
+        m_pNotifications->ShowMessage(m_conditioning.UnusableFiltersMessage());
+}
+
 int CSoundIn::OpenInputLocked()
 {
     if (m_bOpened.load())
@@ -293,6 +303,7 @@ int CSoundIn::OpenInputLocked()
         m_conditioning.m_bEqualizer = m_bEqualizerFilters;
         m_conditioning.m_bNotch = m_bNotch1kHz;
         m_conditioning.Prepare(channels, m_nSampleRate);
+        TellUnusableFilters();
         m_levelValues.assign(static_cast<std::size_t>(channels) * kLevelValuesPerStep, 0.0f);
         for (CHistogram& histogram : m_histograms)
         {

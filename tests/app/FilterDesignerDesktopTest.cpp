@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,8 +42,8 @@ protected:
             return std::nullopt;
         std::optional<DesktopControl> field;
         for (const DesktopControl& control : m_desktop.Controls())
-            if (control.window == kDesigner && control.type == "wx:wxTextCtrl" &&
-                control.x > caption->x && std::abs(control.CenterY() - caption->CenterY()) < control.height)
+            if (control.window == kDesigner && control.type == "wx:wxTextCtrl" && control.x > caption->x &&
+                std::abs(control.CenterY() - caption->CenterY()) < control.height)
                 field = control;
         return field;
     }
@@ -111,6 +114,71 @@ TEST_F(FilterDesignerDesktopTest, ValuesThatMakeNoFilterAreRefusedWithTheirReaso
     ASSERT_TRUE(m_desktop.ClickControl("OK", kDesigner));
     EXPECT_TRUE(m_desktop.WaitWindowGone(kDesigner));
     EXPECT_FALSE(Shows(unusable));
+}
+
+// A high-pass at 30 kHz made while measuring at 96 kHz, and the rate then set to 44.1 kHz, where
+// no such filter exists: one box says which filter and why, the filter is left out at that rate,
+// and back at 96 kHz it filters again with the values the user gave it. (It ran as no filter at
+// 44.1 kHz without a word, and nothing said so.)
+TEST_F(FilterDesignerDesktopTest, AFreeFilterTheNewRateCannotCarryIsNamedOnceAndFiltersAgainAtItsRate)
+{
+    constexpr const char* kReadout = "Measurement V:1 Ch#1";
+    const std::string told = "Filter #1 of the DSP menu cannot be designed at the sample rate of 44100 Hz";
+    // The tone's peak in the first readout, in dB; NaN while it reads no number.
+    const auto peakDb = [&]
+    {
+        double value = std::nan("");
+        std::sscanf(ReadoutValue(kReadout, "Peak", "Value").c_str(), "%lf", &value);
+        return value;
+    };
+    const auto waitPeak = [&](auto holds)
+    { return DesktopSession::WaitUntil([&] { return holds(peakDb()); }); };
+
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(ChooseSampleRate(96000));
+    // The 1 kHz sine of the capture file plays at 96/44.1 times its frequency, about -6 dB.
+    ASSERT_TRUE(waitPeak([](double db) { return db > -20.0; })) << ReadoutValue(kReadout, "Peak", "Value");
+    const double tone = peakDb();
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "Filter #1"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kDesigner).has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("Enable", kDesigner));
+    ASSERT_NO_FATAL_FAILURE(Type("Lower Frequency [Hz]", "30000"));
+    ASSERT_NO_FATAL_FAILURE(Type("Upper Frequency [Hz]", "1000000000"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kDesigner));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kDesigner));
+    // The high-pass takes the tone away.
+    EXPECT_TRUE(waitPeak([&](double db) { return db < tone - 40.0; }))
+        << ReadoutValue(kReadout, "Peak", "Value");
+    EXPECT_FALSE(Shows("cannot be designed"));
+
+    ASSERT_TRUE(ChooseSampleRate(44100));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, told).has_value())
+        << "no word of the filter that 44.1 kHz cannot carry\n"
+        << m_desktop.ProgramOutput();
+    const auto box = testsupport::WaitText(m_desktop, told);
+    ASSERT_TRUE(box.has_value());
+    const std::string text = box->name;
+    EXPECT_NE(text.find("half the sample rate (22050 Hz)"), std::string::npos) << text;
+    EXPECT_NE(text.find("lower frequency 30000 Hz"), std::string::npos) << text;
+    // The box lies above the program's windows, where a person sees it.
+    const std::vector<testsupport::DesktopWindow> stacking = m_desktop.Stacking();
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(stacking.back().title, box->window);
+    m_desktop.Key("Return");
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(told); }));
+    // One box, not one for each channel or each restart of the input.
+    m_desktop.Settle(3000ms);
+    EXPECT_FALSE(Shows("cannot be designed"));
+    // At 44.1 kHz the tone passes.
+    EXPECT_TRUE(waitPeak([&](double db) { return std::fabs(db - tone) < 1.0; }))
+        << ReadoutValue(kReadout, "Peak", "Value");
+
+    // Back at 96 kHz the filter, kept as it was set, takes the tone away again without a word.
+    ASSERT_TRUE(ChooseSampleRate(96000));
+    EXPECT_TRUE(waitPeak([&](double db) { return db < tone - 40.0; }))
+        << ReadoutValue(kReadout, "Peak", "Value");
+    EXPECT_FALSE(Shows("cannot be designed"));
 }
 
 }  // namespace

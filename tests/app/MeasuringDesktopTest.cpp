@@ -115,28 +115,7 @@ protected:
 
     // The first readout's peak frequency as it shows ("916.0Hz", "no value"): the value beside
     // "Frequency" in its "Peak" box.
-    std::string PeakFrequencyReading()
-    {
-        constexpr const char* kReadout = "Measurement V:1 Ch#1";
-        const std::vector<DesktopControl> controls = m_desktop.Controls();
-        const auto in = [&](const DesktopControl& control, const char* type)
-        { return control.window == kReadout && control.type == type; };
-        for (const DesktopControl& box : controls)
-        {
-            if (!in(box, "wx:wxStaticBox") || box.name != "Peak")
-                continue;
-            for (const DesktopControl& label : controls)
-            {
-                if (!in(label, "wx:wxStaticText") || label.name != "Frequency" || label.y < box.y ||
-                    label.y >= box.y + box.height)
-                    continue;
-                for (const DesktopControl& value : controls)
-                    if (in(value, "wx:CValueText") && value.y == label.y && value.x > label.x)
-                        return value.name;
-            }
-        }
-        return {};
-    }
+    std::string PeakFrequencyReading() { return ReadoutValue("Measurement V:1 Ch#1", "Peak", "Frequency"); }
     // Waits until the first readout reads a peak within `tolerance` of `frequency`.
     bool WaitPeakFrequency(double frequency, double tolerance)
     {
@@ -151,13 +130,9 @@ protected:
     // Options > Settings, the FFT size chosen from its list (which shows `from`), OK.
     bool ChooseFftSize(const std::string& from, const std::string& to)
     {
-        if (!m_desktop.ChooseMenu({"Options", "Settings..."}, kMainTitle))
-            return false;
-        const auto dialog =
-            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        const auto dialog = OpenSettingsDialog();
         if (!dialog)
             return false;
-        m_desktop.Settle(500ms);
         const auto size = m_desktop.WaitControl(from, dialog->title);
         if (!size)
             return false;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -146,6 +147,57 @@ protected:
             if (control.name.find(part) != std::string::npos)
                 return true;
         return false;
+    }
+    // A measurement readout's value as it shows ("916.0Hz", "no value"): the value beside `label` in
+    // the box `group` of the readout window titled `readout`; empty when that row does not show.
+    std::string ReadoutValue(const std::string& readout, const std::string& group, const std::string& label)
+    {
+        const std::vector<DesktopControl> controls = m_desktop.Controls();
+        const auto in = [&](const DesktopControl& control, const char* type)
+        { return control.window == readout && control.type == type; };
+        for (const DesktopControl& box : controls)
+        {
+            if (!in(box, "wx:wxStaticBox") || box.name != group)
+                continue;
+            for (const DesktopControl& name : controls)
+            {
+                if (!in(name, "wx:wxStaticText") || name.name != label || name.y < box.y ||
+                    name.y >= box.y + box.height)
+                    continue;
+                for (const DesktopControl& value : controls)
+                    if (in(value, "wx:CValueText") && value.y == name.y && value.x > name.x)
+                        return value.name;
+            }
+        }
+        return {};
+    }
+    // Options > Settings of the main window: its dialog once it shows and has settled.
+    std::optional<DesktopWindow> OpenSettingsDialog()
+    {
+        using namespace std::chrono_literals;
+        if (!m_desktop.ChooseMenu({"Options", "Settings..."}, "Halvek - "))
+            return std::nullopt;
+        const auto dialog =
+            m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+        if (dialog)
+            m_desktop.Settle(500ms);
+        return dialog;
+    }
+    // Options > Settings, the sample rate typed over the one shown, OK; true once the dialog closed.
+    bool ChooseSampleRate(int rate)
+    {
+        using namespace std::chrono_literals;
+        const auto dialog = OpenSettingsDialog();
+        if (!dialog)
+            return false;
+        const auto label = m_desktop.WaitControl("Sample Rate", dialog->title);
+        if (!label)
+            return false;
+        m_desktop.Click(label->x + label->width + 40, label->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(std::to_string(rate));
+        m_desktop.Settle(300ms);
+        return m_desktop.ClickControl("OK", dialog->title) && m_desktop.WaitWindowGone(dialog->title);
     }
     // Where a test keeps a picture: the test output folder.
     static std::filesystem::path Picture(const std::string& name)

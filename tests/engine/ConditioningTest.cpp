@@ -109,6 +109,87 @@ TEST(ConditioningFilters, DesignedFiltersFollowTheirResponse)
         }
 }
 
+// A free filter made at 96 kHz that the rate of 44.1 kHz cannot carry (a high-pass at 30 kHz): at
+// the change the user is told once which filter and why, the filter is left out rather than run as
+// a design that does not exist, and its settings stay as the user set them, so that back at 96 kHz
+// it filters again. A filter that the new rate can carry goes on filtering and is not named.
+TEST(ConditioningFilters, AFreeFilterTheNewRateCannotCarryIsNamedOnceAndKept)
+{
+    class Messages : public CEngineNotifications
+    {
+    public:
+        void ShowMessage(const std::string& text) override { shown.push_back(text); }
+        std::vector<std::string> shown;
+    } messages;
+    const CDesignedFilterSettings highPass = Designed(30000.0, 1e9, 4);
+    const CDesignedFilterSettings lowPass = Designed(0.0, 4000.0, 4);
+    Engine engine;
+    engine.SetNotifications(&messages);
+    for (auto& channel : engine.m_conditioning.m_settings)
+    {
+        channel.designed[0] = highPass;
+        channel.designed[2] = lowPass;
+    }
+    // The RMS gain in dB of a 1 kHz and an 8 kHz sine through both channels' chains.
+    const auto gainsAt = [&](int rate)
+    {
+        std::vector<double> gains;
+        for (const double f : {1000.0, 8000.0})
+        {
+            std::vector<float> rows = Sine(rate, f, 0.5, rate);
+            rows.insert(rows.end(), rows.begin(), rows.end());
+            const double in = TailRms(std::vector<float>(rows.begin(), rows.begin() + rate));
+            engine.ConditionChannels(rows.data(), rate, rate);
+            for (int c = 0; c < 2; ++c)
+                gains.push_back(20.0 * std::log10(TailRms(std::vector<float>(rows.begin() + c * rate,
+                                                                             rows.begin() + (c + 1) * rate)) /
+                                                  in));
+        }
+        return gains;
+    };
+
+    engine.Open(2, 96000);
+    EXPECT_TRUE(messages.shown.empty());
+    for (const double gain : gainsAt(96000))
+        EXPECT_LT(gain, -60.0) << "the high-pass at 30 kHz takes away what lies far below it";
+    engine.StopInput();
+
+    engine.Open(2, 44100);
+    ASSERT_EQ(messages.shown.size(), 1u) << "one box for the change, not one per channel or none";
+    const std::string& told = messages.shown[0];
+    EXPECT_NE(told.find("Filter #1 "), std::string::npos) << told;
+    EXPECT_NE(told.find("30000 Hz"), std::string::npos) << told;
+    EXPECT_NE(told.find("44100 Hz"), std::string::npos) << told;
+    EXPECT_NE(told.find("half the sample rate (22050 Hz)"), std::string::npos) << told;
+    EXPECT_EQ(told.find("Filter #3"), std::string::npos) << "the low-pass can be designed: " << told;
+    // Only the low-pass at 4 kHz filters: 1 kHz passes as its response says, 8 kHz an octave above
+    // its corner is held back.
+    const std::vector<double> at44 = gainsAt(44100);
+    EXPECT_NEAR(at44[0],
+                20.0 * std::log10(engine.m_conditioning.GetDesignedFilter(0, 2)->GetResponse(1000.0)), 0.05);
+    EXPECT_NEAR(at44[1], at44[0], 1e-9);
+    EXPECT_LT(at44[2], -20.0);
+    EXPECT_FALSE(engine.m_conditioning.GetDesignedFilter(0, 0)->m_full.m_bEnabled);
+    engine.StopInput();
+
+    // The next start at the same rate tells nothing new.
+    engine.Open(2, 44100);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    engine.StopInput();
+    for (const auto& channel : engine.m_conditioning.m_settings)
+        ASSERT_EQ(channel.designed[0].ToBytes(), highPass.ToBytes()) << "the user's settings were changed";
+
+    engine.Open(2, 96000);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    for (const double gain : gainsAt(96000))
+        EXPECT_LT(gain, -60.0) << "the high-pass does not filter again at the rate it was made for";
+    engine.StopInput();
+
+    // Every change to a rate that cannot carry it tells again.
+    engine.Open(2, 48000);
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
 // The channel's biquad at its corner or centre: the closed-form gains of the bilinear designs
 // (-3.01 dB at a Butterworth corner, the set gain at a peak's centre, 0 dB far from a peak).
 TEST(ConditioningFilters, BiquadGainsAtTheirCorners)
