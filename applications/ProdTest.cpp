@@ -135,6 +135,14 @@ private:
         return AmplitudeDb(Cell(m_results.m_rms, m_results, point, channel));
     }
 
+    // Whether the channel gave a signal at the point: without one its distortion ratios were not
+    // measured (they read 0), and its level is no reference for the others.
+    bool HasSignal(int point, int channel) const
+    {
+        const double rms = Cell(m_results.m_rms, m_results, point, channel);
+        return rms > 0.0 && std::isfinite(rms);
+    }
+
     void RatioTest(int code, const char* name, const std::vector<double>& ratios)
     {
         const ProdLimitCurve limit = ReadItemCurve(m_items, code);
@@ -149,7 +157,14 @@ private:
                 const double f = PointFrequency(m_results, i);
                 const double ratio = Cell(ratios, m_results, i, c);
                 const double percentLimit = limit.At(f);
-                if (ratio > 0.01 * percentLimit)
+                if (!HasSignal(i, c) || !std::isfinite(ratio))
+                {
+                    failed = true;
+                    Report(name, c + 1, true,
+                           platform::FormatC("QC %s failed at CH#%i %5.2fHz no signal measured limit %3.5f%%", name,
+                                             c + 1, f, percentLimit));
+                }
+                else if (ratio > 0.01 * percentLimit)
                 {
                     failed = true;
                     Report(name, c + 1, true,
@@ -179,7 +194,9 @@ private:
             {
                 const int ref = NearestPoint(m_points, reference.frequency,
                                              [&](int k) { return PointFrequency(m_results, k); });
-                offset = Level(ref, c) - reference.level;
+                // A silent reference point would make silence everywhere look flat.
+                if (HasSignal(ref, c))
+                    offset = Level(ref, c) - reference.level;
             }
             bool failed = false;
             for (int i = 0; i < m_points && !failed; ++i)
@@ -249,7 +266,12 @@ private:
         const int point = NearestFrequencyPoint(f[0]);
         const double difference = std::abs(Level(point, 0) - Level(point, 1));
         const double allowed = std::abs(static_cast<double>(limit[0]));
-        if (difference > allowed)
+        // Two silent channels are not balanced, they are both missing.
+        if (!HasSignal(point, 0) || !HasSignal(point, 1))
+            Report("Balance", 0, true,
+                   platform::FormatC("QC balance test failed at %5.2fHz: no signal measured",
+                                     PointFrequency(m_results, point)));
+        else if (difference > allowed)
             Report("Balance", 0, true,
                    platform::FormatC("QC balance test failed %3.2fdB Limit %3.2fdB", difference, allowed));
         else
@@ -283,7 +305,8 @@ private:
         {
             const double v =
                 static_cast<std::size_t>(c) < m_state.polarity.size() ? m_state.polarity[c] : 0.0;
-            if (sign * v < 0.0)
+            // A channel without a pulse (value 0) has no polarity to pass with.
+            if (!(sign * v > 0.0))
                 Report("Polarity", c + 1, true,
                        platform::FormatC("QC polarity test failed CH#%i mean: %e pol: %i", c + 1, v, sign));
             else

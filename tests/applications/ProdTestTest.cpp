@@ -262,6 +262,47 @@ TEST_F(ProdEvaluationTest, EachChannelGetsItsOwnVerdict)
     EXPECT_TRUE(evaluation.failed);
 }
 
+TEST_F(ProdEvaluationTest, AChannelThatGaveNoSignalPassesNoTest)
+{
+    // The second channel of the unit stays silent: the sweep read an RMS of 0 and distortion
+    // ratios of 0 (nothing measured) at every step. Its levels, taken relative to its own silent
+    // reference point, would all be 0 dB.
+    WriteOnly({{1, "20 1\n20000 1\n"},
+               {2, "20 1\n20000 1\n"},
+               {4, "20 -1\n20000 -1\n"},
+               {5, "20 1\n20000 1\n"},
+               {8, "1000 0\n"},
+               {9, "1\n"},
+               {10, "1000 1\n"}});
+    CThdResults table = Table({100.0, 1000.0, 10000.0}, 2, 0.1, 0.001, 0.002);
+    for (int i = 3; i < 6; ++i)
+    {
+        table.m_rms[i] = 0.0;
+        table.m_thd[i] = 0.0;
+        table.m_thdN[i] = 0.0;
+    }
+    // The polarity test's pulse came back on the first channel only.
+    ProdSweepState sweep;
+    sweep.polarity = {512.0, 0.0};
+    const ProdEvaluation evaluation = EvaluateProductionTest(table, m_items, sweep);
+    EXPECT_EQ(Messages(evaluation),
+              (std::vector<std::string>{
+                  "THD+N CH1: passed",
+                  "QC THD+N failed at CH#2 100.00Hz no signal measured limit 1.00000%",
+                  "THD CH1: passed",
+                  "QC THD failed at CH#2 100.00Hz no signal measured limit 1.00000%",
+                  "Frequency Response upper CH#1: passed",
+                  "Frequency Response lower CH#1: passed",
+                  "QC lower frequency response test failed at CH#2 100.00Hz result -300.00dB limit -1.00dB",
+                  "QC balance test failed at 1000.00Hz: no signal measured",
+                  "Polarity CH1: passed",
+                  "QC polarity test failed CH#2 mean: 0.000000e+00 pol: 1",
+              }));
+    // The balance is the device's verdict: it fails both channels.
+    EXPECT_EQ(evaluation.channelFailed, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(evaluation.failed);
+}
+
 TEST_F(ProdEvaluationTest, EachTestsDecisionAndMessage)
 {
     // A 2-channel device at -20 dB (0.1), THD 0.1 %, THD+N 0.2 %, at 100 Hz, 1 kHz and 10 kHz.
