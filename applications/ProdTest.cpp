@@ -35,6 +35,29 @@ constexpr int kItemSettlingTimes = 13;
 constexpr int kCheckedItems[] = {kItemMlsLower, kItemMlsUpper, kItemResponseLower, kItemResponseUpper,
                                  kItemThd,      kItemThdN,     kItemFftSizes,      kItemSettlingTimes};
 
+// The items with a single-value file, checked for values after the curve files.
+constexpr int kValueItems[] = {kItemSensitivity, kItemReference, kItemPolarity, kItemBalance};
+
+// Whether the item's file gives the values its test reads.
+bool GivesValues(int code, const std::string& path)
+{
+    float a[1], b[1], c[1];
+    switch (code)
+    {
+        case kItemSensitivity:
+            return ReadFloatTriples(path, a, b, c) > 0;
+        case kItemPolarity:
+            return ReadFloatList(path, a) > 0;
+        default:
+            return ReadFloatPairs(path, a, b) > 0;
+    }
+}
+
+std::string NoValuesMessage(const std::string& path)
+{
+    return platform::FormatC("Limit file holds no values: %s", path.c_str());
+}
+
 std::string NotMonotonicMessage(const std::string& path)
 {
     return platform::FormatC("Limit file is not monotonic: %s", path.c_str());
@@ -376,6 +399,8 @@ ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items)
         found = true;
         const ProdLimitCurve curve = ReadLimitCurve(path);
         const int count = static_cast<int>(curve.x.size());
+        if (count == 0 && items.IsEnabled(code) == 1)
+            return {ProdLimitCheck::NoValues, NoValuesMessage(path)};
         if (count < 2)
             continue;
         if (IsMonotonic(curve.x.data(), count, 0) == 0)
@@ -383,6 +408,12 @@ ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items)
         if (std::any_of(curve.x.begin(), curve.x.end(), [](float f) { return !(f > 0.0f); }))
             return {ProdLimitCheck::NonPositive,
                     platform::FormatC("Limit file contains zero or negative values: %s", path.c_str())};
+    }
+    for (const int code : kValueItems)
+    {
+        const std::string path = items.GetLimitFilePath(code);
+        if (items.IsEnabled(code) == 1 && FileExists(path) && !GivesValues(code, path))
+            return {ProdLimitCheck::NoValues, NoValuesMessage(path)};
     }
     if (!found)
         return {ProdLimitCheck::NoneFound, "No limit file were found"};

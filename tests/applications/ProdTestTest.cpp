@@ -100,6 +100,15 @@ TEST_F(ProdLimitFileCheckTest, FindsTheFirstBadCurveFileInItsOrder)
          6},
         {"only files of the checked items count", {{3, "1000 -10 10\n"}}, ProdLimitCheck::NoneFound, 0},
         {"comment lines are skipped", {{12, "# sizes\n100 8192\n1000 4096\n"}}, ProdLimitCheck::Ok, 0},
+        // A file of an enabled item that gives no value would leave its test out of every unit.
+        {"empty curve file", {{4, ""}, {5, "20 3\n20000 3\n"}}, ProdLimitCheck::NoValues, 4},
+        {"decimal commas", {{5, "100,0 1,5\n10000,0 1,5\n"}}, ProdLimitCheck::NoValues, 5},
+        {"sensitivity without its limits", {{2, "20 1\n20000 1\n"}, {3, "1000\n"}}, ProdLimitCheck::NoValues, 3},
+        {"damaged sensitivity file alone", {{3, "x\n"}}, ProdLimitCheck::NoValues, 3},
+        {"polarity file without a number", {{9, "positive\n"}}, ProdLimitCheck::NoValues, 9},
+        {"empty balance file", {{10, "\n"}}, ProdLimitCheck::NoValues, 10},
+        {"empty reference file", {{8, ""}}, ProdLimitCheck::NoValues, 8},
+        {"routing counts by its presence", {{11, ""}}, ProdLimitCheck::NoneFound, 0},
     };
     for (const Case& c : cases)
     {
@@ -122,10 +131,16 @@ TEST_F(ProdLimitFileCheckTest, FindsTheFirstBadCurveFileInItsOrder)
             case ProdLimitCheck::NonPositive:
                 EXPECT_EQ(check.message, "Limit file contains zero or negative values: " + path);
                 break;
+            case ProdLimitCheck::NoValues:
+                EXPECT_EQ(check.message, "Limit file holds no values: " + path);
+                break;
         }
-        EXPECT_EQ(check.AbandonsRun(),
-                  c.result == ProdLimitCheck::NotMonotonic || c.result == ProdLimitCheck::NonPositive);
+        EXPECT_EQ(check.AbandonsRun(), c.result != ProdLimitCheck::Ok && c.result != ProdLimitCheck::NoneFound);
     }
+    // The file of a disabled item is not read by any test: it may be empty.
+    WriteOnly({{4, ""}, {5, "20 3\n20000 3\n"}});
+    m_items.SetEnabled(4, 0);
+    EXPECT_EQ(CheckLimitFiles(m_items).result, ProdLimitCheck::Ok);
 }
 
 TEST_F(ProdLimitFileCheckTest, ReferenceFileWithTwoPointsIsInvalidAndADisabledOneGivesNone)
