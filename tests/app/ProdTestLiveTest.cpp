@@ -332,24 +332,25 @@ double BandPeakDb(double frequency)
 
 testsupport::DutStage SwitchedChannel(std::shared_ptr<std::atomic<UnitKind>> kind)
 {
-    struct State
-    {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    };
-    auto s = std::make_shared<State>();
     const Peak p = BandPeak();
-    return [kind, s, p](const float* in, float* out, int frames)
+    // The filter runs all the time, so that it has settled when its unit comes.
+    auto band = std::make_shared<testsupport::DutStage>(testsupport::BiquadStage(p.b0, p.b1, p.b2, p.a1, p.a2));
+    auto filtered = std::make_shared<std::vector<float>>();
+    return [kind, band, filtered](const float* in, float* out, int frames)
     {
-        const UnitKind now = kind->load();
-        for (int n = 0; n < frames; ++n)
+        filtered->resize(static_cast<std::size_t>(frames));
+        (*band)(in, filtered->data(), frames);
+        switch (kind->load())
         {
-            const double x = in[n];
-            const double y = p.b0 * x + p.b1 * s->x1 + p.b2 * s->x2 - p.a1 * s->y1 - p.a2 * s->y2;
-            s->x2 = s->x1;
-            s->x1 = x;
-            s->y2 = s->y1;
-            s->y1 = y;
-            out[n] = static_cast<float>(now == UnitKind::Flat ? x : now == UnitKind::Silent ? 0.0 : y);
+            case UnitKind::Flat:
+                std::copy_n(in, frames, out);
+                break;
+            case UnitKind::BandHigh:
+                std::copy_n(filtered->data(), frames, out);
+                break;
+            case UnitKind::Silent:
+                std::fill_n(out, frames, 0.0f);
+                break;
         }
     };
 }
