@@ -184,8 +184,8 @@ private:
                 {
                     failed = true;
                     Report(name, c + 1, true,
-                           platform::FormatC("QC %s failed at CH#%i %5.2fHz no signal measured limit %3.5f%%", name,
-                                             c + 1, f, percentLimit));
+                           platform::FormatC("QC %s failed at CH#%i %5.2fHz no signal measured limit %3.5f%%",
+                                             name, c + 1, f, percentLimit));
                 }
                 else if (ratio > 0.01 * percentLimit)
                 {

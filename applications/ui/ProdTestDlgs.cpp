@@ -284,9 +284,10 @@ void CProdTestSettingsDlg::OnOpenerTimer(wxTimerEvent&)
     if (m_openers.empty())
         m_openerTimer.Stop();
     for (std::size_t i = 0; i < failed.size(); ++i)
-        ShowError(platform::FormatC("The limit file %s could not be opened: %s failed (exit code %i); the "
-                                    "desktop may have no program for it.",
-                                    failed[i].c_str(), GetOpenProgram().c_str(), codes[i]));
+        ShowError(
+            platform::FormatC("The limit file %s could not be opened: %s failed (exit code %i); the "
+                              "desktop may have no program for it.",
+                              failed[i].c_str(), GetOpenProgram().c_str(), codes[i]));
 }
 
 void CProdTestSettingsDlg::ShowError(const std::string& text)

@@ -298,7 +298,6 @@ TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
     EXPECT_TRUE(m_texts.empty()) << m_texts[0];
 }
 
-
 // What a unit does to the sweep's tones, per channel; switched between units while the device runs.
 enum class UnitKind
 {
@@ -334,7 +333,8 @@ testsupport::DutStage SwitchedChannel(std::shared_ptr<std::atomic<UnitKind>> kin
 {
     const Peak p = BandPeak();
     // The filter runs all the time, so that it has settled when its unit comes.
-    auto band = std::make_shared<testsupport::DutStage>(testsupport::BiquadStage(p.b0, p.b1, p.b2, p.a1, p.a2));
+    auto band =
+        std::make_shared<testsupport::DutStage>(testsupport::BiquadStage(p.b0, p.b1, p.b2, p.a1, p.a2));
     auto filtered = std::make_shared<std::vector<float>>();
     return [kind, band, filtered](const float* in, float* out, int frames)
     {

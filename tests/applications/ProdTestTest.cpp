@@ -103,7 +103,10 @@ TEST_F(ProdLimitFileCheckTest, FindsTheFirstBadCurveFileInItsOrder)
         // A file of an enabled item that gives no value would leave its test out of every unit.
         {"empty curve file", {{4, ""}, {5, "20 3\n20000 3\n"}}, ProdLimitCheck::NoValues, 4},
         {"decimal commas", {{5, "100,0 1,5\n10000,0 1,5\n"}}, ProdLimitCheck::NoValues, 5},
-        {"sensitivity without its limits", {{2, "20 1\n20000 1\n"}, {3, "1000\n"}}, ProdLimitCheck::NoValues, 3},
+        {"sensitivity without its limits",
+         {{2, "20 1\n20000 1\n"}, {3, "1000\n"}},
+         ProdLimitCheck::NoValues,
+         3},
         {"damaged sensitivity file alone", {{3, "x\n"}}, ProdLimitCheck::NoValues, 3},
         {"polarity file without a number", {{9, "positive\n"}}, ProdLimitCheck::NoValues, 9},
         {"empty balance file", {{10, "\n"}}, ProdLimitCheck::NoValues, 10},
@@ -135,7 +138,8 @@ TEST_F(ProdLimitFileCheckTest, FindsTheFirstBadCurveFileInItsOrder)
                 EXPECT_EQ(check.message, "Limit file holds no values: " + path);
                 break;
         }
-        EXPECT_EQ(check.AbandonsRun(), c.result != ProdLimitCheck::Ok && c.result != ProdLimitCheck::NoneFound);
+        EXPECT_EQ(check.AbandonsRun(),
+                  c.result != ProdLimitCheck::Ok && c.result != ProdLimitCheck::NoneFound);
     }
     // The file of a disabled item is not read by any test: it may be empty.
     WriteOnly({{4, ""}, {5, "20 3\n20000 3\n"}});

@@ -210,10 +210,10 @@ TEST(PolarityValueTest, OnlyABlockWithAPulseHasAPolarity)
         std::vector<float> block;
         double value;
     };
-    for (const Case& c : {Case{"10 % pulse", pulse, 800.0}, Case{"inverted pulse", inverted, -800.0},
-                          Case{"silence", std::vector<float>(1000, 0.0f), 0.0},
-                          Case{"steady offset", std::vector<float>(1000, 0.3f), 0.0},
-                          Case{"no samples", {}, 0.0}})
+    for (const Case& c :
+         {Case{"10 % pulse", pulse, 800.0}, Case{"inverted pulse", inverted, -800.0},
+          Case{"silence", std::vector<float>(1000, 0.0f), 0.0},
+          Case{"steady offset", std::vector<float>(1000, 0.3f), 0.0}, Case{"no samples", {}, 0.0}})
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(PolarityValue(c.block), c.value);
