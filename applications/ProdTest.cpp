@@ -35,6 +35,29 @@ constexpr int kItemSettlingTimes = 13;
 constexpr int kCheckedItems[] = {kItemMlsLower, kItemMlsUpper, kItemResponseLower, kItemResponseUpper,
                                  kItemThd,      kItemThdN,     kItemFftSizes,      kItemSettlingTimes};
 
+// The items with a single-value file, checked for values after the curve files.
+constexpr int kValueItems[] = {kItemSensitivity, kItemReference, kItemPolarity, kItemBalance};
+
+// Whether the item's file gives the values its test reads.
+bool GivesValues(int code, const std::string& path)
+{
+    float a[1], b[1], c[1];
+    switch (code)
+    {
+        case kItemSensitivity:
+            return ReadFloatTriples(path, a, b, c) > 0;
+        case kItemPolarity:
+            return ReadFloatList(path, a) > 0;
+        default:
+            return ReadFloatPairs(path, a, b) > 0;
+    }
+}
+
+std::string NoValuesMessage(const std::string& path)
+{
+    return platform::FormatC("Limit file holds no values: %s", path.c_str());
+}
+
 std::string NotMonotonicMessage(const std::string& path)
 {
     return platform::FormatC("Limit file is not monotonic: %s", path.c_str());
@@ -135,6 +158,14 @@ private:
         return AmplitudeDb(Cell(m_results.m_rms, m_results, point, channel));
     }
 
+    // Whether the channel gave a signal at the point: without one its distortion ratios were not
+    // measured (they read 0), and its level is no reference for the others.
+    bool HasSignal(int point, int channel) const
+    {
+        const double rms = Cell(m_results.m_rms, m_results, point, channel);
+        return rms > 0.0 && std::isfinite(rms);
+    }
+
     void RatioTest(int code, const char* name, const std::vector<double>& ratios)
     {
         const ProdLimitCurve limit = ReadItemCurve(m_items, code);
@@ -149,7 +180,14 @@ private:
                 const double f = PointFrequency(m_results, i);
                 const double ratio = Cell(ratios, m_results, i, c);
                 const double percentLimit = limit.At(f);
-                if (ratio > 0.01 * percentLimit)
+                if (!HasSignal(i, c) || !std::isfinite(ratio))
+                {
+                    failed = true;
+                    Report(name, c + 1, true,
+                           platform::FormatC("QC %s failed at CH#%i %5.2fHz no signal measured limit %3.5f%%",
+                                             name, c + 1, f, percentLimit));
+                }
+                else if (ratio > 0.01 * percentLimit)
                 {
                     failed = true;
                     Report(name, c + 1, true,
@@ -179,7 +217,9 @@ private:
             {
                 const int ref = NearestPoint(m_points, reference.frequency,
                                              [&](int k) { return PointFrequency(m_results, k); });
-                offset = Level(ref, c) - reference.level;
+                // A silent reference point would make silence everywhere look flat.
+                if (HasSignal(ref, c))
+                    offset = Level(ref, c) - reference.level;
             }
             bool failed = false;
             for (int i = 0; i < m_points && !failed; ++i)
@@ -249,7 +289,12 @@ private:
         const int point = NearestFrequencyPoint(f[0]);
         const double difference = std::abs(Level(point, 0) - Level(point, 1));
         const double allowed = std::abs(static_cast<double>(limit[0]));
-        if (difference > allowed)
+        // Two silent channels are not balanced, they are both missing.
+        if (!HasSignal(point, 0) || !HasSignal(point, 1))
+            Report("Balance", 0, true,
+                   platform::FormatC("QC balance test failed at %5.2fHz: no signal measured",
+                                     PointFrequency(m_results, point)));
+        else if (difference > allowed)
             Report("Balance", 0, true,
                    platform::FormatC("QC balance test failed %3.2fdB Limit %3.2fdB", difference, allowed));
         else
@@ -283,7 +328,8 @@ private:
         {
             const double v =
                 static_cast<std::size_t>(c) < m_state.polarity.size() ? m_state.polarity[c] : 0.0;
-            if (sign * v < 0.0)
+            // A channel without a pulse (value 0) has no polarity to pass with.
+            if (!(sign * v > 0.0))
                 Report("Polarity", c + 1, true,
                        platform::FormatC("QC polarity test failed CH#%i mean: %e pol: %i", c + 1, v, sign));
             else
@@ -353,6 +399,8 @@ ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items)
         found = true;
         const ProdLimitCurve curve = ReadLimitCurve(path);
         const int count = static_cast<int>(curve.x.size());
+        if (count == 0 && items.IsEnabled(code) == 1)
+            return {ProdLimitCheck::NoValues, NoValuesMessage(path)};
         if (count < 2)
             continue;
         if (IsMonotonic(curve.x.data(), count, 0) == 0)
@@ -360,6 +408,12 @@ ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items)
         if (std::any_of(curve.x.begin(), curve.x.end(), [](float f) { return !(f > 0.0f); }))
             return {ProdLimitCheck::NonPositive,
                     platform::FormatC("Limit file contains zero or negative values: %s", path.c_str())};
+    }
+    for (const int code : kValueItems)
+    {
+        const std::string path = items.GetLimitFilePath(code);
+        if (items.IsEnabled(code) == 1 && FileExists(path) && !GivesValues(code, path))
+            return {ProdLimitCheck::NoValues, NoValuesMessage(path)};
     }
     if (!found)
         return {ProdLimitCheck::NoneFound, "No limit file were found"};

@@ -46,6 +46,7 @@ enum class ProdLimitCheck
     NoneFound,     // informs only; the run goes on
     NotMonotonic,  // abandons the run
     NonPositive,   // abandons the run
+    NoValues,      // an enabled item's file is there but gives no value: abandons the run
 };
 
 struct ProdLimitCheckResult
@@ -54,12 +55,15 @@ struct ProdLimitCheckResult
     std::string message;  // empty for Ok
     bool AbandonsRun() const
     {
-        return result == ProdLimitCheck::NotMonotonic || result == ProdLimitCheck::NonPositive;
+        return result == ProdLimitCheck::NotMonotonic || result == ProdLimitCheck::NonPositive ||
+               result == ProdLimitCheck::NoValues;
     }
 };
 
 // Checks the curve files of the MLS limits, the frequency-response limits, THD, THD+N, the FFT
-// sizes and the settling times, in this order; the first bad file gives the result.
+// sizes and the settling times, in this order, then the files of sensitivity, reference, polarity
+// and balance; the first bad file gives the result. A file of an enabled item that is there but
+// gives no value (a damaged or empty file) is bad: its test would silently not run.
 ProdLimitCheckResult CheckLimitFiles(const CProdTestItems& items);
 
 // The reference point of the frequency-response checks.

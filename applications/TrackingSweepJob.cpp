@@ -372,5 +372,9 @@ double PolarityValue(const std::vector<float>& block)
     mean /= static_cast<double>(block.size());
     const auto above =
         std::count_if(block.begin(), block.end(), [mean](float value) { return value > mean; });
+    // A block without any swing (silence, or a steady offset) has no polarity.
+    const auto [low, high] = std::minmax_element(block.begin(), block.end());
+    if (*low == *high)
+        return 0.0;
     return static_cast<double>(block.size()) - 2.0 * static_cast<double>(above);
 }

@@ -57,7 +57,7 @@ struct SweepPlan
 
 // The polarity value of one channel's input block: the block length less twice the number of
 // samples above the block's mean. A short positive pulse gives a positive value, an inverted one a
-// negative value.
+// negative value. A block without any swing gives 0: it has no polarity.
 double PolarityValue(const std::vector<float>& block);
 
 // The generator command words of the sweep records.

@@ -19,6 +19,7 @@
 #include "common/TextDataFiles.h"
 #include "display/Plot.h"
 #include "display/ui/PlotDlg.h"
+#include "platform/ChildProcess.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
@@ -215,8 +216,13 @@ CProdTestSettingsDlg::CProdTestSettingsDlg(wxWindow* parent, CProdTestItems& ite
     SetClientSize(540, bottom + 44);
     Bind(wxEVT_BUTTON, &CProdTestSettingsDlg::OnBrowse, this, kIdBrowse);
     Bind(wxEVT_BUTTON, &CProdTestSettingsDlg::OnAllOff, this, kIdAllOff);
+    m_openerTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CProdTestSettingsDlg::OnOpenerTimer, this, m_openerTimer.GetId());
     ColourRows();
 }
+
+// An opener still running is reaped in the background when it ends.
+CProdTestSettingsDlg::~CProdTestSettingsDlg() = default;
 
 void CProdTestSettingsDlg::ColourRows()
 {
@@ -245,10 +251,43 @@ void CProdTestSettingsDlg::OnEdit(int row)
         }
         ColourRows();
     }
-    if (const int error = StartOpenProgram(path); error != 0)
+    auto process = std::make_unique<platform::CChildProcess>();
+    if (const int error = process->Start({GetOpenProgram(), path}); error != 0)
+    {
         ShowError(platform::FormatC(
             "The limit file %s could not be opened: the program %s could not be started (%s).", path.c_str(),
             GetOpenProgram().c_str(), std::strerror(error)));
+        return;
+    }
+    // The opener ends at once when the desktop has no program for the file, and says so only on
+    // its exit code.
+    m_openers.push_back({std::move(process), path});
+    if (!m_openerTimer.IsRunning())
+        m_openerTimer.Start(200);
+}
+
+void CProdTestSettingsDlg::OnOpenerTimer(wxTimerEvent&)
+{
+    std::vector<std::string> failed;
+    std::vector<int> codes;
+    std::erase_if(m_openers,
+                  [&](Opener& opener)
+                  {
+                      const int code = opener.process->Poll();
+                      if (code > 0)
+                      {
+                          failed.push_back(opener.path);
+                          codes.push_back(code);
+                      }
+                      return code >= 0;
+                  });
+    if (m_openers.empty())
+        m_openerTimer.Stop();
+    for (std::size_t i = 0; i < failed.size(); ++i)
+        ShowError(
+            platform::FormatC("The limit file %s could not be opened: %s failed (exit code %i); the "
+                              "desktop may have no program for it.",
+                              failed[i].c_str(), GetOpenProgram().c_str(), codes[i]));
 }
 
 void CProdTestSettingsDlg::ShowError(const std::string& text)

@@ -4,10 +4,17 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
+
+namespace platform
+{
+class CChildProcess;
+}
 
 class CProdTestItems;
 class wxButton;
@@ -88,6 +95,7 @@ public:
     static constexpr int kIdFolder = 759;
 
     CProdTestSettingsDlg(wxWindow* parent, CProdTestItems& items);
+    ~CProdTestSettingsDlg() override;
     // OK: the check boxes become the items' enable flags, the folder shown the limit folder.
     bool TransferDataFromWindow() override;
 
@@ -100,6 +108,8 @@ private:
     void ColourRows();
     // Opens the limit file with the desktop's program, after making it empty when it is missing.
     void OnEdit(int row);
+    // Tells the operator about an opener that ended without opening its file (no program for it).
+    void OnOpenerTimer(wxTimerEvent& event);
     // The limit file's curve in a plot window; a box instead says why a file cannot be drawn.
     void OnPlot(int row);
     void ShowError(const std::string& text);
@@ -114,6 +124,14 @@ private:
     std::string m_strFolder;  // taken over on OK
     std::vector<wxCheckBox*> m_checks;
     wxStaticText* m_pFolder = nullptr;
+    // The desktop's openers still running, with the file each was given.
+    struct Opener
+    {
+        std::unique_ptr<platform::CChildProcess> process;
+        std::string path;
+    };
+    std::vector<Opener> m_openers;
+    wxTimer m_openerTimer;
 };
 
 // The menu command: the settings dialog on the program's item table, the registry written on OK.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -295,6 +296,171 @@ TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
     EXPECT_TRUE(Contains(lines, "QC Test failed"));
     EXPECT_FALSE(Contains(lines, "QC all tests passed"));
     EXPECT_TRUE(m_texts.empty()) << m_texts[0];
+}
+
+// What a unit does to the sweep's tones, per channel; switched between units while the device runs.
+enum class UnitKind
+{
+    Flat,
+    BandHigh,  // a peak of +6 dB around the sweep's fourth step
+    Silent,    // nothing comes back
+};
+
+// The peaking filter of the "band high" unit at 48 kHz: +6.02 dB (a gain of 2) at kBandHz, about
+// 0 dB an octave away.
+constexpr double kBandHz = 1687.0;
+struct Peak
+{
+    double b0, b1, b2, a1, a2;
+};
+Peak BandPeak()
+{
+    const double w = 2.0 * M_PI * kBandHz / 48000.0, q = 8.0, a = std::sqrt(2.0);
+    const double alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha / a;
+    return {(1.0 + alpha * a) / a0, -2.0 * std::cos(w) / a0, (1.0 - alpha * a) / a0, -2.0 * std::cos(w) / a0,
+            (1.0 - alpha / a) / a0};
+}
+// Its gain in dB at the frequency, from the transfer function.
+double BandPeakDb(double frequency)
+{
+    const Peak p = BandPeak();
+    const std::complex<double> z = std::polar(1.0, -2.0 * M_PI * frequency / 48000.0);
+    const std::complex<double> h = (p.b0 + p.b1 * z + p.b2 * z * z) / (1.0 + p.a1 * z + p.a2 * z * z);
+    return 20.0 * std::log10(std::abs(h));
+}
+
+testsupport::DutStage SwitchedChannel(std::shared_ptr<std::atomic<UnitKind>> kind)
+{
+    const Peak p = BandPeak();
+    // The filter runs all the time, so that it has settled when its unit comes.
+    auto band =
+        std::make_shared<testsupport::DutStage>(testsupport::BiquadStage(p.b0, p.b1, p.b2, p.a1, p.a2));
+    auto filtered = std::make_shared<std::vector<float>>();
+    return [kind, band, filtered](const float* in, float* out, int frames)
+    {
+        filtered->resize(static_cast<std::size_t>(frames));
+        (*band)(in, filtered->data(), frames);
+        switch (kind->load())
+        {
+            case UnitKind::Flat:
+                std::copy_n(in, frames, out);
+                break;
+            case UnitKind::BandHigh:
+                std::copy_n(filtered->data(), frames, out);
+                break;
+            case UnitKind::Silent:
+                std::fill_n(out, frames, 0.0f);
+                break;
+        }
+    };
+}
+
+class ProdTestUnitsTest : public ProdTestLiveTest
+{
+protected:
+    void SetUp() override
+    {
+        ProdTestLiveTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Five steps from 300 Hz to 3 kHz: 300, 533.5, 948.7, 1687 and 3000 Hz; the levels are
+        // judged against the one at 300 Hz, +-1 dB.
+        GetTrackingSweepSettings().m_nSteps = 5;
+        std::ofstream(GetProdTestItems().GetLimitFilePath(8)) << "300 0\n";
+        for (int c = 0; c < 2; ++c)
+        {
+            m_kinds[c] = std::make_shared<std::atomic<UnitKind>>(UnitKind::Flat);
+            m_dut->SetInput(c, testsupport::FromOutput(c), SwitchedChannel(m_kinds[c]));
+        }
+    }
+    // Measures one unit unattended and gives its lines of the QC trace (from its number to its
+    // summary); the line is stopped after it.
+    std::vector<std::string> MeasureUnit(CSndView& view, UnitKind first, UnitKind second)
+    {
+        m_kinds[0]->store(first);
+        m_kinds[1]->store(second);
+        const fs::path trace = Limits() / "QC_trace.log";
+        fs::remove(trace);
+        view.m_prodTest.measurementNumber = 1;
+        const auto summary = [&]
+        {
+            for (const std::string& line : ReadLines(trace))
+                if (line.find("QC all tests passed") != std::string::npos ||
+                    line.find("QC Test failed") != std::string::npos)
+                    return true;
+            return false;
+        };
+        RunCommand(33048);
+        const bool judged = PumpUntil(summary, 60000);
+        EXPECT_TRUE(judged) << "no summary; texts: " << (m_texts.empty() ? "" : m_texts[0]);
+        // The next unit starts at once: the operator stops the line.
+        PumpUntil([&] { return IsSweepRunning(view); }, 5000);
+        if (IsSweepRunning(view))
+            RunCommand(33048);
+        EXPECT_TRUE(PumpUntil([&] { return !IsSweepRunning(view); }, 15000));
+        Pump(300);
+        std::vector<std::string> unit;
+        for (const std::string& line : ReadLines(trace))
+        {
+            if (line.rfind("Passed::new Measurement #2", 0) == 0)
+                break;
+            unit.push_back(line);
+        }
+        return unit;
+    }
+    std::shared_ptr<std::atomic<UnitKind>> m_kinds[2];
+};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST_F(ProdTestUnitsTest, EachUnitIsJudgedByItsMeasuredResponse)
+{
+    CSndView* view = StartStation();
+    ASSERT_NE(view, nullptr);
+    // The filter of the band-high unit, as the limits see it: +6 dB at its band, within 1 dB at the
+    // reference and at every other step.
+    ASSERT_NEAR(BandPeakDb(kBandHz), 6.02, 0.01);
+    for (double f : {300.0, 533.48, 948.68, 3000.0})
+        ASSERT_LT(std::abs(BandPeakDb(f)), 0.5) << f;
+
+    {
+        SCOPED_TRACE("a flat unit");
+        const std::vector<std::string> lines = MeasureUnit(*view, UnitKind::Flat, UnitKind::Flat);
+        EXPECT_TRUE(Contains(lines, "Passed::QC all tests passed")) << Joined(lines);
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.rfind("failed::", 0), std::string::npos) << line;
+    }
+    {
+        SCOPED_TRACE("one band 6 dB high on the first channel");
+        const std::vector<std::string> lines = MeasureUnit(*view, UnitKind::BandHigh, UnitKind::Flat);
+        std::vector<std::string> failures;
+        for (const std::string& line : lines)
+            if (line.rfind("failed::", 0) == 0)
+                failures.push_back(line);
+        ASSERT_EQ(failures.size(), 2u) << Joined(lines);
+        const std::string prefix = "failed::QC upper frequency response test failed at CH#1 1687.";
+        ASSERT_EQ(failures[0].rfind(prefix, 0), 0u) << failures[0];
+        const double result = std::stod(failures[0].substr(failures[0].find("result ") + 7));
+        EXPECT_NEAR(result, BandPeakDb(kBandHz) - BandPeakDb(300.0), 0.3) << failures[0];
+        EXPECT_NE(failures[0].find("limit  1.00dB"), std::string::npos) << failures[0];
+        EXPECT_EQ(failures[1], "failed::QC Test failed");
+        EXPECT_TRUE(Contains(lines, "Passed::Frequency Response upper CH#2: passed")) << Joined(lines);
+    }
+    {
+        SCOPED_TRACE("a silent unit");
+        const std::vector<std::string> lines = MeasureUnit(*view, UnitKind::Silent, UnitKind::Silent);
+        EXPECT_TRUE(Contains(lines, "failed::QC Test failed")) << Joined(lines);
+        // Nothing came back: no test may call either channel passed.
+        for (const std::string& line : lines)
+            EXPECT_TRUE(line.rfind("Passed::", 0) != 0 || line.rfind("Passed::new Measurement", 0) == 0)
+                << line;
+    }
 }
 
 }  // namespace

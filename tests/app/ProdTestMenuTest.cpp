@@ -353,6 +353,19 @@ TEST_F(ProdTestMenuTest, EditAndPlotTellTheOperatorWhatIsWrongWithALimitFile)
                     pressExpectingOneBox(dialog, CProdTestSettingsDlg::kIdFirstEdit + 2);
                 EXPECT_NE(notStarted.find(folder + "/sensitivity.lim"), std::string::npos) << notStarted;
                 EXPECT_NE(notStarted.find(g_strOpenProgram), std::string::npos) << notStarted;
+                // An opener that starts but finds no program for the file (xdg-open on a desktop
+                // without a text editor ends with code 4) is reported too, once it has ended.
+                const fs::path failing = m_home.Root() / "open-nothing";
+                std::ofstream(failing) << "#!/bin/sh\nexit 4\n";
+                fs::permissions(failing, fs::perms::owner_all);
+                g_strOpenProgram = failing.string();
+                m_boxes.clear();
+                ClickButton(dialog, CProdTestSettingsDlg::kIdFirstEdit + 1);
+                EXPECT_TRUE(PumpUntil([&] { return !m_boxes.empty(); }, 10000)) << "the failure is told";
+                ASSERT_EQ(m_boxes.size(), 1u);
+                EXPECT_NE(m_boxes[0].text.find(folder + "/THDN.lim"), std::string::npos) << m_boxes[0].text;
+                EXPECT_NE(m_boxes[0].text.find("exit code 4"), std::string::npos) << m_boxes[0].text;
+                EXPECT_TRUE(dialog.IsModal()) << "the dialog stays";
                 g_strOpenProgram = opener.string();
 
                 // A file that cannot be made (its folder is missing) is named, and nothing is opened.

@@ -100,6 +100,18 @@ TEST_F(ProdLimitFileCheckTest, FindsTheFirstBadCurveFileInItsOrder)
          6},
         {"only files of the checked items count", {{3, "1000 -10 10\n"}}, ProdLimitCheck::NoneFound, 0},
         {"comment lines are skipped", {{12, "# sizes\n100 8192\n1000 4096\n"}}, ProdLimitCheck::Ok, 0},
+        // A file of an enabled item that gives no value would leave its test out of every unit.
+        {"empty curve file", {{4, ""}, {5, "20 3\n20000 3\n"}}, ProdLimitCheck::NoValues, 4},
+        {"decimal commas", {{5, "100,0 1,5\n10000,0 1,5\n"}}, ProdLimitCheck::NoValues, 5},
+        {"sensitivity without its limits",
+         {{2, "20 1\n20000 1\n"}, {3, "1000\n"}},
+         ProdLimitCheck::NoValues,
+         3},
+        {"damaged sensitivity file alone", {{3, "x\n"}}, ProdLimitCheck::NoValues, 3},
+        {"polarity file without a number", {{9, "positive\n"}}, ProdLimitCheck::NoValues, 9},
+        {"empty balance file", {{10, "\n"}}, ProdLimitCheck::NoValues, 10},
+        {"empty reference file", {{8, ""}}, ProdLimitCheck::NoValues, 8},
+        {"routing counts by its presence", {{11, ""}}, ProdLimitCheck::NoneFound, 0},
     };
     for (const Case& c : cases)
     {
@@ -122,10 +134,17 @@ TEST_F(ProdLimitFileCheckTest, FindsTheFirstBadCurveFileInItsOrder)
             case ProdLimitCheck::NonPositive:
                 EXPECT_EQ(check.message, "Limit file contains zero or negative values: " + path);
                 break;
+            case ProdLimitCheck::NoValues:
+                EXPECT_EQ(check.message, "Limit file holds no values: " + path);
+                break;
         }
         EXPECT_EQ(check.AbandonsRun(),
-                  c.result == ProdLimitCheck::NotMonotonic || c.result == ProdLimitCheck::NonPositive);
+                  c.result != ProdLimitCheck::Ok && c.result != ProdLimitCheck::NoneFound);
     }
+    // The file of a disabled item is not read by any test: it may be empty.
+    WriteOnly({{4, ""}, {5, "20 3\n20000 3\n"}});
+    m_items.SetEnabled(4, 0);
+    EXPECT_EQ(CheckLimitFiles(m_items).result, ProdLimitCheck::Ok);
 }
 
 TEST_F(ProdLimitFileCheckTest, ReferenceFileWithTwoPointsIsInvalidAndADisabledOneGivesNone)
@@ -259,6 +278,47 @@ TEST_F(ProdEvaluationTest, EachChannelGetsItsOwnVerdict)
               (std::vector<std::string>{"QC THD failed at CH#1 1000.00Hz result 2.00000% limit 0.50000%",
                                         "THD CH2: passed"}));
     EXPECT_EQ(evaluation.channelFailed, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(evaluation.failed);
+}
+
+TEST_F(ProdEvaluationTest, AChannelThatGaveNoSignalPassesNoTest)
+{
+    // The second channel of the unit stays silent: the sweep read an RMS of 0 and distortion
+    // ratios of 0 (nothing measured) at every step. Its levels, taken relative to its own silent
+    // reference point, would all be 0 dB.
+    WriteOnly({{1, "20 1\n20000 1\n"},
+               {2, "20 1\n20000 1\n"},
+               {4, "20 -1\n20000 -1\n"},
+               {5, "20 1\n20000 1\n"},
+               {8, "1000 0\n"},
+               {9, "1\n"},
+               {10, "1000 1\n"}});
+    CThdResults table = Table({100.0, 1000.0, 10000.0}, 2, 0.1, 0.001, 0.002);
+    for (int i = 3; i < 6; ++i)
+    {
+        table.m_rms[i] = 0.0;
+        table.m_thd[i] = 0.0;
+        table.m_thdN[i] = 0.0;
+    }
+    // The polarity test's pulse came back on the first channel only.
+    ProdSweepState sweep;
+    sweep.polarity = {512.0, 0.0};
+    const ProdEvaluation evaluation = EvaluateProductionTest(table, m_items, sweep);
+    EXPECT_EQ(Messages(evaluation),
+              (std::vector<std::string>{
+                  "THD+N CH1: passed",
+                  "QC THD+N failed at CH#2 100.00Hz no signal measured limit 1.00000%",
+                  "THD CH1: passed",
+                  "QC THD failed at CH#2 100.00Hz no signal measured limit 1.00000%",
+                  "Frequency Response upper CH#1: passed",
+                  "Frequency Response lower CH#1: passed",
+                  "QC lower frequency response test failed at CH#2 100.00Hz result -300.00dB limit -1.00dB",
+                  "QC balance test failed at 1000.00Hz: no signal measured",
+                  "Polarity CH1: passed",
+                  "QC polarity test failed CH#2 mean: 0.000000e+00 pol: 1",
+              }));
+    // The balance is the device's verdict: it fails both channels.
+    EXPECT_EQ(evaluation.channelFailed, (std::vector<bool>{true, true}));
     EXPECT_TRUE(evaluation.failed);
 }
 

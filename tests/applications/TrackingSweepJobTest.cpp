@@ -196,6 +196,30 @@ TEST_F(TrackingSweepJobTest, PolarityAndRoutingChecksComeBeforeTheSweep)
     std::filesystem::remove_all(folder);
 }
 
+// The polarity of an input block: the sign of its short pulses; a block without a pulse has none.
+TEST(PolarityValueTest, OnlyABlockWithAPulseHasAPolarity)
+{
+    std::vector<float> pulse(1000, -0.1f);
+    std::fill_n(pulse.begin(), 100, 0.9f);
+    std::vector<float> inverted;
+    for (float value : pulse)
+        inverted.push_back(-value);
+    struct Case
+    {
+        const char* what;
+        std::vector<float> block;
+        double value;
+    };
+    for (const Case& c :
+         {Case{"10 % pulse", pulse, 800.0}, Case{"inverted pulse", inverted, -800.0},
+          Case{"silence", std::vector<float>(1000, 0.0f), 0.0},
+          Case{"steady offset", std::vector<float>(1000, 0.3f), 0.0}, Case{"no samples", {}, 0.0}})
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PolarityValue(c.block), c.value);
+    }
+}
+
 TEST_F(TrackingSweepJobTest, LevelSweepGivesAStraightLine)
 {
     TrackingSweepSettings settings;
