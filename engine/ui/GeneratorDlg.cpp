@@ -398,6 +398,7 @@ void CGeneratorDlg::CreateControls()
                              [this](wxScrollEvent& e) { OnFrequencyScroll(e.GetPosition(), true, false); });
     m_pFrequencySlider->Bind(wxEVT_SCROLL_LINEUP,
                              [this](wxScrollEvent& e) { OnFrequencyScroll(e.GetPosition(), false, true); });
+    m_pFrequencySlider->Bind(wxEVT_MOUSEWHEEL, &CGeneratorDlg::OnFrequencyWheel, this);
     m_pVolumeSlider->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) { OnVolumeScroll(e.GetInt()); });
     m_pBalanceSlider->Bind(wxEVT_SLIDER, [this](wxCommandEvent& e) { OnBalanceScroll(e.GetInt()); });
     m_pDelaySlider->Bind(wxEVT_SLIDER,
@@ -663,6 +664,30 @@ void CGeneratorDlg::OnFrequencyScroll(int position, bool lineRight, bool lineLef
     UpdateFrequencyControls();
     ApplyDelayStep();
     Follow(5);
+}
+
+// The toolkit scrolls a slider under the wheel by a share of its range and reports where it ended,
+// which with a fixed step would jump to that position's frequency. With a fixed step each whole
+// notch is a line step instead, as the arrow keys give: up or right raises the frequency by the
+// step, down or left lowers it. Without a fixed step the toolkit scrolls the slider as before.
+void CGeneratorDlg::OnFrequencyWheel(wxMouseEvent& event)
+{
+    const int delta = event.GetWheelDelta();
+    if (m_nStepMode == 0 || delta <= 0)
+    {
+        m_nWheelRest = 0;
+        event.Skip();
+        return;
+    }
+    // Finer wheels report parts of a notch: they step once a whole notch has gathered.
+    const int rotation = event.GetWheelRotation();
+    if (rotation * m_nWheelRest < 0)
+        m_nWheelRest = 0;
+    m_nWheelRest += rotation;
+    for (; m_nWheelRest >= delta; m_nWheelRest -= delta)
+        OnFrequencyScroll(m_pFrequencySlider->GetValue(), true, false);
+    for (; m_nWheelRest <= -delta; m_nWheelRest += delta)
+        OnFrequencyScroll(m_pFrequencySlider->GetValue(), false, true);
 }
 
 void CGeneratorDlg::ReadEdits()

@@ -140,6 +140,7 @@ public:
     // The panel's actions, as its controls and tool windows call them.
     void SelectWaveform(int button);
     void OnFrequencyScroll(int position, bool lineRight, bool lineLeft);
+    void OnFrequencyWheel(wxMouseEvent& event);
     void ReadEdits();  // the Enter key
     void SetFineRange(bool fine);
     void OnVolumeScroll(int position);
@@ -258,4 +259,6 @@ private:
     std::vector<wxString> m_menuTitles;
     std::vector<std::pair<wxMenuItem*, wxString>> m_menuItems;
     std::chrono::steady_clock::time_point m_lastSliderEvent{};
+    // The part of a wheel notch gathered on the frequency slider while a fixed step is set.
+    int m_nWheelRest = 0;
 };

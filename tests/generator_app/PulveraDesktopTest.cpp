@@ -1001,6 +1001,73 @@ TEST_F(PulveraPlayingTest, TheCentreButtonCentresTheBalanceSliderWindowWithTheOu
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// Chooses the frequency step in the panel's "Steps" dialog: a fixed step of `step` Hz, or the
+// automatic step by mouse.
+void ChooseFrequencyStep(DesktopSession& desktop, bool fixed, const std::string& step = {})
+{
+    ASSERT_TRUE(desktop.ClickControl("Steps", "Pulvera"));
+    const auto dialog = desktop.WaitFocusedWindow("Stepsize for frequency control");
+    ASSERT_TRUE(dialog) << "the step dialog does not open";
+    ASSERT_TRUE(desktop.ClickControl(fixed ? "fixed step" : "automatic (mouse control)", dialog->title));
+    if (!step.empty())
+    {
+        // The step's edit lies at the right end of the row of its label.
+        const auto label = desktop.WaitControl("Step [Hz]", dialog->title);
+        ASSERT_TRUE(label);
+        desktop.Click(dialog->x + dialog->width * 4 / 5, label->CenterY());
+        desktop.Key("ctrl+a");
+        desktop.Type(step);
+    }
+    ASSERT_TRUE(desktop.ClickControl("OK", dialog->title));
+    ASSERT_TRUE(desktop.WaitWindowGone(dialog->title));
+}
+
+// With a fixed step of 100 Hz a notch of the mouse wheel over the panel's frequency slider steps
+// the frequency by 100 Hz, as the arrow keys do: up raises it, down lowers it; the floating slider
+// window and the output follow. Before, a notch jumped to the frequency of the slider's position
+// (1000 Hz became 2808.60 Hz). With the automatic step the wheel still moves the slider.
+TEST_F(PulveraPlayingTest, WithAFixedStepAWheelNotchOnTheFrequencySliderIsOneStep)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    ASSERT_NO_FATAL_FAILURE(ChooseFrequencyStep(m_desktop, true, "100"));
+    ASSERT_TRUE(m_desktop.ClickControl("Slider", "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Frequency 1000.000Hz")) << "the slider window does not show 1 kHz";
+    // The panel's frequency slider lies between the row of the "Slider" button and the row of
+    // the range edits, right of the "Coarse" button's centre.
+    const auto button = m_desktop.WaitControl("Slider", "Pulvera");
+    const auto lower = m_desktop.WaitControl("Lower Limit", "Pulvera");
+    const auto coarse = m_desktop.WaitControl("Coarse", "Pulvera");
+    ASSERT_TRUE(button && lower && coarse);
+    const int x = (coarse->CenterX() + button->CenterX()) / 2;
+    const int y = (button->CenterY() + lower->CenterY()) / 2;
+    const struct
+    {
+        int button;  // 4 turns the wheel up, 5 down
+        double frequency;
+    } kNotches[] = {{4, 1100.0}, {4, 1200.0}, {5, 1100.0}};
+    for (const auto& notch : kNotches)
+    {
+        SCOPED_TRACE(notch.button == 4 ? "wheel up" : "wheel down");
+        // Apart in time: notches within 0.1 s of the one before are not taken.
+        m_desktop.Settle(400ms);
+        m_desktop.Click(x, y, notch.button);
+        const auto window = Settled("Frequency");
+        ASSERT_TRUE(window);
+        EXPECT_NEAR(TitleNumber(*window), notch.frequency, 0.0005) << window->title;
+        EXPECT_TRUE(
+            DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - notch.frequency) < 0.01; }))
+            << "the output plays " << PlayedFrequency() << " Hz";
+    }
+
+    // The automatic step: the wheel moves the slider, and the frequency with it.
+    ASSERT_NO_FATAL_FAILURE(ChooseFrequencyStep(m_desktop, false));
+    m_desktop.Click(x, y, 4);
+    const auto moved = Settled("Frequency");
+    ASSERT_TRUE(moved);
+    EXPECT_GT(TitleNumber(*moved), 1100.5) << moved->title;
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // "apply DSP and filter effects to channel 1 only" holds as soon as the settings dialog closes with
 // OK: with the distortion on, channel 2 plays the clean sine at once, and unticked it is distorted
 // again, with no other control touched.

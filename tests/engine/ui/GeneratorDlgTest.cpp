@@ -439,6 +439,41 @@ TEST_F(GeneratorDlgTest, FixedFrequencySteps)
     EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, 1000.0);
 }
 
+// With a fixed step the wheel over the frequency slider gives line steps: a whole notch (120) up
+// is one step up, down one step down, and the parts of a notch a finer wheel reports step once
+// they make a whole one. Without a fixed step the wheel is left to the toolkit's own scroll.
+TEST_F(GeneratorDlgTest, WheelNotchesAreFixedFrequencySteps)
+{
+    Panel();
+    auto* slider = Control<wxSlider>(CGeneratorDlg::kIdFrequencySlider);
+    ASSERT_NE(slider, nullptr);
+    // Turns the wheel by `rotation` over the slider; whether the panel took the turn.
+    const auto wheel = [&](int rotation)
+    {
+        std::this_thread::sleep_for(150ms);  // apart from the slider's previous event
+        wxMouseEvent event(wxEVT_MOUSEWHEEL);
+        event.SetEventObject(slider);
+        event.m_wheelRotation = rotation;
+        event.m_wheelDelta = 120;
+        return slider->ProcessWindowEvent(event);
+    };
+    m_panel->m_nStepMode = 1;
+    m_panel->m_dFixedStep = 25.0;
+    const struct
+    {
+        int rotation;
+        double frequency;
+    } kTurns[] = {{120, 1025.0}, {-120, 1000.0}, {-120, 975.0}, {60, 975.0}, {60, 1000.0}, {-40, 1000.0}};
+    for (const auto& turn : kTurns)
+    {
+        EXPECT_TRUE(wheel(turn.rotation)) << turn.rotation;
+        EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, turn.frequency) << turn.rotation;
+    }
+    m_panel->m_nStepMode = 0;
+    EXPECT_FALSE(wheel(120)) << "the toolkit scrolls the slider itself";
+    EXPECT_DOUBLE_EQ(m_generator.m_settings.m_frequency, 1000.0);
+}
+
 // Mute fades out over 0.2 s and is silent from its end; unmuting fades in over 0.2 s. The box and
 // the record say at once what was asked.
 TEST_F(GeneratorDlgTest, MuteFadesOutAndIn)
