@@ -334,9 +334,28 @@ CVolumeDlg::CVolumeDlg(wxWindow* parent) : CGeneratorDialogBase(parent, UiText(k
     AddNumber("Volume [dB]", &m_dVolumeDb, -500.0, 500.0, "%.2f");
     AddNumber("Calibration [dB]", &m_dCalibrationDb, -500.0, 500.0, "%.2f");
     AddNumber("Balance [dB]", &m_dBalanceDb, -200.0, 200.0, "%.2f");
-    AddNumber("Balance slider max. [dB]", &m_dBalanceMax, -200.0, 200.0, "%.2f");
+    m_pBalanceMax = AddNumber("Balance slider max. [dB]", &m_dBalanceMax, -200.0, 200.0, "%.2f");
     AddNumber("Balance slider min. [dB]", &m_dBalanceMin, -200.0, 200.0, "%.2f");
-    AddNumber("Volume slider max. [dB]", &m_dVolumeMax, -500.0, 500.0, "%.2f");
+    m_pVolumeMax = AddNumber("Volume slider max. [dB]", &m_dVolumeMax, -500.0, 500.0, "%.2f");
     AddNumber("Volume slider min. [dB]", &m_dVolumeMin, -500.0, 500.0, "%.2f");
     Finish();
+}
+
+bool CVolumeDlg::FromWindow()
+{
+    // A slider whose maximum is not above its minimum would show no scale, or run backwards.
+    const auto refuse = [this](wxTextCtrl* edit, const char* slider)
+    {
+        platform::ui::ShowMessageBox(
+            std::string("The ") + slider + " slider's maximum must lie above its minimum.",
+            platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+        edit->SetFocus();
+        edit->SelectAll();
+        return false;
+    };
+    if (!(m_dBalanceMax > m_dBalanceMin))
+        return refuse(m_pBalanceMax, "balance");
+    if (!(m_dVolumeMax > m_dVolumeMin))
+        return refuse(m_pVolumeMax, "volume");
+    return true;
 }

@@ -167,4 +167,11 @@ public:
     double m_dBalanceMin = -50.0;
     double m_dVolumeMax = 0.0;
     double m_dVolumeMin = -100.1;
+
+protected:
+    bool FromWindow() override;
+
+private:
+    wxTextCtrl* m_pBalanceMax = nullptr;
+    wxTextCtrl* m_pVolumeMax = nullptr;
 };
