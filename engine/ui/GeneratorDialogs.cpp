@@ -60,6 +60,16 @@ bool ParseNumber(const wxString& text, double& value)
     return true;
 }
 
+// Tells the user why the edit's value is refused and puts the focus on it, its text selected for
+// typing over. Returns false, the answer of a refused exchange.
+bool Refuse(wxTextCtrl* edit, const std::string& text, wxWindow* parent)
+{
+    platform::ui::ShowMessageBox(text, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, parent);
+    edit->SetFocus();
+    edit->SelectAll();
+    return false;
+}
+
 }  // namespace
 
 void CNumberFields::Add(wxTextCtrl* edit, double* value, double min, double max, const char* format)
@@ -80,13 +90,7 @@ bool CNumberFields::FromWindow(wxWindow* parent) const
     {
         double value = 0.0;
         if (!ParseNumber(field.edit->GetValue(), value) || value < field.min || value > field.max)
-        {
-            platform::ui::ShowMessageBox(platform::RangeMessage(field.min, field.max),
-                                         platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, parent);
-            field.edit->SetFocus();
-            field.edit->SelectAll();
-            return false;
-        }
+            return Refuse(field.edit, platform::RangeMessage(field.min, field.max), parent);
         values.push_back(value);
     }
     for (std::size_t i = 0; i < m_fields.size(); ++i)
@@ -344,18 +348,9 @@ CVolumeDlg::CVolumeDlg(wxWindow* parent) : CGeneratorDialogBase(parent, UiText(k
 bool CVolumeDlg::FromWindow()
 {
     // A slider whose maximum is not above its minimum would show no scale, or run backwards.
-    const auto refuse = [this](wxTextCtrl* edit, const char* slider)
-    {
-        platform::ui::ShowMessageBox(
-            std::string("The ") + slider + " slider's maximum must lie above its minimum.",
-            platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
-        edit->SetFocus();
-        edit->SelectAll();
-        return false;
-    };
     if (!(m_dBalanceMax > m_dBalanceMin))
-        return refuse(m_pBalanceMax, "balance");
+        return Refuse(m_pBalanceMax, "The balance slider's maximum must lie above its minimum.", this);
     if (!(m_dVolumeMax > m_dVolumeMin))
-        return refuse(m_pVolumeMax, "volume");
+        return Refuse(m_pVolumeMax, "The volume slider's maximum must lie above its minimum.", this);
     return true;
 }
