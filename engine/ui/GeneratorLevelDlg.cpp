@@ -240,6 +240,10 @@ void CGeneratorLevelDlg::Set(int row)
                 "The channel is unchanged.",
                 platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
             break;
+        case generator_tools::LevelSet::NotFinite:
+            platform::ui::ShowMessageBox("The level must be a finite number. The channel is unchanged.",
+                                         platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+            break;
     }
 }
 

@@ -152,6 +152,9 @@ LevelSet SetChannelLevel(CGeneratorMatrix& engine, CGeneratorMatrix_settings& co
     auto& target = engine.m_settings.m_channel[static_cast<std::size_t>(channel)];
     auto& shown = copy.m_channel[static_cast<std::size_t>(channel)];
     const double requested = RequestedRms(value, unit);
+    // An infinite or undefined entry is no level: it would not switch the channel off, nor scale it.
+    if (!std::isfinite(requested))
+        return LevelSet::NotFinite;
     if (!(requested >= 1e-9))
     {
         target.m_active = 0;

@@ -89,6 +89,12 @@ TEST(GeneratorLevelRules, SetCorrectsTheMeasuredChannel)
          LevelSet::NotActive, 1.0, 1.0, 1},
         {"silence changes nothing", 0, 1.0, generator_tools::kLevelUnitV, true, 0.0, LevelSet::Silent, 1.0,
          1.0, 1},
+        {"inf changes nothing", 0, HUGE_VAL, generator_tools::kLevelUnitV, true, 0.5, LevelSet::NotFinite,
+         1.0, 1.0, 1},
+        {"nan does not switch the channel off", 0, std::nan(""), generator_tools::kLevelUnitMv, true, 0.5,
+         LevelSet::NotFinite, 1.0, 1.0, 1},
+        {"a level in dB beyond any number changes nothing", 1, 7000.0, generator_tools::kLevelUnitDb, true,
+         0.125, LevelSet::NotFinite, 1.0, 1.0, 1},
     };
     for (const auto& c : cases)
     {
