@@ -227,7 +227,8 @@ void CGeneratorDlg::PaceTimer()
         m_timer.Stop();
     else if (!m_timer.IsRunning() && !m_timer.Start(kTimerMs))
         platform::ui::ShowMessageBox("Not enough timers available for this window.",
-                                     platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+                                     platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION,
+                                     DialogParent());
 }
 
 CGeneratorDlg::~CGeneratorDlg()
@@ -295,6 +296,15 @@ void CGeneratorDlg::UseLanguage(int language)
 void CGeneratorDlg::UseGermanLayout(bool german)
 {
     UseLanguage(german ? LANGUAGE_GERMAN : LANGUAGE_ENGLISH);
+}
+
+wxWindow* CGeneratorDlg::DialogParent()
+{
+    // A panel in a host window belongs to the host's frame; its own frame stays hidden at the
+    // screen's corner, and a dialog centred on that would open far from the controls that opened it.
+    if (m_options.host != nullptr)
+        return wxGetTopLevelParent(m_options.host);
+    return this;
 }
 
 bool CGeneratorDlg::IsPanelShown() const
@@ -893,7 +903,7 @@ void CGeneratorDlg::RunCommand(int id)
     {
         case kCmdPulseWidths:
         {
-            CPulseWidthsDlg dialog(this);
+            CPulseWidthsDlg dialog(DialogParent());
             dialog.m_dPulseWidthPercent = s.m_pulse_width * 100.0;
             dialog.ShowModal();
             // The width is taken back whichever button closed the dialog.
@@ -907,7 +917,7 @@ void CGeneratorDlg::RunCommand(int id)
             break;
         case kCmdPlayWaveFile:
         {
-            CPlayWaveFileDlg dialog(this);
+            CPlayWaveFileDlg dialog(DialogParent());
             dialog.m_strPath = s.GetWavefileName();
             dialog.m_dFadeInMs = s.m_fade_in * 1000.0;
             dialog.m_dFadeOutMs = s.m_fade_out * 1000.0;
@@ -918,13 +928,13 @@ void CGeneratorDlg::RunCommand(int id)
             if (!m_generator.PlayWaveFile(dialog.m_strPath))
             {
                 platform::ui::ShowMessageBox("Failed to open .wav file.", platform::ui::ProgramCaption(),
-                                             wxOK | wxICON_EXCLAMATION, this);
+                                             wxOK | wxICON_EXCLAMATION, DialogParent());
             }
             break;
         }
         case kCmdAdvSettings:
         {
-            CSpecialSettingsDlg dialog(this);
+            CSpecialSettingsDlg dialog(DialogParent());
             dialog.m_bChannel1Only = s.m_effects_ch1_only != 0;
             if (dialog.ShowModal() == wxID_OK)
             {
@@ -936,7 +946,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdCrestFactor:
         {
-            CCrestFactorDlg dialog(this);
+            CCrestFactorDlg dialog(DialogParent());
             dialog.m_dTarget = s.m_crest_target;
             if (dialog.ShowModal() != wxID_OK)
                 break;
@@ -944,7 +954,8 @@ void CGeneratorDlg::RunCommand(int id)
             if (dialog.m_dTarget <= 1.0)
             {
                 platform::ui::ShowMessageBox("Crest factor must be larger than 1.0",
-                                             platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+                                             platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION,
+                                             DialogParent());
                 break;
             }
             const double drive = m_generator.AdjustCrestFactor(dialog.m_dTarget);
@@ -963,13 +974,13 @@ void CGeneratorDlg::RunCommand(int id)
                         "Signal has an undistorted Crest factor of %2.2f. Target Crest factor of "
                         "%2.2f can't be reached.",
                         -drive, dialog.m_dTarget),
-                    platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+                    platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, DialogParent());
             }
             break;
         }
         case kIdSteps:
         {
-            CFrequencyStepDlg dialog(this);
+            CFrequencyStepDlg dialog(DialogParent());
             dialog.m_dStep = m_dFixedStep;
             dialog.m_nMode = m_nStepMode;
             if (dialog.ShowModal() == wxID_OK)
@@ -981,7 +992,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kIdSweepSettings:
         {
-            CSweepPropertiesDlg dialog(this);
+            CSweepPropertiesDlg dialog(DialogParent());
             dialog.m_dStart = s.m_sweep_start;
             dialog.m_dStop = s.m_sweep_stop;
             dialog.m_dTime = s.m_sweep_time;
@@ -1007,7 +1018,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdVolume:
         {
-            CVolumeDlg dialog(this);
+            CVolumeDlg dialog(DialogParent());
             dialog.m_dVolumeDb = s.m_level > 0.0 ? 20.0 * std::log10(s.m_level) : -500.0;
             dialog.m_dCalibrationDb = s.m_calibration_db;
             dialog.m_dBalanceDb = s.GetBalanceDb();
@@ -1030,7 +1041,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdAm:
         {
-            CAmplitudeModulationDlg dialog(this);
+            CAmplitudeModulationDlg dialog(DialogParent());
             dialog.m_bOn = s.m_am_on;
             dialog.m_dFrequency = s.m_am_frequency;
             dialog.m_dIndex = s.m_am_depth;
@@ -1044,7 +1055,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdFm:
         {
-            CFrequencyModulationDlg dialog(this);
+            CFrequencyModulationDlg dialog(DialogParent());
             dialog.m_bOn = s.m_fm_on;
             dialog.m_dShift = s.m_fm_deviation;
             if (dialog.ShowModal() != wxID_OK)
@@ -1056,7 +1067,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdDcOffset:
         {
-            CDcOffsetDlg dialog(this);
+            CDcOffsetDlg dialog(DialogParent());
             dialog.m_dOffset = s.m_dc_offset;
             if (dialog.ShowModal() != wxID_OK)
                 break;
@@ -1066,7 +1077,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdBurst:
         {
-            CBurstDlg dialog(this);
+            CBurstDlg dialog(DialogParent());
             dialog.m_dOnTime = s.m_burst_on_time;
             dialog.m_dOffTime = s.m_burst_off_time;
             dialog.m_dOnLevel = s.m_burst_on_level;
@@ -1092,7 +1103,7 @@ void CGeneratorDlg::RunCommand(int id)
         }
         case kCmdDistortion:
         {
-            CDistortionDlg dialog(this);
+            CDistortionDlg dialog(DialogParent());
             dialog.Preset(s.m_distortion_on, generator_tools::DistortionPosition(s.m_distortion_drive));
             dialog.m_notify = [this](int wParam, int lParam)
             { CallAfter([this, wParam, lParam] { OnToolMessage(kMsgDistortion, wParam, lParam); }); };
@@ -1104,11 +1115,12 @@ void CGeneratorDlg::RunCommand(int id)
             if (!m_options.editFreeFilter)
                 return;
             CDesignedFilterSettings settings = s.m_filter;
-            if (!m_options.editFreeFilter(this, settings, s.m_sample_rate))
+            if (!m_options.editFreeFilter(DialogParent(), settings, s.m_sample_rate))
                 break;
             if (!m_generator.SetFreeFilter(settings))
                 platform::ui::ShowMessageBox(CGenerator::UnstableFilterMessage(s.m_sample_rate),
-                                             platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+                                             platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION,
+                                             DialogParent());
             break;
         }
         case kCmdRiaaFilter:
@@ -1117,7 +1129,7 @@ void CGeneratorDlg::RunCommand(int id)
                 return;
             int enable = m_generator.m_riaaFilter.m_filter.m_bEnabled != 0 ? 1 : 0;
             int inverse = m_generator.m_riaaFilter.m_filter.m_nOption != 0 ? 1 : 0;
-            if (m_options.editRiaaFilter(this, enable, inverse))
+            if (m_options.editRiaaFilter(DialogParent(), enable, inverse))
                 m_generator.SetRiaaFilter(enable != 0, inverse != 0);
             break;
         }

@@ -202,6 +202,8 @@ private:
     wxString Caption(const char* english) const;
     void Place(wxWindow* control, int x, int y, int cx, int cy);
     void CreateMenu();
+    // The window the panel's dialogs and messages belong to: the frame its controls are in.
+    wxWindow* DialogParent();
     void Follow(int command);
     void SetLevelSmoothly(double level);
     // Sets the balance, hands it to the output and shows it in the floating balance slider.

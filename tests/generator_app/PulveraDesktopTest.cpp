@@ -287,24 +287,33 @@ Operate PressPianoKeyA(std::string sliderTitle)
     };
 }
 
+// Where a window opens: over the middle of the program's window, or where its own rule puts it (the
+// slider windows beside the window, the file chooser where the toolkit places it).
+enum class Placement
+{
+    OverTheWindow,
+    Own,
+};
+
 struct WindowRow
 {
     std::vector<std::string> menu;  // the menu path that opens it
     std::string title;              // the start of its title
     Operate operate;
+    Placement placement = Placement::OverTheWindow;
 };
 
 // Every window Pulvera's menus open, in the order of the menus (English).
 const std::vector<WindowRow> kPulveraWindows = {
-    {{"File", "Write Wave file"}, "Select a file", &WriteWave},
+    {{"File", "Write Wave file"}, "Select a file", &WriteWave, Placement::Own},
     {{"File", "Play Wave file"}, "Play Wav file", &Cancel},
     {{"File", "SoundCard Settings"}, "SoundCard settings", &Cancel},
     {{"File", "Select Speaker"}, "Speaker select", &Cancel},
     {{"File", "Pulse widths"}, "Pulse Widths", &Cancel},
     {{"File", "Burst generator"}, "Burst generator", &Cancel},
     {{"File", "Adv. settings"}, "Special settings", &Cancel},
-    {{"File", "Save config"}, "Select a file", &Escape},
-    {{"File", "Load config"}, "Select a file", &Escape},
+    {{"File", "Save config"}, "Select a file", &Escape, Placement::Own},
+    {{"File", "Load config"}, "Select a file", &Escape, Placement::Own},
     {{"DSP", "Volume"}, "Volume", &Cancel},
     {{"DSP", "FM"}, "frequency modulation", &Cancel},
     {{"DSP", "AM"}, "amplitude modulation", &Cancel},
@@ -320,9 +329,10 @@ const std::vector<WindowRow> kPulveraWindows = {
     {{"View", "Frequency slider"},
      "Frequency 1000.000Hz",
      [](DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
-     { EXPECT_TRUE(desktop.WaitControl("log", window.title)); }},
-    {{"View", "Volume slider"}, "Volume 0", {}},
-    {{"View", "Balance slider"}, "Balance ", {}},
+     { EXPECT_TRUE(desktop.WaitControl("log", window.title)); },
+     Placement::Own},
+    {{"View", "Volume slider"}, "Volume 0", {}, Placement::Own},
+    {{"View", "Balance slider"}, "Balance ", {}, Placement::Own},
     // A preset button sets the generator's frequency: the frequency slider's title follows.
     {{"View", "Freq. presets"},
      "frequency presets",
@@ -344,30 +354,45 @@ const std::vector<WindowRow> kPulveraWindows = {
 // The same windows through the German menus (chosen in the Language dialog, in effect from the
 // next start); the dialogs whose captions the program keeps in English keep them.
 const std::vector<WindowRow> kPulveraWindowsGerman = {
-    {{"Datei", "Wave-Datei schreiben"}, "Select a file", &Escape},
+    {{"Datei", "Wave-Datei schreiben"}, "Select a file", &Escape, Placement::Own},
     {{"Datei", "Wave-Datei abspielen"}, "Play Wav file", &Escape},
     {{"Datei", "Soundkarten-Einstellungen"}, "SoundCard settings", &Escape},
     {{"Datei", "Lautsprecher w\u00e4hlen"}, "Speaker select", &Escape},
     {{"Datei", "Pulsbreiten"}, "Pulse Widths", &Escape},
     {{"Datei", "Burst-Generator"}, "Burst-Generator", &Escape},
     {{"Datei", "Erweiterte Einstellungen"}, "Special settings", &Escape},
-    {{"Datei", "Konfiguration speichern"}, "Select a file", &Escape},
-    {{"Datei", "Konfiguration laden"}, "Select a file", &Escape},
+    {{"Datei", "Konfiguration speichern"}, "Select a file", &Escape, Placement::Own},
+    {{"Datei", "Konfiguration laden"}, "Select a file", &Escape, Placement::Own},
     {{"DSP", "Lautst\u00e4rke"}, "Volume", &Escape},
     {{"DSP", "FM"}, "Frequenzmodulation", &Escape},
     {{"DSP", "AM"}, "Amplitudenmodulation", &Escape},
     {{"DSP", "Gleichspannungsanteil"}, "DC-Offset", &Escape},
     {{"DSP", "Crestfaktor"}, "Adjust Crest Factor", &Escape},
     {{"Ansicht", "Statistik"}, "Statistik", {}},
-    {{"Ansicht", "Frequenzschieber"}, "Frequenz 1000.000Hz", {}},
-    {{"Ansicht", "Lautst\u00e4rkeschieber"}, "Volume 0", {}},
-    {{"Ansicht", "Balanceschieber"}, "Balance ", {}},
+    {{"Ansicht", "Frequenzschieber"}, "Frequenz 1000.000Hz", {}, Placement::Own},
+    {{"Ansicht", "Lautst\u00e4rkeschieber"}, "Volume 0", {}, Placement::Own},
+    {{"Ansicht", "Balanceschieber"}, "Balance ", {}, Placement::Own},
     {{"Ansicht", "Frequenzvorgaben"}, "Frequenzvorgaben", {}},
     {{"Ansicht", "Klavier"}, "Piano", PressPianoKeyA("Frequenz")},
     {{"Hilfe", "Info \u00fcber Pulvera..."}, "About Signal Generator", &Escape},
 };
 
-// Opens the row's window through its menu and operates it.
+// A dialog opens over the middle of the program's window (the window whose title holds the name and
+// that is no one's dialog), where the person who opened it is looking; not at the screen's corner.
+void ExpectOverTheMiddleOf(DesktopSession& desktop, const DesktopWindow& dialog, const std::string& name)
+{
+    const auto frame =
+        desktop.WaitWindowWhere([&](const DesktopWindow& w)
+                                { return w.title.find(name) != std::string::npos && w.transientFor == 0; });
+    ASSERT_TRUE(frame) << "no window " << name;
+    const int dx = dialog.x + dialog.width / 2 - (frame->x + frame->width / 2);
+    const int dy = dialog.y + dialog.height / 2 - (frame->y + frame->height / 2);
+    EXPECT_TRUE(std::abs(dx) < frame->width / 4 && std::abs(dy) < frame->height / 4)
+        << dialog.title << " opens " << dx << "," << dy << " pixels from the middle of the " << frame->width
+        << "x" << frame->height << " window";
+}
+
+// Opens the row's window through its menu, checks where it opened and operates it.
 void RunRow(DesktopSession& desktop, const WindowRow& row, const testsupport::TempHome& home)
 {
     SCOPED_TRACE(row.title);
@@ -375,6 +400,8 @@ void RunRow(DesktopSession& desktop, const WindowRow& row, const testsupport::Te
     const auto window =
         desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.title.rfind(row.title, 0) == 0; });
     ASSERT_TRUE(window) << row.menu.back() << " opens no window \"" << row.title << "\"";
+    if (row.placement == Placement::OverTheWindow)
+        ExpectOverTheMiddleOf(desktop, *window, "Pulvera");
     if (row.operate)
         row.operate(desktop, *window, home);
 }
