@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -21,21 +20,9 @@ constexpr const char* kDialog = "Phonetogram";
 class PhonetogramDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    // The dialog's edit in the row of the label.
-    std::optional<DesktopControl> FieldOf(const std::string& label)
-    {
-        const auto caption = m_desktop.WaitControl(label, kDialog);
-        if (!caption)
-            return std::nullopt;
-        for (const DesktopControl& control : m_desktop.Controls())
-            if (control.window == kDialog && control.type == "wx:wxTextCtrl" && control.x > caption->x &&
-                std::abs(control.CenterY() - caption->CenterY()) < control.height)
-                return control;
-        return std::nullopt;
-    }
     void Type(const std::string& label, const std::string& text)
     {
-        const auto field = FieldOf(label);
+        const auto field = testsupport::FieldBeside(m_desktop, label, kDialog);
         ASSERT_TRUE(field.has_value()) << "no field beside " << label;
         m_desktop.Click(field->CenterX(), field->CenterY());
         m_desktop.Key("ctrl+a");
