@@ -12,8 +12,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-using testsupport::DesktopControl;
-using testsupport::DesktopSession;
 
 constexpr const char* kDialog = "Phonetogram";
 
