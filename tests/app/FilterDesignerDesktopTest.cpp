@@ -34,24 +34,10 @@ protected:
         TessarinDesktopFixture::SetUp();
     }
 
-    // The designer's edit field in the row of the label.
-    std::optional<DesktopControl> FieldOf(const std::string& label)
-    {
-        const auto caption = m_desktop.WaitControl(label, kDesigner);
-        if (!caption)
-            return std::nullopt;
-        std::optional<DesktopControl> field;
-        for (const DesktopControl& control : m_desktop.Controls())
-            if (control.window == kDesigner && control.type == "wx:wxTextCtrl" && control.x > caption->x &&
-                std::abs(control.CenterY() - caption->CenterY()) < control.height)
-                field = control;
-        return field;
-    }
-
     // Clicks into the field, selects what it holds and types the text over it (an empty text clears it).
     void Type(const std::string& label, const std::string& text)
     {
-        const auto field = FieldOf(label);
+        const auto field = testsupport::FieldBeside(m_desktop, label, kDesigner);
         if (!field)
         {
             std::string shown;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -54,6 +55,22 @@ inline std::optional<DesktopControl> WaitText(DesktopSession& desktop, const std
             return false;
         });
     return found;
+}
+
+// The edit field in the row of the label `label` of the window titled `window` (the last one the
+// probe lists there), waiting for the label to show; nothing when the row has no edit.
+inline std::optional<DesktopControl> FieldBeside(DesktopSession& desktop, const std::string& label,
+                                                 const std::string& window)
+{
+    const auto caption = desktop.WaitControl(label, window);
+    if (!caption)
+        return std::nullopt;
+    std::optional<DesktopControl> field;
+    for (const DesktopControl& control : desktop.Controls())
+        if (control.window == window && control.type == "wx:wxTextCtrl" && control.x > caption->x &&
+            std::abs(control.CenterY() - caption->CenterY()) < control.height)
+            field = control;
+    return field;
 }
 
 // A sine as the capture device's samples: stereo 16 bits, both channels alike, raw in the home.

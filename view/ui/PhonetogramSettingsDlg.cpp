@@ -55,6 +55,14 @@ bool CPhonetogramSettingsDlg::TransferDataFromWindow()
         !ReadNumber(m_pMaxInterruption, "Max. interruption", 0.0, kMaxInterruptionMs,
                     values.maxInterruptionMs))
         return false;
+    // The pitch is searched from the lower frequency up to the upper search frequency, in a band that
+    // the filter passes from the lower frequency up to its upper frequency: a band turned round holds
+    // no pitch, and a measurement with it would find none and say nothing.
+    if (!CheckBelow(m_pLowerFrequency, "Lower frequency", values.lowerFrequency, "Upper search frequency",
+                    values.upperSearchFrequency) ||
+        !CheckBelow(m_pLowerFrequency, "Lower frequency", values.lowerFrequency, "Upper filter frequency",
+                    values.upperFilterFrequency))
+        return false;
     m_values = values;
     return true;
 }
