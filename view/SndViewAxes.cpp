@@ -277,6 +277,8 @@ int CSndView::SetupAxes()
         case viewmode::kFrequencySweepResults:
         case viewmode::kLevelSweepResults:
             SetupSweepResultRange(full, record);
+            // The readouts give the plotted result's values in the unit its axis shows.
+            yUnit = SweepResultUnit();
             break;
         default:
             break;
@@ -520,7 +522,7 @@ std::string CSndView::GetYTitle(int mode) const
             // The plotted result (the table's current type) with its unit; the window's own title
             // while no result has been plotted.
             if (!m_thdResults.GetName().empty())
-                title = m_thdResults.GetCaptionWithUnit();
+                title = SweepResultTitle();
             break;
         default:
             break;
