@@ -26,6 +26,9 @@ constexpr int kTextVolume = 31;
 constexpr int kTextAmbientHeading = 1000126;
 constexpr const char* kAttenuationLine = "Attanuation from %.2fHz to %.2fHz %0.2fdB\n";
 constexpr const char* kBandsHeading = "Attanuation in in 1/3 octave bands";
+constexpr const char* kRangeRefused =
+    "The frequency range needs an upper frequency (\"bis\") above the lower one (\"von\"), both from 0 to "
+    "100000 Hz.";
 
 double Decibels(double power)
 {
@@ -325,6 +328,8 @@ void AskAttenuationRange(CMeasurementHost& host, double& low, double& high)
             high = to;
             return;
         }
+        // The range is asked again; the user is told why.
+        host.Tell(kRangeRefused, PromptIcon::Error);
     }
 }
 

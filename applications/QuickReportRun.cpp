@@ -341,22 +341,17 @@ bool CQuickReport::RunSweep(HostCommand starter)
 
 bool CQuickReport::SweepPlots(bool levelSweep)
 {
-    const HostSweepResults captions = m_host.SweepResults(kTableTypes);
-    const auto caption = [&](int type)
-    {
-        for (const HostSweepColumn& column : captions.columns)
-            if (column.type == type)
-                return column.caption;
-        return std::string();
-    };
     for (const QuickReportResultType& result : kQuickReportResultTypes)
     {
         m_host.SetPlotPercent(result.percent);
+        // The caption names the result in the scale of its plot (dB or per cent).
+        const HostSweepResults shown = m_host.SweepResults({result.type});
+        const std::string caption = shown.columns.empty() ? std::string() : shown.columns.front().caption;
         if (!Send(HostCommand::PlotSweepResults, result.type) || !Wait(400) ||
             !Send(HostCommand::YAutoScale) || !Wait(levelSweep ? 300 : 200))
             return false;
         Break();
-        m_page.Heading3(caption(result.type));
+        m_page.Heading3(caption);
         Break();
         if (!Shot(RandomName("Sweep%i%i.png")) || (levelSweep && !Wait(100)))
             return false;

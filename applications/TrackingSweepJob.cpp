@@ -314,10 +314,11 @@ std::string DataLoggerRow(const DataLoggerRun& run, std::int64_t record, const S
     const auto c = static_cast<std::size_t>(std::clamp(run.channel, 0, SweepResultTable::kChannels - 1));
     const auto& rows = point.m_rows;
     std::string text = platform::FormatC("%lld\t", static_cast<long long>(run.plan.TimeMs(record)));
+    // THD+N and THD are ratios in the readout; their columns, as those of the sweep log, are in dB.
     text += platform::FormatC("%f\t%f\t%f\t%f\t%f\t", rows[SweepResultTable::kRowPeakLevel][c],
                               rows[SweepResultTable::kRowPeakPosition][c],
-                              rows[SweepResultTable::kRowInbandLevel][c], rows[SweepResultTable::kRowThdN][c],
-                              rows[SweepResultTable::kRowThd][c]);
+                              rows[SweepResultTable::kRowInbandLevel][c], DbOf(rows[SweepResultTable::kRowThdN][c]),
+                              DbOf(rows[SweepResultTable::kRowThd][c]));
     if (run.thdEnabled)
         for (int h = 0; h < kLoggedHarmonics; ++h)
             text += platform::FormatC("%f\t", DbOf(point.m_harmonics[static_cast<std::size_t>(h)]));

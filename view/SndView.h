@@ -1318,6 +1318,10 @@ public:
     double GetSweepValue(int type, int point, int channel) const;
     int SetSweepValue(double value, int type, int point, int channel);
     std::string GetSweepResultCaption(int type);
+    // The unit of the plotted sweep result as the y axis shows it (the table's unit choice applies
+    // to the types it can change), and the axis title: the result's name with that unit.
+    std::string SweepResultUnit() const;
+    std::string SweepResultTitle() const;
     // 0 written (or nothing to write), -1 the file cannot be written.
     int SaveMeasurementArchive(const std::string& path);
     // 0 loaded, -1 refused: the table is unchanged.

@@ -256,10 +256,12 @@ int CSndView::SetupAxes()
             break;
         }
         case viewmode::kCustomPlot:
-            // The custom plot brings its own x values and range; its values are plain numbers.
+            // The custom plot brings its own x values, range and x scale (third-octave bands over a
+            // logarithmic frequency axis); its values are plain numbers.
             plot.m_dBinWidth = 0.0;
             full.m_dXMin = m_customPlot.m_range.m_dXMin;
             full.m_dXMax = m_customPlot.m_range.m_dXMax;
+            record.m_bLogX = m_customPlot.m_range.m_bXLog ? 1 : 0;
             break;
         case viewmode::kSpecificLoudness:
             full.m_dXMin = 0.0;
@@ -277,6 +279,8 @@ int CSndView::SetupAxes()
         case viewmode::kFrequencySweepResults:
         case viewmode::kLevelSweepResults:
             SetupSweepResultRange(full, record);
+            // The readouts give the plotted result's values in the unit its axis shows.
+            yUnit = SweepResultUnit();
             break;
         default:
             break;
@@ -515,12 +519,16 @@ std::string CSndView::GetYTitle(int mode) const
         case viewmode::kPhonetogram:
             title = GetText(view_text::kLevel) + " [dB]";
             break;
+        case viewmode::kCustomPlot:
+            if (!m_customPlot.m_strYTitle.empty())
+                title = m_customPlot.m_strYTitle;
+            break;
         case viewmode::kFrequencySweepResults:
         case viewmode::kLevelSweepResults:
             // The plotted result (the table's current type) with its unit; the window's own title
             // while no result has been plotted.
             if (!m_thdResults.GetName().empty())
-                title = m_thdResults.GetCaptionWithUnit();
+                title = SweepResultTitle();
             break;
         default:
             break;
@@ -534,6 +542,8 @@ std::string CSndView::GetYTitle(int mode) const
 std::string CSndView::GetXTitle(int mode) const
 {
     const std::string time = GetText(view_text::kTime);
+    if (mode == viewmode::kCustomPlot && !m_customPlot.m_strXTitle.empty())
+        return m_customPlot.m_strXTitle;
     switch (mode)
     {
         case viewmode::kLevelMonitor:

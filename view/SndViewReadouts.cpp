@@ -283,9 +283,10 @@ void CSndView::UpdateReadouts()
     const bool frequencyAxis = IsFrequencyAxis();
     const bool decibels = plot.m_dataRange.m_bDecibel != 0;
     const std::string& unit = settings.m_Axes.m_strYUnit;
-    const std::string xQuantity = mode == viewmode::kPolar
-                                      ? std::string(view_text::kAngle)
-                                      : GetText(frequencyAxis ? view_text::kFrequency : view_text::kTime);
+    // A level sweep's results lie over the generator's (or the measured) level.
+    const std::string xQuantity = mode == viewmode::kPolar               ? std::string(view_text::kAngle)
+                                  : mode == viewmode::kLevelSweepResults ? GetText(view_text::kLevel)
+                                  : GetText(frequencyAxis ? view_text::kFrequency : view_text::kTime);
     const std::array<int, 2> channels = {channelA, channelB};
     // No peak in view, or one below any level a curve shows (silence in dB): neither its value nor
     // its place means anything.

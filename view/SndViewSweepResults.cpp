@@ -253,6 +253,38 @@ int CSndView::SetSweepValue(double value, int type, int point, int channel)
     return m_thdResults.SetValue(value, type, point, channel);
 }
 
+std::string CSndView::SweepResultUnit() const
+{
+    const int type = m_pSettings ? m_pSettings->m_nSweepResultType : 0;
+    switch (type)
+    {
+        case 0:
+            return "dB";
+        case CThdResults::kTypePhase:
+            return "\xC2\xB0";
+        case CThdResults::kTypePeakLevel:
+        case CThdResults::kTypeInbandLevel:
+            return "dB";
+        case CThdResults::kTypePeakPosition:
+            return "Hz";
+        default:
+            break;
+    }
+    const SweepYScale scale = SweepYScaleOf(type, m_thdResults.GetUnitMode());
+    const bool watt = type == CThdResults::kTypeRmsWatt;
+    if (scale.percent)
+        return "%";
+    if (scale.decibel)
+        return watt ? "dB W" : "dB";
+    return watt ? "W" : "V";
+}
+
+std::string CSndView::SweepResultTitle() const
+{
+    const std::string name = m_thdResults.GetName();
+    return name.empty() ? name : name + " [" + SweepResultUnit() + "]";
+}
+
 std::string CSndView::GetSweepResultCaption(int type)
 {
     m_thdResults.m_selectedType = type;
@@ -425,6 +457,8 @@ void CSndView::OnPlotHarmonics()
     std::vector<float> y(static_cast<std::size_t>(points));
     for (int j = 0; j < points; ++j)
         x[static_cast<std::size_t>(j)] = static_cast<float>(GetSweepAxisValue(table.m_sweepKind, j));
+    // The harmonics stand over the THD curve in its scale: ratios, or per cent.
+    const double percent = SweepYScaleOf(CThdResults::kTypeThd, table.GetUnitMode()).percent ? 100.0 : 1.0;
     PauseProcessing();
     int slot = 0;
     for (int m = 1; m <= n && slot < kMaxHarmonicCurves; ++m)
@@ -440,7 +474,7 @@ void CSndView::OnPlotHarmonics()
                 break;
             const double rms = table.GetValue(CThdResults::kTypeRms, j, 0);
             const double harmonic = table.GetValue(CThdResults::kTypeFirstHarmonic + m - 1, j, 0);
-            y[static_cast<std::size_t>(j)] = rms > 0.0 ? static_cast<float>(harmonic / rms) : 0.0f;
+            y[static_cast<std::size_t>(j)] = rms > 0.0 ? static_cast<float>(harmonic / rms * percent) : 0.0f;
             ++count;
         }
         SetOverlayData(slot, count, x.data(), y.data(), false);

@@ -1135,6 +1135,9 @@ public:
             {
                 if (CViewSettings* settings = m_view.GetSettings())
                     settings->m_bThdPercent = on ? 1 : 0;
+                // The sweep plots show the table's unit choice: per cent, or the decibels the
+                // report's other plots are in (whatever the user chose before).
+                m_view.m_thdResults.SetUnitMode(on ? CThdResults::kUnitPercent : CThdResults::kUnitDb);
             });
     }
     // --- production test ---

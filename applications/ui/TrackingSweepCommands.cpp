@@ -71,10 +71,12 @@ std::string AskLogPath()
     if (path.empty())
         return path;
     std::error_code error;
-    const std::filesystem::path archive = std::filesystem::path(path).replace_extension(".mta");
-    if (std::filesystem::exists(path, error) || std::filesystem::exists(archive, error))
+    // A finished sweep writes its archive beside the log, under the log's whole name with ".mta".
+    const std::string archive = path + ".mta";
+    const bool logExists = std::filesystem::exists(path, error);
+    if (logExists || std::filesystem::exists(archive, error))
     {
-        const std::string question = path + " already exists.\nDo you want to replace it?";
+        const std::string question = (logExists ? path : archive) + " already exists.\nDo you want to replace it?";
         if (platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION) != wxID_YES)
             return {};
     }

@@ -223,6 +223,24 @@ void QuickReportLiveTest::ExpectReport(const std::string& name)
     EXPECT_NEAR(Figure(log, "Dynamic "), rms - silence, 0.5) << log;
     EXPECT_NEAR(Figure(log, "measured: "), 1000.0, 10.0) << log;
 
+    // Each sweep's six plots are captioned in the scale they show: levels and ratios in dB, then the
+    // ratios again in per cent, whatever scale the window's results were plotted in before.
+    for (const char* sweep : {"<h1>Frequency Sweep", "<h1>Level Sweep"})
+    {
+        SCOPED_TRACE(sweep);
+        const std::size_t start = text.find(sweep);
+        ASSERT_NE(start, std::string::npos);
+        std::vector<std::string> captions;
+        const std::regex heading("<h3>([^<]*)</h3>");
+        const std::string section = text.substr(start);
+        for (auto it = std::sregex_iterator(section.begin(), section.end(), heading);
+             it != std::sregex_iterator() && captions.size() < 6; ++it)
+            captions.push_back((*it)[1].str());
+        const std::vector<std::string> expected = {"RMS [dB]",   "RMS track [dB]", "THD+N [dB]",
+                                                   "THD+N [%]", "THD [dB]",       "THD [%]"};
+        EXPECT_EQ(captions, expected);
+    }
+
     // The frequency sweep of a flat device: every step at the same RMS level, the sweep's level
     // (-10 dB peak, as the generator plays it) through the device, in dB of full scale.
     const double deviceDb = 20.0 * std::log10(kDeviceGain / std::sqrt(2.0));
@@ -315,6 +333,8 @@ TEST_F(QuickReportLiveTest, FromTheMenuAndFromAnotherProgramTheReportMeasuresThe
     CSndView* view = StartBench();
     ASSERT_NE(view, nullptr);
 
+    // The user plotted earlier sweep results in per cent.
+    view->m_thdResults.SetUnitMode(CThdResults::kUnitPercent);
     // From the menu: the page opens at the end.
     RunCommand(kQuickReportCommand);
     ASSERT_TRUE(WaitForReport(*view));

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -69,6 +70,26 @@ protected:
     {
         ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kSweepMenu, item}, "Halvek - "));
     }
+    // Opens the list of the results dialog that shows `shown` and chooses `item` in it by clicks.
+    void ChooseInList(const std::string& shown, const std::string& item)
+    {
+        ASSERT_TRUE(m_desktop.ClickControl(shown, "results"));
+        std::optional<DesktopControl> entry;
+        ASSERT_TRUE(DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopControl& control : m_desktop.Controls())
+                    if (control.type == "GtkMenuItem" && control.window.empty() && control.name == item)
+                    {
+                        entry = control;
+                        return true;
+                    }
+                return false;
+            }))
+            << item;
+        m_desktop.Click(entry->CenterX(), entry->CenterY());
+        m_desktop.Settle(500ms);
+    }
     // Types the path into the open file dialog.
     void AnswerFileDialog(const std::string& title, const std::filesystem::path& path)
     {
@@ -107,13 +128,33 @@ TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExp
     m_desktop.Settle(1500ms);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-level-loaded.png")));
 
-    // "Plot results": THD over the level.
+    // "Plot results": THD over the level, in per cent. The readout names the level as its x
+    // quantity and gives the values in per cent, as the axis does.
     ChooseSweepItem("Plot results");
     ASSERT_TRUE(m_desktop.WaitWindow("results").has_value());
     m_desktop.Settle(500ms);
+    ASSERT_NO_FATAL_FAILURE(ChooseInList("RMS", "THD"));
+    ASSERT_NO_FATAL_FAILURE(ChooseInList("default", "%"));
     ASSERT_TRUE(m_desktop.ClickControl("OK", "results"));
     m_desktop.Settle(1500ms);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-plot-results.png")));
+    const auto readout = [&](const std::function<bool(const DesktopControl&)>& match)
+    {
+        return DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopControl& control : m_desktop.Controls())
+                    if (control.window.find("Measurement") != std::string::npos && match(control))
+                        return true;
+                return false;
+            });
+    };
+    EXPECT_TRUE(readout([](const DesktopControl& c) { return c.name == "Level"; }))
+        << "the readout names the x quantity of a level sweep";
+    EXPECT_FALSE(readout([](const DesktopControl& c) { return c.name == "Time"; }));
+    EXPECT_TRUE(readout([](const DesktopControl& c)
+                        { return c.name.size() > 1 && c.name.back() == '%' && c.name.find("dB") == std::string::npos; }))
+        << "the readout's values are per cent, as the THD axis";
 
     // "Save results" writes the same table back.
     const std::filesystem::path saved = m_home.File("again.mta");

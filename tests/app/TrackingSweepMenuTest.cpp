@@ -185,6 +185,44 @@ TEST_F(TrackingSweepMenuTest, AFrequencySweepFromTheMenuWritesItsLogAndRestoresT
     EXPECT_EQ(GetTrackingSweepSettings().m_nSteps, 3);
 }
 
+// The question before a sweep replaces its files asks about the files the sweep writes: the log and
+// its archive beside it ("sweep.log.mta"), and about no other file of the folder ("sweep.mta", an
+// archive the user saved).
+TEST_F(TrackingSweepMenuTest, TheReplaceQuestionAsksAboutTheFilesTheSweepWrites)
+{
+    struct Case
+    {
+        const char* existing;
+        bool asked;
+    };
+    const Case cases[] = {{"sweep.log.mta", true}, {"sweep.mta", false}};
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.existing);
+        const fs::path log = m_dir / "sweep.log";
+        fs::remove(log);
+        fs::remove(m_dir / "sweep.log.mta");
+        fs::remove(m_dir / "sweep.mta");
+        testsupport::WriteBytes(m_dir / c.existing, "kept");
+        AnsweredFrequencySweep sweep(log, {"1000", "1000", "1", "100", "-20", false});
+        RunCommand(kFrequencySweepCommand);
+        ASSERT_TRUE(IsSweepRunning(*view)) << sweep.Trace();
+        ASSERT_TRUE(PumpUntil([&] { return !IsSweepRunning(*view); }, 30000));
+        Pump(300);
+        std::string question;
+        for (const std::string& box : sweep.boxes)
+            if (box.find("already exists") != std::string::npos)
+                question = box;
+        EXPECT_EQ(!question.empty(), c.asked) << question;
+        if (c.asked)
+            EXPECT_EQ(question.rfind((m_dir / c.existing).string(), 0), 0u) << question;
+        else
+            EXPECT_EQ(testsupport::ReadBytes(m_dir / c.existing), "kept");
+    }
+}
+
 TEST_F(TrackingSweepMenuTest, YesToTheRunningQuestionStopsOnlyThatSweepAndWritesNothing)
 {
     CSndView* view = StartMeasuring();

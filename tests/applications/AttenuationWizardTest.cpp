@@ -85,6 +85,7 @@ TEST(AttenuationWizardFigures, TheRangeIsAskedAgainUntilItIsUsableOrCancelled)
         {{std::nullopt}, 1, 100.0, 10000.0},
         {{Range{{200.0, 8000.0}}}, 1, 200.0, 8000.0},
         {{Range{{1000.0, 1000.0}}, Range{{50.0, 5000.0}}}, 2, 50.0, 5000.0},
+        {{Range{{-10.0, 1000.0}}, Range{{100.0, 200000.0}}, Range{{63.0, 16000.0}}}, 3, 63.0, 16000.0},
     };
     for (const Case& c : cases)
     {
@@ -95,6 +96,10 @@ TEST(AttenuationWizardFigures, TheRangeIsAskedAgainUntilItIsUsableOrCancelled)
         EXPECT_EQ(host.rangePrompts, c.prompts);
         EXPECT_EQ(low, c.low);
         EXPECT_EQ(high, c.high);
+        // Every refused range is told before the dialog shows again.
+        ASSERT_EQ(host.told.size(), static_cast<std::size_t>(c.prompts - 1));
+        for (const std::string& text : host.told)
+            EXPECT_NE(text.find("upper frequency"), std::string::npos) << text;
     }
 }
 

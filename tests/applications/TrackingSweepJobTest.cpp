@@ -366,8 +366,9 @@ protected:
             point.m_rows[SweepResultTable::kRowPeakLevel][0] = -10.0 - reads;
             point.m_rows[SweepResultTable::kRowPeakPosition][0] = 1000.0;
             point.m_rows[SweepResultTable::kRowInbandLevel][0] = -9.5;
-            point.m_rows[SweepResultTable::kRowThdN][0] = -40.0;
-            point.m_rows[SweepResultTable::kRowThd][0] = -41.0;
+            // The readout holds THD+N and THD as ratios: 1 % and -41 dB.
+            point.m_rows[SweepResultTable::kRowThdN][0] = 0.01;
+            point.m_rows[SweepResultTable::kRowThd][0] = std::pow(10.0, -41.0 / 20.0);
             point.m_harmonics[0] = 0.01f;
             ++reads;
         };

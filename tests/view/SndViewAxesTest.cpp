@@ -8,6 +8,7 @@
 #include "ViewFixture.h"
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioInSim.h"
+#include "view/ViewModes.h"
 
 namespace
 {
@@ -114,6 +115,35 @@ TEST_F(SndViewAxes, BarGraphRangeAtLowAndHighSampleRates)
     ExpectViewRange(view, 200.0, 3000.0, -70.0, -5.0);
     view.RestartDisplay();
     ExpectViewRange(view, 200.0, 3000.0, -70.0, -5.0);
+}
+
+// The custom plot (the attenuation wizard's bands) shows its own titles and its logarithmic x axis,
+// whatever the window's axis record of that mode held.
+TEST_F(SndViewAxes, TheCustomPlotShowsItsOwnTitlesAndXScale)
+{
+    CSndView& view = MakeView();
+    view.ResetCustomPlot();
+    CCustomPlot& custom = view.GetCustomPlot();
+    custom.m_x = {125.0f, 1000.0f, 8000.0f};
+    custom.m_y = {28.6f, 20.0f, 20.0f};
+    custom.m_nPoints = 3;
+    custom.m_nCurves = 1;
+    custom.m_strXTitle = "Frequency [Hz]";
+    custom.m_strYTitle = "Attanuation [dB]";
+    custom.m_bFrequencyAxis = 1;
+    custom.m_range.m_dXMin = 90.0;
+    custom.m_range.m_dXMax = 11000.0;
+    custom.m_range.m_bXLog = 1;
+    view.GetSettings()->m_ModeAxes[viewmode::kCustomPlot].m_bLogX = 0;
+    // As the wizard's command does: the mode, then the display set up for it.
+    view.SetViewMode(viewmode::kCustomPlot);
+    view.RestartDisplay();
+    const CPlot& plot = view.GetPlot();
+    EXPECT_EQ(plot.m_strYTitle, "Attanuation [dB]");
+    EXPECT_EQ(plot.m_strXTitle, "Frequency [Hz]");
+    EXPECT_EQ(plot.m_viewRange.m_bXLog, 1);
+    EXPECT_EQ(plot.m_dataRange.m_dXMin, 90.0);
+    EXPECT_EQ(plot.m_dataRange.m_dXMax, 11000.0);
 }
 
 TEST_F(SndViewAxes, ResetZoomGoesToTheFullRange)

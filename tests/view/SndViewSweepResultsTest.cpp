@@ -500,6 +500,14 @@ TEST_F(SndViewSweepResults, HarmonicCurvesAreRelativeToTheLevelAndEndBelowTheBan
     // Harmonic / RMS: 0.05 / 0.5 and 0.025 / 0.5.
     EXPECT_NEAR(view.GetCurveData(k1)[0], 0.1f, 1e-6);
     EXPECT_NEAR(view.GetCurveData(k2)[0], 0.05f, 1e-6);
+    // Over a THD curve in per cent the harmonics are per cent too: a second harmonic that is the
+    // only one stands on the THD curve, not a hundredth below it.
+    view.m_thdResults.SetUnitMode(CThdResults::kUnitPercent);
+    view.m_thdResults.SetValue(0.1, CThdResults::kTypeThd, 0, 0);
+    view.OnPlotHarmonics();
+    EXPECT_NEAR(view.m_afSweepY[0], 10.0f, 1e-4);
+    EXPECT_NEAR(view.GetCurveData(view.FindCurveByData(0))[0], 10.0f, 1e-4);
+    EXPECT_NEAR(view.GetCurveData(view.FindCurveByData(1))[0], 5.0f, 1e-4);
 }
 
 TEST_F(SndViewSweepResults, CommandsWithoutResultsSayWhatIsMissing)
@@ -536,7 +544,9 @@ TEST_F(SndViewSweepResults, PlotResultsTakesTheDialogsChoice)
     EXPECT_EQ(Settings(0).m_nSweepResultType, CThdResults::kTypeThdN);
 }
 
-// The y axis is titled with the plotted result and its unit, whatever the window's own y title.
+// The y axis is titled with the plotted result and the unit its values are shown in, whatever the
+// window's own y title, and the readouts give the values in that unit: a level stays in dB when per
+// cent is chosen (only ratios can be per cent), a ratio shown in per cent reads "%", not "dB".
 TEST_F(SndViewSweepResults, ThePlotsYTitleNamesThePlottedResult)
 {
     struct Case
@@ -545,14 +555,18 @@ TEST_F(SndViewSweepResults, ThePlotsYTitleNamesThePlottedResult)
         int type;
         int unitMode;
         const char* title;
+        const char* unit;
     };
     const Case cases[] = {
-        {0, CThdResults::kTypeThd, CThdResults::kUnitDb, "THD [dB]"},
-        {0, CThdResults::kTypeThdN, CThdResults::kUnitPercent, "THD+N [%]"},
-        {0, CThdResults::kTypeRms, CThdResults::kUnitLinear, "RMS [V]"},
-        {1, CThdResults::kTypeThd, CThdResults::kUnitDb, "THD [dB]"},
-        {1, CThdResults::kTypeRmsWatt, CThdResults::kUnitDb, "RMS [dB W]"},
-        {1, CThdResults::kTypePhase, CThdResults::kUnitDb, "phase [\xC2\xB0]"},
+        {0, CThdResults::kTypeThd, CThdResults::kUnitDb, "THD [dB]", "dB"},
+        {0, CThdResults::kTypeThdN, CThdResults::kUnitPercent, "THD+N [%]", "%"},
+        {0, CThdResults::kTypeRms, CThdResults::kUnitLinear, "RMS [V]", "V"},
+        {0, CThdResults::kTypeRms, CThdResults::kUnitPercent, "RMS [dB]", "dB"},
+        {1, CThdResults::kTypeThd, CThdResults::kUnitDb, "THD [dB]", "dB"},
+        {1, CThdResults::kTypeThd, CThdResults::kUnitPercent, "THD [%]", "%"},
+        {1, CThdResults::kTypeRmsWatt, CThdResults::kUnitDb, "RMS [dB W]", "dB W"},
+        {1, CThdResults::kTypeRmsWatt, CThdResults::kUnitLinear, "RMS [W]", "W"},
+        {1, CThdResults::kTypePhase, CThdResults::kUnitDb, "phase [\xC2\xB0]", "\xC2\xB0"},
     };
     CSndView& view = MakeView();
     Settings(0).m_Axes.m_strYTitle = "Level [dB]";
@@ -566,6 +580,7 @@ TEST_F(SndViewSweepResults, ThePlotsYTitleNamesThePlottedResult)
         view.OnCommand(view_command::kPlotResults);
         EXPECT_EQ(view.GetViewMode(), c.kind == 0 ? 96 : 128);
         EXPECT_EQ(view.GetPlot().m_strYTitle, c.title);
+        EXPECT_EQ(Settings(0).m_Axes.m_strYUnit, c.unit);
     }
     // "Plot Harmonics" plots THD with the harmonics over it.
     view.m_thdResults = MakeTable(0, 3, 1, 2);
@@ -579,6 +594,41 @@ TEST_F(SndViewSweepResults, ThePlotsYTitleNamesThePlottedResult)
     view.PlotSweepResults(0);
     EXPECT_EQ(view.GetViewMode(), 0);
     EXPECT_EQ(view.GetPlot().m_strYTitle, "[dB]");
+}
+
+// The readouts of a sweep-result plot name the quantity of its x axis and give the y values in the
+// unit of the axis: a level sweep's THD in per cent reads "%" over the "Level".
+TEST_F(SndViewSweepResults, TheReadoutsOfASweepPlotNameItsAxes)
+{
+    struct Case
+    {
+        int kind;
+        int unitMode;
+        const char* xLabel;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {1, CThdResults::kUnitPercent, "Level", "%"},
+        {1, CThdResults::kUnitDb, "Level", "dB"},
+        {0, CThdResults::kUnitPercent, "Frequency", "%"},
+    };
+    CSndView& view = MakeView();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", unit mode " << c.unitMode);
+        view.m_thdResults = MakeTable(c.kind, 3, 1, 2);
+        Window(0).m_plotAnswer.m_nType = CThdResults::kTypeThd;
+        Window(0).m_plotAnswer.m_nOptions = 0;
+        Window(0).m_plotAnswer.m_nUnitMode = c.unitMode;
+        view.OnCommand(view_command::kPlotResults);
+        view.GetPlot().m_dCursorY = 0.25;
+        view.UpdateReadouts();
+        const CReadoutTexts& texts = view.GetReadoutTexts(0);
+        EXPECT_EQ(texts.Text(CReadoutTexts::kCursorXLabel), c.xLabel);
+        EXPECT_EQ(texts.Text(CReadoutTexts::kPeakXLabel), c.xLabel);
+        const std::string cursor = texts.Text(CReadoutTexts::kCursorValue);
+        EXPECT_EQ(cursor.substr(cursor.size() - std::string(c.unit).size()), c.unit) << cursor;
+    }
 }
 
 TEST_F(SndViewSweepResults, CopyResultsGoesToTheChosenWindowOnly)
