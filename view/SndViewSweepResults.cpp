@@ -258,7 +258,7 @@ std::string CSndView::SweepResultUnit() const
     const int type = m_pSettings ? m_pSettings->m_nSweepResultType : 0;
     switch (type)
     {
-        case 0:
+        case CThdResults::kTypeOff:
             return "dB";
         case CThdResults::kTypePhase:
             return "\xC2\xB0";
