@@ -24,13 +24,8 @@ constexpr const char* kPanel = "Trittschallmessung";
 class ImpactSoundDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 240, .peak = 3276.8}));
-        TessarinDesktopFixture::SetUp();
-    }
+    // The preset's windows measure a sine 20 dB below full scale.
+    void SetUp() override { SetUpWithSine({.seconds = 240, .peak = 3276.8}); }
     // The impact-sound data folder below the documents folder of the program's home.
     std::filesystem::path Folder() const
     {
