@@ -18,6 +18,7 @@
 #include "texts/TextTable.h"
 #include "view/RemoteCommand.h"
 #include "view/SndView.h"
+#include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
@@ -29,6 +30,18 @@ namespace
 constexpr int kTextAlreadyRunning = 3;
 constexpr int kLevelCourseMode = viewmode::kLoggerLevels;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
+
+std::string CannotWriteText(const std::string& path)
+{
+    return "The file " + path + " could not be written.";
+}
+
+// Tells the user on the window's thread that a file of a report is not there.
+void TellCannotWrite(CSndView& view, const std::string& path)
+{
+    if (CViewFrame* frame = view.GetDocument().m_pFrame)
+        frame->ShowMessage(CannotWriteText(path));
+}
 
 // The window's side of a report: remote records posted to the window (never sent: a window that
 // is closing waits for this thread and could not answer a send) and bounded waits that end early
@@ -265,6 +278,8 @@ private:
             self->m_kind == kSpl
                 ? WriteSplLoggerReport(self->m_logger, self->m_target, &self->m_plots)
                 : WriteSoundPowerReport(self->m_logger, self->m_target, self->m_settings, &self->m_plots);
+        const std::string report =
+            (std::filesystem::path(self->m_target.folder) / self->m_target.fileName).string();
         if (result.written && !result.stopped)
         {
             if (CViewWindow* window = self->m_view.GetWindow())
@@ -272,7 +287,16 @@ private:
                 CSndView* view = &self->m_view;
                 window->PostToWindow([view] { view->InvalidateAllViews(); });
             }
-            OpenWithShell((std::filesystem::path(self->m_target.folder) / self->m_target.fileName).string());
+            OpenWithShell(report);
+        }
+        else if (!result.written)
+        {
+            // The user learns on the window's thread that the report is not there.
+            if (CViewWindow* window = self->m_view.GetWindow())
+            {
+                CSndView* view = &self->m_view;
+                window->PostToWindow([view, report] { TellCannotWrite(*view, report); });
+            }
         }
         self->m_job.Finish();
         return 0;
@@ -402,7 +426,12 @@ void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)
             prompts.tell(kNoMeasurementText);
         return;
     }
-    if (!logger->WriteDataFile((std::filesystem::path(folder) / kReportDataSet).string(), ""))
+    if (const std::string dataSet = (std::filesystem::path(folder) / kReportDataSet).string();
+        !logger->WriteDataFile(dataSet, ""))
+    {
+        if (prompts.tell)
+            prompts.tell(CannotWriteText(dataSet));
         return;
+    }
     StartReport(view, *logger, CLoggerReportJob::kSoundPower, folder, kSoundPowerReportFile);
 }

@@ -219,11 +219,22 @@ bool CImpactSoundDlg::LoadSample(int n)
     return true;
 }
 
-void CImpactSoundDlg::CreateSample(int n)
+bool CImpactSoundDlg::CreateSample(int n)
 {
     m_sample.m_timeReference = std::time(nullptr);
-    m_sample.SaveToIni(SamplePath(n), "");
+    if (!WriteSample(n))
+        return false;
     CreateSubFolder(n);
+    return true;
+}
+
+bool CImpactSoundDlg::WriteSample(int n)
+{
+    const std::string path = SamplePath(n);
+    if (m_sample.SaveToIni(path, ""))
+        return true;
+    ShowMessage("The file " + path + " could not be written.");
+    return false;
 }
 
 void CImpactSoundDlg::RefreshSampleButtons()
@@ -407,7 +418,7 @@ void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
     m_sample.m_timeMeasurement = m_sample.m_timeReference = std::time(nullptr);
     for (CImpactBand& band : m_sample.m_bands)
         band.m_dReferenceLevel = band.m_dLevel;
-    m_sample.SaveToIni(SamplePath(m_nLoaded), "");
+    WriteSample(m_nLoaded);
 }
 
 void CImpactSoundDlg::OnStart(wxCommandEvent&)
@@ -509,9 +520,8 @@ void CImpactSoundDlg::OnLoad(wxCommandEvent&)
     if (LoadSample(n))
         return;
     ShowMessage(platform::FormatC("Probennummer %i kann nicht geladen werden", n));
-    if (AskYesNo("Möchten Sie eine neue Probe erstellen?"))
+    if (AskYesNo("Möchten Sie eine neue Probe erstellen?") && CreateSample(n))
     {
-        CreateSample(n);
         LoadSample(n);
         RefreshSampleButtons();
     }
@@ -545,8 +555,9 @@ void CImpactSoundDlg::OnEdit(wxCommandEvent&)
     m_sample.m_dReferenceDeltaLw = dialog.m_nDeltaLw;
     for (std::size_t i = 0; i < m_sample.m_bands.size() && i < dialog.m_dDeltaL.size(); ++i)
         m_sample.m_bands[i].m_dDeltaLRef = dialog.m_dDeltaL[i];
-    CreateSample(n);
-    LoadSample(n);
+    // A sample that could not be written keeps the entries in the panel, and the user is told.
+    if (CreateSample(n))
+        LoadSample(n);
     ShowFields();
     RefreshSampleButtons();
 }
@@ -565,7 +576,8 @@ void CImpactSoundDlg::OnSaveAs(wxCommandEvent&)
     if (std::filesystem::exists(SamplePath(m), error) &&
         AskYesNo(platform::FormatC("Probe #%i existiert bereits.\nMöchten Sie abbrechen?", m)))
         return;
-    m_sample.SaveToIni(SamplePath(m), "");
+    if (!WriteSample(m))
+        return;
     CreateSubFolder(m);
     RefreshSampleButtons();
 }

@@ -82,7 +82,9 @@ public:
 
     // Sample files: n < 0 unloads; otherwise sample n is loaded when its file exists (false when not).
     bool LoadSample(int n);
-    void CreateSample(int n);
+    // Writes the record as sample n with the calibration time now; false (and a message) when its
+    // file cannot be written.
+    bool CreateSample(int n);
     void RefreshSampleButtons();
 
     std::string GetFolder() const { return m_strFolder; }
@@ -125,6 +127,8 @@ private:
     void ShowMessage(const std::string& text);
     bool AskYesNo(const std::string& text);
     void CreateSubFolder(int n) const;
+    // Writes the record as sample n; false, and the user told, when the file cannot be written.
+    bool WriteSample(int n);
 
     CViewFrame& m_frame;
     std::function<CSoundIn*()> m_engine;

@@ -26,6 +26,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -372,6 +373,53 @@ TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatist
     const wxRect screen = wxDisplay(0u).GetClientArea();
     EXPECT_LE(statistics->GetSize().x, screen.width);
     EXPECT_LE(statistics->GetSize().y, screen.height);
+}
+
+// A report whose files the disk refuses (a folder stands in each file's place) says so and opens
+// nothing: the sound power report when its data set cannot be written, the logger report when its
+// page cannot be created.
+TEST_F(LoggerReportsMenuTest, AReportWhoseFilesCannotBeWrittenSaysSo)
+{
+    CSndView* view = NewWindowWithStoredRun();
+    ASSERT_NE(view, nullptr);
+    const fs::path folder = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kLevel)) / "Gesperrt";
+    for (const char* name : {kReportDataSet, kSplReportFile})
+        ASSERT_TRUE(fs::create_directories(folder / name)) << name;
+    std::vector<std::string> messages;
+    testsupport::FillAndConfirm answers(
+        [](wxDialog& dialog)
+        {
+            if (auto* named = dynamic_cast<CResultFolderDlg*>(&dialog))
+                dynamic_cast<wxTextCtrl*>(named->FindWindow(CResultFolderDlg::kIdName))->SetValue("Gesperrt");
+        });
+    platform::ui::ScopedMessageBoxResponder boxes{[&](const platform::ui::MessageBoxRequest& request)
+                                                  {
+                                                      messages.push_back(request.text);
+                                                      return wxID_YES;
+                                                  }};
+    const struct
+    {
+        int command;
+        const char* refused;
+    } cases[] = {{kSoundPowerReportCommand, kReportDataSet}, {kLoggerReportCommand, kSplReportFile}};
+    for (const auto& c : cases)
+    {
+        messages.clear();
+        RunCommand(c.command);
+        ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000)) << c.refused;
+        // Told by the report command's own message box or by the main window's.
+        const std::string told = "The file " + (folder / c.refused).string() + " could not be written.";
+        const auto& trace = m_app->GetTrace();
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                return std::find(messages.begin(), messages.end(), told) != messages.end() ||
+                       std::find(trace.begin(), trace.end(), "message box: " + told) != trace.end();
+            },
+            5000))
+            << c.refused << ": " << (messages.empty() ? std::string("no message") : messages.back());
+        EXPECT_TRUE(fs::is_directory(folder / c.refused)) << c.refused;
+    }
 }
 
 TEST_F(LoggerReportsMenuTest, ClosingTheWindowStopsItsReportAndWaitsForIt)

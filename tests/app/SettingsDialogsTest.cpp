@@ -711,6 +711,24 @@ TEST_F(SettingsDialogsTest, ValueDialogsCheckAndConvertTheirFields)
         EXPECT_EQ(dialog.m_nMicrophones, 1);
         SavePicture(&dialog, "settings-sound-power.png");
     }
+    {
+        // A measuring surface without area is refused, naming the field, and the dialog keeps the
+        // surface it had.
+        MessageLog log;
+        for (const char* surface : {"-5", "0", "0.01"})
+        {
+            CSoundPowerDlg dialog(m_frame);
+            dialog.m_dSurface = 10.0;
+            FillAndConfirm answer([&](wxDialog& shown)
+                                  { SetText(shown, CSoundPowerDlg::kIdSurface, surface); });
+            dialog.ShowModal();
+            EXPECT_EQ(answer.m_refused, 1) << surface;
+            EXPECT_EQ(dialog.m_dSurface, 10.0) << surface;
+        }
+        ASSERT_EQ(log.texts.size(), 3u);
+        for (const std::string& text : log.texts)
+            EXPECT_EQ(text.rfind("S: please enter a number between 0.1 and ", 0), 0u) << text;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

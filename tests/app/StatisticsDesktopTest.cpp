@@ -32,14 +32,8 @@ constexpr double kUncalibratedLevel = -23.01;
 class StatisticsDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        // 20 dB below full scale; longer than any of the tests runs.
-        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 240, .peak = 3276.8}));
-        TessarinDesktopFixture::SetUp();
-    }
+    // 20 dB below full scale; longer than any of the tests runs.
+    void SetUp() override { SetUpWithSine({.seconds = 240, .peak = 3276.8}); }
 
     // The text the statistics window shows right of its label (in the label's row).
     std::string Figure(const std::string& label)

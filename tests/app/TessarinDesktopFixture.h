@@ -115,6 +115,15 @@ protected:
             m_alsa.Apply();
         ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
     }
+    // The set-up of a test that measures the sine from ALSA's default device; skipped where the
+    // ALSA configuration files are not installed.
+    void SetUpWithSine(const CapturedSine& sine)
+    {
+        if (!AlsaTestConfig::Available())
+            GTEST_SKIP() << "no ALSA configuration on this machine";
+        ASSERT_TRUE(CaptureSine(m_alsa, m_home, sine));
+        TessarinDesktopFixture::SetUp();
+    }
     // Starts Tessarin and waits for its main window and its first measurement window.
     std::optional<DesktopWindow> Launch()
     {

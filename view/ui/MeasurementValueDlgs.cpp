@@ -327,7 +327,7 @@ bool CSoundPowerDlg::TransferDataToWindow()
 bool CSoundPowerDlg::TransferDataFromWindow()
 {
     double surface = 0.0;
-    if (!ReadAnyNumber(m_pSurface, "S", surface))
+    if (!ReadNumber(m_pSurface, "S", kMinSurface, kMaxSurface, surface))
         return false;
     m_dSurface = surface;
     if (m_pThree->GetValue())

@@ -146,6 +146,10 @@ public:
     static constexpr int kIdSurface = 333;
     static constexpr int kIdThree = 134;
     static constexpr int kIdSix = 135;
+    // An enveloping surface has an area: the smallest one the report can name (it prints one
+    // decimal), up to a square kilometre.
+    static constexpr double kMinSurface = 0.1;
+    static constexpr double kMaxSurface = 1.0e6;
     explicit CSoundPowerDlg(wxWindow* parent);
     bool TransferDataToWindow() override;
     bool TransferDataFromWindow() override;
