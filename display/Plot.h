@@ -267,6 +267,18 @@ public:
     int m_nMathFunction = kMathMaximum;
     std::vector<float> m_afMathCurve;
     float m_fMathStart = 0.0f;
+    // The points a held math curve was gathered on: a hold is only meaningful on the points it was
+    // taken at, and only while it is shown.
+    struct MathHoldGrid
+    {
+        int points = -1;
+        double binWidth = 0.0;
+        double xScale = 0.0;
+        double xOffset = 0.0;
+        const float* xTable = nullptr;
+        bool operator==(const MathHoldGrid&) const = default;
+    };
+    MathHoldGrid m_mathHoldGrid;
     std::vector<float> m_afMathHistory;
     int m_nMathHistoryPosition = 0;
     // The owner's block of sliding averages (same layout as m_pData) for math function 2.

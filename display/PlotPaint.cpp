@@ -527,7 +527,19 @@ void CPlot::UpdateMathHold()
         ResetMathCurve();
     }
     if (m_nMathMode == kMathOff)
+    {
+        // Switched on again, the hold starts afresh rather than with what was held before.
+        m_mathHoldGrid = MathHoldGrid{};
         return;
+    }
+    // Another FFT size or sample rate puts other frequencies at the same points: values held on the
+    // old points would show there as maxima that were never measured.
+    const MathHoldGrid grid{points, m_dBinWidth, m_dataRange.m_dXScale, m_dataRange.m_dXOffset, m_pXTable};
+    if (grid != m_mathHoldGrid)
+    {
+        ResetMathCurve();
+        m_mathHoldGrid = grid;
+    }
     const float* data = GetChannelData(MathSourceChannel());
     if (data == nullptr)
         return;

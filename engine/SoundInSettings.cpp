@@ -8,6 +8,7 @@
 #include "engine/HistogramSettings.h"
 
 #include "common/IniFile.h"
+#include "dsp/BandFilterTables.h"
 #include "engine/AudioInWave.h"
 #include "platform/Archive.h"
 #include "platform/ByteOrder.h"
@@ -151,6 +152,11 @@ Snapshot Capture(const CSoundIn& e)
     s.recorder = e.m_bRecorder;
     s.recorderFile = e.m_strRecorderFile;
     s.stored = e.m_stored;
+    // The six conditioning options are the DSP menu's filterbanks: third octave on, centre index and
+    // stop-band set, then the same of the octave filterbank.
+    const CChannelConditioning& c = e.m_conditioning;
+    s.stored.conditioningOptions = {c.m_bThirdOctave, c.m_nThirdOctaveBand, c.m_nThirdOctaveSet,
+                                    c.m_bOctave,      c.m_nOctaveBand,      c.m_nOctaveSet};
     // The designed-filter records are the free filters of the DSP menu, filter by filter.
     ForEachDesignedFilter(
         s.stored, [&](std::size_t stored, std::size_t channel, std::size_t filter)
@@ -211,6 +217,14 @@ void Apply(CSoundIn& e, Snapshot&& s)
     e.m_bMarkers = s.stored.valueListInUse;
     e.m_nMarkerCount = s.stored.valueListCount;
     std::copy(s.stored.valueList.begin(), s.stored.valueList.end(), e.m_adMarkers.begin());
+    const auto& options = s.stored.conditioningOptions;
+    CChannelConditioning& c = e.m_conditioning;
+    c.m_bThirdOctave = options[0] != 0 ? 1 : 0;
+    c.m_nThirdOctaveBand = options[1];
+    c.m_nThirdOctaveSet = options[2] != 0 ? 1 : 0;
+    c.m_bOctave = options[3] != 0 ? 1 : 0;
+    c.m_nOctaveBand = options[4];
+    c.m_nOctaveSet = options[5] != 0 ? 1 : 0;
     e.m_stored = std::move(s.stored);
     // Earlier builds wrote the records without keeping the free filters: every record is then the
     // record's default, switched on. Such a block switches no filter on.
@@ -427,6 +441,12 @@ void SerializeFields(CArchive& ar, Snapshot& s)
         Refuse("input mode out of range");
     if (s.triggerChannel < 0 || s.triggerChannel >= CSoundIn::kMaxChannels)
         Refuse("trigger channel out of range");
+    const auto outside = [](std::int32_t band, std::size_t bands)
+    { return band < 0 || band >= static_cast<std::int32_t>(bands); };
+    if (outside(w.conditioningOptions[1], std::size(kThirdOctaveCentres)))
+        Refuse("third-octave filterbank band out of range");
+    if (outside(w.conditioningOptions[4], std::size(kOctaveCentres)))
+        Refuse("octave filterbank band out of range");
 }
 
 void SerializeGenerators(CArchive& ar, CSoundIn::StoredEngineWords& w)

@@ -127,21 +127,6 @@ protected:
                        std::fabs(shown - frequency) <= tolerance;
             });
     }
-    // Options > Settings, the FFT size chosen from its list (which shows `from`), OK.
-    bool ChooseFftSize(const std::string& from, const std::string& to)
-    {
-        const auto dialog = OpenSettingsDialog();
-        if (!dialog)
-            return false;
-        const auto size = m_desktop.WaitControl(from, dialog->title);
-        if (!size)
-            return false;
-        m_desktop.Click(size->CenterX(), size->CenterY());
-        if (!m_desktop.ClickControl(to))
-            return false;
-        m_desktop.Settle(300ms);
-        return m_desktop.ClickControl("OK", dialog->title) && m_desktop.WaitWindowGone(dialog->title);
-    }
 
     // The measurement windows' plots that show now.
     std::vector<DesktopControl> Plots()
@@ -283,6 +268,7 @@ protected:
         m_desktop.Key("Return");
         return m_desktop.WaitWindowGone(dialog->title);
     }
+    using TessarinDesktopFixture::ChooseFftSize;
     // Chooses another entry of the status bar's FFT-size list (128 doubled n times), as a person
     // does: a click opens the list, the arrow keys walk to the entry and Return takes it.
     bool ChooseFftSize(int shown, int size)

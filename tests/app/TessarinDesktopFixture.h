@@ -209,6 +209,22 @@ protected:
             m_desktop.Settle(500ms);
         return dialog;
     }
+    // Options > Settings, the FFT size chosen from its list (which shows `from`), OK.
+    bool ChooseFftSize(const std::string& from, const std::string& to)
+    {
+        using namespace std::chrono_literals;
+        const auto dialog = OpenSettingsDialog();
+        if (!dialog)
+            return false;
+        const auto size = m_desktop.WaitControl(from, dialog->title);
+        if (!size)
+            return false;
+        m_desktop.Click(size->CenterX(), size->CenterY());
+        if (!m_desktop.ClickControl(to))
+            return false;
+        m_desktop.Settle(300ms);
+        return m_desktop.ClickControl("OK", dialog->title) && m_desktop.WaitWindowGone(dialog->title);
+    }
     // Options > Settings, the sample rate typed over the one shown, OK; true once the dialog closed.
     bool ChooseSampleRate(int rate)
     {

@@ -207,7 +207,13 @@ void ChangeEverything(CSoundIn& e)
     for (std::size_t i = 0; i < e.m_adMarkers.size(); ++i)
         e.m_adMarkers[i] = 0.5 * static_cast<double>(i);
     w.dataLogger = {2.0, 0.25};
-    w.conditioningOptions = {1, 30, 1, 1, 7, 1};
+    // The six conditioning options are the DSP menu's two filterbanks.
+    e.m_conditioning.m_bThirdOctave = 1;
+    e.m_conditioning.m_nThirdOctaveBand = 30;
+    e.m_conditioning.m_nThirdOctaveSet = 1;
+    e.m_conditioning.m_bOctave = 1;
+    e.m_conditioning.m_nOctaveBand = 7;
+    e.m_conditioning.m_nOctaveSet = 1;
     w.reportWords = {1, 2, 3, 4};
     w.analyzerModeFlag = 1;
     w.waveResolution = 24;
@@ -319,6 +325,51 @@ TEST_F(SoundInSettingsTest, TheFreeFiltersAreTheWorkspacesDesignedFilterRecords)
     EXPECT_TRUE(StoreBytes(second) == saved);
 }
 
+// The six channel-conditioning options of the workspace are the DSP menu's third-octave and octave
+// filterbanks (each: on, centre index, stop-band set), in that order: a saved workspace brings the
+// filterbanks back, and the options of a workspace become the filterbanks the engine runs.
+TEST_F(SoundInSettingsTest, TheFilterbanksAreTheWorkspacesConditioningOptions)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<int, 6> options;  // third octave on, band, set; octave on, band, set
+    };
+    const Case cases[] = {
+        {"octave band-pass at 1 kHz", {0, 20, 0, 1, 4, 0}},
+        {"third-octave band-stop at 80 kHz", {1, 39, 1, 0, 5, 0}},
+        {"both, lowest bands", {1, 0, 0, 1, 0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CSoundIn first;
+        CChannelConditioning& set = first.m_conditioning;
+        set.m_bThirdOctave = c.options[0];
+        set.m_nThirdOctaveBand = c.options[1];
+        set.m_nThirdOctaveSet = c.options[2];
+        set.m_bOctave = c.options[3];
+        set.m_nOctaveBand = c.options[4];
+        set.m_nOctaveSet = c.options[5];
+        const auto saved = StoreBytes(first);
+        // The options follow the input mode, the two data-logger doubles and the smoothing words.
+        const std::size_t at = m_at.inputMode + 4 + 16 + 12;
+        for (std::size_t k = 0; k < 6; ++k)
+        {
+            std::int32_t word = 0;
+            std::memcpy(&word, &saved[at + 4 * k], 4);
+            EXPECT_EQ(word, c.options[k]) << "option " << k;
+        }
+
+        CSoundIn second;
+        LoadBytes(second, saved);
+        const CChannelConditioning& got = second.m_conditioning;
+        EXPECT_EQ((std::array<int, 6>{got.m_bThirdOctave, got.m_nThirdOctaveBand, got.m_nThirdOctaveSet,
+                                      got.m_bOctave, got.m_nOctaveBand, got.m_nOctaveSet}),
+                  c.options);
+    }
+}
+
 // The flag word carries the MLS flag in bit 0 and the chirp flag in bit 1.
 TEST_F(SoundInSettingsTest, FlagWordAndWaveFileInputAreReadAsStored)
 {
@@ -372,6 +423,8 @@ TEST_F(SoundInSettingsTest, RefusedBlocksChangeNothing)
         {"value-list count above 256", m_at.valueListCount, 257, platform::ArchiveCause::Malformed},
         {"negative value-list count", m_at.valueListCount, -1, platform::ArchiveCause::Malformed},
         {"input mode out of range", m_at.inputMode, 8, platform::ArchiveCause::Malformed},
+        {"third-octave filterbank band out of range", m_at.inputMode + 36, 40, platform::ArchiveCause::Malformed},
+        {"octave filterbank band out of range", m_at.inputMode + 48, -1, platform::ArchiveCause::Malformed},
         {"calibration count", m_at.calibrationCount, 65, platform::ArchiveCause::Malformed},
         {"generator record of another version", m_at.generatorCount + 8, 3,
          platform::ArchiveCause::Malformed},
