@@ -705,18 +705,27 @@ void CSndView::ClearAllOverlays()
     RestartDisplay();
 }
 
+void CSndView::MakeShownOverlayPlots()
+{
+    // Settings the window took from a workspace or a settings file bring their shown overlays
+    // without plots: without one a slot is neither drawn nor switched by its menu item.
+    for (int slot = 0; slot < kOverlayCount; ++slot)
+        if (m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_bShown == 1 &&
+            !m_overlayPlots[static_cast<std::size_t>(slot)])
+        {
+            NewOverlayPlot(slot);
+            PrepareOverlayPlot(slot);
+        }
+}
+
 void CSndView::RebuildOverlays()
 {
     if (!m_pSettings)
         return;
+    MakeShownOverlayPlots();
     for (int slot = 0; slot < kOverlayCount; ++slot)
-    {
-        if (m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_bShown != 1)
-            continue;
-        if (!m_overlayPlots[static_cast<std::size_t>(slot)])
-            NewOverlayPlot(slot);
-        PrepareOverlayPlot(slot);
-    }
+        if (m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_bShown == 1)
+            PrepareOverlayPlot(slot);
     RebuildCurveList();
     if (!Frame())
         return;
