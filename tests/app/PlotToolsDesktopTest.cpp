@@ -1,7 +1,8 @@
-// The plot's overlays as a person keeps them: Tessarin measuring a 1 kHz sine from ALSA's file
-// device on a desktop of its own, the live curve stored by the toolbar's "Overlay #1" button, the
-// workspace saved and opened again through the File menu, and the stored curve looked for on the
-// screen and switched by the View menu.
+// The plot's tools as a person uses them: Tessarin measuring a 1 kHz sine from ALSA's file device
+// on a desktop of its own; the live curve stored by the toolbar's "Overlay #1" button, the
+// workspace saved and opened again through the File menu and the stored curve looked for on the
+// screen; a label put on the plot by the right-click menu and read on the black plot background
+// chosen in the "Display properties".
 #include "tests/app/TessarinDesktopFixture.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,56 @@ TEST_F(PlotToolsDesktopTest, AStoredCurveShowsAgainWhenItsWorkspaceIsOpened)
         << "the opened overlay's menu item cannot be chosen";
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return OverlayPixels() == 0; }, 5s))
         << "View > Overlay > Overlay 1 does not hide the stored curve: " << OverlayPixels() << " pixels";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// A label added by the right-click menu can be read on every plot background: on the black one
+// chosen on the "color" page of the "Display properties" it was written black, and vanished.
+TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
+{
+    ASSERT_TRUE(Launch());
+    // The readout and the statistics lie over the plot: closed by their title bars.
+    for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
+    {
+        const auto window = m_desktop.WaitWindow(title);
+        ASSERT_TRUE(window) << title;
+        m_desktop.CloseByManager(window->id);
+        ASSERT_TRUE(m_desktop.WaitWindowGone(title)) << title;
+    }
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+
+    // A double click beside the plot area opens the sheet; its "color" page takes "black".
+    m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
+    ASSERT_TRUE(m_desktop.ClickControl("color", "Display properties"));
+    ASSERT_TRUE(m_desktop.ClickControl("black", "Display properties"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Display properties"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Display properties"));
+    m_desktop.Settle(1000ms);
+
+    // The label's text stands right of and above the point clicked: its light pixels there.
+    const int x = plot->x + plot->width / 4;
+    const int y = plot->y + plot->height / 3;
+    const DesktopWindow text{0, "label", x, y - 18, 160, 20};
+    const auto light = [&]
+    {
+        int count = 0;
+        for (const unsigned rgb : m_desktop.Pixels(text))
+            count += ((rgb >> 16) & 0xFF) > 160 && ((rgb >> 8) & 0xFF) > 160 && (rgb & 0xFF) > 160 ? 1 : 0;
+        return count;
+    };
+    ASSERT_LT(m_desktop.Pixel(x, y + 10) & 0xFFFFFF, 0x202020u) << "the plot background is not black";
+    const int bare = light();
+    m_desktop.Click(x, y, 3);
+    const auto item = m_desktop.WaitControl("add label");
+    ASSERT_TRUE(item) << "no menu on the right click";
+    m_desktop.Click(item->CenterX(), item->CenterY());
+    m_desktop.MoveTo(plot->x + 5, plot->y + plot->height - 5);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return light() > bare + 60; }, 5s))
+        << "the label cannot be seen on the black plot: " << light() << " light pixels, " << bare
+        << " before it was added";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("plot-label-on-black.png")));
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
