@@ -21,17 +21,9 @@ using testsupport::DesktopWindow;
 // The first overlay's colour in a fresh home.
 constexpr unsigned kOverlayOneColour = 0x00FFFF;
 
-class PlotToolsDesktopTest : public testsupport::TessarinDesktopFixture
+class PlotToolsDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 90, .frequency = 1000.0}));
-        TessarinDesktopFixture::SetUp();
-    }
-
     // The pixels of the first overlay's colour in the plot of the first measurement window.
     int OverlayPixels()
     {
@@ -99,14 +91,8 @@ TEST_F(PlotToolsDesktopTest, AStoredCurveShowsAgainWhenItsWorkspaceIsOpened)
 TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
 {
     ASSERT_TRUE(Launch());
-    // The readout and the statistics lie over the plot: closed by their title bars.
-    for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
-    {
-        const auto window = m_desktop.WaitWindow(title);
-        ASSERT_TRUE(window) << title;
-        m_desktop.CloseByManager(window->id);
-        ASSERT_TRUE(m_desktop.WaitWindowGone(title)) << title;
-    }
+    // The readout and the statistics lie over the plot.
+    ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
     const auto plot = testsupport::WaitPlot(m_desktop);
     ASSERT_TRUE(plot);
 
