@@ -1135,6 +1135,7 @@ private:
     std::vector<float> m_remoteSamples;
 
     CPlot& NewOverlayPlot(int slot);
+    void MakeShownOverlayPlots();
     void PrepareOverlayPlot(int slot);
     void InstallPlotHooks();
     void ShowFilledText(int format, int argument);

@@ -416,6 +416,7 @@ int CSndView::SetupAxes()
         plot.m_abDisplayed[static_cast<std::size_t>(c)] = settings.m_Channels.GetChannel(c).m_bActive ? 1 : 0;
     // 21.
     plot.ApplySettings();
+    MakeShownOverlayPlots();
     settings.m_ModeAxes[static_cast<std::size_t>(mode)].CopyFrom(record);
     // 22. The engine analyses the union of the channels the windows show, and averages its
     // display while a window shows the average curve.

@@ -20,6 +20,7 @@
 #include "view/ViewTexts.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -597,8 +598,10 @@ bool CSndView::SaveOverlayText(const std::string& path, int slot, int format)
     {
         const double x = data.HasX() ? data.m_pX[static_cast<std::size_t>(i)] : i * data.m_dDeltaX;
         double y = data.m_pY[static_cast<std::size_t>(i)];
+        // A value at or below zero has no level: it is written as the smallest level, as the plot
+        // shows it, never as "nan" or "-inf", which read back as no curve at all.
         if (format == 0)
-            y = overlay.m_dPlotValue2 * std::log10(y);
+            y = overlay.m_dPlotValue2 * std::log10(y > FLT_MIN ? y : FLT_MIN);
         else if (format == 1)
             y *= 100.0;
         text += platform::FormatC("%e \t%e\n", x, y);
@@ -702,18 +705,27 @@ void CSndView::ClearAllOverlays()
     RestartDisplay();
 }
 
+void CSndView::MakeShownOverlayPlots()
+{
+    // Settings the window took from a workspace or a settings file bring their shown overlays
+    // without plots: without one a slot is neither drawn nor switched by its menu item.
+    for (int slot = 0; slot < kOverlayCount; ++slot)
+        if (m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_bShown == 1 &&
+            !m_overlayPlots[static_cast<std::size_t>(slot)])
+        {
+            NewOverlayPlot(slot);
+            PrepareOverlayPlot(slot);
+        }
+}
+
 void CSndView::RebuildOverlays()
 {
     if (!m_pSettings)
         return;
+    MakeShownOverlayPlots();
     for (int slot = 0; slot < kOverlayCount; ++slot)
-    {
-        if (m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_bShown != 1)
-            continue;
-        if (!m_overlayPlots[static_cast<std::size_t>(slot)])
-            NewOverlayPlot(slot);
-        PrepareOverlayPlot(slot);
-    }
+        if (m_pSettings->m_Overlays[static_cast<std::size_t>(slot)].m_bShown == 1)
+            PrepareOverlayPlot(slot);
     RebuildCurveList();
     if (!Frame())
         return;

@@ -186,10 +186,14 @@ void CSndView::DrawForeground(gfx::Canvas& canvas)
     }
     PlaceTonalityMarkers();
     DrawDecayRegressionLines(canvas);
-    // Labels are written in black on the plot, without a box behind them.
+    // Labels are written on the plot without a box behind them: in black, or in white on a dark
+    // plot background (the black scheme), where black ones could not be seen.
     if (m_pSettings && m_pSettings->m_Annotations.GetCount() > 0)
     {
-        canvas.SetTextColor(0x000000);
+        const COLORREF background = plot.m_colorScheme.GetColor(CColorScheme::RolePlotBackground);
+        const double luma = 0.299 * (background & 0xFF) + 0.587 * ((background >> 8) & 0xFF) +
+                            0.114 * ((background >> 16) & 0xFF);
+        canvas.SetTextColor(luma < 128.0 ? 0xFFFFFF : 0x000000);
         canvas.SetTextBackground(gfx::kTransparentText);
         m_pSettings->m_Annotations.DrawOnPlot(canvas, plot);
     }

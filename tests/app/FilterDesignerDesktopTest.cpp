@@ -23,17 +23,9 @@ using testsupport::DesktopSession;
 
 constexpr const char* kDesigner = "Filter Designer";
 
-class FilterDesignerDesktopTest : public testsupport::TessarinDesktopFixture
+class FilterDesignerDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 90, .frequency = 1000.0}));
-        TessarinDesktopFixture::SetUp();
-    }
-
     // Clicks into the field, selects what it holds and types the text over it (an empty text clears it).
     void Type(const std::string& label, const std::string& text)
     {

@@ -24,8 +24,6 @@ using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 using testsupport::DesktopWindow;
 
-constexpr double kSineHz = 1000.0;
-
 // One row of the marker table: the marker's frequency and the curve's level there.
 struct MarkerRow
 {
@@ -33,18 +31,9 @@ struct MarkerRow
     double level = 0.0;
 };
 
-class PlotMarkersDesktopTest : public testsupport::TessarinDesktopFixture
+class PlotMarkersDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        // The capture device's samples: a 1 kHz sine at half of full scale.
-        ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 90, .frequency = kSineHz}));
-        TessarinDesktopFixture::SetUp();
-    }
-
     // The plot of the first measurement window.
     std::optional<DesktopControl> Plot()
     {
@@ -122,14 +111,8 @@ bool Gone(DesktopSession& desktop, unsigned long id)
 TEST_F(PlotMarkersDesktopTest, TheAKeyMarksThePointsAndSetMarkerReadsTheCurveWhereItWasClicked)
 {
     ASSERT_TRUE(Launch());
-    // The readout and the statistics lie over the plot: closed by their title bars.
-    for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
-    {
-        const auto window = m_desktop.WaitWindow(title);
-        ASSERT_TRUE(window) << title;
-        m_desktop.CloseByManager(window->id);
-        ASSERT_TRUE(Gone(m_desktop, window->id)) << title;
-    }
+    // The readout and the statistics lie over the plot.
+    ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
     const auto plot = Plot();
     ASSERT_TRUE(plot);
     const int y = plot->y + plot->height / 2;

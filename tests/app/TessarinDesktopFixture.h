@@ -251,4 +251,24 @@ protected:
     DesktopSession m_desktop;
 };
 
+// Tessarin measuring a 1 kHz sine at half of full scale, 90 seconds of it on the capture device.
+class SineDesktopFixture : public TessarinDesktopFixture
+{
+protected:
+    static constexpr double kSineHz = 1000.0;
+    void SetUp() override { SetUpWithSine({.seconds = 90, .frequency = kSineHz}); }
+    // Closes the readout and the statistics window, which lie over the plot at start, by their
+    // title bars.
+    void CloseWindowsOverThePlot()
+    {
+        for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
+        {
+            const auto window = m_desktop.WaitWindow(title);
+            ASSERT_TRUE(window) << title;
+            m_desktop.CloseByManager(window->id);
+            ASSERT_TRUE(m_desktop.WaitWindowGone(title)) << title;
+        }
+    }
+};
+
 }  // namespace testsupport

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +374,53 @@ TEST_F(SndViewOverlays, SavingInDecibelsUsesTheSlotsFactor)
 
     EXPECT_FALSE(view.SaveOverlayText(path, 8, 0));
     EXPECT_EQ(m_frame.CountMessages("overlay contains no data"), 1);
+}
+
+// A difference of two curves goes below zero where the second is the larger. Saved in dB, such a
+// point is written as the smallest level, as the plot shows it: the file holds numbers only and
+// reads back to the same curve picture (it held "nan" and "-inf").
+TEST_F(SndViewOverlays, ValuesWithoutALevelAreSavedInDecibelsAsTheSmallestLevel)
+{
+    CSndView& view = MakeSpectrumView();
+    // Curve 1 (2 + sin i) minus curve 0 (1 + i/8) falls below zero from point 9 on.
+    ASSERT_TRUE(view.SetAsOverlay(3, 1, 0, kDspSub, false, 0.0));
+    const std::vector<float> stored = Slot(0, 3).m_Curve.m_pY;
+    ASSERT_LT(*std::min_element(stored.begin(), stored.end()), 0.0f);
+    const std::string path = (m_dir / "difference.txt").string();
+    ASSERT_TRUE(view.SaveOverlayText(path, 3, 0));
+
+    const double factor = Slot(0, 3).m_dPlotValue2;
+    const double smallest = factor * std::log10(FLT_MIN);
+    std::istringstream lines(ReadFile(path));
+    std::string line;
+    int read = 0;
+    while (std::getline(lines, line))
+    {
+        double x = 0.0;
+        double y = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf", &x, &y), 2) << line;
+        ASSERT_TRUE(std::isfinite(y)) << "line " << read << ": " << line;
+        const float v = stored[static_cast<std::size_t>(read)];
+        EXPECT_NEAR(y, v > 0.0f ? factor * std::log10(v) : smallest, 1e-4) << "line " << read;
+        ++read;
+    }
+    EXPECT_EQ(read, static_cast<int>(stored.size()));
+    // Read back (the reader takes amplitude decibels), every point has the level the plot showed.
+    const double amplitude[3] = {1.0, 20.0, 0.0};
+    const std::vector<float> xs = Slot(0, 3).m_Curve.m_pX;
+    view.SetOverlayData(3, read, xs.data(), stored.data(), true, amplitude);
+    ASSERT_TRUE(view.SaveOverlayText(path, 3, 0));
+    ASSERT_EQ(view.LoadOverlayText(path, 4, 0, 0), read);
+    for (int i = 0; i < read; ++i)
+    {
+        const float v = stored[static_cast<std::size_t>(i)];
+        const float back = Slot(0, 4).m_Curve.m_pY[static_cast<std::size_t>(i)];
+        ASSERT_TRUE(back > 0.0f) << "point " << i;
+        if (v > 0.0f)
+            EXPECT_NEAR(back / v, 1.0, 1e-4) << "point " << i;
+        else
+            EXPECT_LT(back, 1e-30f) << "point " << i;
+    }
 }
 
 TEST_F(SndViewOverlays, CopyAndPasteFillTheFirstEmptySlotOnly)
