@@ -174,6 +174,12 @@ bool CAnalyzerApp::BeginPreset(int type)
     engine.m_fCalibrationOffset = offset;
     engine.m_bCalibration = calibration;
     engine.m_bDcBlock = m_nDcBlockAtStartup;
+    // Each preset sets up its own logging: the DIN 15905 preset switches the logger into its DIN
+    // mode, and any other starts without it; left on, its Report would write a DIN 15905 page and its
+    // Save stay disabled. A logger that still runs finishes its run in the mode it began.
+    if (m_pLevelLoggers)
+        if (CLevelLogger* logger = m_pLevelLoggers->Get(0); logger && !logger->IsRunning())
+            logger->m_dinMode = 0;
     return GetPresetView(0) && GetPresetView(1);
 }
 

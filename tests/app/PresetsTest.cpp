@@ -256,8 +256,8 @@ TEST_F(PresetsTest, EveryPresetBuildsItsTwoWindowsWithRangesRatesAndBandsAndStar
     }
 }
 
-// Each preset sets the interval of its level logger: the logger's Start after the preset takes it
-// over, and a run of the LIVE Monitor logs blocks of one second of input.
+// Each preset sets the interval of its level logger (and its DIN 15905 mode): the logger's Start
+// after the preset takes it over, and a run of the LIVE Monitor logs blocks of one second of input.
 TEST_F(PresetsTest, EachPresetSetsTheIntervalOfItsLevelLogger)
 {
     struct Loggers
@@ -310,6 +310,8 @@ TEST_F(PresetsTest, EachPresetSetsTheIntervalOfItsLevelLogger)
         EXPECT_DOUBLE_EQ(logger.m_fastInterval, c.interval);
         EXPECT_DOUBLE_EQ(logger.m_interval, c.interval);
         EXPECT_EQ(logger.m_plannedBlocks, c.blocks);
+        // Only the DIN 15905 preset logs in DIN mode; the FFT preset comes after it.
+        EXPECT_EQ(logger.m_dinMode, c.command == 33084 ? 1 : 0);
         if (c.command == 33001)
         {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
