@@ -16,6 +16,10 @@ struct PhonetogramSettingsValues
     double upperSearchFrequency = 600.0;   // Hz, highest pitch searched
     double upperFilterFrequency = 8000.0;  // Hz, the band filter's upper corner
     double maxInterruptionMs = 200.0;      // ms (the phonetogram keeps seconds)
+    // Not edited: the lowest pitch the analysis can find at the input's sample rate (the lags of a
+    // pitch must fit into half of an analysed block), and that rate; 0 when unknown.
+    double lowestPitch = 0.0;
+    int sampleRate = 0;
 };
 
 namespace phonetogram_commands

@@ -115,6 +115,9 @@ void CSndView::OnPhonetogramFile(bool save)
 void CSndView::OnPhonetogramSettings()
 {
     PhonetogramSettingsValues values = phonetogram_commands::FromPhonetogram(m_engine.m_phonetogram);
+    // The phonetogram analyses blocks of its FFT size: a pitch's lags must fit into half of one.
+    values.sampleRate = m_engine.m_nSampleRate;
+    values.lowestPitch = 2.0 * m_engine.m_nSampleRate / kPhonetogramFftSize;
     if (m_pWindow && m_pWindow->EditPhonetogramSettings(values))
         phonetogram_commands::ToPhonetogram(values, m_engine.m_phonetogram);
 }

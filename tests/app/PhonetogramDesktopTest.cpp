@@ -36,7 +36,8 @@ protected:
 };
 
 // A lower frequency at or above the upper search frequency, or at or above the filter's upper
-// frequency, leaves no band to find a pitch in: OK says which and the dialog stays open.
+// frequency, leaves no band to find a pitch in, and one below the lowest pitch an analysed block can
+// hold skips every block: OK says which and the dialog stays open.
 TEST_F(PhonetogramDesktopTest, ALowerFrequencyAboveTheSearchOrFilterBandIsRefusedAndTheDialogStays)
 {
     ASSERT_TRUE(Launch().has_value());
@@ -48,8 +49,14 @@ TEST_F(PhonetogramDesktopTest, ALowerFrequencyAboveTheSearchOrFilterBandIsRefuse
     };
     const Case cases[] = {
         {"Lower frequency [Hz] (20Hz-80Hz)", "700", "Lower frequency must be below Upper search frequency."},
-        {"Upper search frequency [Hz] (400Hz-1000Hz)", "60", "Lower frequency must be below Upper search frequency."},
-        {"Upper filter frequency [Hz] (1000Hz-6000Hz)", "50", "Lower frequency must be below Upper filter frequency."},
+        {"Upper search frequency [Hz] (400Hz-1000Hz)", "60",
+         "Lower frequency must be below Upper search frequency."},
+        {"Upper filter frequency [Hz] (1000Hz-6000Hz)", "50",
+         "Lower frequency must be below Upper filter frequency."},
+        // Blocks of 4096 samples at 44.1 kHz hold no pitch below 2 x 44100 / 4096 = 21.53 Hz.
+        {"Lower frequency [Hz] (20Hz-80Hz)", "20",
+         "Lower frequency must be at least 21.6 Hz at a sample rate of 44100 Hz: the analysis finds no lower "
+         "pitch."},
     };
     for (const Case& c : cases)
     {

@@ -137,6 +137,11 @@ bool CheckBelow(wxTextCtrl* edit, const std::string& field, double value, const 
     return Refuse(edit, field + " must be below " + upper + ".");
 }
 
+bool CheckAtLeast(wxTextCtrl* edit, double value, double minimum, const std::string& message)
+{
+    return value >= minimum || Refuse(edit, message);
+}
+
 void HideOnClose(wxDialog* dialog)
 {
     dialog->Bind(wxEVT_CLOSE_WINDOW,

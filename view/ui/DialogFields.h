@@ -49,5 +49,8 @@ bool ReadAnyNumber(wxTextCtrl* edit, const std::string& field, double& value);
 // `upper`, puts the focus on the edit and returns false; true when it does.
 bool CheckBelow(wxTextCtrl* edit, const std::string& field, double value, const std::string& upper,
                 double upperValue);
+// Tells the user `message` when `value` lies below `minimum`, puts the focus on the edit and returns
+// false; true when it does not.
+bool CheckAtLeast(wxTextCtrl* edit, double value, double minimum, const std::string& message);
 
 }  // namespace dialog_fields

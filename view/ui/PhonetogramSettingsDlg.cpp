@@ -1,6 +1,9 @@
 #include "view/ui/PhonetogramSettingsDlg.h"
 
+#include "platform/NumberFormat.h"
 #include "view/ui/DialogFields.h"
+
+#include <cmath>
 
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -63,6 +66,15 @@ bool CPhonetogramSettingsDlg::TransferDataFromWindow()
         !CheckBelow(m_pLowerFrequency, "Lower frequency", values.lowerFrequency, "Upper filter frequency",
                     values.upperFilterFrequency))
         return false;
+    // A lower frequency below the lowest pitch a block can hold would skip every block.
+    const double lowest = std::ceil(m_values.lowestPitch * 10.0) / 10.0;
+    if (!CheckAtLeast(m_pLowerFrequency, values.lowerFrequency, m_values.lowestPitch,
+                      platform::FormatC("Lower frequency must be at least %.1f Hz at a sample rate of %i Hz: "
+                                        "the analysis finds no lower pitch.",
+                                        lowest, m_values.sampleRate)))
+        return false;
+    values.lowestPitch = m_values.lowestPitch;
+    values.sampleRate = m_values.sampleRate;
     m_values = values;
     return true;
 }
