@@ -220,12 +220,14 @@ struct HostValuePrompt
     double maximum = 0.0;
 };
 
-// One result type of the window's sweep table: its caption and channel 1's values per point.
+// One result type of the window's sweep table: its caption with the unit of the window's plot,
+// channel 1's values per point and its name without a unit (a table adds its own units).
 struct HostSweepColumn
 {
     int type = 0;  // 1 RMS, 5 RMS at the tracking frequency, 2 THD+N, 3 THD
     std::string caption;
     std::vector<double> values;
+    std::string name;
 };
 
 // The window's sweep table as the quick report tabulates it: the x value of every point (frequency

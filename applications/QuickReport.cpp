@@ -29,9 +29,9 @@ std::string QuickReportResultsTable(const std::string& firstColumn, const std::v
     std::string header = platform::FormatC("<TD> %s </TD>\n", firstColumn.c_str());
     for (const QuickReportColumn& column : columns)
     {
-        header += platform::FormatC("<TD> %s[dB]</TD>\n", column.caption.c_str());
+        header += platform::FormatC("<TD> %s[dB]</TD>\n", column.name.c_str());
         if (HasPercent(column.type))
-            header += platform::FormatC("<TD> %s[%%]</TD>\n", column.caption.c_str());
+            header += platform::FormatC("<TD> %s[%%]</TD>\n", column.name.c_str());
     }
     text += header + "</TR>\n";
     for (std::size_t j = 0; j < x.size(); ++j)

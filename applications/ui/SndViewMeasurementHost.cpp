@@ -1097,6 +1097,7 @@ public:
                     HostSweepColumn column;
                     column.type = type;
                     column.caption = m_view.GetSweepResultCaption(type);
+                    column.name = table.GetName();
                     for (int j = 0; j < table.m_pointCount; ++j)
                         column.values.push_back(table.GetValue(type, j, 0));
                     results.columns.push_back(std::move(column));

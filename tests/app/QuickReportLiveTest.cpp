@@ -247,7 +247,8 @@ void QuickReportLiveTest::ExpectReport(const std::string& name)
     const auto frequency = TableAfter(text, "<h1>Frequency Sweep");
     ASSERT_EQ(frequency.size(), 5u) << "header and 4 steps";
     EXPECT_EQ(frequency[0].size(), 7u);
-    EXPECT_EQ(frequency[0][0], "Frequency");
+    EXPECT_EQ(frequency[0], (std::vector<std::string>{"Frequency", "RMS[dB]", "RMS track[dB]", "THD+N[dB]",
+                                                      "THD+N[%]", "THD[dB]", "THD[%]"}));
     for (std::size_t j = 1; j < frequency.size(); ++j)
     {
         ASSERT_EQ(frequency[j].size(), 7u);

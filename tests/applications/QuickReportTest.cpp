@@ -47,10 +47,12 @@ TEST(QuickReportTest, ResultsTableGivesEveryTypeInDbAndTheDistortionsAlsoInPerce
 {
     // Two steps; values chosen so that their logarithms are known: 20 log10(0.5) = -6.0206,
     // 20 log10(0.0105) = -39.5762, 20 log10(0.001) = -60.
-    const std::vector<QuickReportColumn> columns = {{1, "RMS", {0.5, 1.0}},
-                                                    {5, "RMS track", {0.25, 0.1}},
-                                                    {2, "THD+N", {0.0105, 0.01}},
-                                                    {3, "THD", {0.001, 0.0001}}};
+    // The table heads each column by the result's name and its own unit, not by the caption of the
+    // window's plot (which carries the plot's unit).
+    const std::vector<QuickReportColumn> columns = {{1, "RMS [V]", {0.5, 1.0}, "RMS"},
+                                                    {5, "RMS track [dB]", {0.25, 0.1}, "RMS track"},
+                                                    {2, "THD+N [%]", {0.0105, 0.01}, "THD+N"},
+                                                    {3, "THD [dB]", {0.001, 0.0001}, "THD"}};
     const std::string table = QuickReportResultsTable("Frequency", {1000.0, 2512.346}, columns);
     EXPECT_EQ(table.rfind("<TABLE border=\"1\" cellpadding=\"4\" bordercolordark=\"#666666\" "
                           "bordercolorlight=\"#999999\">\n",
