@@ -4,6 +4,7 @@
 // (at or above half the sample rate) is refused with a message, the dialog comes back and the
 // result keeps its frequency; a frequency within the spectra is taken and drawn.
 #include "applications/PolarSweepResults.h"
+#include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
@@ -20,7 +21,6 @@ namespace
 using namespace std::chrono_literals;
 using testsupport::DesktopSession;
 
-constexpr const char* kPolarMenu = "Polar \u2215 Directivity";
 constexpr const char* kPlotDialog = "Directivity plot settings";
 constexpr double kSampleRate = 44100.0;
 constexpr double kLoadedFrequency = 1000.0;
@@ -59,20 +59,11 @@ double StoredFrequency(const std::string& bytes)
 class DirectivityPlotDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    void ChoosePolarItem(const std::string& item)
-    {
-        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kPolarMenu, item}, "Halvek - "));
-    }
-    // Types the path into the file dialog that shows and presses Return.
+    void ChoosePolarItem(const std::string& item) { testsupport::ChoosePolarItem(m_desktop, item); }
     void TypeIntoFileDialog(const std::string& typed)
     {
-        ASSERT_TRUE(m_desktop.WaitWindow("Select a file").has_value());
-        m_desktop.Settle(500ms);
-        m_desktop.Key("ctrl+l");
-        m_desktop.Type(typed);
-        m_desktop.Key("Return");
+        testsupport::TypeIntoFileDialog(m_desktop, typed);
         ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
-        m_desktop.Settle(800ms);
     }
     // The plot settings dialog with the frequency typed and "Enable polar plot" ticked, then OK.
     void AskForFrequency(const std::string& typed)
