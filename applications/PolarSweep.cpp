@@ -53,6 +53,15 @@ std::string RoundPolarStepSize(CPolar_sweep_settings& settings, double turntable
     return changed ? platform::FormatC("Stepsize has been set to %.1f\xC2\xB0", step) : std::string();
 }
 
+std::string CheckPolarPlotFrequency(const CPolar_sweep_results& results, double frequency)
+{
+    const double highest = 0.5 * results.m_dSampleRate;
+    if (!(highest > 0.0) || frequency < highest)
+        return {};
+    return platform::FormatC(
+        "The frequency must be below %.0f Hz, half the sample rate of the directivity measurement.", highest);
+}
+
 void PreparePolarResults(CPolar_sweep_results& results, const CPolar_sweep_settings& settings, int points,
                          int fftLength, double sampleRate, int channels)
 {

@@ -21,6 +21,11 @@ std::vector<std::string> CheckPolarSweepSettings(const CPolar_sweep_settings& se
 // "Stepsize has been set to ..." when it changed by more than 0.001 degrees, else "".
 std::string RoundPolarStepSize(CPolar_sweep_settings& settings, double turntableStep);
 
+// The message for a diagram frequency that the results cannot show: a spectrum holds frequencies
+// below half its sample rate only. Empty when the frequency can be shown, or when the results hold
+// no spectra yet.
+std::string CheckPolarPlotFrequency(const CPolar_sweep_results& results, double frequency);
+
 // Frees the results and sizes them for a sweep with these settings: the angle count from the
 // settings, the points of the window's curve 0, the engine's FFT length, sample rate and input
 // channel count.

@@ -239,12 +239,23 @@ void OnPolarSweepFinished(CSndView& view, const PolarSweepOutcome& outcome)
 void OnPolarPlotSettings(CSndView& view)
 {
     CPolarWindowState& state = PolarStateOf(view);
-    CDirectivityPlotSettingsDlg dialog(ParentOf(view), state.m_results.m_dFrequency,
-                                       view.GetViewMode() == kPolarViewMode);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    state.m_results.m_dFrequency = dialog.GetFrequency();
-    if (dialog.IsPolarPlotEnabled())
+    double frequency = state.m_results.m_dFrequency;
+    bool enable = view.GetViewMode() == kPolarViewMode;
+    // The dialog until its frequency lies within the measured spectra or the user cancels.
+    for (;;)
+    {
+        CDirectivityPlotSettingsDlg dialog(ParentOf(view), frequency, enable);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+        frequency = dialog.GetFrequency();
+        enable = dialog.IsPolarPlotEnabled();
+        const std::string refused = CheckPolarPlotFrequency(state.m_results, frequency);
+        if (refused.empty())
+            break;
+        Tell(refused, wxICON_EXCLAMATION);
+    }
+    state.m_results.m_dFrequency = frequency;
+    if (enable)
     {
         FillPolarCurves(view, true);
         ShowPolarDiagram(view);

@@ -4,6 +4,7 @@
 // replaces that file; Cancel keeps the file byte for byte, also for a bare name that the default
 // extension turns into its name, and only "Replace" writes over it.
 #include "applications/PolarSweepResults.h"
+#include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
@@ -19,8 +20,6 @@ namespace
 
 using namespace std::chrono_literals;
 using testsupport::DesktopSession;
-
-constexpr const char* kPolarMenu = "Polar \u2215 Directivity";
 
 // A directivity result of `angles` angles from 0 degrees in steps of 10, one curve of 256 bins that
 // falls with the angle.
@@ -46,20 +45,8 @@ CPolar_sweep_results Result(int angles)
 class SaveOverExistingDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    void ChoosePolarItem(const std::string& item)
-    {
-        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kPolarMenu, item}, "Halvek - "));
-    }
-    // Types the path into the file dialog that shows and presses Return.
-    void TypeIntoFileDialog(const std::string& typed)
-    {
-        ASSERT_TRUE(m_desktop.WaitWindow("Select a file").has_value());
-        m_desktop.Settle(500ms);
-        m_desktop.Key("ctrl+l");
-        m_desktop.Type(typed);
-        m_desktop.Key("Return");
-        m_desktop.Settle(800ms);
-    }
+    void ChoosePolarItem(const std::string& item) { testsupport::ChoosePolarItem(m_desktop, item); }
+    void TypeIntoFileDialog(const std::string& typed) { testsupport::TypeIntoFileDialog(m_desktop, typed); }
 };
 
 TEST_F(SaveOverExistingDesktopTest, SavingADirectivityResultOverAnExistingFileAsksFirst)
