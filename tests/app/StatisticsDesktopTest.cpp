@@ -213,25 +213,14 @@ class StatisticsExportDesktopTest : public testsupport::TessarinDesktopFixture
 protected:
     void SetUp() override
     {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        const std::filesystem::path input = m_home.File("steps.raw");
-        std::filesystem::create_directories(input.parent_path());
-        std::ofstream out(input, std::ios::binary);
-        for (int frame = 0; frame < kStepRate * 240; ++frame)
-        {
-            const double peak = (frame / (kStepRate * kStepSeconds)) % 2 == 0 ? kLoudPeak : kQuietPeak;
-            const auto sample =
-                static_cast<std::int16_t>(std::lround(peak * std::sin(2.0 * M_PI * 1000.0 * frame / kStepRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        out.close();
-        ASSERT_TRUE(out);
-        m_alsa.AddFileDevice("!default", input, {});
-        TessarinDesktopFixture::SetUp();
+        SetUpWithSine({.file = "steps.raw",
+                       .rate = kStepRate,
+                       .seconds = 240,
+                       .keepPlayed = false,
+                       .peakAt = [](int frame)
+                       { return (frame / (kStepRate * kStepSeconds)) % 2 == 0 ? kLoudPeak : kQuietPeak; }});
     }
-    // The export settings in the program's settings file, as a person writes them there.
+    // The export settings in the user's settings file, as a person writes them there.
     void SetExport(const std::string& interval, const std::filesystem::path& file)
     {
         const std::filesystem::path config = m_home.Root() / "home" / "Documents" / "Messungen" / "Config";
