@@ -12,7 +12,6 @@
 #include "applications/ui/SoundLevelStatisticsDlg.h"
 #include "applications/ui/StipaResultsDlg.h"
 #include "applications/ui/WaveLevelLog.h"
-#include "platform/Profile.h"
 #include "view/SndView.h"
 #include "view/ui/SndViewWindow.h"
 
@@ -71,14 +70,10 @@ void InstallSoundLevelStatistics(CAnalyzerApp& app)
         {
             if (kind == CSndViewWindow::kAuxStipa)
                 return CStipaResultsDlg::CreateOwned(kind, view);
-            // The export settings as the program's settings file holds them when the window is made.
-            const std::string settings = app.m_DataFolders.GetPath(CDataFolders::kProgramSettingsFile);
-            const std::string interval =
-                platform::GetProfileString(settings, "TA Laerm", "Autolog Intervall", "0");
-            const std::string file =
-                platform::GetProfileString(settings, "TA Laerm", "Autolog File Name", "");
+            // The export settings as the program read them with the window's place: from its own
+            // settings file and then the user's, whose keys take precedence.
             return CSoundLevelStatisticsDlg::CreateOwned(
-                kind, view, std::atof(interval.c_str()), file,
+                kind, view, app.m_dLoggerInterval, app.m_strLoggerFileName,
                 wxPoint(app.m_NoiseReportPos[0], app.m_NoiseReportPos[1]));
         });
 }

@@ -27,26 +27,15 @@ constexpr double kLoudSeconds = 20.0;
 class PeakHoldDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
+    // 1 kHz at half full scale (-9.03 dB) for the first 20 s, then 20 dB lower; the file starts
+    // again whenever the input opens again.
     void SetUp() override
     {
-        if (!testsupport::AlsaTestConfig::Available())
-            GTEST_SKIP() << "no ALSA configuration on this machine";
-        // 1 kHz at half full scale (-9.03 dB) for the first 20 s, then 20 dB lower; the file starts
-        // again whenever the input opens again.
-        const std::filesystem::path input = m_home.File("falling.raw");
-        std::ofstream out(input, std::ios::binary);
-        for (int frame = 0; frame < kRate * 120; ++frame)
-        {
-            const double amplitude = frame < kLoudSeconds * kRate ? 16384.0 : 1638.4;
-            const auto sample =
-                static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 1000.0 * frame / kRate)));
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-            out.write(reinterpret_cast<const char*>(&sample), 2);
-        }
-        out.close();
-        ASSERT_TRUE(out);
-        m_alsa.AddFileDevice("!default", input, {});
-        TessarinDesktopFixture::SetUp();
+        SetUpWithSine({.file = "falling.raw",
+                       .rate = kRate,
+                       .seconds = 120,
+                       .keepPlayed = false,
+                       .peakAt = [](int frame) { return frame < kLoudSeconds * kRate ? 16384.0 : 1638.4; }});
     }
 
     // A readout's peak ("Frequency" or "Value") as a number; NaN while it reads none.

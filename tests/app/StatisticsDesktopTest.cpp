@@ -3,6 +3,7 @@
 // logging through the Plug-Ins menu and reopening a workspace, every step by clicks and keys sent
 // through the X server; the figures are read from the window's texts.
 #include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,104 @@ TEST_F(StatisticsDesktopTest, AReopenedWorkspaceShowsNoFiguresOfTheRunBefore)
 
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     EXPECT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
+}
+
+// A 1 kHz sine whose level steps between two values every few seconds, as the capture device's
+// samples (stereo 16 bits, both channels alike).
+constexpr int kStepRate = 44100;
+constexpr int kStepSeconds = 4;
+constexpr double kLoudPeak = 3276.8;  // 20 dB below full scale: -23.01 dB RMS
+constexpr double kQuietPeak = 327.68;  // 20 dB lower
+constexpr double kLoudLevel = -23.01;
+constexpr double kQuietLevel = -43.01;
+
+// The statistics window's export and copy with a level of known figures: the energy mean of the
+// two steps, and the quieter step as the level exceeded 95 % of the time.
+class StatisticsExportDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void SetUp() override
+    {
+        SetUpWithSine({.file = "steps.raw",
+                       .rate = kStepRate,
+                       .seconds = 240,
+                       .keepPlayed = false,
+                       .peakAt = [](int frame)
+                       { return (frame / (kStepRate * kStepSeconds)) % 2 == 0 ? kLoudPeak : kQuietPeak; }});
+    }
+    // The export settings in the user's settings file, as a person writes them there.
+    void SetExport(const std::string& interval, const std::filesystem::path& file)
+    {
+        const std::filesystem::path config = m_home.Root() / "home" / "Documents" / "Messungen" / "Config";
+        std::filesystem::create_directories(config);
+        std::ofstream(config / "default.cal")
+            << "[TA Laerm]\nAutolog Intervall=" << interval << "\nAutolog File Name=" << file.string() << "\n";
+    }
+    // The value of a "name \tvalue" line of an exported or copied text; NaN when it has none.
+    static double Row(const std::string& text, const std::string& name)
+    {
+        const std::string key = name + " \t";
+        for (std::size_t at = 0; at < text.size();)
+        {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (line.rfind(key, 0) == 0)
+            {
+                double value = NAN;
+                return std::sscanf(line.c_str() + key.size(), "%lf", &value) == 1 ? value : NAN;
+            }
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        return NAN;
+    }
+};
+
+double EnergyMean(double a, double b)
+{
+    return 10.0 * std::log10((std::pow(10.0, a / 10.0) + std::pow(10.0, b / 10.0)) / 2.0);
+}
+
+// The export settings written into the user's settings file (where the window's place comes from
+// as well): every second the statistics file holds the figures of the stepped level, its counter
+// going up, and "->" puts the same figures on the clipboard as a paste takes them.
+TEST_F(StatisticsExportDesktopTest, TheUsersExportSettingsWriteTheFiguresOfTheSteppedLevel)
+{
+    const std::filesystem::path exported = m_home.File("stats.txt");
+    SetExport("1", exported);
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitWindow(kStatistics));
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", "Start"}, kMainTitle));
+    // Several whole periods of the steps: the energy mean within 0.3 dB of the two steps' mean.
+    const double laeq = EnergyMean(kLoudLevel, kQuietLevel);
+    m_desktop.Settle(std::chrono::milliseconds(6 * kStepSeconds * 1000));
+    const auto statisticsText = [&] { return testsupport::ReadBytes(exported); };
+    std::string text;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            text = statisticsText();
+            return std::abs(Row(text, "LAeq") - laeq) < 0.3;
+        },
+        60s))
+        << text;
+    EXPECT_NEAR(Row(text, "LAFmax"), kLoudLevel, 0.3) << text;
+    // The sine's peak; its switch-on at Start lets the C weighting overshoot it a little.
+    EXPECT_NEAR(Row(text, "LCpeak"), kLoudLevel + kPeakAboveLevel, 0.5) << text;
+    EXPECT_NEAR(Row(text, "LA95"), kQuietLevel, 0.5) << text;
+    EXPECT_NEAR(Row(text, "LCeq-LAeq"), 0.0, 0.1) << text;
+    const double id = Row(text, "Data ID");
+    EXPECT_GT(id, 3);
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return Row(statisticsText(), "Data ID") > id; }, 5s));
+
+    ASSERT_TRUE(m_desktop.ClickControl("->", kStatistics));
+    const std::string pasted = m_desktop.ClipboardText();
+    EXPECT_NEAR(Row(pasted, "LAeq"), laeq, 0.4) << pasted;
+    EXPECT_NEAR(Row(pasted, "LA95"), kQuietLevel, 0.5) << pasted;
+    EXPECT_EQ(pasted.find("Data ID"), std::string::npos) << pasted;
+    EXPECT_NE(pasted.find("\r\n"), std::string::npos) << pasted;
 }
 
 }  // namespace

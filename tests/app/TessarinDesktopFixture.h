@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ struct CapturedSine
     double frequency = 1000.0;
     double peak = 16384.0;   // of 32768, full scale
     bool keepPlayed = true;  // what the program plays goes to "played.raw" in the home, else nowhere
+    // A peak that changes with time: the peak of each frame (of 32768), in place of `peak`.
+    std::function<double(int frame)> peakAt{};
 };
 
 // Writes the sine and makes it what ALSA's default device captures (applied with the rest of the
@@ -93,8 +96,9 @@ inline bool CaptureSine(AlsaTestConfig& alsa, const TempHome& home, const Captur
     std::ofstream out(input, std::ios::binary);
     for (int frame = 0; frame < sine.rate * sine.seconds; ++frame)
     {
+        const double peak = sine.peakAt ? sine.peakAt(frame) : sine.peak;
         const auto sample = static_cast<std::int16_t>(
-            std::lround(sine.peak * std::sin(2.0 * M_PI * sine.frequency * frame / sine.rate)));
+            std::lround(peak * std::sin(2.0 * M_PI * sine.frequency * frame / sine.rate)));
         out.write(reinterpret_cast<const char*>(&sample), 2);
         out.write(reinterpret_cast<const char*>(&sample), 2);
     }
