@@ -100,7 +100,10 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
     const CPlot& plot = *m_pPlot;
     const int mode = GetViewMode();
     const bool plainSpectrum = mode == viewmode::kSpectrum && IsFrequencyAxis();
-    const double powerGain = plainSpectrum ? WindowPowerGain() : 1.0;
+    // Behind the bars of a band display lies the windowed spectrum too: its in-band sum holds the
+    // window's power as well as the plain spectrum's does.
+    const bool windowedSpectrum = plainSpectrum || (mode == viewmode::kBands && IsFrequencyAxis());
+    const double powerGain = windowedSpectrum ? WindowPowerGain() : 1.0;
     record.m_nChannels = plot.m_nDisplayedCount;
     // The engine's result that the plot holds and draws (the window hands it only snapshots).
     const auto shown = std::static_pointer_cast<const DisplaySnapshot>(plot.m_dataOwner);

@@ -339,6 +339,47 @@ TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReportsACalibratedToneAndPink
     }
 }
 
+// A person who looked at the loudness bars (Plug-Ins > Loudness (sone)) and then starts the loudness
+// wizard: its noise and source levels are those of the calibrated sound, not the in-band sum of the
+// spectrum behind the bars (which counts the analysis window's power in, 1.4 dB with Hamming).
+TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReadsTheCalibratedLevelAfterTheLoudnessBars)
+{
+    auto field = std::make_shared<SoundField>();
+    field->tonePeak = AtLevel(70.0, SoundField::kCalibratorPeak);
+    m_dut->SetInput(0, testsupport::FromOutput(0), MicrophoneStage(field, kLiveRate));
+    const auto program = AnsweringGeneratorProgram();
+    ASSERT_NE(program, nullptr);
+    CSndView* view = StartLiveWindow(1);
+    ASSERT_NE(view, nullptr);
+    // Calibrated already: the calibrator's peak reads 94 dB.
+    m_engine.m_bCalibration = 1;
+    m_engine.m_fCalibrationOffset =
+        static_cast<float>(94.0 - 20.0 * std::log10(SoundField::kCalibratorPeak / std::sqrt(2.0)));
+    field->source.store(SoundField::kTone);
+    RunCommand(view_command::kLoudness);
+    ASSERT_EQ(m_engine.m_bLoudness, 1);
+    Pump(2000);
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        if (request.text == kAmbientNoisePrompt)
+                                                            field->source.store(SoundField::kQuiet);
+                                                        else if (request.text == kSourcePrompt)
+                                                            field->source.store(SoundField::kTone);
+                                                        return (request.style & wxYES_NO) ? wxID_NO : wxID_OK;
+                                                    }};
+    const fs::path report = m_work / "bars";
+    fs::create_directories(report);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 1.0, 0.0, 0.0);
+    RunCommand(kLoudnessWizardCommand);
+    ASSERT_TRUE(
+        PumpUntil([&] { return !IsReportRunning(*view); }, testsupport::kSanitizedBuild ? 240000 : 60000));
+    Pump(300);
+    const std::string details = testsupport::ReadBytes(report / "Sone_Reportdetails.htm");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(details, match, std::regex(R"(Signal level (-?[0-9.]+)dB)"))) << details;
+    EXPECT_NEAR(std::stod(match[1].str()), 70.0, 0.2) << details;
+}
+
 // y = g (s + wz) / (s + wp) by the bilinear transform: 30 dB of attenuation at low frequencies
 // rising to 50 dB at high ones (a wall's).
 struct Shelf
