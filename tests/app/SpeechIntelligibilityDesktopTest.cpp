@@ -1,7 +1,8 @@
 // The live speech-intelligibility analysis as a person runs it: a STIPA test signal that reaches the
 // capture device whole, Plug-Ins > STI-PA with the STIPA method, Start, and the octave-band
 // signal-to-noise ratios loaded through the window's "SNR" button. The index follows the standard's
-// noise correction of the depths it reads.
+// noise correction of the depths it reads. The window's ".wav" dialog refuses a background noise
+// recording that the analysis cannot mix.
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -61,7 +63,8 @@ protected:
         std::ofstream out(path, std::ios::binary);
         for (float value : samples)
         {
-            const auto sample = static_cast<std::int16_t>(std::lround(32767.0 * std::clamp(value, -1.0f, 1.0f)));
+            const auto sample =
+                static_cast<std::int16_t>(std::lround(32767.0 * std::clamp(value, -1.0f, 1.0f)));
             out.write(reinterpret_cast<const char*>(&sample), 2);
             out.write(reinterpret_cast<const char*>(&sample), 2);
         }
@@ -157,7 +160,8 @@ TEST_F(SpeechIntelligibilityDesktopTest, RatiosLoadedInTheSnrTableCorrectTheLive
 TEST_F(SpeechIntelligibilityDesktopTest, ATwoChannelBackgroundNoiseIsRefusedWithAMessage)
 {
     const std::filesystem::path stereo = m_home.File("stereo-noise.wav");
-    ASSERT_TRUE(testsupport::WritePcm16Wave(stereo, 2, kRate, kRate, [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
+    ASSERT_TRUE(testsupport::WritePcm16Wave(stereo, 2, kRate, kRate,
+                                            [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(OpenStiPaWhileMeasuring());
     ASSERT_TRUE(m_desktop.ClickControl(".wav", "STI-PA"));

@@ -160,7 +160,8 @@ TEST_F(SpeechIntelligibilityMenuTest, TheTableShowsTheEngineSetAndStoresWhatIsTy
     EXPECT_DOUBLE_EQ(m_engine.m_stiSnrValues.m_values[6], 4.5);
     // The live analysis corrects its index with the same ratios.
     for (int band = 0; band < CStiBandValues::kFileBands; ++band)
-        EXPECT_DOUBLE_EQ(m_engine.m_stipa.m_snr.m_values[band], m_engine.m_stiSnrValues.m_values[band]) << band;
+        EXPECT_DOUBLE_EQ(m_engine.m_stipa.m_snr.m_values[band], m_engine.m_stiSnrValues.m_values[band])
+            << band;
 
     // Cancel leaves the set alone.
     {
@@ -579,7 +580,8 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
     }
     // ".wav" asks for the background noise: on, a level and a file; a level out of range is refused.
     const std::string noise = Path("noise.wav");
-    ASSERT_TRUE(testsupport::WritePcm16Wave(noise, 1, 44100, 4410, [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
+    ASSERT_TRUE(testsupport::WritePcm16Wave(noise, 1, 44100, 4410,
+                                            [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
     {
         platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&)
                                                       { return noise; });
@@ -676,7 +678,8 @@ std::map<std::string, std::string> LevelsByHeading(CStipaResultsDlg& window)
 TEST_F(SpeechIntelligibilityMenuTest, TheBackgroundNoiseRefusesARecordingItCannotMix)
 {
     const std::string stereo = Path("stereo.wav");
-    ASSERT_TRUE(testsupport::WritePcm16Wave(stereo, 2, 44100, 4410, [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
+    ASSERT_TRUE(testsupport::WritePcm16Wave(stereo, 2, 44100, 4410,
+                                            [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
     const struct
     {
         std::string file;
@@ -694,7 +697,8 @@ TEST_F(SpeechIntelligibilityMenuTest, TheBackgroundNoiseRefusesARecordingItCanno
                 messages.push_back(request.text);
                 return wxID_OK;
             });
-        platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&) { return c.file; });
+        platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&)
+                                                      { return c.file; });
         testsupport::FillAndConfirm answer(
             [&](wxDialog& dialog)
             {
