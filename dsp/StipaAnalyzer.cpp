@@ -174,6 +174,18 @@ void CStipaAnalyzer::SetMode(int mode)
     m_running.store(wasRunning);
 }
 
+void CStipaAnalyzer::SetSignalToNoise(const CStiBandValues& snr)
+{
+    const int wasRunning = m_running.load();
+    StopAndWait();
+    m_snr.Assign(snr);
+    if (m_mode == 0 && m_stiSixBand >= 0.0)
+        m_stiSixBand = ComputeStiSixBand();
+    else if (m_mode != 0 && m_sti >= 0.0)
+        m_sti = ComputeSti();
+    m_running.store(wasRunning);
+}
+
 void CStipaAnalyzer::Reset()
 {
     const int wasRunning = m_running.load();

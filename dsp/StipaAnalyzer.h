@@ -68,6 +68,9 @@ public:
     // noise recording restarts at its beginning.
     void Reset();
     void SetMode(int mode);
+    // Takes the octave-band signal-to-noise ratios that correct the depths. The averages stay (the
+    // ratios do not enter them): an index already there is corrected at once.
+    void SetSignalToNoise(const CStiBandValues& snr);
     // Clears m_running and waits (100 ms steps, at most 21) for a block in progress to end.
     void StopAndWait();
     // Analyses count samples at m_sampleRate; adds the background noise into samples when it is on.

@@ -8,6 +8,7 @@
 
 #include "common/controls/FilePrompts.h"
 #include "display/ui/DialogEntries.h"
+#include "engine/StipaNoiseFile.h"
 #include "platform/NumberFormat.h"
 
 CBackgroundNoiseDlg::CBackgroundNoiseDlg(wxWindow* parent)
@@ -47,9 +48,31 @@ bool CBackgroundNoiseDlg::TransferDataFromWindow()
         return false;
     if (level < -kLevelLimit || level > kLevelLimit)
         return RefuseEntry(edit, "Please enter a level between -200 and 200 dB.");
+    const bool active = static_cast<wxCheckBox*>(FindWindow(kIdActive))->GetValue();
+    if (active && !AcceptRecording())
+        return false;
     m_level = level;
-    m_active = static_cast<wxCheckBox*>(FindWindow(kIdActive))->GetValue();
+    m_active = active;
     m_file = m_shownFile;
+    return true;
+}
+
+bool CBackgroundNoiseDlg::AcceptRecording()
+{
+    // The analysis adds the recording sample by sample to its one-channel input: any other
+    // recording would be left out without a word.
+    wxWindow* choose = FindWindow(kIdChoose);
+    if (m_shownFile.empty())
+        return RefuseEntry(choose, "Please choose the background noise recording with \"Auswahl\".");
+    CStipaNoiseFile recording;
+    if (!recording.Open(m_shownFile))
+        return RefuseEntry(choose, "The background noise recording \"" + m_shownFile + "\" cannot be read.");
+    const int channels = recording.GetChannelCount();
+    recording.Close();
+    if (channels != 1)
+        return RefuseEntry(choose, platform::FormatC("The background noise recording \"%s\" has %d channels. "
+                                                     "Please choose a recording with one channel.",
+                                                     m_shownFile.c_str(), channels));
     return true;
 }
 

@@ -21,7 +21,8 @@ public:
     explicit CBackgroundNoiseDlg(wxWindow* parent);
 
     bool TransferDataToWindow() override;
-    // Refuses a level that is no number or lies outside -200..200 dB (the dialog stays open).
+    // Refuses a level that is no number or lies outside -200..200 dB, and, with "Aktiv" on, a
+    // recording that is missing, cannot be read or has more than one channel (the dialog stays open).
     bool TransferDataFromWindow() override;
 
     bool m_active = false;
@@ -30,6 +31,7 @@ public:
 
 private:
     void OnChoose(wxCommandEvent& event);
+    bool AcceptRecording();
 
     // The file the dialog shows (stored on OK).
     std::string m_shownFile;

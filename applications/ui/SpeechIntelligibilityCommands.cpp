@@ -50,7 +50,10 @@ void EditStiSignalToNoise(CSoundIn& engine, wxWindow* parent)
         return;
     int badBand = -1;
     // The dialog took only texts it can read; a refusal here leaves the set as it was.
-    ApplyStiSnrTexts(dialog.m_texts, engine.m_stiSnrValues, badBand);
+    if (!ApplyStiSnrTexts(dialog.m_texts, engine.m_stiSnrValues, badBand))
+        return;
+    // The live analysis corrects its index with the same set as the responses' evaluation.
+    engine.m_stipa.SetSignalToNoise(engine.m_stiSnrValues);
 }
 
 void SaveStiResults(CSndView& view, wxWindow* parent)

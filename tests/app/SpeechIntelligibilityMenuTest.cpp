@@ -33,6 +33,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/support/TestWaveFile.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/MeterDlg.h"
@@ -157,6 +158,10 @@ TEST_F(SpeechIntelligibilityMenuTest, TheTableShowsTheEngineSetAndStoresWhatIsTy
     EXPECT_DOUBLE_EQ(m_engine.m_stiSnrValues.m_values[1], -3.0);
     EXPECT_DOUBLE_EQ(m_engine.m_stiSnrValues.m_values[4], 250.0);
     EXPECT_DOUBLE_EQ(m_engine.m_stiSnrValues.m_values[6], 4.5);
+    // The live analysis corrects its index with the same ratios.
+    for (int band = 0; band < CStiBandValues::kFileBands; ++band)
+        EXPECT_DOUBLE_EQ(m_engine.m_stipa.m_snr.m_values[band], m_engine.m_stiSnrValues.m_values[band])
+            << band;
 
     // Cancel leaves the set alone.
     {
@@ -575,6 +580,8 @@ TEST_F(SpeechIntelligibilityMenuTest, StiPaShowsTheWindowRunsTheAnalysisAndItsRe
     }
     // ".wav" asks for the background noise: on, a level and a file; a level out of range is refused.
     const std::string noise = Path("noise.wav");
+    ASSERT_TRUE(testsupport::WritePcm16Wave(noise, 1, 44100, 4410,
+                                            [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
     {
         platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&)
                                                       { return noise; });
@@ -664,6 +671,51 @@ std::map<std::string, std::string> LevelsByHeading(CStipaResultsDlg& window)
 }
 
 }  // namespace
+
+// The background noise is mixed sample by sample into the one-channel input: with "Aktiv" on, a
+// recording that is not chosen, cannot be read or has two channels is refused with a message that
+// says so, and the analysis keeps its settings (it took them and mixed nothing, without a word).
+TEST_F(SpeechIntelligibilityMenuTest, TheBackgroundNoiseRefusesARecordingItCannotMix)
+{
+    const std::string stereo = Path("stereo.wav");
+    ASSERT_TRUE(testsupport::WritePcm16Wave(stereo, 2, 44100, 4410,
+                                            [](int, long n) { return 0.1 * std::sin(0.3 * n); }));
+    const struct
+    {
+        std::string file;
+        std::string message;
+    } cases[] = {{"", "\"Auswahl\""},
+                 {Path("missing.wav"), "\"" + Path("missing.wav") + "\" cannot be read"},
+                 {stereo, "\"" + stereo + "\" has 2 channels"}};
+    CStipaAnalyzer& analyzer = m_engine.m_stipa;
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> messages;
+        platform::ui::ScopedMessageBoxResponder boxes(
+            [&](const platform::ui::MessageBoxRequest& request)
+            {
+                messages.push_back(request.text);
+                return wxID_OK;
+            });
+        platform::ui::ScopedFileDialogResponder files([&](const platform::ui::FileDialogRequest&)
+                                                      { return c.file; });
+        testsupport::FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                dynamic_cast<wxCheckBox*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdActive))->SetValue(true);
+                dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CBackgroundNoiseDlg::kIdLevel))->SetValue("-6");
+                if (!c.file.empty())
+                    Click(dialog, CBackgroundNoiseDlg::kIdChoose);
+            });
+        EditStipaBackgroundNoise(m_engine, m_frame);
+        EXPECT_EQ(answer.m_refused, 1) << c.file;
+        ASSERT_EQ(messages.size(), 1u) << c.file;
+        EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+        EXPECT_EQ(analyzer.m_noiseEnabled, 0) << c.file;
+        EXPECT_EQ(analyzer.m_noiseLevel, 0.0) << c.file;
+        EXPECT_EQ(analyzer.m_noiseFile, "") << c.file;
+    }
+}
 
 // A tone shows its level under its own octave's heading in every method, and the headings of
 // octaves a method does not measure stay empty.
