@@ -1,8 +1,9 @@
 // The overlay dialogs of a real measurement window, opened by the window's own commands and answered
 // through their controls from inside their loops: "Select Overlay" with an operation, the "Overlay"
 // question (average and Cancel), "Config Overlays" with its "Line Styles" and all-buttons, the text
-// file's save and load dialogs, and "Dynamic Overlays" refusing a bad frequency. Pictures of each
-// dialog are saved.
+// file's save and load dialogs, "Dynamic Overlays" refusing a bad frequency, and every overlay or
+// channel number field refusing a text that is none of its numbers. Pictures of each dialog are
+// saved.
 #include "common/DspOperation.h"
 #include "common/controls/ColorComboBox.h"
 #include "display/settings/ViewSettings.h"
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -412,6 +414,66 @@ TEST_F(OverlayDialogsTest, DynamicOverlayRefusesABadFrequencyAndStoresTheRest)
     EXPECT_EQ(dynamic.m_nChannel, 1);
     EXPECT_DOUBLE_EQ(dynamic.m_dFrequency, 500.0);
     EXPECT_DOUBLE_EQ(dynamic.m_dOffsetDb, -6.5);
+}
+
+// Each spin field of the overlay dialogs (overlay 1 to 10, channel 1 to 64) refuses a number above
+// or below its range and a word, and its dialog stays open with the text as typed; nothing is
+// stored. The field put the nearest bound in place of the text without a word.
+TEST_F(OverlayDialogsTest, SpinFieldsRefuseATextThatIsNoneOfTheirNumbers)
+{
+    CSndView& view = View();
+    ASSERT_TRUE(view.OnCommand(view_command::kFirstOverlaySnapshot));
+    CSndViewWindow::s_strOverlayFileAnswer = (m_folder / "overlay-dialog-refused.txt").string();
+    std::filesystem::remove(CSndViewWindow::s_strOverlayFileAnswer);
+    struct Field
+    {
+        int command;
+        std::function<wxSpinCtrl*(wxDialog&)> spin;
+        const char* above;  // the number after the last
+        const char* message;
+    };
+    const char* const overlays = "Please enter an integer between 1 and 10.";
+    const std::vector<Field> fields = {
+        {view_command::kSetAsOverlay,
+         [](wxDialog& d) { return dynamic_cast<CSelectOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
+        {view_command::kSaveOverlayText,
+         [](wxDialog& d) { return dynamic_cast<CSaveOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
+        {view_command::kLoadOverlayText,
+         [](wxDialog& d) { return dynamic_cast<CLoadOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
+        {view_command::kDynamicOverlay,
+         [](wxDialog& d) { return dynamic_cast<CDynamicOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
+        {view_command::kDynamicOverlay,
+         [](wxDialog& d) { return dynamic_cast<CDynamicOverlayDlg&>(d).m_pChannel; }, "65",
+         "Please enter an integer between 1 and 64."},
+    };
+    for (const Field& field : fields)
+        for (const std::string typed : {std::string(field.above), std::string("0"), std::string("-3"),
+                                        std::string("2.5"), std::string("abc"), std::string()})
+        {
+            SCOPED_TRACE("command " + std::to_string(field.command) + " typed \"" + typed + "\"");
+            m_boxes.clear();
+            const std::size_t ran =
+                RunWithSteps([&] { view.OnCommand(field.command); },
+                             {On<wxDialog>(
+                                  [&](wxDialog& dialog)
+                                  {
+                                      field.spin(dialog)->SetValue(wxString::FromUTF8(typed));
+                                      EXPECT_TRUE(Press(dialog, wxID_OK));
+                                  }),
+                              On<wxDialog>(
+                                  [&](wxDialog& dialog)
+                                  {
+                                      EXPECT_EQ(m_boxes, std::vector<std::string>{field.message});
+                                      EXPECT_EQ(field.spin(dialog)->GetTextValue().utf8_string(), typed)
+                                          << "the text was replaced";
+                                      EXPECT_TRUE(Press(dialog, wxID_CANCEL));
+                                  })});
+            EXPECT_EQ(ran, 2u) << "the dialog closed";
+        }
+    EXPECT_FALSE(std::filesystem::exists(CSndViewWindow::s_strOverlayFileAnswer)) << "a file was written";
+    EXPECT_EQ(Settings().m_DynamicOverlays[0].m_bEnabled, 0);
+    for (int slot = 1; slot < CViewSettings::kOverlayCount; ++slot)
+        EXPECT_EQ(Slot(slot).m_bShown, 0) << slot;
 }
 
 }  // namespace
