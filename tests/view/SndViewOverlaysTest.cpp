@@ -332,24 +332,27 @@ TEST_F(SndViewOverlays, TextFilesAreCheckedBeforeTheSlotChanges)
 TEST_F(SndViewOverlays, PointsThatAreNotFiniteAreLeftOutOfALoadedOverlay)
 {
     CSndView& view = MakeSpectrumView();
-    const std::string path =
-        WriteFile("foreign.txt", "Hz dB\n100 -6\n200 nan\ninf 20\n400 inf\n800 -inf\n1000 20\n");
-    for (const int resample : {0, 3})
-    {
-        SCOPED_TRACE(resample);
-        ASSERT_GT(view.LoadOverlayText(path, 1, 0, resample), 0);
-        const Ccurve_data& data = Slot(0, 1).m_Curve;
-        ASSERT_GE(data.m_nCount, 2);
-        for (int i = 0; i < data.m_nCount; ++i)
+    // Levels only, and frequencies as well (an infinite frequency refused the whole file).
+    for (const char* text : {"Hz dB\n100 -6\n200 nan\n400 inf\n800 -inf\n1000 20\n",
+                             "Hz dB\n100 -6\n200 nan\ninf 20\n400 inf\nnan 3\n1000 20\n"})
+        for (const int resample : {0, 3})
         {
-            EXPECT_TRUE(std::isfinite(data.m_pX[static_cast<std::size_t>(i)])) << i;
-            EXPECT_TRUE(std::isfinite(data.m_pY[static_cast<std::size_t>(i)])) << i;
+            SCOPED_TRACE(std::string(text) + " resample " + std::to_string(resample));
+            const std::string path = WriteFile("foreign.txt", text);
+            ASSERT_GT(view.LoadOverlayText(path, 1, 0, resample), 0);
+            const Ccurve_data& data = Slot(0, 1).m_Curve;
+            ASSERT_GE(data.m_nCount, 2);
+            for (int i = 0; i < data.m_nCount; ++i)
+            {
+                EXPECT_TRUE(std::isfinite(data.m_pX[static_cast<std::size_t>(i)])) << i;
+                EXPECT_TRUE(std::isfinite(data.m_pY[static_cast<std::size_t>(i)])) << i;
+            }
+            EXPECT_FLOAT_EQ(data.m_pX.front(), 100.0f);
+            EXPECT_NEAR(data.m_pY.front(), std::pow(10.0, -6.0 / 20.0), 1e-6);
+            EXPECT_NEAR(data.m_pY[static_cast<std::size_t>(data.m_nCount - 1)], 10.0, 0.3);
+            if (resample == 0)
+                EXPECT_EQ(data.m_nCount, 2);
         }
-        EXPECT_FLOAT_EQ(data.m_pX.front(), 100.0f);
-        EXPECT_NEAR(data.m_pY.front(), std::pow(10.0, -6.0 / 20.0), 1e-6);
-        EXPECT_NEAR(data.m_pY[static_cast<std::size_t>(data.m_nCount - 1)], 10.0, 0.3);
-    }
-    EXPECT_EQ(view.LoadOverlayText(path, 1, 0, 0), 2);
 }
 
 TEST_F(SndViewOverlays, ShortLimitFilesBecomeFiveHundredTwelveLogarithmicPoints)

@@ -47,6 +47,15 @@ using testsupport::On;
 using testsupport::Press;
 using testsupport::RunWithSteps;
 
+// The class a pointer to member belongs to.
+template <class Member>
+struct MemberOwner;
+template <class Owner, class Value>
+struct MemberOwner<Value Owner::*>
+{
+    using Type = Owner;
+};
+
 const bool g_fontsPinned = [] { return setenv("FONTCONFIG_FILE", TESSARIN_FONTCONFIG_FILE, 1) == 0; }();
 
 class OverlayDialogsTest : public ::testing::Test, public viewtest::LiveViewParts
@@ -428,46 +437,67 @@ TEST_F(OverlayDialogsTest, SpinFieldsRefuseATextThatIsNoneOfTheirNumbers)
     struct Field
     {
         int command;
-        std::function<wxSpinCtrl*(wxDialog&)> spin;
-        const char* above;  // the number after the last
+        std::function<wxSpinCtrl*(wxDialog&)> spin;  // null in another dialog
+        const char* above;                           // the number after the last
         const char* message;
+    };
+    const auto of = [](auto member)
+    {
+        return [member](wxDialog& dialog) -> wxSpinCtrl*
+        {
+            using Dialog = typename MemberOwner<decltype(member)>::Type;
+            auto* own = dynamic_cast<Dialog*>(&dialog);
+            return own ? own->*member : nullptr;
+        };
     };
     const char* const overlays = "Please enter an integer between 1 and 10.";
     const std::vector<Field> fields = {
-        {view_command::kSetAsOverlay,
-         [](wxDialog& d) { return dynamic_cast<CSelectOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
-        {view_command::kSaveOverlayText,
-         [](wxDialog& d) { return dynamic_cast<CSaveOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
-        {view_command::kLoadOverlayText,
-         [](wxDialog& d) { return dynamic_cast<CLoadOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
-        {view_command::kDynamicOverlay,
-         [](wxDialog& d) { return dynamic_cast<CDynamicOverlayDlg&>(d).m_pOverlay; }, "11", overlays},
-        {view_command::kDynamicOverlay,
-         [](wxDialog& d) { return dynamic_cast<CDynamicOverlayDlg&>(d).m_pChannel; }, "65",
+        {view_command::kSetAsOverlay, of(&CSelectOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kSaveOverlayText, of(&CSaveOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kLoadOverlayText, of(&CLoadOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kDynamicOverlay, of(&CDynamicOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kDynamicOverlay, of(&CDynamicOverlayDlg::m_pChannel), "65",
          "Please enter an integer between 1 and 64."},
     };
+    // The field of the shown dialog; another dialog (one that follows a value taken) fails the
+    // case and is closed.
+    const auto spinOf = [](const Field& field, wxDialog& dialog)
+    {
+        wxSpinCtrl* spin = field.spin(dialog);
+        if (!spin)
+        {
+            ADD_FAILURE() << "the dialog \"" << dialog.GetTitle() << "\" shows instead";
+            dialog.EndModal(wxID_CANCEL);
+        }
+        return spin;
+    };
     for (const Field& field : fields)
-        for (const std::string typed : {std::string(field.above), std::string("0"), std::string("-3"),
-                                        std::string("2.5"), std::string("abc"), std::string()})
+        for (const std::string& typed : {std::string(field.above), std::string("0"), std::string("-3"),
+                                         std::string("2.5"), std::string("abc"), std::string()})
         {
             SCOPED_TRACE("command " + std::to_string(field.command) + " typed \"" + typed + "\"");
             m_boxes.clear();
-            const std::size_t ran =
-                RunWithSteps([&] { view.OnCommand(field.command); },
-                             {On<wxDialog>(
-                                  [&](wxDialog& dialog)
-                                  {
-                                      field.spin(dialog)->SetValue(wxString::FromUTF8(typed));
-                                      EXPECT_TRUE(Press(dialog, wxID_OK));
-                                  }),
-                              On<wxDialog>(
-                                  [&](wxDialog& dialog)
-                                  {
-                                      EXPECT_EQ(m_boxes, std::vector<std::string>{field.message});
-                                      EXPECT_EQ(field.spin(dialog)->GetTextValue().utf8_string(), typed)
-                                          << "the text was replaced";
-                                      EXPECT_TRUE(Press(dialog, wxID_CANCEL));
-                                  })});
+            const std::size_t ran = RunWithSteps(
+                [&] { view.OnCommand(field.command); },
+                {On<wxDialog>(
+                     [&](wxDialog& dialog)
+                     {
+                         if (wxSpinCtrl* spin = spinOf(field, dialog))
+                         {
+                             spin->SetValue(wxString::FromUTF8(typed));
+                             EXPECT_TRUE(Press(dialog, wxID_OK));
+                         }
+                     }),
+                 On<wxDialog>(
+                     [&](wxDialog& dialog)
+                     {
+                         EXPECT_EQ(m_boxes, std::vector<std::string>{field.message});
+                         if (wxSpinCtrl* spin = spinOf(field, dialog))
+                         {
+                             EXPECT_EQ(spin->GetTextValue().utf8_string(), typed) << "the text was replaced";
+                             EXPECT_TRUE(Press(dialog, wxID_CANCEL));
+                         }
+                     })});
             EXPECT_EQ(ran, 2u) << "the dialog closed";
         }
     EXPECT_FALSE(std::filesystem::exists(CSndViewWindow::s_strOverlayFileAnswer)) << "a file was written";
