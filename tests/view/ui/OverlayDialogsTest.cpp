@@ -11,6 +11,7 @@
 #include "engine/SoundIn.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
+#include "platform/ui/ToolkitFunction.h"
 #include "tests/support/ModalSteps.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
@@ -471,6 +472,10 @@ TEST_F(OverlayDialogsTest, SpinFieldsRefuseATextThatIsNoneOfTheirNumbers)
         }
         return spin;
     };
+    using SetText = void (*)(void*, const char*);
+    const auto setText = platform::ui::ToolkitFunction<SetText>("gtk_entry_set_text");
+    ASSERT_TRUE(setText);
+    std::string shown;
     for (const Field& field : fields)
         for (const std::string& typed : {std::string(field.above), std::string("0"), std::string("-3"),
                                          std::string("2.5"), std::string("abc"), std::string()})
@@ -484,7 +489,10 @@ TEST_F(OverlayDialogsTest, SpinFieldsRefuseATextThatIsNoneOfTheirNumbers)
                      {
                          if (wxSpinCtrl* spin = spinOf(field, dialog))
                          {
-                             spin->SetValue(wxString::FromUTF8(typed));
+                             // The field's text as typing leaves it (the field takes digits and
+                             // signs only); the toolkit's own setter would put the nearest number.
+                             setText(spin->GetHandle(), typed.c_str());
+                             shown = spin->GetTextValue().utf8_string();
                              EXPECT_TRUE(Press(dialog, wxID_OK));
                          }
                      }),
@@ -494,7 +502,7 @@ TEST_F(OverlayDialogsTest, SpinFieldsRefuseATextThatIsNoneOfTheirNumbers)
                          EXPECT_EQ(m_boxes, std::vector<std::string>{field.message});
                          if (wxSpinCtrl* spin = spinOf(field, dialog))
                          {
-                             EXPECT_EQ(spin->GetTextValue().utf8_string(), typed) << "the text was replaced";
+                             EXPECT_EQ(spin->GetTextValue().utf8_string(), shown) << "the text was replaced";
                              EXPECT_TRUE(Press(dialog, wxID_CANCEL));
                          }
                      })});
