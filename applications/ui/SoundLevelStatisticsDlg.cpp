@@ -272,12 +272,14 @@ void CSoundLevelStatisticsDlg::ApplyScale(double pixelsPerInch)
     m_layoutSize =
         DialogUnitsToPixels({0, 0, 0, m_template.cx, m_template.cy}, m_scaler.GetBaseX(), m_scaler.GetBaseY())
             .GetSize();
+    m_askedHeights.push_back(m_layoutSize.y);
 }
 
 void CSoundLevelStatisticsDlg::LayOutAt(const wxSize& client)
 {
     if (m_baseClient.y <= 0 || m_template.cx <= 0 || m_template.cy <= 0)
         return;
+    m_askedHeights.clear();
     ApplyScaleWithin(kBaseSize * client.y / m_baseClient.y, client);
     // Dialog units to pixels of this client size; a control's far edge is placed like its near one,
     // so that neighbours meet as in the layout.
@@ -293,6 +295,7 @@ void CSoundLevelStatisticsDlg::LayOutAt(const wxSize& client)
                              y(item.y + item.cy) - y(item.y));
     m_bApplying = false;
     m_layoutSize = client;
+    m_askedHeights.push_back(client.y);
 }
 
 wxSize CSoundLevelStatisticsDlg::ScreenRoom() const
@@ -343,10 +346,15 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
         return;
     // The toolkit reports the size a scaling asked for later on: only a size the user gave
     // scales again. A report of a size the zoom asked for on its way to the one that fits
-    // (late, on a busy machine) would otherwise scale the window past the screen.
+    // (late, on a busy machine) would otherwise scale the window past the screen, or back to the
+    // shape its font alone gives.
     const int height = GetClientSize().y;
-    if (height > 0 && std::abs(height - ScaledLayoutSize().y) > kSizeTolerance)
-        ApplyScaleWithin(kBaseSize * height / m_baseClient.y, ScreenRoom());
+    const auto asked = [height](int other) { return std::abs(height - other) <= kSizeTolerance; };
+    if (height <= 0 || asked(ScaledLayoutSize().y) ||
+        std::any_of(m_askedHeights.begin(), m_askedHeights.end(), asked))
+        return;
+    m_askedHeights.clear();
+    ApplyScaleWithin(kBaseSize * height / m_baseClient.y, ScreenRoom());
 }
 
 void CSoundLevelStatisticsDlg::PlaceAt(const wxPoint& position)

@@ -104,6 +104,9 @@ private:
     std::array<wxTimer, 3> m_timers;
     wxSize m_baseClient;
     wxSize m_layoutSize;
+    // The client heights the scalings since the last zoom or resize by the user asked for: the
+    // toolkit reports them late, one after another, on a busy machine.
+    std::vector<int> m_askedHeights;
     bool m_bApplying = false;
     int m_nTimerPace = -1;  // 1 running, 0 not, -1 before the first pacing
     bool m_bPlaced = false;
