@@ -15,7 +15,8 @@ inline constexpr double kLowestShownLevel = -200.0;
 inline constexpr double kHighestShownLevel = 200.0;
 bool IsShownLevel(double level);
 
-// "-12.3dB" for levels strictly between -200 and 200 dB, else "-- dB" (also for NaN).
+// "-12.3dB" for levels strictly between -200 and 200 dB, else "-- dB" (also for NaN). A level or
+// difference that rounds to zero has no sign ("0.0dB"); so has the number below.
 std::string FormatDb(double level);
 
 // "-12.3" for levels strictly between -200 and 200 dB, else "--" (also for NaN).

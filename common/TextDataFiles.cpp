@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -269,13 +270,14 @@ int ReadFloatPairs(const std::filesystem::path& path, std::span<float> first, st
     std::string line;
     while (stored < capacity && ReadLinePiece(file, line))
     {
+        // "nan" and "inf" read as numbers but stand for none: such a line is skipped as well.
         std::size_t used = 0;
         const double a = platform::ParseDouble(line, &used);
-        if (used == 0)
+        if (used == 0 || !std::isfinite(a))
             continue;
         std::size_t usedSecond = 0;
         const double b = platform::ParseDouble(std::string_view(line).substr(used), &usedSecond);
-        if (usedSecond == 0)
+        if (usedSecond == 0 || !std::isfinite(b))
             continue;
         first[stored] = ToFloat(a);
         second[stored] = ToFloat(b);

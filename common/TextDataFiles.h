@@ -38,9 +38,9 @@ int ReadStringList(const std::filesystem::path& path, std::vector<std::string>& 
 // values.size() of them. Returns the count stored, -1 when the file cannot be opened.
 int ReadFloatList(const std::filesystem::path& path, std::span<float> values);
 
-// One pair per line; lines without two leading numbers (headings, comments, blank lines) are
-// skipped. Stores at most as many pairs as the smaller array holds. Returns the count of pairs,
-// -1 when the file cannot be opened.
+// One pair per line; lines without two leading finite numbers (headings, comments, blank lines,
+// "nan" or "inf") are skipped. Stores at most as many pairs as the smaller array holds. Returns the count of
+// pairs, -1 when the file cannot be opened.
 int ReadFloatPairs(const std::filesystem::path& path, std::span<float> first, std::span<float> second);
 
 // Numbers taken three at a time up to the first text that is not a number; an incomplete last

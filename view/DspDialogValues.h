@@ -12,7 +12,14 @@ struct HumFilterValues
     int enable = 0;
     double baseFrequency = 50.0;
     double maxFrequency = 800.0;
+    // The input's rate the filter works at (not edited).
+    double sampleRate = 48000.0;
 };
+
+// The hum filter suppresses the lines at the base frequency and its multiples up to the maximum
+// frequency, below half the sample rate. The message that refuses values that put no line there (a
+// base of 0, above the maximum frequency, or at or above half the rate); empty when they do.
+std::string HumNoLineMessage(const HumFilterValues& values);
 
 // The hum filter needs a frequency resolution of a tenth of its base frequency. When the FFT at
 // this rate is coarser, returns the message that asks for a larger FFT size (the next power of two

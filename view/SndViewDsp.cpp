@@ -32,6 +32,20 @@ std::string HumResolutionMessage(double sampleRate, int fftSize, double baseFreq
     return text;
 }
 
+std::string HumNoLineMessage(const HumFilterValues& values)
+{
+    const double nyquist = 0.5 * values.sampleRate;
+    if (values.baseFrequency > 0.0 && values.baseFrequency <= values.maxFrequency &&
+        values.baseFrequency < nyquist)
+        return {};
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The base frequency must lie above 0 Hz, at or below the maximum frequency and below half "
+                  "the sample rate (%.0f Hz): else the filter suppresses no line.",
+                  nyquist);
+    return text;
+}
+
 std::vector<double> FilterbankCentres(bool thirdOctave)
 {
     if (thirdOctave)
@@ -179,7 +193,8 @@ void CSndView::OnHumFilter()
 {
     if (!m_pWindow)
         return;
-    HumFilterValues values{m_engine.m_bHumSuppression, m_engine.m_dHumFundamental, m_engine.m_dHumUpperLimit};
+    HumFilterValues values{m_engine.m_bHumSuppression, m_engine.m_dHumFundamental, m_engine.m_dHumUpperLimit,
+                           static_cast<double>(m_engine.m_nSampleRate)};
     if (!m_pWindow->EditHumFilter(values))
         return;
     const std::string message =

@@ -375,8 +375,9 @@ bool CImpactSoundDlg::ReadFields()
     double temperature = 0.0;
     double humidity = 0.0;
     int number = 0;
-    if (!dialog_fields::ReadAnyNumber(m_pTemperature, "Temperatur", temperature) ||
-        !dialog_fields::ReadAnyNumber(m_pHumidity, "Luftfeuchtigkeit", humidity) ||
+    if (!dialog_fields::ReadNumber(m_pTemperature, "Temperatur", kMinTemperature, kMaxTemperature,
+                                   temperature) ||
+        !dialog_fields::ReadNumber(m_pHumidity, "Luftfeuchtigkeit", kMinHumidity, kMaxHumidity, humidity) ||
         !dialog_fields::ReadInteger(m_pSampleNumber, "Probe #", 0, kMaxSampleNumber, number))
         return false;
     m_dTemperature = temperature;

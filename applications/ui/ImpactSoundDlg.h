@@ -40,6 +40,12 @@ public:
     static constexpr int kTempFolder = 1006;
     static constexpr double kRecordingSeconds = 1800.0;
     static constexpr unsigned kMaxSampleNumber = 10000000;
+    // The room's air as a measurement can find it: relative humidity in per cent, temperature in
+    // degrees Celsius (a cold building site to a hot attic).
+    static constexpr double kMinHumidity = 0.0;
+    static constexpr double kMaxHumidity = 100.0;
+    static constexpr double kMinTemperature = -20.0;
+    static constexpr double kMaxTemperature = 50.0;
     static constexpr int kSampleButtons = 6;
 
     // Control ids.

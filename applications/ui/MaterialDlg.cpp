@@ -43,8 +43,10 @@ CMaterialDlg::CMaterialDlg(wxWindow* parent, const std::vector<double>& frequenc
     bands->Add(new wxStaticText(this, kIdDeltaLCaption, "Delta L [dB]"));
     for (std::size_t i = 0; i < frequencies.size(); ++i)
     {
-        bands->Add(new wxStaticText(this, wxID_ANY, Wx(platform::FormatC("%.0f", frequencies[i]))), 0,
+        const std::string frequency = platform::FormatC("%.0f", frequencies[i]);
+        bands->Add(new wxStaticText(this, wxID_ANY, Wx(frequency)), 0,
                    wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT);
+        m_bandNames.push_back("Delta L at " + frequency + " Hz");
         auto* edit =
             new wxTextCtrl(this, kIdFirstBand + static_cast<int>(i), "", wxDefaultPosition, wxSize(70, -1));
         m_pBandEdits.push_back(edit);
@@ -71,7 +73,7 @@ bool CMaterialDlg::TransferDataFromWindow()
         return false;
     std::vector<double> values(m_pBandEdits.size(), 0.0);
     for (std::size_t i = 0; i < m_pBandEdits.size(); ++i)
-        if (!dialog_fields::ReadAnyNumber(m_pBandEdits[i], "Delta L", values[i]))
+        if (!dialog_fields::ReadAnyNumber(m_pBandEdits[i], m_bandNames[i], values[i]))
             return false;
     m_strName = m_pName->GetValue().utf8_string();
     m_nDeltaLw = deltaLw;

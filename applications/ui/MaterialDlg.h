@@ -28,7 +28,7 @@ public:
 
     bool TransferDataToWindow() override;
     // Reads every field; an entry that is no number (or a Delta_Lw outside 0..40) is refused with
-    // a message and the dialog stays open.
+    // a message naming the field (a band by its frequency) and the dialog stays open.
     bool TransferDataFromWindow() override;
 
     std::string m_strName;
@@ -39,4 +39,6 @@ private:
     wxTextCtrl* m_pName = nullptr;
     wxTextCtrl* m_pDeltaLw = nullptr;
     std::vector<wxTextCtrl*> m_pBandEdits;
+    // "Delta L at 500 Hz": the band's name in a message about its edit.
+    std::vector<std::string> m_bandNames;
 };

@@ -5,11 +5,13 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/SpinText.h"
 #include "texts/TextTable.h"
 
 bool RefuseEntry(wxWindow* control, const std::string& message)
@@ -18,7 +20,7 @@ bool RefuseEntry(wxWindow* control, const std::string& message)
     const std::string caption = top != nullptr ? top->GetLabel().utf8_string() : std::string();
     platform::ui::ShowMessageBox(message, caption, wxOK | wxICON_EXCLAMATION, top);
     control->SetFocus();
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(control))
+    if (auto* edit = dynamic_cast<wxTextEntry*>(control))
         edit->SelectAll();
     return false;
 }
@@ -41,6 +43,24 @@ bool ReadDoubleEntry(wxTextCtrl* edit, double& value)
     if (text.empty() || used != text.size() || !std::isfinite(read))
         return RefuseEntry(edit, "Please enter a number.");
     value = read;
+    return true;
+}
+
+wxSpinCtrl* NewSpinEntry(wxWindow* parent, int id, int min, int max, int initial)
+{
+    auto* spin = new wxSpinCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                                min, max, initial);
+    platform::ui::KeepTypedSpinText(*spin);
+    return spin;
+}
+
+bool ReadSpinEntry(wxSpinCtrl* spin, int& value)
+{
+    long long read = 0;
+    if (!platform::ui::ParseSpinText(spin->GetTextValue().utf8_str(), read) || read < spin->GetMin() ||
+        read > spin->GetMax())
+        return RefuseEntry(spin, platform::IntegerRangeMessage(spin->GetMin(), spin->GetMax()));
+    value = static_cast<int>(read);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class wxSpinCtrl;
 class wxTextCtrl;
 class wxWindow;
 
@@ -13,6 +14,15 @@ bool RefuseEntry(wxWindow* control, const std::string& message);
 
 // A finite number ("Please enter a number." otherwise); surrounding blanks are ignored.
 bool ReadDoubleEntry(wxTextCtrl* edit, double& value);
+
+// A spin field for the whole numbers from min to max, shown with `initial`. A typed text that is
+// not one of them stays as typed (the toolkit would put the nearest bound in its place without a
+// word) for ReadSpinEntry to refuse.
+wxSpinCtrl* NewSpinEntry(wxWindow* parent, int id, int min, int max, int initial);
+
+// The whole number typed or stepped into a spin field made by NewSpinEntry, within the field's
+// range ("Please enter an integer between <min> and <max>." otherwise).
+bool ReadSpinEntry(wxSpinCtrl* spin, int& value);
 
 // The text without surrounding blanks, tabs and line ends.
 std::string TrimmedEntry(wxTextCtrl* edit);

@@ -1,7 +1,7 @@
 // The filter designer of the DSP menu as a person meets it: Tessarin measuring a 1 kHz sine from
 // ALSA's file device on a desktop of its own, "DSP > Filter #1" chosen, the fields typed and OK
 // clicked through the X server. Values that make no filter are refused with a box that says why,
-// and the designer stays open on them.
+// and the designer stays open on them; so does the hum filter's dialog.
 #include "dsp/DesignedFilter.h"
 #include "tests/app/TessarinDesktopFixture.h"
 
@@ -27,16 +27,16 @@ class FilterDesignerDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
     // Clicks into the field, selects what it holds and types the text over it (an empty text clears it).
-    void Type(const std::string& label, const std::string& text)
+    void Type(const std::string& label, const std::string& text, const std::string& window = kDesigner)
     {
-        const auto field = testsupport::FieldBeside(m_desktop, label, kDesigner);
+        const auto field = testsupport::FieldBeside(m_desktop, label, window);
         if (!field)
         {
             std::string shown;
             for (const DesktopControl& control : m_desktop.Controls())
-                if (control.window == kDesigner)
+                if (control.window == window)
                     shown += control.type + " '" + control.name + "' " + std::to_string(control.y) + "\n";
-            FAIL() << "no field beside " << label << "; the designer shows\n" << shown;
+            FAIL() << "no field beside " << label << "; the window shows\n" << shown;
         }
         m_desktop.Click(field->CenterX(), field->CenterY());
         m_desktop.Key("ctrl+a");
@@ -157,6 +157,55 @@ TEST_F(FilterDesignerDesktopTest, AFreeFilterTheNewRateCannotCarryIsNamedOnceAnd
     EXPECT_TRUE(waitPeak([&](double db) { return db < tone - 40.0; }))
         << ReadoutValue(kReadout, "Peak", "Value");
     EXPECT_FALSE(Shows("cannot be designed"));
+}
+
+// A hum filter switched on with a base frequency that puts no line below its maximum frequency and
+// half the rate is refused saying so, and the dialog stays; values that suppress lines are taken.
+// Such a filter was switched on and suppressed nothing without a word.
+TEST_F(FilterDesignerDesktopTest, AHumFilterThatSuppressesNoLineIsRefused)
+{
+    constexpr const char* kHum = "Hum Filter";
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "Hum"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kHum).has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("Enable Hum Filter", kHum));
+
+    // The program opens its input at 44100 Hz.
+    const std::string refusal =
+        "The base frequency must lie above 0 Hz, at or below the maximum frequency and "
+        "below half the sample rate (22050 Hz)";
+    struct Case
+    {
+        const char* what;
+        const char* base;
+        const char* maximum;
+    };
+    const Case cases[] = {
+        {"base 0", "0", "800"},
+        {"base above the maximum frequency", "1000", "800"},
+        {"base above half the rate", "30000", "1000000"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Type("base frequency [Hz]", c.base, kHum));
+        ASSERT_NO_FATAL_FAILURE(Type("maximum frequency [Hz]", c.maximum, kHum));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", kHum));
+        ASSERT_TRUE(testsupport::WaitText(m_desktop, refusal).has_value())
+            << "no refusal; the dialog " << (m_desktop.WaitWindowGone(kHum, 1s) ? "closed" : "stays");
+        m_desktop.Key("Return");
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(refusal); }));
+        EXPECT_TRUE(m_desktop.WaitControl("Enable Hum Filter", kHum, 2000ms).has_value())
+            << "the dialog closed";
+    }
+
+    // Lines at 50 Hz and its multiples up to 800 Hz are taken.
+    ASSERT_NO_FATAL_FAILURE(Type("base frequency [Hz]", "50", kHum));
+    ASSERT_NO_FATAL_FAILURE(Type("maximum frequency [Hz]", "800", kHum));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kHum));
+    EXPECT_TRUE(m_desktop.WaitWindowGone(kHum));
+    EXPECT_FALSE(Shows(refusal));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 }  // namespace

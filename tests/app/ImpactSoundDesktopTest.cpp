@@ -1,9 +1,11 @@
 // The impact-sound panel as a person uses it: Tessarin started on a desktop of its own measuring a
 // sine from ALSA's file device, the panel opened through Presets > Impact sound, a sample loaded by
 // its button, and the panel's commands clicked through the X server. A sample file the disk does not
-// take (a folder stands in its place) is told to the user, not passed over in silence.
+// take (a folder stands in its place) is told to the user, not passed over in silence; a room's air
+// no room has and a band's value that is no number are refused, naming the field.
 #include "applications/ImpactSound.h"
 #include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,37 @@ protected:
         m_desktop.Key("ctrl+a");
         m_desktop.Type(number);
     }
+    // Writes sample 0 ("Kork") and loads it by its button.
+    void LoadKork()
+    {
+        CMaterialSample kork;
+        kork.m_strName = "Kork";
+        std::filesystem::create_directories(Folder());
+        ASSERT_TRUE(kork.SaveToIni(SampleFile().string(), ""));
+        ASSERT_TRUE(Launch());
+        ASSERT_NO_FATAL_FAILURE(OpenPanel());
+        ASSERT_TRUE(m_desktop.ClickControl("Kork", kPanel));
+        m_desktop.Settle(700ms);
+        ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#0 ")) << "sample 0 is not loaded";
+    }
+    std::filesystem::path SampleFile() const { return Folder() / "Material_0.cfg"; }
+    // Types the text into the edit beside the label of the window.
+    void TypeBeside(const std::string& label, const std::string& window, const std::string& text)
+    {
+        const auto edit = testsupport::FieldBeside(m_desktop, label, window);
+        ASSERT_TRUE(edit) << "no edit beside " << label;
+        m_desktop.Click(edit->CenterX(), edit->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(text);
+    }
+    // Waits for the message, closes it with OK and waits until it has gone.
+    void ExpectMessage(const std::string& text)
+    {
+        const auto message = testsupport::WaitText(m_desktop, text);
+        ASSERT_TRUE(message) << "no message \"" << text << "\"";
+        ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
+        ASSERT_TRUE(testsupport::DesktopSession::WaitUntil([&] { return !Shows(text); }));
+    }
     // Waits for the message that names the file as not written and closes it with OK.
     void ExpectNotWritten(const std::filesystem::path& file)
     {
@@ -75,18 +108,9 @@ protected:
 // be written, and the refused place is left as it was.
 TEST_F(ImpactSoundDesktopTest, ASampleFileTheDiskRefusesIsTold)
 {
-    CMaterialSample kork;
-    kork.m_strName = "Kork";
-    std::filesystem::create_directories(Folder());
-    ASSERT_TRUE(kork.SaveToIni((Folder() / "Material_0.cfg").string(), ""));
     // Sample 3's file cannot be replaced: a folder has its name.
     ASSERT_TRUE(std::filesystem::create_directories(Folder() / "Material_3.cfg"));
-
-    ASSERT_TRUE(Launch());
-    ASSERT_NO_FATAL_FAILURE(OpenPanel());
-    ASSERT_TRUE(m_desktop.ClickControl("Kork", kPanel));
-    m_desktop.Settle(700ms);
-    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#0 ")) << "sample 0 is not loaded";
+    ASSERT_NO_FATAL_FAILURE(LoadKork());
 
     // The loaded sample's file goes; a folder takes its place.
     std::filesystem::remove(Folder() / "Material_0.cfg");
@@ -104,6 +128,73 @@ TEST_F(ImpactSoundDesktopTest, ASampleFileTheDiskRefusesIsTold)
     ASSERT_NO_FATAL_FAILURE(ExpectNotWritten(Folder() / "Material_3.cfg"));
     EXPECT_TRUE(std::filesystem::is_directory(Folder() / "Material_3.cfg"));
     EXPECT_TRUE(m_desktop.Screenshot(Picture("impact-sound-refused.png")));
+}
+
+// Air no measurement room has (150 % humidity, -500 degC) is refused by Kalibrieren with the field's
+// range, and the sample's file stays as it was; air a room has is then taken into the file. Any
+// number was taken and written into the sample and its reports.
+TEST_F(ImpactSoundDesktopTest, AirNoRoomHasIsRefusedWithTheFieldsRange)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadKork());
+    const std::string before = testsupport::ReadBytes(SampleFile());
+    struct Entry
+    {
+        const char* temperature;
+        const char* humidity;
+        const char* message;
+    };
+    const Entry refused[] = {
+        {"20", "150", "Luftfeuchtigkeit: please enter a number between 0 and 100."},
+        {"20", "-1", "Luftfeuchtigkeit: please enter a number between 0 and 100."},
+        {"-500", "40", "Temperatur: please enter a number between -20 and 50."},
+        {"51", "40", "Temperatur: please enter a number between -20 and 50."},
+    };
+    for (const Entry& entry : refused)
+    {
+        SCOPED_TRACE(std::string(entry.temperature) + " degC, " + entry.humidity + " %");
+        ASSERT_NO_FATAL_FAILURE(TypeBeside("Temperatur [°C]", kPanel, entry.temperature));
+        ASSERT_NO_FATAL_FAILURE(TypeBeside("Luftfeuchtigkeit [%]", kPanel, entry.humidity));
+        ASSERT_TRUE(m_desktop.ClickControl("Kalibrieren", kPanel));
+        ASSERT_NO_FATAL_FAILURE(ExpectMessage(entry.message));
+        EXPECT_EQ(testsupport::ReadBytes(SampleFile()), before) << "the sample's file changed";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(TypeBeside("Temperatur [°C]", kPanel, "-5.5"));
+    ASSERT_NO_FATAL_FAILURE(TypeBeside("Luftfeuchtigkeit [%]", kPanel, "95"));
+    ASSERT_TRUE(m_desktop.ClickControl("Kalibrieren", kPanel));
+    EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
+        [&]
+        {
+            const std::string now = testsupport::ReadBytes(SampleFile());
+            return now.find("Temperature=-5.500000") != std::string::npos &&
+                   now.find("Humidity=95.000000") != std::string::npos;
+        }))
+        << testsupport::ReadBytes(SampleFile());
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// A band value of the Material dialog (Edit) that is no number is refused naming the band by its
+// frequency, and the dialog stays; the message said "Delta L" of sixteen bands.
+TEST_F(ImpactSoundDesktopTest, ABadBandValueOfTheMaterialDialogNamesItsBand)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadKork());
+    const std::string before = testsupport::ReadBytes(SampleFile());
+    ASSERT_TRUE(m_desktop.ClickControl("Edit", kPanel));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Material"));
+    for (const char* band : {"500", "3150"})
+    {
+        SCOPED_TRACE(band);
+        ASSERT_NO_FATAL_FAILURE(TypeBeside(band, "Material", "abc"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "Material"));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectMessage("Delta L at " + std::string(band) + " Hz: please enter a number."));
+        ASSERT_TRUE(m_desktop.WaitWindow("Material", 1s)) << "the dialog closed";
+        ASSERT_NO_FATAL_FAILURE(TypeBeside(band, "Material", "1.5"));
+    }
+    ASSERT_TRUE(m_desktop.ClickControl("Cancel", "Material"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Material"));
+    EXPECT_EQ(testsupport::ReadBytes(SampleFile()), before) << "the sample's file changed";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // on a desktop of its own; the live curve stored by the toolbar's "Overlay #1" button, the
 // workspace saved and opened again through the File menu and the stored curve looked for on the
 // screen; a label put on the plot by the right-click menu and read on the black plot background
-// chosen in the "Display properties".
+// chosen in the "Display properties"; overlay numbers typed into the overlay dialogs.
 #include "tests/app/TessarinDesktopFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,64 @@ TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
         << "the label cannot be seen on the black plot: " << light() << " light pixels, " << bare
         << " before it was added";
     EXPECT_TRUE(m_desktop.Screenshot(Picture("plot-label-on-black.png")));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// A number that is no overlay (1 to 10) typed into the overlay field of View > Overlay > "Save to a
+// text file" is refused with a word, the dialog stays and nothing is written; a right one is then
+// taken. The field took 10 for 11 (1 for 0 or a word) without a word, and the next message spoke
+// of that overlay.
+TEST_F(PlotToolsDesktopTest, AnOverlayNumberThatIsNoOverlayIsRefused)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ClickControl("Start", "Halvek"));
+    m_desktop.Settle(2000ms);
+    ASSERT_TRUE(m_desktop.ClickControl("Overlay #1", "Halvek"));
+    ASSERT_TRUE(m_desktop.ClickControl("Stop", "Halvek"));
+
+    const std::filesystem::path file = m_home.File("overlay.txt");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Overlay", "Save to a text file"}, "Halvek - "));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Save"));
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    const auto dialog = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "save"; });
+    ASSERT_TRUE(dialog) << "no overlay dialog after the file dialog";
+    ASSERT_TRUE(m_desktop.WaitFocus(*dialog));
+    const auto field = [&]() -> std::optional<DesktopControl>
+    {
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window == "save" && control.type.find("SpinCtrl") != std::string::npos)
+                return control;
+        return std::nullopt;
+    };
+    const auto typeAndOk = [&](const std::string& typed)
+    {
+        const auto spin = field();
+        ASSERT_TRUE(spin) << "no overlay field";
+        m_desktop.Click(spin->x + 10, spin->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(typed);
+        m_desktop.Settle();
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "save"));
+    };
+    const std::string refusal = "Please enter an integer between 1 and 10.";
+    for (const std::string typed : {"11", "0", "abc"})
+    {
+        SCOPED_TRACE("typed " + typed);
+        ASSERT_NO_FATAL_FAILURE(typeAndOk(typed));
+        ASSERT_TRUE(testsupport::WaitText(m_desktop, refusal))
+            << "no refusal; the dialog " << (m_desktop.WaitWindowGone("save", 1s) ? "closed" : "stays");
+        m_desktop.Key("Return");
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(refusal); }, 5s));
+        EXPECT_TRUE(m_desktop.WaitWindow("save", 1s)) << "the dialog closed on the refusal";
+        EXPECT_FALSE(std::filesystem::exists(file)) << "a file was written";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(typeAndOk("1"));
+    EXPECT_TRUE(m_desktop.WaitWindowGone("save"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }, 5s))
+        << "overlay 1 was not saved";
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

@@ -197,6 +197,31 @@ TEST_F(StatisticsDesktopTest, AReopenedWorkspaceShowsNoFiguresOfTheRunBefore)
     EXPECT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
 }
 
+// A difference of levels that rounds to zero shows without a sign: the sine at 1 kHz has the same
+// level A and C weighted, and "LCeq-LAeq" read "-0.0dB".
+TEST_F(StatisticsDesktopTest, ADifferenceThatRoundsToZeroShowsWithoutASign)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitWindow(kStatistics));
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(WaitLevel("LAeq", kUncalibratedLevel, 0.15)) << Figure("LAeq");
+    ASSERT_TRUE(WaitLevel("LCeq", kUncalibratedLevel, 0.15)) << Figure("LCeq");
+    const auto difference = [&]
+    {
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window == kStatistics && control.name.rfind("LCeq-LAeq: ", 0) == 0)
+                return control.name;
+        return std::string();
+    };
+    // The figures of a few refreshes.
+    for (int look = 0; look < 4; ++look)
+    {
+        m_desktop.Settle(700ms);
+        EXPECT_EQ(difference(), "LCeq-LAeq: 0.0dB")
+            << "LAeq " << Figure("LAeq") << ", LCeq " << Figure("LCeq");
+    }
+}
+
 // A 1 kHz sine whose level steps between two values every few seconds, as the capture device's
 // samples (stereo 16 bits, both channels alike).
 constexpr int kStepRate = 44100;

@@ -35,6 +35,12 @@ TEST_F(NumberTexts, DbTextsWithAndWithoutTheDecimalComma)
     const DbCase cases[] = {
         {-12.34, "-12.3dB", "-12,3dB", "-12.3", "-12,3"},
         {0.0, "0.0dB", "0,0dB", "0.0", "0,0"},
+        // A difference that rounds to zero has no sign.
+        {-0.0, "0.0dB", "0,0dB", "0.0", "0,0"},
+        {-0.01, "0.0dB", "0,0dB", "0.0", "0,0"},
+        {-0.049, "0.0dB", "0,0dB", "0.0", "0,0"},
+        {0.049, "0.0dB", "0,0dB", "0.0", "0,0"},
+        {-0.051, "-0.1dB", "-0,1dB", "-0.1", "-0,1"},
         {94.05, "94.0dB", "94,0dB", "94.0", "94,0"},  // 94.05 is stored just below
         {199.9, "199.9dB", "199,9dB", "199.9", "199,9"},
         {-199.99, "-200.0dB", "-200,0dB", "-200.0", "-200,0"},  // inside the limits, rounded

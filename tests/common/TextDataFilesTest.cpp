@@ -204,6 +204,35 @@ TEST_F(TextDataFiles, PairsReaderSkipsLinesWithoutTwoNumbers)
     EXPECT_FLOAT_EQ(second[2], 0.15f);
 }
 
+// Lines whose numbers are not finite ("nan", "inf", as files made elsewhere may hold) are skipped
+// like lines that do not parse; they read as points without a value.
+TEST_F(TextDataFiles, PairsReaderSkipsLinesWhoseNumbersAreNotFinite)
+{
+    const auto path = m_home.File("foreign.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(path,
+                                        "100 -3.5\n"
+                                        "344.53 nan\n"
+                                        "nan 1\n"
+                                        "400 -inf\n"
+                                        "inf 2\n"
+                                        "500 INF\n"
+                                        "600 NaN\n"
+                                        "-Infinity 4\n"
+                                        "700 1e999\n"
+                                        "1000 -6.25\n"));
+    std::array<float, 10> first{};
+    std::array<float, 10> second{};
+    ASSERT_EQ(ReadFloatPairs(path, first, second), 2);
+    EXPECT_EQ(first[0], 100.0f);
+    EXPECT_EQ(second[0], -3.5f);
+    EXPECT_EQ(first[1], 1000.0f);
+    EXPECT_EQ(second[1], -6.25f);
+
+    const auto only = m_home.File("only-nan.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(only, "1.0e+02 nan\n2.0e+02 -inf\nnan nan\n"));
+    EXPECT_EQ(ReadFloatPairs(only, first, second), 0);
+}
+
 TEST_F(TextDataFiles, PairsReaderTakesCrlfFiles)
 {
     const auto path = m_home.File("windows.txt");

@@ -306,11 +306,13 @@ TEST_F(SndViewOverlays, TextFilesAreCheckedBeforeTheSlotChanges)
     EXPECT_EQ(view.LoadOverlayText(falling, 1, 2, 0), -1);
     EXPECT_EQ(m_frame.CountMessages("Frequency must be monotonic"), 1);
     // A frequency beyond the float range, alone or last, with and without resampling.
-    for (const char* infinite : {"1e39 1\n", "100 1\n2e40 2\n", "100 1\ninf 2\n"})
+    for (const char* infinite : {"1e39 1\n", "100 1\n2e40 2\n"})
         for (int resample : {0, 3})
             EXPECT_EQ(view.LoadOverlayText(WriteFile("infinite.txt", infinite), 1, 2, resample), -1)
                 << infinite << " resample " << resample;
-    EXPECT_EQ(m_frame.CountMessages("Frequency must be monotonic"), 7);
+    EXPECT_EQ(m_frame.CountMessages("Frequency must be monotonic"), 5);
+    // A file of lines whose numbers are not finite holds no data.
+    EXPECT_EQ(view.LoadOverlayText(WriteFile("nan.txt", "100 nan\ninf 2\n200 -inf\n"), 1, 0, 0), -1);
     EXPECT_EQ(view.LoadOverlayText(WriteFile("empty.txt", "nothing here\n"), 1, 2, 0), -1);
     EXPECT_EQ(view.LoadOverlayText((m_dir / "missing.txt").string(), 1, 2, 0), -1);
     EXPECT_EQ(Slot(0, 1).m_Curve.m_nCount, 3);
@@ -322,6 +324,35 @@ TEST_F(SndViewOverlays, TextFilesAreCheckedBeforeTheSlotChanges)
     EXPECT_FLOAT_EQ(Slot(0, 2).m_Curve.m_pY[1], 2.0f);
     EXPECT_EQ(view.LoadOverlayText(linear, 2, 2, 0), 2);
     EXPECT_FLOAT_EQ(Slot(0, 2).m_Curve.m_pY[1], 200.0f);
+}
+
+// A file made elsewhere with "nan" and "inf" among its points loads the finite points only: the
+// others became points without a value (a gap in the curve, and a curve that cannot be saved or
+// averaged with others).
+TEST_F(SndViewOverlays, PointsThatAreNotFiniteAreLeftOutOfALoadedOverlay)
+{
+    CSndView& view = MakeSpectrumView();
+    // Levels only, and frequencies as well (an infinite frequency refused the whole file).
+    for (const char* text : {"Hz dB\n100 -6\n200 nan\n400 inf\n800 -inf\n1000 20\n",
+                             "Hz dB\n100 -6\n200 nan\ninf 20\n400 inf\nnan 3\n1000 20\n"})
+        for (const int resample : {0, 3})
+        {
+            SCOPED_TRACE(std::string(text) + " resample " + std::to_string(resample));
+            const std::string path = WriteFile("foreign.txt", text);
+            ASSERT_GT(view.LoadOverlayText(path, 1, 0, resample), 0);
+            const Ccurve_data& data = Slot(0, 1).m_Curve;
+            ASSERT_GE(data.m_nCount, 2);
+            for (int i = 0; i < data.m_nCount; ++i)
+            {
+                EXPECT_TRUE(std::isfinite(data.m_pX[static_cast<std::size_t>(i)])) << i;
+                EXPECT_TRUE(std::isfinite(data.m_pY[static_cast<std::size_t>(i)])) << i;
+            }
+            EXPECT_FLOAT_EQ(data.m_pX.front(), 100.0f);
+            EXPECT_NEAR(data.m_pY.front(), std::pow(10.0, -6.0 / 20.0), 1e-6);
+            EXPECT_NEAR(data.m_pY[static_cast<std::size_t>(data.m_nCount - 1)], 10.0, 0.3);
+            if (resample == 0)
+                EXPECT_EQ(data.m_nCount, 2);
+        }
 }
 
 TEST_F(SndViewOverlays, ShortLimitFilesBecomeFiveHundredTwelveLogarithmicPoints)

@@ -90,6 +90,8 @@ bool Parse(const wxString& text, double& value)
     return end && *end == '\0' && errno == 0 && std::isfinite(value);
 }
 
+}  // namespace
+
 bool Refuse(wxTextCtrl* edit, const std::string& message)
 {
     platform::ui::ShowMessageBox(message, "Halvek", wxOK | wxICON_EXCLAMATION, wxGetTopLevelParent(edit));
@@ -97,8 +99,6 @@ bool Refuse(wxTextCtrl* edit, const std::string& message)
     edit->SelectAll();
     return false;
 }
-
-}  // namespace
 
 bool ReadNumber(wxTextCtrl* edit, const std::string& field, double minimum, double maximum, double& value)
 {

@@ -45,6 +45,8 @@ bool ReadInteger(wxTextCtrl* edit, const std::string& field, long long minimum, 
                  int& value);
 // Any finite number.
 bool ReadAnyNumber(wxTextCtrl* edit, const std::string& field, double& value);
+// Tells the user `message`, puts the focus on the edit and returns false.
+bool Refuse(wxTextCtrl* edit, const std::string& message);
 // Tells the user that the number in `edit` (the field `field`) must lie below the one of the field
 // `upper`, puts the focus on the edit and returns false; true when it does.
 bool CheckBelow(wxTextCtrl* edit, const std::string& field, double value, const std::string& upper,

@@ -65,6 +65,10 @@ bool CHumFilterDlg::TransferDataFromWindow()
         !ReadNumber(m_pMaximum, Text("maximum frequency"), 0.0, 1e9, values.maxFrequency))
         return false;
     values.enable = m_pEnable->GetValue() ? 1 : 0;
+    // A filter switched on must suppress a line, as a designed filter must be one.
+    const std::string noLine = values.enable != 0 ? HumNoLineMessage(values) : std::string();
+    if (!noLine.empty())
+        return Refuse(m_pBase, noLine);
     m_values = values;
     return true;
 }

@@ -33,12 +33,10 @@ CDynamicOverlayDlg::CDynamicOverlayDlg(wxWindow* parent)
 {
     auto* grid = new wxFlexGridSizer(2);
     AddLabel(this, grid, GetText(kTextChannel));
-    m_pChannel = new wxSpinCtrl(this, kIdChannel, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 1, kMaxChannel, 1);
+    m_pChannel = NewSpinEntry(this, kIdChannel, 1, kMaxChannel, 1);
     grid->Add(m_pChannel, 0, wxALL, 4);
     AddLabel(this, grid, GetTextCapitalized(kTextOverlay));
-    m_pOverlay = new wxSpinCtrl(this, kIdOverlay, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 1, CViewSettings::kOverlayCount, 1);
+    m_pOverlay = NewSpinEntry(this, kIdOverlay, 1, CViewSettings::kOverlayCount, 1);
     grid->Add(m_pOverlay, 0, wxALL, 4);
     AddLabel(this, grid, GetText(kTextFrequency) + " (Hz)");
     m_pFrequency = new wxTextCtrl(this, kIdFrequency, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
@@ -67,9 +65,10 @@ bool CDynamicOverlayDlg::TransferDataToWindow()
     return true;
 }
 
-bool CDynamicOverlayDlg::ReadNumbers(double& frequency, double& offset)
+bool CDynamicOverlayDlg::ReadNumbers(int& channel, int& overlay, double& frequency, double& offset)
 {
-    if (!ReadDoubleEntry(m_pFrequency, frequency))
+    if (!ReadSpinEntry(m_pChannel, channel) || !ReadSpinEntry(m_pOverlay, overlay) ||
+        !ReadDoubleEntry(m_pFrequency, frequency))
         return false;
     if (frequency <= 0)
         return RefuseEntry(m_pFrequency, "Please enter a frequency above 0 Hz.");
@@ -78,19 +77,23 @@ bool CDynamicOverlayDlg::ReadNumbers(double& frequency, double& offset)
 
 bool CDynamicOverlayDlg::Validate()
 {
+    int channel = 0;
+    int overlay = 0;
     double frequency = 0;
     double offset = 0;
-    return ReadNumbers(frequency, offset);
+    return ReadNumbers(channel, overlay, frequency, offset);
 }
 
 bool CDynamicOverlayDlg::TransferDataFromWindow()
 {
+    int channel = 0;
+    int overlay = 0;
     double frequency = 0;
     double offset = 0;
-    if (!ReadNumbers(frequency, offset))
+    if (!ReadNumbers(channel, overlay, frequency, offset))
         return false;
-    m_values.m_nChannel = m_pChannel->GetValue();
-    m_values.m_nOverlay = m_pOverlay->GetValue();
+    m_values.m_nChannel = channel;
+    m_values.m_nOverlay = overlay;
     m_values.m_bEnable = m_pActive->GetValue() ? 1 : 0;
     m_values.m_dFrequency = frequency;
     m_values.m_dOffset = offset;

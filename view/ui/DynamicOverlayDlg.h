@@ -38,5 +38,5 @@ public:
     wxTextCtrl* m_pOffset = nullptr;     // dB
 
 private:
-    bool ReadNumbers(double& frequency, double& offset);
+    bool ReadNumbers(int& channel, int& overlay, double& frequency, double& offset);
 };

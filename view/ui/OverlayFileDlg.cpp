@@ -32,8 +32,7 @@ COverlayFileDlg::COverlayFileDlg(wxWindow* parent, const std::string& caption,
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(overlayLabel)), 0,
              wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    m_pOverlay = new wxSpinCtrl(this, kIdOverlay, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 1, CViewSettings::kOverlayCount, 1);
+    m_pOverlay = NewSpinEntry(this, kIdOverlay, 1, CViewSettings::kOverlayCount, 1);
     row->Add(m_pOverlay, 0);
     sizer->Add(row, 0, wxALL, 10);
 
@@ -63,7 +62,10 @@ bool COverlayFileDlg::TransferDataToWindow()
 
 bool COverlayFileDlg::TransferDataFromWindow()
 {
-    m_values.m_nOverlay = m_pOverlay->GetValue();
+    int overlay = 0;
+    if (!ReadSpinEntry(m_pOverlay, overlay))
+        return false;
+    m_values.m_nOverlay = overlay;
     for (std::size_t i = 0; i < m_pFormats.size(); ++i)
         if (m_pFormats[i]->GetValue())
             m_values.m_nFormat = static_cast<int>(i);

@@ -59,8 +59,7 @@ CSelectOverlayDlg::CSelectOverlayDlg(wxWindow* parent, const SelectOverlayValues
                                Wx(platform::FormatC(GetText(kTextStoreTo).c_str(), GetText(kTextData).c_str(),
                                                     target.c_str()))),
               0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
-    m_pOverlay = new wxSpinCtrl(this, kIdOverlay, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 1, CViewSettings::kOverlayCount, 1);
+    m_pOverlay = NewSpinEntry(this, kIdOverlay, 1, CViewSettings::kOverlayCount, 1);
     grid->Add(m_pOverlay, 0, wxALL, 4);
     const std::string curve = GetText(kTextCurve);
     m_pCurve = AddList(this, grid, kIdCurve, platform::FormatC(GetText(kTextSelect).c_str(), curve.c_str()),
@@ -95,16 +94,18 @@ bool CSelectOverlayDlg::TransferDataToWindow()
 
 bool CSelectOverlayDlg::Validate()
 {
+    int overlay = 0;
     double constant = 0;
-    return ReadDoubleEntry(m_pConstant, constant);
+    return ReadSpinEntry(m_pOverlay, overlay) && ReadDoubleEntry(m_pConstant, constant);
 }
 
 bool CSelectOverlayDlg::TransferDataFromWindow()
 {
+    int overlay = 0;
     double constant = 0;
-    if (!ReadDoubleEntry(m_pConstant, constant))
+    if (!ReadSpinEntry(m_pOverlay, overlay) || !ReadDoubleEntry(m_pConstant, constant))
         return false;
-    m_values.m_nOverlay = m_pOverlay->GetValue();
+    m_values.m_nOverlay = overlay;
     // A list without a selection (an empty list) keeps the preselection.
     if (m_pCurve->GetSelection() >= 0)
         m_values.m_nCurve = m_pCurve->GetSelection();

@@ -7,6 +7,7 @@
 #include "display/ui/RiaaFilterDlg.h"
 #include "dsp/DesignedFilter.h"
 #include "engine/SoundIn.h"
+#include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/ModalSteps.h"
@@ -325,6 +326,34 @@ TEST_F(DspDialogsTest, HumFilterAsksForAFinerResolution)
     EXPECT_EQ(m_engine.m_dHumFundamental, 50.0);
     EXPECT_EQ(m_engine.m_dHumUpperLimit, 1000.0);
     EXPECT_TRUE(view.IsCommandChecked(view_command::kHumFilter));
+}
+
+// Hum: a base frequency that puts no line at or below the maximum frequency and below half the rate
+// makes no filter.
+TEST_F(DspDialogsTest, HumFilterWithoutALineIsRefused)
+{
+    struct Case
+    {
+        double rate;
+        double base;
+        double maximum;
+        bool refused;
+    };
+    const Case cases[] = {
+        {44100, 50, 800, false},    {44100, 800, 800, false},  {44100, 22049, 1e9, false},
+        {48000, 23000, 1e9, false}, {44100, 0, 800, true},     {44100, 801, 800, true},
+        {44100, 22050, 1e9, true},  {44100, 30000, 1e9, true}, {96000, 50000, 1e9, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string message = HumNoLineMessage({1, c.base, c.maximum, c.rate});
+        EXPECT_EQ(!message.empty(), c.refused)
+            << c.rate << " Hz, base " << c.base << ", maximum " << c.maximum;
+        if (c.refused)
+            EXPECT_NE(message.find(platform::FormatC("half the sample rate (%.0f Hz)", c.rate / 2)),
+                      std::string::npos)
+                << message;
+    }
 }
 
 // The switches toggle their flags and show them as check marks.

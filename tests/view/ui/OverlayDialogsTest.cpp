@@ -1,8 +1,9 @@
 // The overlay dialogs of a real measurement window, opened by the window's own commands and answered
 // through their controls from inside their loops: "Select Overlay" with an operation, the "Overlay"
 // question (average and Cancel), "Config Overlays" with its "Line Styles" and all-buttons, the text
-// file's save and load dialogs, and "Dynamic Overlays" refusing a bad frequency. Pictures of each
-// dialog are saved.
+// file's save and load dialogs, "Dynamic Overlays" refusing a bad frequency, and every overlay or
+// channel number field refusing a text that is none of its numbers. Pictures of each dialog are
+// saved.
 #include "common/DspOperation.h"
 #include "common/controls/ColorComboBox.h"
 #include "display/settings/ViewSettings.h"
@@ -10,6 +11,7 @@
 #include "engine/SoundIn.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
+#include "platform/ui/ToolkitFunction.h"
 #include "tests/support/ModalSteps.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -44,6 +47,15 @@ using testsupport::ModalStep;
 using testsupport::On;
 using testsupport::Press;
 using testsupport::RunWithSteps;
+
+// The class a pointer to member belongs to.
+template <class Member>
+struct MemberOwner;
+template <class Owner, class Value>
+struct MemberOwner<Value Owner::*>
+{
+    using Type = Owner;
+};
 
 const bool g_fontsPinned = [] { return setenv("FONTCONFIG_FILE", TESSARIN_FONTCONFIG_FILE, 1) == 0; }();
 
@@ -412,6 +424,94 @@ TEST_F(OverlayDialogsTest, DynamicOverlayRefusesABadFrequencyAndStoresTheRest)
     EXPECT_EQ(dynamic.m_nChannel, 1);
     EXPECT_DOUBLE_EQ(dynamic.m_dFrequency, 500.0);
     EXPECT_DOUBLE_EQ(dynamic.m_dOffsetDb, -6.5);
+}
+
+// Each spin field of the overlay dialogs (overlay 1 to 10, channel 1 to 64) refuses a number above
+// or below its range and a word, and its dialog stays open with the text as typed; nothing is
+// stored. The field put the nearest bound in place of the text without a word.
+TEST_F(OverlayDialogsTest, SpinFieldsRefuseATextThatIsNoneOfTheirNumbers)
+{
+    CSndView& view = View();
+    ASSERT_TRUE(view.OnCommand(view_command::kFirstOverlaySnapshot));
+    CSndViewWindow::s_strOverlayFileAnswer = (m_folder / "overlay-dialog-refused.txt").string();
+    std::filesystem::remove(CSndViewWindow::s_strOverlayFileAnswer);
+    struct Field
+    {
+        int command;
+        std::function<wxSpinCtrl*(wxDialog&)> spin;  // null in another dialog
+        const char* above;                           // the number after the last
+        const char* message;
+    };
+    const auto of = [](auto member)
+    {
+        return [member](wxDialog& dialog) -> wxSpinCtrl*
+        {
+            using Dialog = typename MemberOwner<decltype(member)>::Type;
+            auto* own = dynamic_cast<Dialog*>(&dialog);
+            return own ? own->*member : nullptr;
+        };
+    };
+    const char* const overlays = "Please enter an integer between 1 and 10.";
+    const std::vector<Field> fields = {
+        {view_command::kSetAsOverlay, of(&CSelectOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kSaveOverlayText, of(&CSaveOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kLoadOverlayText, of(&CLoadOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kDynamicOverlay, of(&CDynamicOverlayDlg::m_pOverlay), "11", overlays},
+        {view_command::kDynamicOverlay, of(&CDynamicOverlayDlg::m_pChannel), "65",
+         "Please enter an integer between 1 and 64."},
+    };
+    // The field of the shown dialog; another dialog (one that follows a value taken) fails the
+    // case and is closed.
+    const auto spinOf = [](const Field& field, wxDialog& dialog)
+    {
+        wxSpinCtrl* spin = field.spin(dialog);
+        if (!spin)
+        {
+            ADD_FAILURE() << "the dialog \"" << dialog.GetTitle() << "\" shows instead";
+            dialog.EndModal(wxID_CANCEL);
+        }
+        return spin;
+    };
+    using SetText = void (*)(void*, const char*);
+    const auto setText = platform::ui::ToolkitFunction<SetText>("gtk_entry_set_text");
+    ASSERT_TRUE(setText);
+    std::string shown;
+    for (const Field& field : fields)
+        for (const std::string& typed : {std::string(field.above), std::string("0"), std::string("-3"),
+                                         std::string("2.5"), std::string("abc"), std::string()})
+        {
+            SCOPED_TRACE("command " + std::to_string(field.command) + " typed \"" + typed + "\"");
+            m_boxes.clear();
+            const std::size_t ran = RunWithSteps(
+                [&] { view.OnCommand(field.command); },
+                {On<wxDialog>(
+                     [&](wxDialog& dialog)
+                     {
+                         if (wxSpinCtrl* spin = spinOf(field, dialog))
+                         {
+                             // The field's text as typing leaves it (the field takes digits and
+                             // signs only); the toolkit's own setter would put the nearest number.
+                             setText(spin->GetHandle(), typed.c_str());
+                             shown = spin->GetTextValue().utf8_string();
+                             EXPECT_TRUE(Press(dialog, wxID_OK));
+                         }
+                     }),
+                 On<wxDialog>(
+                     [&](wxDialog& dialog)
+                     {
+                         EXPECT_EQ(m_boxes, std::vector<std::string>{field.message});
+                         if (wxSpinCtrl* spin = spinOf(field, dialog))
+                         {
+                             EXPECT_EQ(spin->GetTextValue().utf8_string(), shown) << "the text was replaced";
+                             EXPECT_TRUE(Press(dialog, wxID_CANCEL));
+                         }
+                     })});
+            EXPECT_EQ(ran, 2u) << "the dialog closed";
+        }
+    EXPECT_FALSE(std::filesystem::exists(CSndViewWindow::s_strOverlayFileAnswer)) << "a file was written";
+    EXPECT_EQ(Settings().m_DynamicOverlays[0].m_bEnabled, 0);
+    for (int slot = 1; slot < CViewSettings::kOverlayCount; ++slot)
+        EXPECT_EQ(Slot(slot).m_bShown, 0) << slot;
 }
 
 }  // namespace
