@@ -223,6 +223,10 @@ int CSndView::LoadImpulseFromText(const std::string& path)
         std::fclose(file);
     if (count <= 0)
         return count;
+    // "nan", "inf" or a number beyond the float range is no sample: it would make every figure of
+    // the response meaningless.
+    if (std::any_of(values.begin(), values.end(), [](float v) { return !std::isfinite(v); }))
+        return kTextNotFinite;
     ReleaseImpulseFromEngine();
     ResetImpulseCache();
     if (!m_impulse.Prepare(1, count))
@@ -280,7 +284,15 @@ bool CSndView::LoadImpulseFile(const std::string& path)
     if (extension == "wav" || extension == "mp3")
         loaded = LoadImpulseFromAudioFile(path, false);
     else if (extension == "txt")
+    {
         loaded = LoadImpulseFromText(path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (loaded <= 0)
+            if (CViewFrame* frame = Frame())
+                frame->ShowMessage(loaded == kTextNotFinite ? platform::FormatC(kTextNotFiniteMessage, name.c_str())
+                                   : loaded == 0            ? platform::FormatC(kTextNoNumberMessage, name.c_str())
+                                                            : GetText(kTextCannotRead));
+    }
     if (loaded <= 0 || !m_impulse.IsHeld())
         return false;
     if (CViewFrame* frame = Frame())

@@ -516,6 +516,75 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     EXPECT_TRUE(m_desktop.Running());
 }
 
+// Text files chosen through Plug-Ins > Impulse response > load file: one that holds no number, and
+// one with a value that is not a finite number ("nan"), are refused with a message that names the
+// file; the window keeps the impulse response it held (its peak of 0.5 at sample 10).
+TEST_F(MeasuringDesktopTest, AnUnusableTextFileIsRefusedAndTheHeldImpulseStays)
+{
+    ASSERT_TRUE(Launch());
+    std::string good, poisoned;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const std::string value = i == 10 ? "0.5\n" : "0.001\n";
+        good += value;
+        poisoned += i == 500 ? std::string("nan\n") : value;
+    }
+    const std::filesystem::path held = m_home.File("held.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(held, good));
+    const std::filesystem::path words = m_home.File("words.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(words, "These are my notes, not an impulse response.\n"));
+    const std::filesystem::path nan = m_home.File("poisoned.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(nan, poisoned));
+    const auto load = [&](const std::filesystem::path& file)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(m_home.Typed(file));
+        m_desktop.Key("Return");
+    };
+    const auto dismiss = [&](const DesktopControl& box, const std::string& text)
+    {
+        ASSERT_TRUE(m_desktop.ClickControl("OK", box.window));
+        if (!TextGone(text, 5s))
+        {
+            ASSERT_TRUE(m_desktop.ClickControl("OK", box.window));
+        }
+        ASSERT_TRUE(TextGone(text));
+        m_desktop.Settle(500ms);
+    };
+    load(held);
+    const auto loaded = FindText("1000 samples loaded");
+    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
+    dismiss(*loaded, "1000 samples loaded");
+    // The impulse plot's peak readout: 0.5 at sample 10.
+    const auto peak = [&]
+    {
+        double value = 0.0;
+        return std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Value").c_str(), "%lf", &value) == 1
+                   ? value
+                   : -1.0;
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return peak() == 0.5; })) << peak();
+    const std::string peakTime = ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time");
+    ASSERT_FALSE(peakTime.empty());
+    for (const auto& [file, reason] : {std::pair{words, std::string("holds no number")},
+                                       std::pair{nan, std::string("not a finite number")}})
+    {
+        const std::string name = "\"" + file.filename().string() + "\"";
+        load(file);
+        const auto told = FindText(name);
+        ASSERT_TRUE(told.has_value()) << name << "\n" << m_desktop.ProgramOutput();
+        EXPECT_NE(told->name.find(reason), std::string::npos) << told->name;
+        dismiss(*told, name);
+        EXPECT_FALSE(Shows("samples loaded"));
+        // Still the impulse it held.
+        EXPECT_EQ(peak(), 0.5) << file;
+        EXPECT_EQ(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time"), peakTime) << file;
+    }
+    EXPECT_TRUE(m_desktop.Running());
+}
+
 // A workspace saved with a device, a rate, an FFT size and a marker of the user's, reopened after
 // the program was closed and started again: before Start the status bar names the workspace's
 // device, rate and FFT size, the plot shows its axes and the marker (not a black area), and Start
