@@ -418,12 +418,15 @@ void CSndView::OnUnloadImpulse()
     ReleaseImpulseFromEngine();
     m_impulse.m_nAnalysisLength = 0;
     ResumeProcessing();
-    // The plot draws nothing without a response; its figures go with the response.
+    // The plot draws nothing without a response; its figures, and the room-acoustic figures of
+    // every channel, go with the response.
     for (CCurveStatistics& stats : m_pPlot->m_arrStats)
     {
         stats.Clear();
         stats.m_bEmpty = true;
     }
+    for (CRoomAcousticResults& results : m_roomAcoustics)
+        results.Reset();
     UpdateReadouts();
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -583,6 +584,70 @@ TEST_F(MeasuringDesktopTest, AnUnusableTextFileIsRefusedAndTheHeldImpulseStays)
         EXPECT_EQ(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time"), peakTime) << file;
     }
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// View > Room acoustics shows the figures of the impulse response loaded through Plug-Ins > Impulse
+// response > load file; Unload forgets the response, and its figures go with it: all seven read
+// "--" (before, the window kept the figures of the response that was gone).
+TEST_F(MeasuringDesktopTest, UnloadTakesTheRoomAcousticFiguresAlong)
+{
+    ASSERT_TRUE(Launch());
+    // A direct sound of 0.5 at sample 10 over a floor of 0.001: 8000 samples, long enough for the
+    // 80 ms of D80 at 44100 Hz.
+    std::string response;
+    for (int i = 0; i < 8000; ++i)
+        response += i == 10 ? "0.5\n" : "0.001\n";
+    const std::filesystem::path file = m_home.File("room.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(file, response));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    const auto loaded = FindText("8000 samples loaded");
+    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
+    ASSERT_TRUE(TextGone("8000 samples loaded"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Room acoustics"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow("Room acoustics"));
+    // The value beside each label of the window.
+    const auto figures = [&]
+    {
+        std::map<std::string, std::string> shown;
+        const std::vector<DesktopControl> controls = m_desktop.Controls();
+        for (const DesktopControl& label : controls)
+            if (label.window == "Room acoustics" && label.type == "wx:wxStaticText")
+                for (const DesktopControl& value : controls)
+                    if (value.window == label.window && value.type == label.type && value.y == label.y &&
+                        value.x > label.x)
+                        shown[label.name] = value.name;
+        return shown;
+    };
+    const std::vector<std::string> labels = {"RT60", "RT30", "EDT", "C50", "C80", "D50", "D80"};
+    // D50 = E50 / E: (0.25 + 2204 · 10^-6) / (0.25 + 7999 · 10^-6) = 97.75 %.
+    const auto d50 = [&]
+    {
+        double percent = 0.0;
+        return std::sscanf(figures()["D50"].c_str(), "%lf%%", &percent) == 1 ? percent : -1.0;
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(d50() - 97.75) < 0.05; })) << figures()["D50"];
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Unload"}, kMainTitle));
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            const auto shown = figures();
+            return std::all_of(labels.begin(), labels.end(),
+                               [&](const std::string& l) { return shown.count(l) && shown.at(l) == "--"; });
+        }))
+        << [&]
+    {
+        std::string all;
+        for (const auto& [label, value] : figures())
+            all += label + "=" + value + " ";
+        return all;
+    }();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-unloaded-room-acoustics.png")));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 // A workspace saved with a device, a rate, an FFT size and a marker of the user's, reopened after

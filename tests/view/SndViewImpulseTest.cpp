@@ -13,6 +13,7 @@
 #include "tests/support/TestWaveFile.h"
 #include "texts/TextTable.h"
 #include "view/LongLoad.h"
+#include "view/ResultTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -497,10 +498,19 @@ TEST_F(SndViewImpulseTest, PlotTogglesNeedAnImpulseAndExcludeEachOther)
     EXPECT_FALSE(view.IsImpulsePlotMode());
     EXPECT_EQ(m_frame.CountMessages(GetText(16)), 10);
 
-    // Unload forgets the impulse and lets the engine go of it.
+    // Unload forgets the impulse and lets the engine go of it; the room-acoustic figures that were
+    // computed from it go with it (the impulse at sample 0 had a D50 of 1).
+    view.OnCommand(view_command::kPlotEnergyDecay);
+    view.ComputeImpulsePlot();
+    ASSERT_DOUBLE_EQ(view.GetRoomAcousticResults(0).m_d50, 1.0);
+    view.OnCommand(view_command::kPlotEnergyDecay);
+    ASSERT_FALSE(view.IsImpulsePlotMode());
     view.OnCommand(view_command::kUnloadImpulse);
     EXPECT_FALSE(view.GetImpulse().IsHeld());
     EXPECT_EQ(m_engine.m_pHeldImpulse, nullptr);
+    for (const std::string& text : MakeRoomAcousticTexts(&view.GetRoomAcousticResults(0)))
+        EXPECT_EQ(text, "--");
+    EXPECT_EQ(view.GetRoomAcousticResults(0).m_d50, -1.0);
     view.OnCommand(view_command::kPlotImpulse);
     EXPECT_FALSE(view.IsImpulsePlotMode());
 }
