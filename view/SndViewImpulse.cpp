@@ -287,11 +287,16 @@ bool CSndView::LoadImpulseFile(const std::string& path)
     {
         loaded = LoadImpulseFromText(path);
         const std::string name = std::filesystem::path(path).filename().string();
-        if (loaded <= 0)
+        std::string refusal;
+        if (loaded == kTextNotFinite)
+            refusal = platform::FormatC(kTextNotFiniteMessage, name.c_str());
+        else if (loaded == 0)
+            refusal = platform::FormatC(kTextNoNumberMessage, name.c_str());
+        else if (loaded < 0)
+            refusal = GetText(kTextCannotRead);
+        if (!refusal.empty())
             if (CViewFrame* frame = Frame())
-                frame->ShowMessage(loaded == kTextNotFinite ? platform::FormatC(kTextNotFiniteMessage, name.c_str())
-                                   : loaded == 0            ? platform::FormatC(kTextNoNumberMessage, name.c_str())
-                                                            : GetText(kTextCannotRead));
+                frame->ShowMessage(refusal);
     }
     if (loaded <= 0 || !m_impulse.IsHeld())
         return false;

@@ -630,7 +630,8 @@ TEST_F(MeasuringDesktopTest, UnloadTakesTheRoomAcousticFiguresAlong)
         double percent = 0.0;
         return std::sscanf(figures()["D50"].c_str(), "%lf%%", &percent) == 1 ? percent : -1.0;
     };
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(d50() - 97.75) < 0.05; })) << figures()["D50"];
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(d50() - 97.75) < 0.05; }))
+        << figures()["D50"];
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Unload"}, kMainTitle));
     EXPECT_TRUE(DesktopSession::WaitUntil(
         [&]

@@ -427,18 +427,19 @@ TEST_F(SndViewImpulseTest, AnUnusableTextFileIsToldAndKeepsTheHeldResponse)
     ASSERT_EQ(view.LoadImpulseFromAudioFile(good, true), 100);
     const float last = view.GetImpulse().Channel(0)[99];
     const std::string noNumber = "holds no number: an impulse response in text form is one number per line.";
-    const std::string notFinite = "cannot be read as an impulse response: it holds a value that is not a finite "
-                                  "number (\"nan\", \"inf\" or beyond the range of a sample).";
+    const std::string notFinite =
+        "cannot be read as an impulse response: it holds a value that is not a finite "
+        "number (\"nan\", \"inf\" or beyond the range of a sample).";
     struct Case
     {
         const char* name;
         const char* text;
         const std::string& reason;
     };
-    for (const Case& c : {Case{"words.txt", "no numbers here\n", noNumber},
-                          Case{"nan.txt", "0.1\n0.2\nnan\n0.3\n", notFinite},
-                          Case{"inf.txt", "0.1\n-inf\n", notFinite},
-                          Case{"huge.txt", "0.1\n1e40\n0.2\n", notFinite}})
+    for (const Case& c :
+         {Case{"words.txt", "no numbers here\n", noNumber},
+          Case{"nan.txt", "0.1\n0.2\nnan\n0.3\n", notFinite}, Case{"inf.txt", "0.1\n-inf\n", notFinite},
+          Case{"huge.txt", "0.1\n1e40\n0.2\n", notFinite}})
     {
         const auto path = m_home.File(c.name);
         ASSERT_TRUE(testsupport::WriteBytes(path, c.text));
