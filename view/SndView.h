@@ -451,6 +451,13 @@ public:
         "Please set the analyzer to impulse response measurement.";
     static constexpr const char* kWriteErrorMessage = "Error occured while writing";
     static constexpr const char* kOnlyOneWindowMessage = "There is only one window.";
+    static constexpr const char* kTextNoNumberMessage =
+        "The file \"%s\" holds no number: an impulse response in text form is one number per line.";
+    static constexpr const char* kTextNotFiniteMessage =
+        "The file \"%s\" cannot be read as an impulse response: it holds a value that is not a finite "
+        "number (\"nan\", \"inf\" or beyond the range of a sample).";
+    // LoadImpulseFromText's result for a text that holds a value that is not a finite number.
+    static constexpr int kTextNotFinite = -2;
     // Takes the engine's current time signal or impulse response (view modes 1 and 4 only; else
     // the message) as channel 0 with the signal type.
     void TakeImpulseFromMeasurement(int signalType);
@@ -461,11 +468,13 @@ public:
     // cancelled the read (a long read shows its progress with a Cancel button, see LongLoad.h).
     int LoadImpulseFromAudioFile(const std::string& path, bool quiet);
     // Reads the text form (one channel at the analyser's rate). Returns the values read, or the
-    // non-positive count of the file (-1: no file) with the held response unchanged, silently.
+    // non-positive count of the file (-1: no file; kTextNotFinite: a value is not a finite number)
+    // with the held response unchanged, silently.
     int LoadImpulseFromText(const std::string& path);
     // Loads a file by its extension (letter case ignored: "wav" and "mp3" as audio, "txt" as
     // text), then, when an impulse is held, tells what was loaded, switches the window's channels
-    // to the impulse's and shows the impulse plot. False when nothing was loaded.
+    // to the impulse's and shows the impulse plot. False when nothing was loaded (a file that could
+    // not be read is told).
     bool LoadImpulseFile(const std::string& path);
     // A ".wave" file: its whole-file analysis, with the level log the application makes, writes the
     // log's data set beside the file (extension "stat") and its level picture kWaveLevelPicture in

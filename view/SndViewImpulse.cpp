@@ -223,6 +223,10 @@ int CSndView::LoadImpulseFromText(const std::string& path)
         std::fclose(file);
     if (count <= 0)
         return count;
+    // "nan", "inf" or a number beyond the float range is no sample: it would make every figure of
+    // the response meaningless.
+    if (std::any_of(values.begin(), values.end(), [](float v) { return !std::isfinite(v); }))
+        return kTextNotFinite;
     ReleaseImpulseFromEngine();
     ResetImpulseCache();
     if (!m_impulse.Prepare(1, count))
@@ -280,7 +284,20 @@ bool CSndView::LoadImpulseFile(const std::string& path)
     if (extension == "wav" || extension == "mp3")
         loaded = LoadImpulseFromAudioFile(path, false);
     else if (extension == "txt")
+    {
         loaded = LoadImpulseFromText(path);
+        const std::string name = std::filesystem::path(path).filename().string();
+        std::string refusal;
+        if (loaded == kTextNotFinite)
+            refusal = platform::FormatC(kTextNotFiniteMessage, name.c_str());
+        else if (loaded == 0)
+            refusal = platform::FormatC(kTextNoNumberMessage, name.c_str());
+        else if (loaded < 0)
+            refusal = GetText(kTextCannotRead);
+        if (!refusal.empty())
+            if (CViewFrame* frame = Frame())
+                frame->ShowMessage(refusal);
+    }
     if (loaded <= 0 || !m_impulse.IsHeld())
         return false;
     if (CViewFrame* frame = Frame())
@@ -406,12 +423,15 @@ void CSndView::OnUnloadImpulse()
     ReleaseImpulseFromEngine();
     m_impulse.m_nAnalysisLength = 0;
     ResumeProcessing();
-    // The plot draws nothing without a response; its figures go with the response.
+    // The plot draws nothing without a response; its figures, and the room-acoustic figures of
+    // every channel, go with the response.
     for (CCurveStatistics& stats : m_pPlot->m_arrStats)
     {
         stats.Clear();
         stats.m_bEmpty = true;
     }
+    for (CRoomAcousticResults& results : m_roomAcoustics)
+        results.Reset();
     UpdateReadouts();
 }
 

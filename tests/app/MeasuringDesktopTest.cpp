@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -514,6 +515,140 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// Text files chosen through Plug-Ins > Impulse response > load file: one that holds no number, and
+// one with a value that is not a finite number ("nan"), are refused with a message that names the
+// file; the window keeps the impulse response it held (its peak of 0.5 at sample 10).
+TEST_F(MeasuringDesktopTest, AnUnusableTextFileIsRefusedAndTheHeldImpulseStays)
+{
+    ASSERT_TRUE(Launch());
+    std::string good, poisoned;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const std::string value = i == 10 ? "0.5\n" : "0.001\n";
+        good += value;
+        poisoned += i == 500 ? std::string("nan\n") : value;
+    }
+    const std::filesystem::path held = m_home.File("held.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(held, good));
+    const std::filesystem::path words = m_home.File("words.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(words, "These are my notes, not an impulse response.\n"));
+    const std::filesystem::path nan = m_home.File("poisoned.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(nan, poisoned));
+    const auto load = [&](const std::filesystem::path& file)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(m_home.Typed(file));
+        m_desktop.Key("Return");
+    };
+    const auto dismiss = [&](const DesktopControl& box, const std::string& text)
+    {
+        ASSERT_TRUE(m_desktop.ClickControl("OK", box.window));
+        if (!TextGone(text, 5s))
+        {
+            ASSERT_TRUE(m_desktop.ClickControl("OK", box.window));
+        }
+        ASSERT_TRUE(TextGone(text));
+        m_desktop.Settle(500ms);
+    };
+    load(held);
+    const auto loaded = FindText("1000 samples loaded");
+    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
+    dismiss(*loaded, "1000 samples loaded");
+    // The impulse plot's peak readout: 0.5 at sample 10.
+    const auto peak = [&]
+    {
+        double value = 0.0;
+        return std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Value").c_str(), "%lf", &value) == 1
+                   ? value
+                   : -1.0;
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return peak() == 0.5; })) << peak();
+    const std::string peakTime = ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time");
+    ASSERT_FALSE(peakTime.empty());
+    for (const auto& [file, reason] : {std::pair{words, std::string("holds no number")},
+                                       std::pair{nan, std::string("not a finite number")}})
+    {
+        const std::string name = "\"" + file.filename().string() + "\"";
+        load(file);
+        const auto told = FindText(name);
+        ASSERT_TRUE(told.has_value()) << name << "\n" << m_desktop.ProgramOutput();
+        EXPECT_NE(told->name.find(reason), std::string::npos) << told->name;
+        dismiss(*told, name);
+        EXPECT_FALSE(Shows("samples loaded"));
+        // Still the impulse it held.
+        EXPECT_EQ(peak(), 0.5) << file;
+        EXPECT_EQ(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time"), peakTime) << file;
+    }
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// View > Room acoustics shows the figures of the impulse response loaded through Plug-Ins > Impulse
+// response > load file; Unload forgets the response, and its figures go with it: all seven read
+// "--" (before, the window kept the figures of the response that was gone).
+TEST_F(MeasuringDesktopTest, UnloadTakesTheRoomAcousticFiguresAlong)
+{
+    ASSERT_TRUE(Launch());
+    // A direct sound of 0.5 at sample 10 over a floor of 0.001: 8000 samples, long enough for the
+    // 80 ms of D80 at 44100 Hz.
+    std::string response;
+    for (int i = 0; i < 8000; ++i)
+        response += i == 10 ? "0.5\n" : "0.001\n";
+    const std::filesystem::path file = m_home.File("room.txt");
+    ASSERT_TRUE(testsupport::WriteBytes(file, response));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    const auto loaded = FindText("8000 samples loaded");
+    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
+    ASSERT_TRUE(TextGone("8000 samples loaded"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Room acoustics"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow("Room acoustics"));
+    // The value beside each label of the window.
+    const auto figures = [&]
+    {
+        std::map<std::string, std::string> shown;
+        const std::vector<DesktopControl> controls = m_desktop.Controls();
+        for (const DesktopControl& label : controls)
+            if (label.window == "Room acoustics" && label.type == "wx:wxStaticText")
+                for (const DesktopControl& value : controls)
+                    if (value.window == label.window && value.type == label.type && value.y == label.y &&
+                        value.x > label.x)
+                        shown[label.name] = value.name;
+        return shown;
+    };
+    const std::vector<std::string> labels = {"RT60", "RT30", "EDT", "C50", "C80", "D50", "D80"};
+    // D50 = E50 / E: (0.25 + 2204 · 10^-6) / (0.25 + 7999 · 10^-6) = 97.75 %.
+    const auto d50 = [&]
+    {
+        double percent = 0.0;
+        return std::sscanf(figures()["D50"].c_str(), "%lf%%", &percent) == 1 ? percent : -1.0;
+    };
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(d50() - 97.75) < 0.05; }))
+        << figures()["D50"];
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Unload"}, kMainTitle));
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            const auto shown = figures();
+            return std::all_of(labels.begin(), labels.end(),
+                               [&](const std::string& l) { return shown.count(l) && shown.at(l) == "--"; });
+        }))
+        << [&]
+    {
+        std::string all;
+        for (const auto& [label, value] : figures())
+            all += label + "=" + value + " ";
+        return all;
+    }();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-unloaded-room-acoustics.png")));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 // A workspace saved with a device, a rate, an FFT size and a marker of the user's, reopened after

@@ -13,6 +13,7 @@
 #include "tests/support/TestWaveFile.h"
 #include "texts/TextTable.h"
 #include "view/LongLoad.h"
+#include "view/ResultTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,45 @@ TEST_F(SndViewImpulseTest, TextFormRoundTrips)
     EXPECT_TRUE(m_frame.m_messages.empty());
 }
 
+// A text file that holds no number, or a value that is not a finite number, loads nothing: the
+// window says why, naming the file, and keeps the response it held.
+TEST_F(SndViewImpulseTest, AnUnusableTextFileIsToldAndKeepsTheHeldResponse)
+{
+    CSndView& view = MakeView();
+    const std::string good = Wave("good.wav", 1, 48000, 100, [](int, long) { return 0.03; });
+    ASSERT_EQ(view.LoadImpulseFromAudioFile(good, true), 100);
+    const float last = view.GetImpulse().Channel(0)[99];
+    const std::string noNumber = "holds no number: an impulse response in text form is one number per line.";
+    const std::string notFinite =
+        "cannot be read as an impulse response: it holds a value that is not a finite "
+        "number (\"nan\", \"inf\" or beyond the range of a sample).";
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const std::string& reason;
+    };
+    for (const Case& c :
+         {Case{"words.txt", "no numbers here\n", noNumber},
+          Case{"nan.txt", "0.1\n0.2\nnan\n0.3\n", notFinite}, Case{"inf.txt", "0.1\n-inf\n", notFinite},
+          Case{"huge.txt", "0.1\n1e40\n0.2\n", notFinite}})
+    {
+        const auto path = m_home.File(c.name);
+        ASSERT_TRUE(testsupport::WriteBytes(path, c.text));
+        m_frame.m_messages.clear();
+        m_frame.m_information.clear();
+        EXPECT_FALSE(view.LoadImpulseFile(path.string())) << c.name;
+        EXPECT_EQ(m_frame.m_messages,
+                  std::vector<std::string>{"The file \"" + std::string(c.name) + "\" " + c.reason})
+            << c.name;
+        EXPECT_TRUE(m_frame.m_information.empty()) << c.name;
+        EXPECT_EQ(view.GetImpulse().m_nFrames, 100) << c.name;
+        EXPECT_EQ(view.GetImpulse().m_dSampleRate, 48000.0) << c.name;
+        EXPECT_EQ(view.GetImpulse().Channel(0)[99], last) << c.name;
+        EXPECT_EQ(m_engine.m_nHeldImpulseLength, 100) << c.name;
+    }
+}
+
 // With no impulse every plot toggle says so and leaves all flags off; with one, a toggle shows its
 // plot alone with the impulse's FFT length, and the same toggle again ends it.
 TEST_F(SndViewImpulseTest, PlotTogglesNeedAnImpulseAndExcludeEachOther)
@@ -459,10 +499,19 @@ TEST_F(SndViewImpulseTest, PlotTogglesNeedAnImpulseAndExcludeEachOther)
     EXPECT_FALSE(view.IsImpulsePlotMode());
     EXPECT_EQ(m_frame.CountMessages(GetText(16)), 10);
 
-    // Unload forgets the impulse and lets the engine go of it.
+    // Unload forgets the impulse and lets the engine go of it; the room-acoustic figures that were
+    // computed from it go with it (the impulse at sample 0 had a D50 of 1).
+    view.OnCommand(view_command::kPlotEnergyDecay);
+    view.ComputeImpulsePlot();
+    ASSERT_DOUBLE_EQ(view.GetRoomAcousticResults(0).m_d50, 1.0);
+    view.OnCommand(view_command::kPlotEnergyDecay);
+    ASSERT_FALSE(view.IsImpulsePlotMode());
     view.OnCommand(view_command::kUnloadImpulse);
     EXPECT_FALSE(view.GetImpulse().IsHeld());
     EXPECT_EQ(m_engine.m_pHeldImpulse, nullptr);
+    for (const std::string& text : MakeRoomAcousticTexts(&view.GetRoomAcousticResults(0)))
+        EXPECT_EQ(text, "--");
+    EXPECT_EQ(view.GetRoomAcousticResults(0).m_d50, -1.0);
     view.OnCommand(view_command::kPlotImpulse);
     EXPECT_FALSE(view.IsImpulsePlotMode());
 }
