@@ -6,7 +6,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "common/NumberTexts.h"
@@ -269,33 +268,13 @@ void CSoundLevelStatisticsDlg::ApplyScale(double pixelsPerInch)
     m_bApplying = true;
     m_scaler.Apply(this, m_template, pixelsPerInch);
     m_bApplying = false;
-    m_layoutSize =
-        DialogUnitsToPixels({0, 0, 0, m_template.cx, m_template.cy}, m_scaler.GetBaseX(), m_scaler.GetBaseY())
-            .GetSize();
-    m_askedHeights.push_back(m_layoutSize.y);
 }
 
-void CSoundLevelStatisticsDlg::LayOutAt(const wxSize& client)
+wxSize CSoundLevelStatisticsDlg::ScaledLayoutSize() const
 {
-    if (m_baseClient.y <= 0 || m_template.cx <= 0 || m_template.cy <= 0)
-        return;
-    m_askedHeights.clear();
-    ApplyScaleWithin(kBaseSize * client.y / m_baseClient.y, client);
-    // Dialog units to pixels of this client size; a control's far edge is placed like its near one,
-    // so that neighbours meet as in the layout.
-    const auto x = [&](int units)
-    { return static_cast<int>(std::lround(double(units) * client.x / m_template.cx)); };
-    const auto y = [&](int units)
-    { return static_cast<int>(std::lround(double(units) * client.y / m_template.cy)); };
-    m_bApplying = true;
-    SetClientSize(client);
-    for (const DialogTemplateItem& item : m_template.items)
-        if (wxWindow* control = FindWindow(item.id))
-            control->SetSize(x(item.x), y(item.y), x(item.x + item.cx) - x(item.x),
-                             y(item.y + item.cy) - y(item.y));
-    m_bApplying = false;
-    m_layoutSize = client;
-    m_askedHeights.push_back(client.y);
+    return DialogUnitsToPixels({0, 0, 0, m_template.cx, m_template.cy}, m_scaler.GetBaseX(),
+                               m_scaler.GetBaseY())
+        .GetSize();
 }
 
 wxSize CSoundLevelStatisticsDlg::ScreenRoom() const
@@ -332,8 +311,8 @@ void CSoundLevelStatisticsDlg::Zoom(int factor)
     int width = 0;
     int height = 0;
     CSoundLevelStatistics::FitSize(m_baseClient.x, m_baseClient.y, factor, room.x, room.y, width, height);
-    if (width > 0 && height > 0)
-        LayOutAt({width, height});
+    if (m_baseClient.y > 0)
+        ApplyScaleWithin(kBaseSize * height / m_baseClient.y, room);
     CentreOnScreen();
     m_bPlaced = true;
     Show();
@@ -346,15 +325,10 @@ void CSoundLevelStatisticsDlg::OnSize(wxSizeEvent& event)
         return;
     // The toolkit reports the size a scaling asked for later on: only a size the user gave
     // scales again. A report of a size the zoom asked for on its way to the one that fits
-    // (late, on a busy machine) would otherwise scale the window past the screen, or back to the
-    // shape its font alone gives.
+    // (late, on a busy machine) would otherwise scale the window past the screen.
     const int height = GetClientSize().y;
-    const auto asked = [height](int other) { return std::abs(height - other) <= kSizeTolerance; };
-    if (height <= 0 || asked(ScaledLayoutSize().y) ||
-        std::any_of(m_askedHeights.begin(), m_askedHeights.end(), asked))
-        return;
-    m_askedHeights.clear();
-    ApplyScaleWithin(kBaseSize * height / m_baseClient.y, ScreenRoom());
+    if (height > 0 && std::abs(height - ScaledLayoutSize().y) > kSizeTolerance)
+        ApplyScaleWithin(kBaseSize * height / m_baseClient.y, ScreenRoom());
 }
 
 void CSoundLevelStatisticsDlg::PlaceAt(const wxPoint& position)

@@ -84,18 +84,13 @@ private:
     // Tells a move by the user from the window manager's reports of the places the program asked.
     void OnMove(wxMoveEvent& event);
     void ApplyScale(double pixelsPerInch);
-    // The client size the last scaling or layout laid the dialog out for.
-    wxSize ScaledLayoutSize() const { return m_layoutSize; }
+    // The client size the last scaling laid the dialog out for.
+    wxSize ScaledLayoutSize() const;
     // The client size the screen leaves the dialog, its frame counted.
     wxSize ScreenRoom() const;
     // Applies the scale, then takes it a pixel of font height lower at a time until the whole
     // layout fits the room: the largest that does.
     void ApplyScaleWithin(double pixelsPerInch, const wxSize& room);
-    // Lays the dialog out at exactly this client size: the largest font whose layout fits into it,
-    // and the dialog and its controls placed in proportion to their dialog units. A font's
-    // characters are not the same shape at every size: laid out by the font alone, a zoomed
-    // dialog would not keep the shape it has at its normal size.
-    void LayOutAt(const wxSize& client);
 
     CSoundIn& m_engine;
     CSoundLevelStatistics m_statistics;
@@ -103,10 +98,6 @@ private:
     CDialogScaler m_scaler;
     std::array<wxTimer, 3> m_timers;
     wxSize m_baseClient;
-    wxSize m_layoutSize;
-    // The client heights the scalings since the last zoom or resize by the user asked for: the
-    // toolkit reports them late, one after another, on a busy machine.
-    std::vector<int> m_askedHeights;
     bool m_bApplying = false;
     int m_nTimerPace = -1;  // 1 running, 0 not, -1 before the first pacing
     bool m_bPlaced = false;
