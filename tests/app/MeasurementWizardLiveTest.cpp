@@ -341,7 +341,7 @@ TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReportsACalibratedToneAndPink
 
 // A person who looked at the loudness bars (Plug-Ins > Loudness (sone)) and then starts the loudness
 // wizard: its noise and source levels are those of the calibrated sound, not the in-band sum of the
-// spectrum behind the bars (which counts the analysis window's power in, 1.4 dB with Hamming).
+// spectrum behind the bars (which counts the analysis window's power in: 71.09 dB for this tone).
 TEST_F(MeasurementWizardLiveTest, TheLoudnessWizardReadsTheCalibratedLevelAfterTheLoudnessBars)
 {
     auto field = std::make_shared<SoundField>();
