@@ -162,8 +162,10 @@ TEST_F(PlotToolsDesktopTest, AnOverlayNumberThatIsNoOverlayIsRefused)
     };
     const auto typeAndOk = [&](const std::string& typed)
     {
-        const auto spin = field();
-        ASSERT_TRUE(spin) << "no overlay field";
+        // The dialog's controls are listed a moment after its window shows.
+        std::optional<DesktopControl> spin;
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return (spin = field()).has_value(); }, 5s))
+            << "no overlay field";
         m_desktop.Click(spin->x + 10, spin->CenterY());
         m_desktop.Key("ctrl+a");
         m_desktop.Type(typed);
