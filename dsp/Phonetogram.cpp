@@ -454,8 +454,7 @@ void CPhonetogram::AnalyseBlock(std::span<const float> spectrum, int bins, doubl
         return;
     if (!(m_minPitch > 0.0) || !(m_maxPitch >= m_minPitch))
         return;
-    // The lags of the lowest pitch must fit into half the block.
-    if (count < 2.0 * sampleRate / m_minPitch)
+    if (m_minPitch < LowestPitch(count, sampleRate))
         return;
 
     const double binWidth = sampleRate / (2.0 * bins);

@@ -62,6 +62,10 @@ public:
     CPhonetogram(const CPhonetogram&) = delete;
     CPhonetogram& operator=(const CPhonetogram&) = delete;
 
+    // The lowest pitch a block of `count` samples can hold: its lags must fit into half the block.
+    // A block is skipped when the lowest pitch searched lies below it.
+    static double LowestPitch(int count, double sampleRate) { return 2.0 * sampleRate / count; }
+
     // Analyses one block: spectrum holds the power spectrum (bins bins spanning 0 .. sampleRate / 2),
     // samples the block's count time samples. A block is ignored when the spans are shorter than the
     // counts.

@@ -4,6 +4,7 @@
 #include "display/Plot.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/FftWindow.h"
+#include "dsp/Phonetogram.h"
 #include "engine/AudioInWave.h"
 #include "engine/InputMixer.h"
 #include "engine/SoundIn.h"
@@ -115,9 +116,9 @@ void CSndView::OnPhonetogramFile(bool save)
 void CSndView::OnPhonetogramSettings()
 {
     PhonetogramSettingsValues values = phonetogram_commands::FromPhonetogram(m_engine.m_phonetogram);
-    // The phonetogram analyses blocks of its FFT size: a pitch's lags must fit into half of one.
+    // The phonetogram analyses blocks of its FFT size.
     values.sampleRate = m_engine.m_nSampleRate;
-    values.lowestPitch = 2.0 * m_engine.m_nSampleRate / kPhonetogramFftSize;
+    values.lowestPitch = CPhonetogram::LowestPitch(kPhonetogramFftSize, m_engine.m_nSampleRate);
     if (m_pWindow && m_pWindow->EditPhonetogramSettings(values))
         phonetogram_commands::ToPhonetogram(values, m_engine.m_phonetogram);
 }
