@@ -418,7 +418,18 @@ void CGeneratorDlg::CreateControls()
                              ApplyDelayStep();
                          });
     for (wxTextCtrl* edit : {m_pFrequencyEdit, m_pLowerEdit, m_pUpperEdit, m_pDelayEdit})
+    {
         edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ReadEdits(); });
+        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_bEditsTyped = true; });
+        // After the focus has moved: a refusal's message box must not open inside the focus change.
+        edit->Bind(wxEVT_KILL_FOCUS,
+                   [this, edit](wxFocusEvent& event)
+                   {
+                       event.Skip();
+                       if (!m_bReadingEdits)
+                           edit->CallAfter([this] { ReadEditsOnLeave(); });
+                   });
+    }
     coarse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetFineRange(false); });
     fine->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { SetFineRange(true); });
     steps->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RunCommand(kIdSteps); });
@@ -709,8 +720,12 @@ void CGeneratorDlg::ReadEdits()
     // A frequency beyond the edit's range is refused with the range message; nothing is taken.
     CNumberFields accepted;
     accepted.Add(m_pFrequencyEdit, &frequency, 0.0, m_options.upperFrequencyLimit, "%.2f");
-    if (!accepted.FromWindow(wxGetTopLevelParent(m_pPanel)))
+    m_bReadingEdits = true;
+    const bool taken = accepted.FromWindow(wxGetTopLevelParent(m_pPanel));
+    m_bReadingEdits = false;
+    if (!taken)
         return;
+    m_bEditsTyped = false;
     ReadDouble(m_pLowerEdit, low);
     ReadDouble(m_pUpperEdit, high);
     frequency = std::clamp(frequency, kGenMinFrequency, m_options.upperFrequencyLimit);
@@ -730,6 +745,19 @@ void CGeneratorDlg::ReadEdits()
     UpdateFrequencyControls();
     ApplyDelayStep();
     Follow(5);
+}
+
+void CGeneratorDlg::ReadEditsOnLeave()
+{
+    if (!m_bEditsTyped)
+        return;
+    ReadEdits();
+    if (!m_bEditsTyped)
+        return;
+    // Refused: the edits show the figures that play again, and the focus stays free to move on.
+    m_bEditsTyped = false;
+    UpdateFrequencyControls();
+    m_pDelayEdit->ChangeValue(wxString::Format("%i", m_generator.m_settings.m_delay));
 }
 
 void CGeneratorDlg::SetFineRange(bool fine)

@@ -142,6 +142,9 @@ public:
     void OnFrequencyScroll(int position, bool lineRight, bool lineLeft);
     void OnFrequencyWheel(wxMouseEvent& event);
     void ReadEdits();  // the Enter key
+    // A focus leaving the edits takes what was typed as Enter does; a refused text goes back to the
+    // figures the generator plays, so the edits never show what does not sound.
+    void ReadEditsOnLeave();
     void SetFineRange(bool fine);
     void OnVolumeScroll(int position);
     void ToggleAttenuator(int index);
@@ -263,4 +266,8 @@ private:
     std::chrono::steady_clock::time_point m_lastSliderEvent{};
     // The part of a wheel notch gathered on the frequency slider while a fixed step is set.
     int m_nWheelRest = 0;
+    // Text typed into the frequency, range or delay edits that is not yet taken.
+    bool m_bEditsTyped = false;
+    // The edits are being read (a refusal's message box takes the focus meanwhile).
+    bool m_bReadingEdits = false;
 };

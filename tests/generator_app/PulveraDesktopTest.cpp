@@ -4,6 +4,7 @@
 #include "engine/SigGenSettings.h"
 #include "platform/Archive.h"
 #include "platform/Ipc.h"
+#include "platform/NumberFormat.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
@@ -1203,6 +1204,54 @@ bool ClickTool(DesktopSession& desktop, const std::string& prompt)
 // A settings file whose waveform is none the generator plays is damaged: loading it through the
 // toolbar tells so, and the generator plays on as it did (before, it fell silent while the panel
 // still showed a waveform and its level, and nobody was told).
+// A frequency typed into the panel and left with Tab, as a person moves on, plays at once: the edit
+// never shows a frequency the output does not play. A text that is no frequency is refused with the
+// range, and the edit goes back to the frequency that plays.
+TEST_F(PulveraPlayingTest, AFrequencyTypedAndLeftWithTabPlaysAndARefusedOneGoesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    // The frequency edit lies between its label and the "Slider" button.
+    const auto label = m_desktop.WaitControl("Frequency [Hz]", "Pulvera");
+    const auto slider = m_desktop.WaitControl("Slider", "Pulvera");
+    ASSERT_TRUE(label && slider);
+    const int x = (label->x + label->width + slider->x) / 2;
+    const int y = label->CenterY();
+    const auto typeAndLeave = [&](const std::string& text)
+    {
+        m_desktop.Click(x, y);
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(text);
+        m_desktop.Key("Tab");
+        m_desktop.Settle();
+    };
+    const auto shown = [&]
+    {
+        m_desktop.Click(x, y);
+        m_desktop.Key("ctrl+a");
+        m_desktop.Key("ctrl+c");
+        return m_desktop.ClipboardText();
+    };
+
+    typeAndLeave("500");
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 500.0) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz while the edit shows 500";
+
+    typeAndLeave("abc");
+    // 20000 Hz: this program's upper limit of the panel's frequency.
+    const std::string refusal = platform::RangeMessage(0.0, 20000.0);
+    ASSERT_TRUE(m_desktop.WaitControl(refusal, "Pulvera")) << "the text is not refused";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    m_desktop.Settle(500ms);
+    EXPECT_FALSE(m_desktop.WaitControl(refusal, "Pulvera", 1s)) << "the refusal comes again";
+    EXPECT_EQ(shown(), "500.00");
+    EXPECT_NEAR(PlayedFrequency(), 500.0, 0.01);
+    // Leaving the edit untouched asks nothing.
+    m_desktop.Key("Tab");
+    EXPECT_FALSE(m_desktop.WaitControl(refusal, "Pulvera", 1s));
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 TEST_F(PulveraPlayingTest, ASettingsFileWithAnUnknownWaveformIsRefusedAndTheSinePlaysOn)
 {
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
