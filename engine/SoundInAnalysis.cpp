@@ -244,11 +244,15 @@ void CSoundIn::Correlate(float* block, int stride, int channels)
         re[i] = re[n - 1 - i];
         im[i] = im[n - 1 - i];
     }
+    // The sum over the bins itself, without the inverse transform's 1/N: with s above, a sine of
+    // amplitude A reads 2 x 10^-0.2 x A^2 at lag 0, about 1 near full scale, as the window's axis
+    // of -0.1 to 1.1 expects.
     InverseComplexFft(re, im, n);
+    const float unscale = static_cast<float>(n);
     for (int i = 0; i < m; ++i)
     {
-        x0[m + i] = std::abs(re[i]);
-        x0[i] = std::abs(re[m + i]);
+        x0[m + i] = std::abs(re[i]) * unscale;
+        x0[i] = std::abs(re[m + i]) * unscale;
     }
 }
 

@@ -760,6 +760,37 @@ TEST(AnalysisStatistics, AWindowedBlocksMeanSquareIsTheSpectrumsTotalPower)
         }
 }
 
+// The time correlation of one channel is its autocorrelation, lag 0 in the middle of the row, on the
+// window's scale: a sine of amplitude A on bin k reads 2 x 10^-0.2 x A^2 at lag 0, about 1 near full
+// scale, as the window's axis of -0.1 to 1.1 expects. The upper half of the spectrum repeats the
+// lower one mirrored about N/2 - 1/2, so the line also stands at bin k + 1 there: at lag m the row
+// reads 10^-0.2 x A^2 x |cos(2 pi k m / N) + cos(2 pi (k + 1) m / N)|.
+TEST(AnalysisDisplay, TimeCorrelationOfASineReadsOnTheWindowsScale)
+{
+    constexpr int kN = 4096;
+    constexpr int kBin = 64;
+    for (const double amplitude : {0.9, 0.5})
+    {
+        SCOPED_TRACE(amplitude);
+        Engine engine;
+        engine.m_bMode7 = 1;
+        engine.m_bWindowEnable = 0;
+        engine.m_nWindowType = 0;
+        engine.Open(kN);
+        engine.Feed(Sine(kN, kBin * 48000.0 / kN, amplitude));
+        const auto row = engine.Row(0, kN);
+        const double height = std::pow(10.0, -0.2) * amplitude * amplitude;
+        EXPECT_NEAR(row[kN / 2], 2.0 * height, 1e-3 * height);
+        for (const int lag : {-1000, -16, 16, 32, 100, 1500})
+        {
+            const double phase = 2.0 * M_PI * lag / kN;
+            const double expected = height * std::fabs(std::cos(kBin * phase) + std::cos((kBin + 1) * phase));
+            EXPECT_NEAR(row[static_cast<std::size_t>(kN / 2 + lag)], expected, 1e-3 * height)
+                << "lag " << lag;
+        }
+    }
+}
+
 TEST(AnalysisStatistics, BlockFiguresAndTwoChannelArithmetic)
 {
     struct Case
