@@ -1044,6 +1044,8 @@ public:
     // then draws again, also over a held result.
     PlotPoint m_ptDrawnMouse{-1, -1};
     int m_bResetRangeRequest = 0;
+    // The level monitor's history span (s) at the last set-up of its axis (0 before the first).
+    double m_dLevelMonitorSpan = 0.0;
     // The full x range of the spectrum at the last set-up, which a change of FFT size or rate
     // moves the window's ends from (0 before the first spectrum set-up).
     // The display length and rate the axes were last set up for.

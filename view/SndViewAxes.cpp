@@ -234,6 +234,11 @@ int CSndView::SetupAxes()
             plot.m_dBinWidth = step;
             full.m_dXMin = 0.0;
             full.m_dXMax = static_cast<double>(monitor.m_nHistoryLength) * step;
+            // A new span (another count or averaging time) shows the whole history: the record's
+            // range was in the old span's time unit. A zoom of the user's stays while it holds.
+            if (m_dLevelMonitorSpan > 0.0 && full.m_dXMax != m_dLevelMonitorSpan)
+                m_bResetRangeRequest = 1;
+            m_dLevelMonitorSpan = full.m_dXMax;
             timeUnit = TimeUnitFactor(full.m_dXMax - full.m_dXMin);
             full.m_dXMax *= timeUnit;
             record.m_dPlotFactor = timeUnit;

@@ -359,6 +359,45 @@ TEST_F(SndViewAxes, LevelMonitorTimeAxisStepsByTheAveragingTime)
     }
 }
 
+// A new history span set in the level monitor's dialog shows the whole new history: a monitor of
+// 1000 values of 1 s (16.7 min) set to 30 values showed 0 to 16.7 s of its 30 s, the old range in
+// minutes read as seconds. A zoom of the user's stays while the span does not change.
+TEST_F(SndViewAxes, ANewLevelMonitorSpanShowsTheWholeHistory)
+{
+    m_engine.m_dLevelInterval = 0.125;
+    m_engine.m_dLevelShortTime = 1.0;
+    m_engine.m_nLevelHistoryLength = 1000;
+    m_engine.m_levelMonitor.m_nHistoryLength = 1000;
+    CSndView& view = MakeView();
+    view.GetSettings()->m_nDisplayKind = 1;
+    view.RestartDisplay();
+    ASSERT_EQ(view.GetViewMode(), 64);
+    EXPECT_NEAR(view.GetPlot().m_viewRange.m_dXMax, 1000.0 / 60.0, 1e-9);
+
+    const auto answer = [&](int number)
+    {
+        Window(0).m_levelMonitorAnswer = [number](LevelMonitorValues& values)
+        {
+            values.active = 1;
+            values.number = number;
+        };
+        view.LevelMonitorSetup(1, 0);
+    };
+    // The same span again: the user's zoom (2 to 5 min) stays.
+    Zoom(view, 2.0, 5.0, -60.0, 10.0);
+    answer(1000);
+    EXPECT_EQ(view.GetPlot().m_viewRange.m_dXMin, 2.0);
+    EXPECT_EQ(view.GetPlot().m_viewRange.m_dXMax, 5.0);
+
+    answer(30);
+    m_engine.m_levelMonitor.m_nHistoryLength = m_engine.m_nLevelHistoryLength;
+    view.RestartDisplay();
+    EXPECT_EQ(view.GetPlot().m_strXTitle, "Time [s]");
+    EXPECT_NEAR(view.GetPlot().m_dataRange.m_dXMax, 30.0, 1e-9);
+    EXPECT_NEAR(view.GetPlot().m_viewRange.m_dXMin, 0.0, 1e-9);
+    EXPECT_NEAR(view.GetPlot().m_viewRange.m_dXMax, 30.0, 1e-9);
+}
+
 TEST_F(SndViewAxes, XUnits)
 {
     CSndView& view = MakeView();

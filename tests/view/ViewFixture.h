@@ -154,6 +154,16 @@ public:
     std::size_t m_nPaintedOps = 0;
     std::string m_strTitle;
 
+    // --- level monitor: the dialog's answer (none: Cancel) ---
+    bool EditLevelMonitor(LevelMonitorValues& values) override
+    {
+        if (!m_levelMonitorAnswer)
+            return false;
+        m_levelMonitorAnswer(values);
+        return true;
+    }
+    std::function<void(LevelMonitorValues&)> m_levelMonitorAnswer;
+
     // --- sweep results, measurement archive and data export ---
     bool EditPlotSweepResults(PlotSweepResultsValues& values) override
     {
