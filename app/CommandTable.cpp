@@ -401,6 +401,10 @@ const MenuPlacement kMenuPlacements[] = {
     // The attenuation wizard: beside the reverberation wizards, and in German under the wizards' menu.
     {kAttenuationWizardCommand, kAnyLanguage, "Easy Measurements/Attenuation"},
     {kAttenuationWizardCommand, kGerman,      "Wizards/D\u00e4mpfung"},
+    // The reverberation wizards with a bang and with interrupted noise: in the German wizards' menu
+    // (and, in every language, on the quick-start panel).
+    {kImpulseSourceWizardCommand, kGerman,    "Wizards/Impuls"},
+    {kNoiseDecayWizardCommand,    kGerman,    "Wizards/abgeschaltetes Rauschen"},
 };
 // clang-format on
 

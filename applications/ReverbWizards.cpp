@@ -460,7 +460,13 @@ bool CReverbScript::MeasureNoiseDecay()
     if (!Send(HostCommand::SetHarmonics, 0))
         return false;
     ScopeHeading();
-    if (!Send(HostCommand::SelectOscilloscope) || !Send(HostCommand::Start) || !Wait(500) || !Mute() ||
+    if (!Send(HostCommand::SelectOscilloscope) || !Send(HostCommand::Start) || !Wait(500))
+        return false;
+    // Armed again on the steady noise: an input that has just started may open with a moment of
+    // silence (a JACK client before the server has made its connections), which lies below the
+    // threshold as well and would be taken for the falling edge.
+    m_host.ResetTrigger();
+    if (!Mute() ||
         !WaitWithRetry([this] { return m_host.TriggerState() == CSoundIn::kTriggerHeld; }, 100,
                        kNoEdgeQuestion) ||
         !ReleaseCaptured())

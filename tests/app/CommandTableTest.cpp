@@ -239,6 +239,37 @@ TEST_F(CommandTableTest, EveryMenuItemAndButtonReachesItsHandlerInBothModesAndAl
     EXPECT_FALSE(dialogs.m_opened.empty());
 }
 
+// The reverberation wizards with a bang and with interrupted noise are items of the German menu
+// ("Impuls", "abgeschaltetes Rauschen"); the English menu has none (its users find them on the
+// quick-start panel).
+TEST_F(CommandTableTest, TheBangAndInterruptedNoiseWizardsAreItemsOfTheGermanMenuOnly)
+{
+    struct Case
+    {
+        int id;
+        const char* german;
+    };
+    for (const int language : {LANGUAGE_ENGLISH, LANGUAGE_GERMAN})
+    {
+        displaytest::ScopedLanguage scoped(language);
+        Create(0);
+        wxMenuBar* bar = m_frame->GetMenuBar();
+        ASSERT_NE(bar, nullptr);
+        for (const Case& c : {Case{32990, "Impuls"}, Case{32991, "abgeschaltetes Rauschen"}})
+        {
+            SCOPED_TRACE(std::to_string(c.id) + ", language " + std::to_string(language));
+            const wxMenuItem* item = bar->FindItem(command_id::WxCommandId(c.id));
+            if (language == LANGUAGE_ENGLISH)
+                EXPECT_EQ(item, nullptr);
+            else
+            {
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->GetItemLabelText().utf8_string(), c.german);
+            }
+        }
+    }
+}
+
 TEST_F(CommandTableTest, EveryCommandHasItsPromptAndButtonsShowTheirToolTips)
 {
     InstallCommandPrompts();

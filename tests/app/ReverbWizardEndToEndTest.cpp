@@ -361,7 +361,7 @@ protected:
     }
 
     void MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder);
-    void MeasureRoomWithInterruptedNoise(double t60, const std::string& folder);
+    void MeasureRoomWithInterruptedNoise(double t60, const std::string& folder, int silentStartFrames = 0);
 
     std::vector<double> m_room;
     std::mutex m_lock;
@@ -488,11 +488,13 @@ double DecayTimeSpread(double bandwidth, double t60, double roomShare, int decay
 // standard deviations are less, else to three standard deviations; and, tighter, to the decay of
 // the noise in this very room, the mean of its noise decays, with three deviations of the decay's
 // own part (1.90 / n).
-void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(double t60, const std::string& folder)
+void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(double t60, const std::string& folder,
+                                                                int silentStartFrames)
 {
     BuildRoom(t60);
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
+    m_input->SetSilentStart(silentStartFrames);
     m_engine.m_reverbWizard.chirpSize = 65536;
     ASSERT_TRUE(RunWizard(*view, kNoiseDecayWizardCommand, folder, 120000));
     const fs::path report = Folder(folder);
@@ -545,6 +547,14 @@ TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresTheRoomsDecay)
 TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresALongReverberation)
 {
     MeasureRoomWithInterruptedNoise(1.5, "Rauschen 15");
+}
+
+// An input that is silent for a moment each time the analysis starts (a JACK client before the
+// server has made its connections): the silence at the start is no falling edge, and the wizard
+// still captures the room's decay after it switches the noise off.
+TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardTakesNoEdgeFromTheSilenceOfAStartingInput)
+{
+    MeasureRoomWithInterruptedNoise(0.5, "Rauschen Anlauf", 2048);
 }
 
 // Closing the window while a wizard measures ends the wizard within 2 s on its failure path: the

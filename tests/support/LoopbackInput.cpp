@@ -81,6 +81,7 @@ int CLoopbackInput::Open(const InputDeviceConfig& config, CInputBlockSink& sink)
     m_delivered.store(0);
     m_start = std::chrono::steady_clock::now();
     m_paced = 0;
+    m_silentLeft = m_silentStart.load();
     StartDelivery();
     return 0;
 }
@@ -96,6 +97,7 @@ void CLoopbackInput::Resume()
         std::lock_guard guard(m_mutex);
         m_start = std::chrono::steady_clock::now();
         m_paced = 0;
+        m_silentLeft = m_silentStart.load();
     }
     ResumeDelivery();
 }
@@ -109,11 +111,14 @@ void CLoopbackInput::DeliverBlock()
 {
     RenderOutputs(m_engine, m_outputs, m_frames);
     m_device->Process(m_outputs, m_inputs, m_channels, m_frames);
+    const int silent = std::min(m_silentLeft, m_frames);
+    m_silentLeft -= silent;
     for (int c = 0; c < m_channels; ++c)
     {
         const std::vector<float>& input = m_inputs[static_cast<std::size_t>(c)];
         for (int n = 0; n < m_frames; ++n)
-            m_block[static_cast<std::size_t>(n) * m_channels + c] = input[static_cast<std::size_t>(n)];
+            m_block[static_cast<std::size_t>(n) * m_channels + c] =
+                n < silent ? 0.0f : input[static_cast<std::size_t>(n)];
     }
     m_sink->OnFloatBlock(m_block, m_frames);
     m_delivered.fetch_add(m_frames);

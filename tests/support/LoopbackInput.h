@@ -47,6 +47,9 @@ public:
 
     // Frames delivered since the input was opened.
     std::int64_t DeliveredFrames() const { return m_delivered.load(); }
+    // Silence for the first `frames` frames after every open or resume, whatever the device under
+    // test gives: what a JACK client hears until the server has made its connections.
+    void SetSilentStart(int frames) { m_silentStart.store(frames); }
     // Output channel k of the generators as floats (full scale 1) for `frames` frames: what the
     // delivering thread plays. Exposed for tests that check the rendering itself.
     static void RenderOutputs(CSoundIn& engine, std::vector<std::vector<float>>& outputs, int frames);
@@ -66,6 +69,8 @@ private:
     std::vector<std::vector<float>> m_inputs;
     std::vector<float> m_block;
     std::atomic<std::int64_t> m_delivered{0};
+    std::atomic<int> m_silentStart{0};
+    int m_silentLeft = 0;  // delivering thread, set under m_mutex at open and resume
     std::chrono::steady_clock::time_point m_start;
     std::int64_t m_paced = 0;  // frames paced since m_start
 };
