@@ -31,9 +31,16 @@ int CFileAnalysis::Prepare()
     m_nFramesProcessed = 0;
     m_nBlocksProcessed = 0;
     m_nChannels = 0;
+    m_strError.clear();
     m_pReader->Open(m_strFileName);
     if (m_pReader->m_nChannels <= 0 || !m_pReader->IsOpen())
+    {
+        m_strError = m_pReader->GetLastError();
+        if (m_strError.empty())
+            m_strError = "The file \"" + std::filesystem::path(m_strFileName).filename().string() +
+                         "\" cannot be read.";
         return 0;
+    }
     m_nChannels = std::min(m_pReader->m_nChannels, CAudioFileReader::kMaxChannels);
     m_dSampleRate = m_pReader->m_nSampleRate;
     m_dTotalFrames = m_pReader->m_dLength;

@@ -37,7 +37,8 @@ public:
     CFileAnalysis& operator=(const CFileAnalysis&) = delete;
 
     // Opens the stored file and sizes the block buffer, the window and one band analyser per
-    // channel. A file that cannot be opened leaves the channel count 0. Always 0.
+    // channel. A file that cannot be opened leaves the channel count 0 and says why in m_strError.
+    // Always 0.
     int Prepare();
     // Analyses the file to its end: 0; −1 when the cancel flag became positive.
     int Run(const std::atomic<int>* cancel, std::atomic<double>* progress);
@@ -65,6 +66,8 @@ public:
     std::string m_strDumpFile;
     double m_dElapsed = 0.0;
     int m_nResult = 0;
+    // Why the last Prepare could not read the file (names it and the reason); empty when it could.
+    std::string m_strError;
     // The THD+N of channel 0's last block (dB).
     double m_dLastThdN = 0.0;
 

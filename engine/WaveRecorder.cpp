@@ -258,8 +258,11 @@ int CWaveRecorder::Flush()
                 {static_cast<double>(m_ring.size() - m_nRingStart), kWritePiece, limit - m_dBytesWritten}));
             const std::size_t written = std::fwrite(m_ring.data() + m_nRingStart, 1, n, m_file.get());
             m_nRingStart += written;
+            // Whole frames only (a piece may end mid-frame; every file starts on a frame): a count
+            // with a fraction would chain the next file a frame off.
+            const double framesBefore = std::floor(m_dBytesWritten / m_nBlockAlign);
             m_dBytesWritten += static_cast<double>(written);
-            m_dFramesWritten += static_cast<double>(written) / m_nBlockAlign;
+            m_dFramesWritten += std::floor(m_dBytesWritten / m_nBlockAlign) - framesBefore;
             if (written < n)
             {
                 m_nFailure.store(kFailWrite);

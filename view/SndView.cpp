@@ -54,6 +54,10 @@ CSndView::~CSndView()
     // report and the statistics and file-analysis jobs, whose completion messages would come to
     // the view.
     StopAllJobs();
+    // A recording this window started ends with it, its file finished: no other window shows the
+    // recording or stops it.
+    if (m_bRecorderOwner)
+        EndRecording();
     // The analyser's worker reads nothing of the view, but its run must end before the analyser goes.
     m_pTonality->StopAndWait();
     Close3DViewer();

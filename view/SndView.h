@@ -651,6 +651,8 @@ public:
     int StartRecorder(const std::string& path);
     // Ends the recording and hides the recorder window; 0.
     int StopRecorder();
+    // Ends the recording with its file finished (the window's part is left to the caller).
+    void EndRecording();
     // The menu command: asks for a file in the "Waves" folder and starts, or stops a recording.
     void OnAudioRecorder();
     // The recorder window's time, and a recording that failed on its way ended and told (timer 3).

@@ -221,6 +221,13 @@ long CSndView::OnStatisticsDone(CStatisticsJob& job)
 
 long CSndView::OnFileAnalysisDone(CFileAnalysisJob& job)
 {
+    // A file that could not be read was not analysed: the reason is told instead.
+    if (!job.m_strError.empty())
+    {
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage(job.m_strError);
+        return 0;
+    }
     if (job.m_Job.m_nResult.load() >= 0)
         if (CViewFrame* frame = Frame())
             frame->ShowMessage(

@@ -51,11 +51,16 @@ int CSndView::StartRecorder(const std::string& path)
     return 0;
 }
 
-int CSndView::StopRecorder()
+void CSndView::EndRecording()
 {
     if (m_engine.IsRecording())
         m_engine.StopRecording(m_engine.m_bCalibration ? m_engine.m_dCalibrationGain : 1.0);
     m_bRecorderOwner = false;
+}
+
+int CSndView::StopRecorder()
+{
+    EndRecording();
     if (m_pWindow)
         m_pWindow->ShowRecorder(false, GetText(kTextAudioRecorder), {});
     return 0;

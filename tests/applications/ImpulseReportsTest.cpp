@@ -823,4 +823,44 @@ TEST_F(ImpulseReports, WaveFileAnalysisTellsItsDuration)
     EXPECT_EQ(view.GetFileAnalysisJob().m_Job.m_strTitle, kFileAnalysisJobTitle);
 }
 
+// A file the reader refuses is told with its reason, not as an analysis that ended.
+TEST_F(ImpulseReports, WaveFileAnalysisOfAnUnreadableFileSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"noise.wav", std::string(5000, '\x5a')},
+        {"empty.wav", std::string()},
+        {"text.mp3", std::string("no audio here\n")},
+    };
+    CSndView& view = MakeView();
+    CViewWindow* const own = view.GetWindow();
+    PostingWindow window;
+    view.SetWindow(&window);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_frame.m_messages.clear();
+        const fs::path file = m_home.File(c.name);
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        ImpulseAnalysisPrompts prompts;
+        prompts.askAudioFile = [&file] { return file.string(); };
+        // The job before this one may still be on its way out.
+        for (int i = 0; i < 1000 && view.IsFileAnalysisRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(OnImpulseAnalysisCommand(view, impulse_command::kWaveFileAnalysis, prompts));
+        if (!window.WaitAndRunPosted() || m_frame.m_messages.size() != 1u)
+        {
+            ADD_FAILURE() << "no single message came";
+            break;
+        }
+        EXPECT_EQ(m_frame.m_messages[0].rfind(std::string("The file \"") + c.name + "\" cannot be read: ", 0), 0u)
+            << m_frame.m_messages[0];
+    }
+    view.SetWindow(own);
+}
+
 }  // namespace

@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iomanip>
 #include <map>
 
 namespace
@@ -246,6 +248,37 @@ TEST_F(WaveRecorderTest, FileChangesAtTheLimitAndEveryFileIsComplete)
         EXPECT_EQ(LeDouble(chai, 16), k == 0 ? 0.0 : (k < 3 ? 80.0 * static_cast<double>(k + 1) : 250.0));
     }
     EXPECT_EQ(joined, signal) << "the files join without a gap";
+}
+
+// The file writes go in pieces of bytes that need not hold whole frames (24-bit stereo: 6 bytes a
+// frame): the frames in the "chai" chunks and the recorded count are still whole numbers.
+TEST_F(WaveRecorderTest, ChainedFilesCountWholeFramesWhateverTheFrameSize)
+{
+    const std::string path = Path("frames.wav");
+    CWaveRecorder recorder;
+    recorder.m_nFileChannels = 2;
+    recorder.m_nSampleRate = 44100;
+    recorder.m_nBits = 24;
+    recorder.m_dMaxFileSeconds = 3.0;
+    ASSERT_EQ(recorder.Open(path), 1);
+    const int frames = 330000;
+    std::vector<float> block(2 * 4096, 0.25f);
+    for (int done = 0; done < frames; done += 4096)
+        recorder.WriteFloatBlock(block.data(), std::min(4096, frames - done), 0);
+    recorder.Close();
+    EXPECT_EQ(recorder.m_dFramesWritten, static_cast<double>(frames))
+        << std::setprecision(17) << recorder.m_dFramesWritten;
+    ASSERT_EQ(recorder.m_files.size(), 3u);
+    const double chained[3] = {0.0, 2 * 132300.0, static_cast<double>(frames)};
+    for (std::size_t k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(recorder.m_files[k]);
+        const auto chunks = Chunks(testsupport::ReadBytes(recorder.m_files[k]));
+        ASSERT_EQ(chunks.size(), 6u);
+        EXPECT_EQ(chunks[1].second.size(), k < 2 ? 132300u * 6u : (frames - 2 * 132300u) * 6u);
+        EXPECT_EQ(LeDouble(chunks[4].second, 16), chained[k])
+            << std::setprecision(17) << LeDouble(chunks[4].second, 16);
+    }
 }
 
 TEST_F(WaveRecorderTest, SampleConversions)

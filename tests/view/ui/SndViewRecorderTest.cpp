@@ -161,6 +161,35 @@ TEST_F(SndViewRecorderTest, RecorderCommandRecordsTheInputAndShowsTheTime)
     EXPECT_DOUBLE_EQ(factors[256], 2.5);
 }
 
+// Closing the window that records ends its recording with a finished file: no other window shows
+// the recording or can stop it, and the input goes on.
+TEST_F(SndViewRecorderTest, ClosingTheRecordingWindowFinishesTheRecording)
+{
+    const std::filesystem::path path = m_home.File("Waves/closed.wav");
+    std::filesystem::create_directories(path.parent_path());
+    CSndViewWindow::s_strRecorderFileAnswer = path.string();
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(1));
+    View().OnCommand(view_command::kAudioRecorder);
+    ASSERT_TRUE(m_engine.IsRecording());
+    ASSERT_TRUE(WaitUntil([&] { return m_engine.RecordedSeconds() >= 0.5; }));
+
+    m_frame->Destroy();
+    m_frame = nullptr;
+    wxTheApp->Yield(true);
+    EXPECT_FALSE(m_engine.IsRecording());
+    const auto size = std::filesystem::file_size(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(std::filesystem::file_size(path), size) << "the file still grows";
+
+    CAudioFileReader reader;
+    reader.Open(path.string());
+    ASSERT_TRUE(reader.IsOpen()) << reader.GetLastError();
+    EXPECT_EQ(reader.m_nSampleRate, kRate);
+    EXPECT_GE(reader.m_dLength, 0.5 * kRate);
+    EXPECT_TRUE(reader.GetWarning().empty()) << reader.GetWarning();
+}
+
 TEST_F(SndViewRecorderTest, RecorderWithoutActiveChannelSaysSo)
 {
     CSndViewWindow::s_strRecorderFileAnswer = m_home.File("none.wav").string();
