@@ -398,11 +398,18 @@ void OnLoggerReport(CSndView& view, const ReportPrompts& prompts)
     }
     if (AskAbortRunning(view, prompts))
         return;
+    // Without a logged run there is nothing to report: the user learns it before a folder is
+    // asked for (and made).
+    if (logger->GetStoredBlocks() <= 0)
+    {
+        if (prompts.tell)
+            prompts.tell(kNoMeasurementText);
+        return;
+    }
     std::string folder;
     if (!AskReportPlace(view, prompts, kSplReportFile, folder))
         return;
-    if (logger->GetStoredBlocks() > 0)
-        StartReport(view, *logger, CLoggerReportJob::kSpl, folder, kSplReportFile);
+    StartReport(view, *logger, CLoggerReportJob::kSpl, folder, kSplReportFile);
 }
 
 void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)

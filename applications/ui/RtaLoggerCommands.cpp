@@ -295,6 +295,11 @@ void CRtaLoggerCommands::OnLoggerLoad(CSndView& view)
                                                   reason.empty() ? "" : "\n", reason.c_str()));
             return;
         }
+        // The loaded run's levels are the meters' figures from now on: a measurement still running
+        // would go on adding the live input to them (its Leq, its takt maximum against the run's),
+        // so it stops first.
+        if (view.GetEngine().IsRunning())
+            view.OnCommand(kStopView);
         // The band analyser exists once the input has been opened; before that the set is shown
         // from the logger alone, and there are no meters to give its levels to.
         if (CBandAnalyzer* analyzer = FirstAnalyzer(view))

@@ -918,4 +918,33 @@ TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// The logger's "Bericht" while nothing has been logged says so at once: it asks for no report folder
+// and makes none (it used to ask for one, make it and then do nothing at all).
+TEST_F(MenuWindowsDesktopTest, TheLoggerReportWithoutALoggedRunSaysSoAndMakesNoFolder)
+{
+    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}));
+    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - "));
+    ASSERT_TRUE(m_desktop.WaitControl("Module", "Halvek")) << m_desktop.ProgramOutput();
+    m_desktop.WaitSettled(30s);
+    m_desktop.Settle(1500ms);
+    // The logger's commands are there once the measurement has been started.
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    m_desktop.Settle(1500ms);
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Bericht"}, "Halvek"));
+    const auto shown = m_desktop.WaitWindowWhere(
+        [](const DesktopWindow& w) { return w.title.rfind("Tessarin", 0) == 0 || w.title.rfind("Ergebnisse", 0) == 0; },
+        20s);
+    ASSERT_TRUE(shown) << "\"Bericht\" shows nothing";
+    ASSERT_EQ(shown->title, "Tessarin") << "asks for a report folder although nothing was logged";
+    EXPECT_TRUE(m_desktop.WaitControl("Es ist keine Messung vorhanden", "Tessarin"))
+        << ControlNames("Tessarin");
+    CloseBy(*shown, "OK");
+    const std::filesystem::path levels = m_home.Root() / "home" / "Documents" / "Messungen" / "Pegel";
+    std::error_code error;
+    EXPECT_TRUE(!std::filesystem::exists(levels, error) || std::filesystem::is_empty(levels, error))
+        << "a report folder was made in " << levels;
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+
 }  // namespace

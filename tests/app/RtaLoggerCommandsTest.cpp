@@ -11,6 +11,7 @@
 #include "common/IniFile.h"
 #include "common/TextDataFiles.h"
 #include "display/settings/ViewSettings.h"
+#include "dsp/BandAnalyzer.h"
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioFileReader.h"
 #include "engine/AudioInSim.h"
@@ -523,6 +524,29 @@ TEST_F(RtaLoggerCommandsTest, ALoggedRunIsSavedLoadedAndShownAsALevelCourse)
     EXPECT_NEAR(plot.m_viewRange.m_dXMin / scale, 0.0, 1e-6);
     EXPECT_NEAR(plot.m_viewRange.m_dXMax / scale, 2.9, 1e-3);
     EXPECT_TRUE(m_frame->SaveScreenshot((shots / "logger-level-course.png").string()));
+}
+
+// A logged run loaded while the measurement goes on: the measurement stops, and the run's levels
+// stay the analyser's figures (its Leq and sample count that the statistics show), instead of the
+// live input being added on to them.
+TEST_F(RtaLoggerCommandsTest, ARunLoadedWhileMeasuringKeepsItsLevels)
+{
+    RunCommand(32801);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    m_view->OnCommand(view_command::kOscilloscope);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    // 60 blocks of 0.5 s at 44.1 kHz; the A-weighted channel's energy up to the last block is
+    // 60 * 2 * 0.25.
+    ASSERT_NO_FATAL_FAILURE(LoadCourse(60, loggertest::SyntheticRecord));
+    const std::int64_t samples = 60 * 22050;
+    const double leq = std::sqrt(60 * 2 * 0.25 / static_cast<double>(samples));
+    CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
+    ASSERT_NE(analyzer, nullptr);
+    const CLevelMeter& a = analyzer->m_meters[2];
+    Pump(1500);
+    EXPECT_FALSE(m_engine.IsRunning()) << "the measurement goes on over the loaded run";
+    EXPECT_EQ(a.m_sampleCount, samples);
+    EXPECT_NEAR(a.m_rmsSinceReset, leq, leq * 1e-9);
 }
 
 // Record r of block b of a steady tone of 74.84 dB whose Fast level wavers by a few
