@@ -41,6 +41,19 @@ protected:
         return count;
     }
 
+    // Starts the program, closes the windows that lie over the plot (the readout and the statistics)
+    // and opens the "Display properties" on the page named, by a double click beside the plot area.
+    void OpenDisplayProperties(const std::string& page)
+    {
+        ASSERT_TRUE(Launch());
+        ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
+        const auto plot = testsupport::WaitPlot(m_desktop);
+        ASSERT_TRUE(plot);
+        m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
+        ASSERT_TRUE(m_desktop.ClickControl(page, "Display properties"));
+    }
+
     // File > Open... with the name typed into the file dialog; true once the workspace shows.
     bool OpenWorkspace(const std::filesystem::path& path)
     {
@@ -94,20 +107,14 @@ TEST_F(PlotToolsDesktopTest, AStoredCurveShowsAgainWhenItsWorkspaceIsOpened)
 // chosen on the "color" page of the "Display properties" it was written black, and vanished.
 TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
 {
-    ASSERT_TRUE(Launch());
-    // The readout and the statistics lie over the plot.
-    ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
-    const auto plot = testsupport::WaitPlot(m_desktop);
-    ASSERT_TRUE(plot);
-
-    // A double click beside the plot area opens the sheet; its "color" page takes "black".
-    m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
-    ASSERT_TRUE(m_desktop.ClickControl("color", "Display properties"));
+    // The "color" page takes "black".
+    ASSERT_NO_FATAL_FAILURE(OpenDisplayProperties("color"));
     ASSERT_TRUE(m_desktop.ClickControl("black", "Display properties"));
     ASSERT_TRUE(m_desktop.ClickControl("OK", "Display properties"));
     ASSERT_TRUE(m_desktop.WaitWindowGone("Display properties"));
     m_desktop.Settle(1000ms);
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
 
     // The label's text stands right of and above the point clicked: its light pixels there.
     const int x = plot->x + plot->width / 4;
@@ -139,13 +146,7 @@ TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
 // as large as the picture is wide, past the row above and below: a box showed as two bars.
 TEST_F(PlotToolsDesktopTest, TheMarkerListDrawsEachSymbolWholeInItsRow)
 {
-    ASSERT_TRUE(Launch());
-    ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
-    const auto plot = testsupport::WaitPlot(m_desktop);
-    ASSERT_TRUE(plot);
-    m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
-    ASSERT_TRUE(m_desktop.ClickControl("line style", "Display properties"));
+    ASSERT_NO_FATAL_FAILURE(OpenDisplayProperties("line style"));
     // The first curve's marker list: the topmost of the page's four.
     std::optional<DesktopControl> combo;
     ASSERT_TRUE(DesktopSession::WaitUntil(
