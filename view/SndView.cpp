@@ -664,6 +664,10 @@ bool CSndView::IsCommandEnabled(int id) const
     // The smoothing is chosen in its list beside the button, which only shows whether it is on.
     if (id == view_command::kSmoothing)
         return false;
+    // The "ID" switch sets an engine flag that no filter and no display reads: it is shown, greyed,
+    // until it has an effect.
+    if (id == view_command::kIdFilter)
+        return false;
     // An overlay can be shown or hidden once it holds a curve.
     if (id >= view_command::kFirstOverlayToggle && id < view_command::kFirstOverlayToggle + kOverlayPlots)
         return GetOverlayPlot(id - view_command::kFirstOverlayToggle) != nullptr;

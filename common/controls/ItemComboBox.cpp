@@ -1,5 +1,6 @@
 #include "common/controls/ItemComboBox.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -127,8 +128,11 @@ void CMarkerComboBox::DrawItemImage(wxDC& dc, const wxRect& rect, long value) co
     const int right = rect.GetLeft() + rect.GetWidth();
     const int top = rect.GetTop();
     const int bottom = rect.GetTop() + rect.GetHeight();
+    // A symbol reaches half its size either side of its centre pixel: the shorter side of the
+    // picture holds it whole (half its width, as wide as the picture, would reach past a list row).
+    const int halfSize = std::max(0, (std::min(rect.GetWidth(), rect.GetHeight()) - 1) / 2);
     // The context's default pen and brush: a filled box is drawn white inside a black outline.
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
-    m_symbols.draw(dc, (left + right) / 2, (top + bottom) / 2, (right - left) / 2, static_cast<int>(value));
+    m_symbols.draw(dc, (left + right) / 2, (top + bottom) / 2, halfSize, static_cast<int>(value));
 }

@@ -65,7 +65,8 @@ public:
 
     // Empties the list and adds every symbol's name with its code as the value.
     void FillList() override;
-    // White background and the symbol `value` centred in the rectangle, half as large as it is wide.
+    // White background and the symbol `value` centred in the rectangle, as large as its shorter side
+    // lets it be drawn whole.
     void DrawItemImage(wxDC& dc, const wxRect& rect, long value) const override;
 
 private:

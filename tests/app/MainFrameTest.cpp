@@ -692,8 +692,8 @@ TEST_F(MainFrameWithViewTest, EveryMenuCaptionTheTableHasShowsInTheChosenLanguag
     }
 }
 
-// The "DSP" menu's "ID" switch exists in the German menus only; choosing it toggles the engine's
-// flag, and the item shows the flag as its check mark.
+// The "DSP" menu's "ID" switch exists in the German menus only. Nothing reads its flag, so the item
+// shows greyed; its command toggles the engine's flag, and the item shows the flag as its check mark.
 TEST_F(MainFrameWithViewTest, IdSwitchIsInTheGermanDspMenuOnly)
 {
     ASSERT_NE(OpenWorkspace(), nullptr);
@@ -714,6 +714,7 @@ TEST_F(MainFrameWithViewTest, IdSwitchIsInTheGermanDspMenuOnly)
     ASSERT_EQ(id, command_id::WxCommandId(view_command::kIdFilter));
     EXPECT_TRUE(bar->FindItem(id)->IsCheckable());
     EXPECT_FALSE(MenuChecked(view_command::kIdFilter));
+    EXPECT_FALSE(bar->FindItem(id)->IsEnabled()) << "the switch without an effect is offered";
     RunCommand(view_command::kIdFilter);
     EXPECT_EQ(m_engine.m_bIdFilter, 1);
     EXPECT_TRUE(MenuChecked(view_command::kIdFilter));

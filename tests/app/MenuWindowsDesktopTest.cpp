@@ -902,8 +902,8 @@ TEST_F(MenuWindowsDesktopTest, TheReverberationSettingsRefuseAMinimumAboveTheMax
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
-// German chosen in the Language dialog by clicks: from the next start the menus are German, and
-// their windows open.
+// German chosen in the Language dialog by clicks: from the next start the menus are German, their
+// windows open, and the DSP menu's "ID", which has no effect, shows greyed.
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
 {
     ASSERT_TRUE(Launch());
@@ -915,6 +915,26 @@ TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
     ASSERT_TRUE(m_desktop.WaitControl("Datei", "Halvek")) << m_desktop.ProgramOutput();
     m_desktop.Settle(1500ms);
     RunRows(kGerman);
+
+    // The DSP menu's "ID" switches a flag that nothing in the program reads: it shows greyed, so
+    // that no one takes it for a filter. It could be ticked and unticked without any effect.
+    const auto dsp = m_desktop.WaitControl("DSP", "Halvek");
+    ASSERT_TRUE(dsp);
+    m_desktop.Click(dsp->CenterX(), dsp->CenterY());
+    std::optional<DesktopControl> id;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.window.empty() && control.type.find("MenuItem") != std::string::npos &&
+                    control.name == "ID")
+                    id = control;
+            return id.has_value();
+        },
+        5s))
+        << "the German DSP menu has no \"ID\"";
+    EXPECT_FALSE(id->sensitive) << "\"ID\" is offered, though no filter reads its switch";
+    m_desktop.Key("Escape");
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -2,11 +2,13 @@
 // on a desktop of its own; the live curve stored by the toolbar's "Overlay #1" button, the
 // workspace saved and opened again through the File menu and the stored curve looked for on the
 // screen; a label put on the plot by the right-click menu and read on the black plot background
-// chosen in the "Display properties"; overlay numbers typed into the overlay dialogs.
+// chosen in the "Display properties"; overlay numbers typed into the overlay dialogs; the symbols of
+// the marker list drawn whole.
 #include "tests/app/TessarinDesktopFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,6 +39,19 @@ protected:
         for (const unsigned rgb : m_desktop.Pixels(area))
             count += rgb == kOverlayOneColour ? 1 : 0;
         return count;
+    }
+
+    // Starts the program, closes the windows that lie over the plot (the readout and the statistics)
+    // and opens the "Display properties" on the page named, by a double click beside the plot area.
+    void OpenDisplayProperties(const std::string& page)
+    {
+        ASSERT_TRUE(Launch());
+        ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
+        const auto plot = testsupport::WaitPlot(m_desktop);
+        ASSERT_TRUE(plot);
+        m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
+        ASSERT_TRUE(m_desktop.ClickControl(page, "Display properties"));
     }
 
     // File > Open... with the name typed into the file dialog; true once the workspace shows.
@@ -92,20 +107,14 @@ TEST_F(PlotToolsDesktopTest, AStoredCurveShowsAgainWhenItsWorkspaceIsOpened)
 // chosen on the "color" page of the "Display properties" it was written black, and vanished.
 TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
 {
-    ASSERT_TRUE(Launch());
-    // The readout and the statistics lie over the plot.
-    ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
-    const auto plot = testsupport::WaitPlot(m_desktop);
-    ASSERT_TRUE(plot);
-
-    // A double click beside the plot area opens the sheet; its "color" page takes "black".
-    m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
-    ASSERT_TRUE(m_desktop.ClickControl("color", "Display properties"));
+    // The "color" page takes "black".
+    ASSERT_NO_FATAL_FAILURE(OpenDisplayProperties("color"));
     ASSERT_TRUE(m_desktop.ClickControl("black", "Display properties"));
     ASSERT_TRUE(m_desktop.ClickControl("OK", "Display properties"));
     ASSERT_TRUE(m_desktop.WaitWindowGone("Display properties"));
     m_desktop.Settle(1000ms);
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
 
     // The label's text stands right of and above the point clicked: its light pixels there.
     const int x = plot->x + plot->width / 4;
@@ -129,6 +138,112 @@ TEST_F(PlotToolsDesktopTest, ALabelCanBeReadOnTheBlackPlotBackground)
         << "the label cannot be seen on the black plot: " << light() << " light pixels, " << bare
         << " before it was added";
     EXPECT_TRUE(m_desktop.Screenshot(Picture("plot-label-on-black.png")));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// The "Marker" list of the "line style" page of the "Display properties" draws each symbol whole in
+// its row: the box with its four sides, the triangles with their flat side. The symbols were drawn
+// as large as the picture is wide, past the row above and below: a box showed as two bars.
+TEST_F(PlotToolsDesktopTest, TheMarkerListDrawsEachSymbolWholeInItsRow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDisplayProperties("line style"));
+    // The first curve's marker list: the topmost of the page's four.
+    std::optional<DesktopControl> combo;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.type == "wx:CMarkerComboBox" && control.window == "Display properties" &&
+                    (!combo || control.y < combo->y))
+                    combo = control;
+            return combo.has_value();
+        },
+        5s));
+
+    // The list drops below the field, as wide as it and framed by a line of one colour.
+    const int left = combo->x;
+    const int top = combo->y + combo->height;
+    const unsigned before = m_desktop.Pixel(left, top + 2);
+    m_desktop.Click(combo->x + combo->width - 8, combo->CenterY());
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Pixel(left, top + 2) != before; }, 5s))
+        << "the list does not open";
+    m_desktop.Settle(500ms);
+    const unsigned frame = m_desktop.Pixel(left, top);
+    int bottom = top;
+    while (bottom < top + 600 && m_desktop.Pixel(left, bottom + 1) == frame)
+        ++bottom;
+    const DesktopWindow list{0, "marker list", left, top, combo->width, bottom - top + 1};
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("marker-list.png"), list));
+    const int rowHeight = (list.height - 2) / 11;
+    ASSERT_GT(rowHeight, 8) << "no list of eleven rows below the field: " << list.height << " pixels high";
+
+    // The picture column of the rows (the text begins a quarter of the width in): the lines of
+    // screen that hold a symbol's dark pixels, in runs. Each run is one symbol: "none" has none.
+    const DesktopWindow column{0, "pictures", left + 3, top + 1, combo->width / 4 - 3, list.height - 2};
+    const std::vector<unsigned> pixels = m_desktop.Pixels(column);
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(column.width * column.height));
+    // The lines are smoothed: a pixel a line half covers is mid grey. The highlight of the chosen row
+    // is no symbol (its blue is light).
+    const auto dark = [&](int x, int y)
+    {
+        const unsigned rgb = pixels[static_cast<std::size_t>(y * column.width + x)];
+        return ((rgb >> 16) & 0xFF) < 0xC0 && ((rgb >> 8) & 0xFF) < 0xC0 && (rgb & 0xFF) < 0xC0;
+    };
+    // The longest run of dark pixels along a line of the column.
+    const auto longestRun = [&](int y)
+    {
+        int longest = 0;
+        for (int x = 0, run = 0; x < column.width; ++x)
+            longest = std::max(longest, run = dark(x, y) ? run + 1 : 0);
+        return longest;
+    };
+    struct Band
+    {
+        int first = 0;
+        int last = 0;
+        int Height() const { return last - first + 1; }
+    };
+    std::vector<Band> bands;
+    std::string layout;
+    for (int y = 0; y < column.height; ++y)
+    {
+        if (longestRun(y) == 0)
+            continue;
+        if (!bands.empty() && bands.back().last == y - 1)
+            bands.back().last = y;
+        else
+            bands.push_back({y, y});
+    }
+    for (const Band& band : bands)
+        layout += " " + std::to_string(band.first) + "-" + std::to_string(band.last);
+    ASSERT_EQ(bands.size(), 10u) << "the ten symbols are not each in a row of their own (rows of "
+                                 << rowHeight << " pixels); lines holding symbols:" << layout;
+    for (const Band& band : bands)
+        EXPECT_LE(band.Height(), rowHeight - 2) << "a symbol fills its row:" << layout;
+
+    // A flat side is drawn across the symbol's whole width, as wide as the symbol is high.
+    struct Flat
+    {
+        std::size_t band;  // the symbol's place in the list, "none" left out
+        const char* name;
+        bool top;
+        bool bottom;
+    };
+    const Flat flats[] = {
+        {0, "triang down", true, false},
+        {1, "triang up", false, true},
+        {2, "box", true, true},
+        {9, "box filled", true, true},
+    };
+    for (const Flat& flat : flats)
+    {
+        const Band& band = bands[flat.band];
+        if (flat.top)
+            EXPECT_GE(longestRun(band.first), band.Height() - 1) << flat.name << " has no top side:" << layout;
+        if (flat.bottom)
+            EXPECT_GE(longestRun(band.last), band.Height() - 1) << flat.name << " has no bottom side:" << layout;
+    }
+    m_desktop.Key("Escape");
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

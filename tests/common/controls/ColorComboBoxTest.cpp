@@ -338,21 +338,28 @@ TEST_F(ComboBoxTest, MarkerComboListsTheSymbolsAndCentresThem)
         EXPECT_EQ(combo->GetString(static_cast<unsigned>(i)).utf8_string(), "M" + std::to_string(i));
         EXPECT_EQ(combo->GetItemValue(i), i);
     }
-    // Picture rectangle (2, 2)-(50, 18): centre (26, 10), half size 24; white behind the symbol.
+    // Picture rectangle (2, 2)-(50, 18): centre (26, 10), half size 7, so that the symbol spans
+    // rows 3 to 17 and stays inside the 16 rows of the picture; white behind the symbol.
     const wxImage image = PaintItem(*combo, 3, 0);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].x, 26);
     EXPECT_EQ(drawn[0].y, 10);
-    EXPECT_EQ(drawn[0].half, 24);
+    EXPECT_EQ(drawn[0].half, 7);
     EXPECT_EQ(drawn[0].code, 3);
     EXPECT_EQ(Pixel(image, 10, 5), (Rgb{255, 255, 255}));
-    // An odd width halves downwards: 201 wide gives (2, 2)-(50, 18) as well.
+    // An odd width halves downwards: 201 x 21 gives (2, 2)-(50, 19), 17 rows: half size 8 (rows 2 to 18).
     PaintItem(*combo, 10, 0, 0, 201, 21);
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1].x, 26);
     EXPECT_EQ(drawn[1].y, 10);
-    EXPECT_EQ(drawn[1].half, 24);
+    EXPECT_EQ(drawn[1].half, 8);
     EXPECT_EQ(drawn[1].code, 10);
+    // A narrow, high item (40 x 40) gives the picture (2, 2)-(10, 38): its width bounds the symbol.
+    PaintItem(*combo, 5, 0, 0, 40, 40);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[2].x, 6);
+    EXPECT_EQ(drawn[2].y, 20);
+    EXPECT_EQ(drawn[2].half, 3);
 }
 
 TEST_F(ComboBoxTest, ItemComboWithoutItsOwnListShowsTheDefaults)
