@@ -227,7 +227,9 @@ bool CLoudnessScript::MeasureLoudness()
         !Record("signal.wav") || !Send(HostCommand::YAutoScale) || !Wait(500))
         return false;
     const HostLoudness loudness = m_host.Loudness();
-    const std::string result = FormatC("Sone=%.2f sound level=%.2fdB(A)", loudness.sone, loudness.dBA);
+    // A display that shows no loudness (NaN) gives no figure.
+    const std::string sone = std::isfinite(loudness.sone) ? FormatC("%.2f", loudness.sone) : std::string("--");
+    const std::string result = FormatC("Sone=%s sound level=%.2fdB(A)", sone.c_str(), loudness.dBA);
     m_run.m_details.Heading2("Loudness");
     if (!m_run.Image("source_sone.png", false))
         return false;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "display/Plot.h"
+#include "display/PlotVisibleRange.h"
 
 namespace
 {
@@ -252,7 +253,8 @@ void CPlot::ComputeCurveStatsWith(int curve, std::future<double>* thdN)
     int last = 0;
     GetVisibleIndexRange(&first, &last, GetXTable());
     first = std::clamp(first, 0, n - 1);
-    last = std::clamp(last, 0, n - 1);
+    // The runs below end before `last`: one past the last point in view.
+    last = std::clamp(VisibleIndexEnd(*this, std::clamp(last, 0, n - 1), GetXTable()), first, n);
     stats.m_nFirst = first;
     stats.m_nLast = last;
     stats.m_nCount = last - first;

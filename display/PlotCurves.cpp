@@ -5,6 +5,7 @@
 
 #include "common/Log10.h"
 #include "display/Plot.h"
+#include "display/PlotVisibleRange.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
 
@@ -452,6 +453,26 @@ void CPlot::GetVisibleIndexRange(int* first, int* last, const float* xTable) con
         *first = a;
     if (last != nullptr)
         *last = b;
+}
+
+int VisibleIndexEnd(const CPlot& plot, int last, const float* xTable)
+{
+    if (plot.GetPointCount() <= 0)
+        return 0;
+    const CPlotRange& data = plot.m_dataRange;
+    const CPlotRange& view = plot.m_viewRange;
+    if (xTable != nullptr)
+    {
+        const double x = data.m_dXOffset + data.m_dXScale * xTable[last];
+        return x >= view.m_dXMin && x <= view.m_dXMax ? last + 1 : last;
+    }
+    const double perIndex = plot.m_dBinWidth * data.m_dXScale;
+    if (perIndex == 0.0 || !std::isfinite(perIndex))
+        return last + 1;
+    // In index units, with the rounding slack GetVisibleIndexRange gives the view's edges.
+    const double from = (view.m_dXMin - data.m_dXOffset) / perIndex - kIndexTolerance;
+    const double to = (view.m_dXMax - data.m_dXOffset) / perIndex + kIndexTolerance;
+    return last >= from && last <= to ? last + 1 : last;
 }
 
 void CPlot::AutoScaleY(double* yMin, double* yMax)

@@ -1,7 +1,9 @@
 #include "dsp/Loudness.h"
+#include "dsp/LoudnessRange.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -191,6 +193,12 @@ float Integrate(const float* core, float* pattern)
 }
 
 }  // namespace
+
+bool LoudnessLevelsInRange(const float* levels)
+{
+    const float highest = kRap[std::size(kRap) - 1];
+    return std::all_of(levels, levels + kLoudnessBandCount, [highest](float level) { return level <= highest; });
+}
 
 float ComputeLoudness(const float* levels)
 {

@@ -50,6 +50,17 @@ std::array<TimerSpec, 4> WindowTimers(int refreshMs)
     }};
 }
 
+// A level meter's time-weighted level as the band display shows and exports it: not below the start
+// of the level history (-130 dB), to which digital silence (an input that has ended) would otherwise
+// take it without end. A meter that has measured nothing keeps its no-level 0.
+double ShownLevel(const CLevelMeter& meter, int weighting)
+{
+    const double level = meter.GetLevel(weighting);
+    if (meter.m_sampleCount <= 0)
+        return level;
+    return std::max(level, std::sqrt(static_cast<double>(CLevelMonitor::kEmptyHistoryValue)));
+}
+
 }  // namespace
 
 bool CSndView::SetTimers()
@@ -531,13 +542,13 @@ void CSndView::PassLevelData()
         const int z = analyzer->FindWidebandSlot(kWeightingZ);
         if (z >= 0 && analyzer->m_widebandMeters[static_cast<std::size_t>(z)])
             plot.m_adLinearLevels[static_cast<std::size_t>(c)] =
-                analyzer->m_widebandMeters[static_cast<std::size_t>(z)]->GetLevel(weighting);
+                ShownLevel(*analyzer->m_widebandMeters[static_cast<std::size_t>(z)], weighting);
         const int w = analyzer->m_displayWeighting;
         const int slot = w != kWeightingZ ? analyzer->FindWidebandSlot(w) : -1;
         if (slot >= 0 && analyzer->m_widebandMeters[static_cast<std::size_t>(slot)])
         {
             plot.m_adWeightedLevels[static_cast<std::size_t>(c)] =
-                analyzer->m_widebandMeters[static_cast<std::size_t>(slot)]->GetLevel(weighting);
+                ShownLevel(*analyzer->m_widebandMeters[static_cast<std::size_t>(slot)], weighting);
             if (c == 0)
                 plot.m_nFrequencyWeighting = w;
         }
@@ -587,7 +598,7 @@ void CSndView::PassBandLevels()
             const CLevelMeter* meter = analyzer && b < analyzer->m_bandCount
                                            ? analyzer->m_bandMeters[static_cast<std::size_t>(b)].get()
                                            : nullptr;
-            levels[b] = meter ? meter->GetLevel(weighting) : 0.0;
+            levels[b] = meter ? ShownLevel(*meter, weighting) : 0.0;
         }
         CPlot::BandResults& results = plot.m_arrBandResults[static_cast<std::size_t>(curve++)];
         results.count = count;

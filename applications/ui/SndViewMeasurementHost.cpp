@@ -22,6 +22,7 @@
 #include "display/Plot.h"
 #include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
+#include "dsp/LoudnessRange.h"
 #include "dsp/StiEvaluator.h"
 #include "dsp/SweepResultTable.h"
 #include "dsp/ThdResults.h"
@@ -886,7 +887,10 @@ public:
         OnWindow(
             [&]
             {
-                loudness.sone = m_view.GetPlot().m_dLoudness;
+                // No figure (NaN) while the line shows none: its levels lie above those the
+                // loudness procedure covers.
+                const CPlot& plot = m_view.GetPlot();
+                loudness.sone = LoudnessLevelsInRange(plot.m_afLoudnessLevels.data()) ? plot.m_dLoudness : NAN;
                 loudness.dBA = m_view.GetPlot().m_dALevel;
             });
         return loudness;

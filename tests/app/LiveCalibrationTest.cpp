@@ -402,9 +402,10 @@ TEST_F(LiveCalibrationTest, EveryWayOfSettingTheCalibrationOffsetRestartsTheStat
     }
 }
 
-// Plug-Ins > Loudness (sone) on the calibrated live input: a 1 kHz tone at 40, 60 and 80 dB reads
-// 1, 4 and 16 sone (the loudness level in phon of a 1 kHz tone is its level; ISO 532-1 gives
-// 4.019 sone at 60 dB), and pink noise with 60 dB in every third octave reads the 31.94 sone of
+// Plug-Ins > Loudness (sone) on the calibrated live input: a 1 kHz tone at 40, 60, 115 and 80 dB
+// reads 1, 4, 181 and 16 sone (the loudness level in phon of a 1 kHz tone is its level; ISO 532-1
+// gives 4.019 sone at 60 dB; 115 dB once read 0 sone, as every loudness of 100 sone or more did),
+// and pink noise with 60 dB in every third octave reads the 31.94 sone of
 // the loudness procedure's tables for 28 bands at 60 dB; within 5 % each.
 TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
 {
@@ -418,8 +419,9 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     RunCommand(view_command::kLoudness);
     ASSERT_EQ(m_engine.m_bLoudness, 1);
     EXPECT_EQ(m_engine.m_nFftSize, 8192);
+    // 80 dB last: the noise below is read in that calibration.
     for (const auto& row : {std::pair<double, double>{40.0, 1.0}, std::pair<double, double>{60.0, 4.0},
-                            std::pair<double, double>{80.0, 16.0}})
+                            std::pair<double, double>{115.0, 181.0}, std::pair<double, double>{80.0, 16.0}})
     {
         // Plain names, not a structured binding: the lambda below reads them.
         const double reference = row.first;

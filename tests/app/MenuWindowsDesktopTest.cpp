@@ -902,6 +902,47 @@ TEST_F(MenuWindowsDesktopTest, TheReverberationSettingsRefuseAMinimumAboveTheMax
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// Plug-Ins > Tracking/sweep measurements > Frequency sweep refuses logarithmic steps from 0 Hz (they
+// once ran as linear steps without a word, and the 0 Hz point measured silence): a message says why,
+// and the dialog stays open with what was typed. Linear steps from 0 Hz pass.
+TEST_F(MenuWindowsDesktopTest, TheFrequencySweepRefusesLogarithmicStepsFromZeroHertz)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kSweeps, "Frequency sweep"}, "Halvek"));
+    const auto dialog =
+        m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Frequency sweep"; });
+    ASSERT_TRUE(dialog) << "no sweep dialog";
+    m_desktop.Settle(500ms);
+    const std::string startLabel = "Start Frequency";
+    const auto clickStart = [&]
+    {
+        const auto label = m_desktop.WaitControl(startLabel, dialog->title);
+        if (!label)
+            return false;
+        m_desktop.Click(label->x + label->width + 40, label->CenterY());
+        return true;
+    };
+    // The sweep starts out logarithmic.
+    ASSERT_TRUE(clickStart());
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type("0");
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+    const auto box = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; });
+    ASSERT_TRUE(box) << "OK took logarithmic steps from 0 Hz without a word";
+    Says("A logarithmic sweep cannot start or stop at 0 Hz")(*this, *box);
+    ASSERT_TRUE(m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == dialog->id; }))
+        << "the dialog closed";
+    ASSERT_TRUE(clickStart());
+    m_desktop.Key("ctrl+a");
+    m_desktop.Key("ctrl+c");
+    EXPECT_EQ(m_desktop.ClipboardText(), "0");
+
+    // With linear steps the same start is taken.
+    ASSERT_TRUE(m_desktop.ClickControl("logarithmic", dialog->title));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+    EXPECT_TRUE(WaitGone(dialog->id, kGoneWait)) << "linear steps from 0 Hz refused";
+}
+
 // German chosen in the Language dialog by clicks: from the next start the menus are German, their
 // windows open, and the DSP menu's "ID", which has no effect, shows greyed.
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)

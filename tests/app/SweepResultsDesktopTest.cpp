@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -180,6 +181,42 @@ TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExp
     const std::string text = testsupport::ReadBytes(exported);
     EXPECT_NE(text.find("\nSamplerate="), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("DC filter o"), std::string::npos);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// The peak readout of a plotted sweep result covers every point of the curve, the last one too: the
+// amplifier's output is highest at the sweep's last step (0 dB in, 0.518 = -5.71 dB out), which the
+// readout once passed over for the step before it (-5 dB in, -7.33 dB out).
+TEST_F(SweepResultsDesktopTest, ThePeakReadoutOfASweepResultTakesItsLastPoint)
+{
+    CThdResults sweep = LevelSweep();
+    const std::vector<std::uint8_t> archive = EncodeMeasurementArchive(sweep);
+    const std::filesystem::path loaded = m_home.File("amplifier.mta");
+    ASSERT_TRUE(testsupport::WriteBytes(loaded, std::string(archive.begin(), archive.end())));
+    ASSERT_TRUE(Launch());
+    ChooseSweepItem("Load results");
+    AnswerFileDialog("Open", loaded);
+    m_desktop.Settle(1500ms);
+    // "Plot results" with what it offers first: the RMS level in dB.
+    ChooseSweepItem("Plot results");
+    ASSERT_TRUE(m_desktop.WaitWindow("results").has_value());
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "results"));
+    m_desktop.Settle(1500ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-peak-last-point.png")));
+    const double lastOut = 20.0 * std::log10(std::pow(10.0, -8.0 / 20.0) + 0.2 * 0.6);
+    const auto peak = [&]
+    {
+        double value = NAN;
+        std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Value").c_str(), "%lf", &value);
+        return value;
+    };
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::abs(peak() - lastOut) < 0.05; }))
+        << "peak " << ReadoutValue("Measurement V:1 Ch#1", "Peak", "Value") << " at "
+        << ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level") << ", expected " << lastOut << " dB";
+    double at = NAN;
+    std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level").c_str(), "%lf", &at);
+    EXPECT_NEAR(at, 0.0, 0.05) << ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level");
     EXPECT_TRUE(m_desktop.Running());
 }
 

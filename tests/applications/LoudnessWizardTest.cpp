@@ -209,6 +209,18 @@ TEST_F(LoudnessWizardTest, DigitalSilenceReadsDashesForItsLevel)
     EXPECT_NE(details.find("Silence level --dB"), std::string::npos) << details;
 }
 
+// A display that shows no loudness (its levels lie above those the procedure covers) gives the
+// report no figure either: "Sone=--", not the 0.00 a silent source would have.
+TEST_F(LoudnessWizardTest, NoLoudnessOnTheDisplayReportsDashes)
+{
+    host->loudness = HostLoudness{NAN, 125.0};
+    Run();
+    const std::string summary = Summary();
+    EXPECT_NE(summary.find("Sone=-- sound level=125.00dB(A)"), std::string::npos) << summary;
+    EXPECT_NE(ReadText(m_folder / "Sone_Report.log").find("Sone=-- sound level=125.00dB(A)"), std::string::npos);
+    EXPECT_EQ(summary.find("Sone=0.00"), std::string::npos);
+}
+
 TEST_F(LoudnessWizardTest, ACalibratedEngineSkipsTheCalibratorAndKeepsItsOffset)
 {
     host->calibrated = true;

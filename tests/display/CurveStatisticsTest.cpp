@@ -140,11 +140,11 @@ TEST_F(CurveStatistics, ExtremesSumsMeanAndRmsOverTheVisibleRange)
         m_plot->SetSpectrumFigures(SpectrumFigureFunctions{});  // figures are checked elsewhere
         m_plot->m_viewRange.m_dXMin = c.xMin;
         m_plot->m_viewRange.m_dXMax = c.xMax;
-        // Independently: indices strictly right of x min up to the last strictly left of the first
-        // index right of x max.
+        // Independently: indices strictly right of x min up to the last at or left of x max, the
+        // curve's last point included (last is one past it).
         const int first = static_cast<int>(std::floor(c.xMin / 10.0)) + 1;
         const int last =
-            std::min(static_cast<int>(std::floor(c.xMax / 10.0)) + 1, static_cast<int>(c.values.size()) - 1);
+            std::min(static_cast<int>(std::floor(c.xMax / 10.0)) + 1, static_cast<int>(c.values.size()));
         double maximum = -1e38, minimum = 1e38, sum = 0, squares = 0;
         int maximumIndex = -1, minimumIndex = -1;
         for (int i = std::max(first, 0); i < last; ++i)
@@ -173,6 +173,39 @@ TEST_F(CurveStatistics, ExtremesSumsMeanAndRmsOverTheVisibleRange)
         // Without the library's figures the peak is the maximum itself.
         EXPECT_EQ(s.m_dPeak, s.m_dMaximum);
         EXPECT_EQ(s.m_dThdN, 0.0);
+    }
+}
+
+// A sweep result plotted over its own x values (the generator levels of a level sweep): every
+// point in view counts, the last one too, whether the view ends on it or beyond it. The highest
+// output of the sweep below is its last step; the maximum once came from the step before it.
+TEST_F(CurveStatistics, TheLastPointOfACurveInViewCounts)
+{
+    const std::vector<float> out = {-40.0f, -30.0f, -20.0f, -12.0f, -9.5f, -9.04f};
+    const std::vector<float> in = {-50.0f, -40.0f, -30.0f, -20.0f, -10.0f, 0.0f};
+    for (const bool withTable : {true, false})
+    {
+        SCOPED_TRACE(withTable ? "x table" : "evenly spaced");
+        Load(out);
+        if (withTable)
+            m_plot->m_pXTable = in.data();
+        for (const double xMax : {withTable ? 0.0 : 50.0, withTable ? 5.0 : 55.0})
+        {
+            SCOPED_TRACE(xMax);
+            m_plot->m_viewRange.m_dXMin = withTable ? -60.0 : -10.0;
+            m_plot->m_viewRange.m_dXMax = xMax;
+            const CCurveStatistics& s = Stats();
+            EXPECT_EQ(s.m_nMaximumIndex, 5);
+            EXPECT_EQ(s.m_dMaximum, -9.04f);
+            EXPECT_EQ(s.m_nCount, 6);
+            EXPECT_NEAR(s.m_dSum, -120.54, 1e-4);
+        }
+        // A view that ends before the last point leaves it out.
+        m_plot->m_viewRange.m_dXMax = withTable ? -5.0 : 45.0;
+        const CCurveStatistics& shorter = Stats();
+        EXPECT_EQ(shorter.m_nMaximumIndex, 4);
+        EXPECT_EQ(shorter.m_nCount, 5);
+        m_plot->m_pXTable = nullptr;
     }
 }
 
@@ -208,11 +241,13 @@ TEST_F(CurveStatistics, AViewPastTheCurveLeavesAnEmptyRecord)
 
 TEST_F(CurveStatistics, FullPeriodsOfASineGiveItsMeanAndRms)
 {
-    // 8 periods of 64 points in view (indices 0..511 of 513): mean 0.25, RMS sqrt(0.25^2 + 0.5^2 / 2).
+    // 8 periods of 64 points in view (indices 0..511 of 513, the view ending at 511): mean 0.25,
+    // RMS sqrt(0.25^2 + 0.5^2 / 2).
     std::vector<float> sine(513);
     for (std::size_t i = 0; i < sine.size(); ++i)
         sine[i] = static_cast<float>(0.25 + 0.5 * std::sin(2 * std::numbers::pi * i / 64.0));
     Load(sine);
+    m_plot->m_viewRange.m_dXMax = 5110.0;
     const CCurveStatistics& s = Stats();
     ASSERT_EQ(s.m_nCount, 512);
     EXPECT_NEAR(s.m_dSum / s.m_nCount, 0.25, 1e-6);
@@ -229,8 +264,8 @@ TEST_F(CurveStatistics, DisplayUnitsApplyToTheExtremes)
     m_plot->m_dataRange.m_bDecibel = 1;
     const CCurveStatistics& s = Stats();
     EXPECT_NEAR(s.m_dMaximum, 0.0, 1e-5);
-    EXPECT_NEAR(s.m_dMinimum, -40.0, 1e-5);  // index 3 is the last, outside the sums
-    EXPECT_NEAR(s.m_dSumDisplay, 10 * std::log10(1.0101), 1e-5);
+    EXPECT_NEAR(s.m_dMinimum, -60.0, 1e-5);  // index 3, the last, is in view
+    EXPECT_NEAR(s.m_dSumDisplay, 10 * std::log10(1.010101), 1e-5);
 }
 
 // A power spectrum of 1024 bins, 10 Hz apart: fundamental 1 kHz with power 1 and known harmonics.

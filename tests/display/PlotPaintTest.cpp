@@ -657,13 +657,13 @@ TEST_F(PlotPaintTest, StatisticsOfALongCurveKeepTheFirstIndexOfATie)
     ASSERT_NE(s, nullptr);
     // The point at x min 0 is in view.
     EXPECT_EQ(s->m_nFirst, 0);
-    EXPECT_EQ(s->m_nLast, kPoints - 1);
+    EXPECT_EQ(s->m_nLast, kPoints);  // one past the last point in view
     EXPECT_EQ(s->m_nMaximumIndex, 1000);
     EXPECT_DOUBLE_EQ(s->m_dMaximum, 4.0);
     EXPECT_EQ(s->m_nMinimumIndex, 7);
     EXPECT_DOUBLE_EQ(s->m_dMinimum, -2.0);
-    // Indices 0..kPoints - 2: all 0.25 but two 4s and two -2s.
-    const double count = kPoints - 1;
+    // Indices 0..kPoints - 1: all 0.25 but two 4s and two -2s.
+    const double count = kPoints;
     EXPECT_NEAR(s->m_dSum, (count - 4) * 0.25 + 2 * 4.0 + 2 * -2.0, 1e-9);
     EXPECT_NEAR(s->m_dSumOfSquares, (count - 4) * 0.0625 + 2 * 16.0 + 2 * 4.0, 1e-9);
     EXPECT_DOUBLE_EQ(s->m_dThdN, 0.5);  // root of the reference's ratio, the first value
@@ -756,12 +756,12 @@ TEST_F(PlotPaintTest, StatisticsDescribeTheDrawnData)
         EXPECT_FLOAT_EQ(data[5], 9.0f) << points;  // the owner did write
         const CCurveStatistics* s = plot.GetCurveStats(0);
         ASSERT_NE(s, nullptr);
-        // Indices 0..points - 2 of 0, 1, ..., 9 repeated: the first 9 at 9, the first 0 at 0.
+        // Indices 0..points - 1 of 0, 1, ..., 9 repeated: the first 9 at 9, the first 0 at 0.
         EXPECT_EQ(s->m_nMaximumIndex, 9) << points;
         EXPECT_EQ(s->m_nMinimumIndex, 0) << points;
         EXPECT_DOUBLE_EQ(s->m_dMinimum, 0.0) << points;
         double sum = 0.0;
-        for (int i = 0; i < points - 1; ++i)
+        for (int i = 0; i < points; ++i)
             sum += i % 10;
         EXPECT_NEAR(s->m_dSum, sum, 1e-9) << points;
     }

@@ -13,12 +13,16 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 using namespace dialog_fields;
 using namespace sweep_dialog_range;
 
 namespace
 {
+constexpr const char* kLogarithmicFromZeroText =
+    "A logarithmic sweep cannot start or stop at 0 Hz. Please enter a frequency above 0 Hz or clear "
+    "\"logarithmic\".";
 // A level in volts or watts that is used must have a logarithm.
 constexpr double kMinPositive = 1e-12;
 constexpr double kMaxPositive = 1e12;
@@ -115,6 +119,11 @@ bool CFrequencySweepSettingsDlg::TransferDataFromWindow()
     if (unit == 2 ? !ReadNumber(m_pLevelWatt, "[W]", kMinPositive, kMaxPositive, watt)
                   : !ReadAnyNumber(m_pLevelWatt, "[W]", watt))
         return false;
+    // Logarithmic steps have no step from or to 0 Hz (the sweep takes the frequencies' magnitudes).
+    if (m_pLogarithmic->GetValue())
+        for (const auto& [edit, value] : {std::pair{m_pStart, start}, std::pair{m_pStop, stop}})
+            if (value == 0.0)
+                return Refuse(edit, kLogarithmicFromZeroText);
     m_dStart = start;
     m_dStop = stop;
     m_nSteps = steps;

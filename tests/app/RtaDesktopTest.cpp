@@ -1,0 +1,75 @@
+// The real-time analyser as a person meets it after the input has gone quiet: Tessarin on a desktop
+// of its own measuring a short 1 kHz sine from ALSA's file device (the capture reads digital silence
+// once the file has ended), Plug-Ins > RTA > 1/3 octave RTA and Start by clicks, and the band levels
+// written through File > Export data.
+#include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopSession;
+
+constexpr const char* kMainTitle = "Halvek - ";
+
+class RtaDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    // Four seconds of the sine at half of full scale, then the capture's silence.
+    void SetUp() override { SetUpWithSine({.seconds = 4}); }
+
+    // File > Export data into `file`; the levels of the row below the band centres.
+    std::vector<double> ExportBandLevels(const std::filesystem::path& file)
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
+        EXPECT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
+        m_desktop.Settle(500ms);
+        // The file name field has the focus with its text selected.
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(file.string());
+        EXPECT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }));
+        m_desktop.Settle(500ms);
+        std::istringstream text(testsupport::ReadBytes(file));
+        std::string centres, row;
+        std::getline(text, centres);
+        std::getline(text, row);
+        std::istringstream values(row);
+        std::vector<double> levels;
+        double inband = 0.0;
+        values >> inband;  // the spectrum's in-band level, not a band of the analyser
+        for (double level = 0.0; values >> level;)
+            levels.push_back(level);
+        return levels;
+    }
+};
+
+// Once the capture has ended, the Slow band levels fall to the floor of the level displays, -130 dB,
+// and stay there: they once fell without end (the headline read "SPL[S] -2204.4dB(Z)" and the export
+// wrote bands down to -1291 dB).
+TEST_F(RtaDesktopTest, AfterTheInputHasEndedTheBandLevelsRestOnTheFloor)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "1\u22153 octave RTA"}, kMainTitle));
+    m_desktop.Settle(1500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    // The sine ends after 4 s; the Slow level falls 4.3 dB a second, from -9 dB below -130 dB
+    // within 28 s of silence.
+    m_desktop.Settle(45s);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("rta-after-the-input-ended.png")));
+    const std::vector<double> levels = ExportBandLevels(m_home.File("bands.txt"));
+    ASSERT_GE(levels.size(), 28u) << testsupport::ReadBytes(m_home.File("bands.txt"));
+    for (std::size_t band = 0; band < levels.size(); ++band)
+        EXPECT_NEAR(levels[band], -130.0, 1e-6) << "band " << band;
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+}  // namespace
