@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "dsp/Loudness.h"
-#include "dsp/LoudnessRange.h"
 #include "texts/TextTable.h"
 
 namespace

@@ -415,7 +415,8 @@ void CPlot::DrawNominalBands(gfx::Canvas& canvas)
     if (fraction == 3 && m_bLoudness)
     {
         const LoudnessReadout readout = ReadLoudness(m_afLoudnessLevels.data());
-        m_dLoudness = readout.loudness;
+        // No figure (NaN) where the line shows none: band levels above those the procedure covers.
+        m_dLoudness = readout.inRange ? readout.loudness : std::nan("");
         m_dALevel = readout.aLevel;
         canvas.DrawText(readout.text, readoutBox, gfx::Align::Right);
     }

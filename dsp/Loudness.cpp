@@ -1,5 +1,4 @@
 #include "dsp/Loudness.h"
-#include "dsp/LoudnessRange.h"
 
 #include <algorithm>
 #include <cmath>

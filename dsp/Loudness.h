@@ -12,6 +12,10 @@ inline constexpr int kLoudnessPatternLength = 240;
 // Bark step between two pattern values.
 inline constexpr float kLoudnessPatternStep = 0.1f;
 
+// Whether the procedure covers the levels: none of the kLoudnessBandCount levels lies above the highest
+// level of its tables (the top of the low-band correction's ranges, 120 dB). Above it the loudness is
+// no measurement.
+bool LoudnessLevelsInRange(const float* levels);
 // Total loudness N in sone (never negative).
 float ComputeLoudness(const float* levels);
 // Total loudness N in sone; writes exactly kLoudnessPatternLength specific-loudness values (sone/Bark).

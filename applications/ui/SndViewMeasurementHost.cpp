@@ -22,7 +22,6 @@
 #include "display/Plot.h"
 #include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
-#include "dsp/LoudnessRange.h"
 #include "dsp/StiEvaluator.h"
 #include "dsp/SweepResultTable.h"
 #include "dsp/ThdResults.h"
@@ -887,10 +886,8 @@ public:
         OnWindow(
             [&]
             {
-                // No figure (NaN) while the line shows none: its levels lie above those the
-                // loudness procedure covers.
-                const CPlot& plot = m_view.GetPlot();
-                loudness.sone = LoudnessLevelsInRange(plot.m_afLoudnessLevels.data()) ? plot.m_dLoudness : NAN;
+                // NaN while the line shows no figure (the plot keeps what its line showed).
+                loudness.sone = m_view.GetPlot().m_dLoudness;
                 loudness.dBA = m_view.GetPlot().m_dALevel;
             });
         return loudness;
