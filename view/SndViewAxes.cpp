@@ -78,9 +78,12 @@ int CSndView::SetupAxes()
     const int processing = m_engine.m_bProcessingEnabled.exchange(0);
     const double rate = m_engine.m_nSampleRate > 0 ? m_engine.m_nSampleRate : 44100;
     m_pSettings->m_dSampleRate = rate;
-    // The 3D waterfall's feed: the style word, the seconds per block and the sliding window.
+    // The 3D waterfall's feed: the style word, the seconds between its rows and the sliding window.
+    // The live waterfall takes one row per refresh that brings a new spectrum, so its rows lie one
+    // block apart only while the refresh is quicker than the blocks; otherwise one refresh apart.
     m_pPlot->m_waterfall.m_nStyle = m_engine.Get3dStyleWord();
-    m_pPlot->m_waterfall.m_dBlockTime = m_engine.m_nFftSize / rate;
+    m_pPlot->m_waterfall.m_dBlockTime =
+        std::max(m_engine.m_nFftSize / rate, std::max(1, m_pSettings->m_nRefreshMs) * 0.001);
     m_pPlot->m_waterfall.m_nWindowLength = m_engine.m_nFftSize;
     const int mode = GetViewMode();
     if (mode == viewmode::kLevelMonitor)

@@ -9,6 +9,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "platform/gfx/Canvas.h"
+#include "view/ViewModes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,15 @@ constexpr double kLoudnessRangeMax = 130.0;
 constexpr int kLoudnessWeighting = 0;  // none
 constexpr int kEngineModeTimeCorrelation = 7;
 constexpr int kTonalityWeighting = 1;  // A
+
+// Tonality is on and the window shows what it judges: the input's spectrum over frequency. Over
+// another axis (bark, time) its range and readout would mean nothing; it rests until the spectrum
+// comes back.
+bool TonalityShown(const CViewSettings* settings, int viewMode)
+{
+    return settings != nullptr && settings->m_bTonality &&
+           (viewMode == viewmode::kSpectrum || viewMode == viewmode::kBands);
+}
 }  // namespace
 
 void CSndView::OnTonality()
@@ -107,7 +117,7 @@ void CSndView::OnSpecificLoudness()
 
 void CSndView::FeedTonality()
 {
-    if (!m_pSettings || !m_pSettings->m_bTonality)
+    if (!TonalityShown(m_pSettings, GetViewMode()))
         return;
     CTonalityAnalyzer& analyzer = *m_pTonality;
     const int state = analyzer.m_runState.load();
@@ -175,7 +185,7 @@ std::string CSndView::GetTonalityText() const
 void CSndView::DrawForeground(gfx::Canvas& canvas)
 {
     CPlot& plot = *m_pPlot;
-    if (m_pSettings && m_pSettings->m_bTonality)
+    if (TonalityShown(m_pSettings, GetViewMode()))
     {
         const std::string text = GetTonalityText();
         canvas.SetFont(gfx::Font{"Arial", 14, false});
@@ -206,7 +216,7 @@ void CSndView::PlaceTonalityMarkers()
     CAnnotationList& list = m_pSettings->m_Annotations;
     list.SetVisibleByKey(kKeyTonalComponent, 0);
     list.SetVisibleByKey(kKeyMaskingBand, 0);
-    if (!m_pSettings->m_bTonality || !m_tonality.hasData)
+    if (!TonalityShown(m_pSettings, GetViewMode()) || !m_tonality.hasData)
         return;
     CPlot& plot = *m_pPlot;
     const CPlotRange& view = plot.m_viewRange;

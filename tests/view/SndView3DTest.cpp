@@ -136,6 +136,37 @@ TEST_F(SndView3D, ViewerCommandOpensTheWindowFeedsItAndClosesOnItsRequest)
     view.SetWindow(nullptr);
 }
 
+// The live waterfall takes one row per display refresh that brings a new spectrum: its time axis
+// (rows x row period) spans the time the rows really cover, one refresh apart while the blocks come
+// quicker than the refresh, one block apart while they come slower.
+TEST_F(SndView3D, LiveRowPeriodIsTheTimeBetweenTheRowsShown)
+{
+    struct Case
+    {
+        int fftSize;
+        int sampleRate;
+        int refreshMs;
+        double seconds;
+    };
+    const Case cases[] = {
+        {512, 44100, 100, 0.1},               // 11.6 ms blocks, a row every 100 ms refresh
+        {4096, 48000, 40, 4096.0 / 48000.0},  // 85 ms blocks, slower than the 40 ms refresh
+        {512, 96000, 250, 0.25},
+        {16384, 44100, 100, 16384.0 / 44100.0},
+    };
+    CSndView& view = MakeView();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.fftSize << " at " << c.sampleRate << " Hz, refresh "
+                                          << c.refreshMs << " ms");
+        m_engine.m_nSampleRate = c.sampleRate;
+        ASSERT_TRUE(m_engine.SetFftSize(c.fftSize));
+        view.GetSettings()->m_nRefreshMs = c.refreshMs;
+        view.SetupAxes();
+        EXPECT_NEAR(view.GetPlot().m_waterfall.m_dBlockTime, c.seconds, 1e-9);
+    }
+}
+
 TEST_F(SndView3D, ClosingTheMeasurementWindowClosesTheViewer)
 {
     ThreeDViewWindow window;

@@ -100,6 +100,37 @@ TEST_F(SndViewPlugInsTest, TonalityShowsItsAdjustmentAndMarkers)
         EXPECT_EQ(member->m_bVisible, 0);
 }
 
+// Tonality judges the input's spectrum over frequency. Left on while the window shows the specific
+// loudness over bark it neither takes the bark range for frequencies nor writes its line and markers
+// there; back on the spectrum it judges the tone again.
+TEST_F(SndViewPlugInsTest, TonalityRestsWhileTheWindowShowsNoSpectrum)
+{
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    View().OnCommand(view_command::kTonality);
+    ASSERT_TRUE(WaitUntil([&] { return View().GetTonalityResult().hasData; }));
+    const double spectrumTop = View().GetTonalityResult().highestFrequency;
+    EXPECT_GT(spectrumTop, 10000.0);
+
+    View().OnCommand(view_command::kSpecificLoudness);
+    ASSERT_EQ(View().GetViewMode(), 160);
+    ASSERT_TRUE(WaitForRefreshes(4));
+    // Runs started before the switch have finished and been taken over by now.
+    EXPECT_TRUE(WaitUntil([&] { return View().GetTonalityAnalyzer().m_runState.load() != 1; }));
+    ASSERT_TRUE(WaitForRefreshes(2));
+    EXPECT_EQ(View().GetTonalityAnalyzer().m_highestFrequency, spectrumTop)
+        << "the analyser was given the bark axis as its frequency range";
+    for (const auto& member : View().GetSettings()->m_Annotations.GetMembers())
+        EXPECT_EQ(member->m_bVisible, 0) << "a tonality marker shows on the bark plot";
+    SavePicture("tonality-over-bark");
+
+    View().OnCommand(view_command::kFftAnalyzer);
+    ASSERT_EQ(View().GetViewMode(), 0);
+    ASSERT_TRUE(WaitForRefreshes(4));
+    ASSERT_TRUE(WaitUntil([&] { return View().GetTonalityResult().adjustment == 6; }));
+    EXPECT_GT(View().GetTonalityResult().highestFrequency, 10000.0);
+}
+
 TEST_F(SndViewPlugInsTest, SpecificLoudnessShowsThePatternOverBark)
 {
     // One sample unit reads 100 dB: the sine lies at 97 dB.
