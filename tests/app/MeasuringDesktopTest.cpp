@@ -255,20 +255,6 @@ protected:
         EXPECT_NEAR(frame.y, y, 2);
         ExpectMainWindowSize(width, height);
     }
-    // File > Load config... (or Save config...) with the file's name typed into the file dialog;
-    // false when the dialog does not show or stays.
-    bool ChooseConfigFile(const std::string& command, const std::filesystem::path& file)
-    {
-        if (!m_desktop.ChooseMenu({"File", command + "..."}, kMainTitle))
-            return false;
-        const auto dialog = m_desktop.WaitFocusedWindow(command);
-        if (!dialog)
-            return false;
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(m_home.Typed(file));
-        m_desktop.Key("Return");
-        return m_desktop.WaitWindowGone(dialog->title);
-    }
     using TessarinDesktopFixture::ChooseFftSize;
     // Chooses another entry of the status bar's FFT-size list (128 doubled n times), as a person
     // does: a click opens the list, the arrow keys walk to the entry and Return takes it.
