@@ -337,6 +337,7 @@ bool CSndView::ReadSettingsFile(const std::string& path)
     }
     CSigGen_settings generator = PlayingGenerator(m_engine);
     Targets targets{m_engine, *m_pSettings, generator};
+    bool calibrated = false;
     const auto readKey = [&](const Key& key)
     {
         if (auto* ref = std::get_if<IntRef>(&key.ref))
@@ -405,15 +406,23 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             const int on = ini.ReadInt(kSettings, "Calibration", m_engine.m_bCalibration);
             const double offset =
                 ini.ReadDouble(kSettings, "Calibration offset", m_engine.m_fCalibrationOffset);
+            const float before = m_engine.m_bCalibration ? m_engine.m_fCalibrationOffset : 0.0f;
             ApplyCalibrationOffset(InRange(on, key) ? on != 0 : m_engine.m_bCalibration != 0,
                                    std::isfinite(offset) && std::fabs(offset) <= 200.0
                                        ? offset
                                        : static_cast<double>(m_engine.m_fCalibrationOffset));
+            calibrated = m_engine.m_bCalibration != 0 && m_engine.m_fCalibrationOffset != before;
             continue;
         }
         readKey(key);
     }
     PlayGenerator(m_engine, generator);
+    // A calibration the file brought shows its levels as a calibration made here does.
+    if (calibrated)
+    {
+        FitLevelAxisToCalibration(m_engine.m_dQuickCalibrationReference);
+        RestartDisplay();
+    }
     if (CViewFrame* frame = Frame())
     {
         PlotRect rect;

@@ -665,4 +665,35 @@ TEST_F(SndViewSettingsFile, LoadAndSaveConfigGoThroughTheFileDialog)
     EXPECT_EQ(m_engine.m_nAverageCount, 2);
 }
 
+// A calibration that a file brings shows its levels as a quick calibration to the engine's
+// reference does: the level axis spans 0.3 to 1.3 times the reference (94 dB: 28.2..122.2 dB), so
+// that a calibrated 94 dB reading lies on the plot. A file that leaves the calibration as it was
+// leaves the axis alone.
+TEST_F(SndViewSettingsFile, ACalibrationReadFromAFileFitsTheLevelAxisAsACalibrationHereDoes)
+{
+    CSndView& view = MakeView();
+    m_engine.m_generatorLink.m_programFolder = m_dir / "no-program";
+    view.SetupCurves();
+    ASSERT_TRUE(view.GetPlot().m_dataRange.m_bDecibel);
+    CAxisProp& axes = Settings(0).m_Axes;
+    axes.m_dYMin = -100.0;
+    axes.m_dYMax = 10.0;
+    const std::string calibrated =
+        Write("calibrated.ini", "[Settings]\nCalibration=1\nCalibration offset=108.66034698486328\n");
+    ASSERT_TRUE(view.ReadSettingsFile(calibrated));
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    EXPECT_NEAR(axes.m_dYMin, 0.3 * 94.0, 1e-9);
+    EXPECT_NEAR(axes.m_dYMax, 1.3 * 94.0, 1e-9);
+    EXPECT_EQ(view.GetPlot().m_viewRange.m_dYMin, axes.m_dYMin);
+    EXPECT_EQ(view.GetPlot().m_viewRange.m_dYMax, axes.m_dYMax);
+
+    // The same calibration again, and a file that names none: the axis the user set stays.
+    axes.m_dYMin = 40.0;
+    axes.m_dYMax = 100.0;
+    ASSERT_TRUE(view.ReadSettingsFile(calibrated));
+    ASSERT_TRUE(view.ReadSettingsFile(Write("none.ini", "[Settings]\nAverage=2\n")));
+    EXPECT_EQ(axes.m_dYMin, 40.0);
+    EXPECT_EQ(axes.m_dYMax, 100.0);
+}
+
 }  // namespace
