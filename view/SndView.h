@@ -426,6 +426,9 @@ public:
     // Every change of the engine's calibration offset goes through here: the engine takes it, and
     // when the levels come in other units from now on, the figures restart in them.
     void ApplyCalibrationOffset(bool on, double offsetDb);
+    // A level display (dB) shows the range around a calibrated level of `reference` dB that a
+    // calibration to it shows: 0.3 to 1.3 times the reference (-5..5 dB at 0).
+    void FitLevelAxisToCalibration(double reference);
     // Empties the custom plot before a wizard fills it: its range reset, no points and curves, no
     // titles, x step and axis markers cleared.
     void ResetCustomPlot();

@@ -137,6 +137,23 @@ void CSndView::ApplyCalibrationOffset(bool on, double offsetDb)
         RestartFiguresInNewUnits();
 }
 
+void CSndView::FitLevelAxisToCalibration(double reference)
+{
+    if (!m_pPlot || m_pPlot->m_dataRange.m_bDecibel == 0 || !m_pSettings)
+        return;
+    double low = 0.3 * reference;
+    double high = 1.3 * reference;
+    if (reference == 0.0)
+    {
+        low = -5.0;
+        high = 5.0;
+    }
+    else if (reference < 0.0)
+        std::swap(low, high);
+    m_pSettings->m_Axes.m_dYMin = low;
+    m_pSettings->m_Axes.m_dYMax = high;
+}
+
 void CSndView::OnCalibrateLevels()
 {
     CViewSettings* settings = CurrentSettings();
@@ -187,20 +204,7 @@ void CSndView::OnQuickCalibration()
             return;
         }
         ApplyCalibrationOffset(true, offset);
-        if (m_pPlot->m_dataRange.m_bDecibel != 0 && m_pSettings)
-        {
-            double low = 0.3 * reference;
-            double high = 1.3 * reference;
-            if (reference == 0.0)
-            {
-                low = -5.0;
-                high = 5.0;
-            }
-            else if (reference < 0.0)
-                std::swap(low, high);
-            m_pSettings->m_Axes.m_dYMin = low;
-            m_pSettings->m_Axes.m_dYMax = high;
-        }
+        FitLevelAxisToCalibration(reference);
         if (save)
         {
             CIniFile ini;

@@ -43,11 +43,13 @@ constexpr double kBig = 1e12;
 // The level monitor keeps its history per channel: a longer one than this is not taken from a file.
 constexpr double kMaxLevelHistory = 1e8;
 
-// The settings a key reaches.
+// The settings a key reaches. `generator` is a copy of the first generator's record, the one that
+// plays and that the generator program follows: written from it, read into it and then handed over.
 struct Targets
 {
     CSoundIn& engine;
     CViewSettings& slot;
+    CSigGen_settings& generator;
 };
 
 using IntRef = std::function<int&(Targets&)>;
@@ -71,6 +73,10 @@ struct Key
     DoubleRef([](Targets& t) -> double& { return t.engine.member; })
 #define SLOT_INT(member) \
     IntRef([](Targets& t) -> int& { return t.slot.member; })
+#define GENERATOR_INT(member) \
+    IntRef([](Targets& t) -> int& { return t.generator.member; })
+#define GENERATOR_DOUBLE(member) \
+    DoubleRef([](Targets& t) -> double& { return t.generator.member; })
 // The engine's two pulse histograms take the same keys; the first one's values are written.
 #define HISTOGRAM_KEYS(index, write)                                                                          \
     {kHistogram, "Auto scale factor", write, ENGINE_DOUBLE(m_histograms[index].m_settings.m_dAutoScale), 0,   \
@@ -152,23 +158,13 @@ const std::vector<Key>& Keys()
         {kDisplay, "Color mode background", false, ENGINE_INT(m_nColorModeBackground), 0, 2},
         {kPhonetogram, "Min ON time", true, ENGINE_DOUBLE(m_phonetogram.m_toneSegmentLength), 1, 4},
         {kPhonetogram, "xcorr threshold", true, ENGINE_DOUBLE(m_phonetogram.m_correlationThreshold), 0, 1},
-        {kGenerator, "Mode", true,
-         IntRef([](Targets& t) -> int& { return t.engine.m_stored.generators[0].m_mode; }), 0, 1024},
-        {kGenerator, "Frequency", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.generators[0].m_frequency; }), 0,
-         1e6},
-        {kGenerator, "MLS length", true,
-         IntRef([](Targets& t) -> int& { return t.engine.m_stored.generators[0].m_mls_length; }), 3,
-         (1 << 24) - 1},
-        {kGenerator, "Volume", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.generators[0].m_level; }), 0, 1e6},
-        {kGenerator, "Balance", true,
-         DoubleRef([](Targets& t) -> double& { return t.engine.m_stored.generators[0].m_balance; }), -1e6,
-         1e6},
-        {kGenerator, "Mute", true,
-         IntRef([](Targets& t) -> int& { return t.engine.m_stored.generators[0].m_output_on; }), 0, 1},
-        {kGenerator, "Invert Phase", true,
-         IntRef([](Targets& t) -> int& { return t.engine.m_stored.generators[0].m_invert; }), 0, 1},
+        {kGenerator, "Mode", true, GENERATOR_INT(m_mode), 0, 1024},
+        {kGenerator, "Frequency", true, GENERATOR_DOUBLE(m_frequency), 0, 1e6},
+        {kGenerator, "MLS length", true, GENERATOR_INT(m_mls_length), 3, (1 << 24) - 1},
+        {kGenerator, "Volume", true, GENERATOR_DOUBLE(m_level), 0, 1e6},
+        {kGenerator, "Balance", true, GENERATOR_DOUBLE(m_balance), -1e6, 1e6},
+        {kGenerator, "Mute", true, GENERATOR_INT(m_output_on), 0, 1},
+        {kGenerator, "Invert Phase", true, GENERATOR_INT(m_invert), 0, 1},
         {kGenerator, "Attenuator 1dB", true, ENGINE_INT(m_abAttenuators[0]), 0, 1},
         {kGenerator, "Attenuator 2dB", true, ENGINE_INT(m_abAttenuators[1]), 0, 1},
         {kGenerator, "Attenuator 3dB", true, ENGINE_INT(m_abAttenuators[2]), 0, 1},
@@ -218,6 +214,45 @@ bool InRange(double value, const Key& key)
     return std::isfinite(value) && value >= key.minimum && value <= key.maximum;
 }
 
+// The first generator's record as it plays now.
+CSigGen_settings PlayingGenerator(const CSoundIn& engine)
+{
+    CSigGen_settings record;
+    if (const CGenerator* generator = engine.GetGenerator(0))
+        record = generator->m_settings;
+    return record;
+}
+
+// Hands the generator keys a file brought to the first generator as its panel hands over a change,
+// so that a generator program that runs plays them too (none is started for a file). Balance and
+// phase, which no command of the link carries, the generator takes itself.
+void PlayGenerator(CSoundIn& engine, CSigGen_settings read)
+{
+    CGenerator* generator = engine.GetGenerator(0);
+    if (generator == nullptr)
+        return;
+    CSigGen_settings& playing = generator->m_settings;
+    if (playing.m_balance != read.m_balance || playing.m_invert != read.m_invert)
+    {
+        playing.m_balance = read.m_balance;
+        playing.m_invert = read.m_invert;
+        generator->ApplySettings();
+    }
+    if (playing.m_mode == read.m_mode && playing.m_frequency == read.m_frequency &&
+        playing.m_mls_length == read.m_mls_length && playing.m_level == read.m_level &&
+        playing.m_output_on == read.m_output_on)
+        return;
+    // The MLS length with the waveform, then waveform, frequency and output switch, then the level.
+    constexpr std::int32_t kCommandMls = 3;
+    constexpr std::int32_t kCommandWaveform = 1;
+    constexpr std::int32_t kCommandLevel = 4;
+    for (const std::int32_t command : {kCommandMls, kCommandWaveform, kCommandLevel | kGenCommandRefresh})
+    {
+        read.m_flags = command;
+        engine.SendGeneratorSettingsToRunningProgram(read, 0);
+    }
+}
+
 }  // namespace
 
 bool CSndView::WriteSettingsFile(const std::string& path)
@@ -229,7 +264,8 @@ bool CSndView::WriteSettingsFile(const std::string& path)
             Frame()->ShowMessage("Failed to write " + path);
         return false;
     }
-    Targets targets{m_engine, *m_pSettings};
+    CSigGen_settings generator = PlayingGenerator(m_engine);
+    Targets targets{m_engine, *m_pSettings, generator};
     bool ok = true;
     const auto writeSection = [&](const char* section)
     {
@@ -299,7 +335,9 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             Frame()->ShowMessage("Failed to read " + path);
         return false;
     }
-    Targets targets{m_engine, *m_pSettings};
+    CSigGen_settings generator = PlayingGenerator(m_engine);
+    Targets targets{m_engine, *m_pSettings, generator};
+    bool calibrated = false;
     const auto readKey = [&](const Key& key)
     {
         if (auto* ref = std::get_if<IntRef>(&key.ref))
@@ -368,13 +406,22 @@ bool CSndView::ReadSettingsFile(const std::string& path)
             const int on = ini.ReadInt(kSettings, "Calibration", m_engine.m_bCalibration);
             const double offset =
                 ini.ReadDouble(kSettings, "Calibration offset", m_engine.m_fCalibrationOffset);
+            const float before = m_engine.m_bCalibration ? m_engine.m_fCalibrationOffset : 0.0f;
             ApplyCalibrationOffset(InRange(on, key) ? on != 0 : m_engine.m_bCalibration != 0,
                                    std::isfinite(offset) && std::fabs(offset) <= 200.0
                                        ? offset
                                        : static_cast<double>(m_engine.m_fCalibrationOffset));
+            calibrated = m_engine.m_bCalibration != 0 && m_engine.m_fCalibrationOffset != before;
             continue;
         }
         readKey(key);
+    }
+    PlayGenerator(m_engine, generator);
+    // A calibration the file brought shows its levels as a calibration made here does.
+    if (calibrated)
+    {
+        FitLevelAxisToCalibration(m_engine.m_dQuickCalibrationReference);
+        RestartDisplay();
     }
     if (CViewFrame* frame = Frame())
     {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -254,20 +255,6 @@ protected:
         EXPECT_NEAR(frame.x, x, 2);
         EXPECT_NEAR(frame.y, y, 2);
         ExpectMainWindowSize(width, height);
-    }
-    // File > Load config... (or Save config...) with the file's name typed into the file dialog;
-    // false when the dialog does not show or stays.
-    bool ChooseConfigFile(const std::string& command, const std::filesystem::path& file)
-    {
-        if (!m_desktop.ChooseMenu({"File", command + "..."}, kMainTitle))
-            return false;
-        const auto dialog = m_desktop.WaitFocusedWindow(command);
-        if (!dialog)
-            return false;
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(m_home.Typed(file));
-        m_desktop.Key("Return");
-        return m_desktop.WaitWindowGone(dialog->title);
     }
     using TessarinDesktopFixture::ChooseFftSize;
     // Chooses another entry of the status bar's FFT-size list (128 doubled n times), as a person
@@ -1132,6 +1119,51 @@ TEST_F(MeasuringDesktopTest, LoadConfigWhileMeasuringBringsBackALargerFftSize)
     m_desktop.Settle(1500ms);
     EXPECT_TRUE(WaitStatus("Input: ALSA \"default\"", "44100", "4096")) << Panes();
     EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A calibration brought by File > Load config shows its levels as a quick calibration does: the
+// 1 kHz tone at half of full scale (-9.03 dBFS) with the file's 108.66 dB reads 99.6 dB SPL, and
+// the level axis spans 0.3 to 1.3 times the calibrator's 94 dB (28.2 to 122.2 dB), so that the
+// reading lies on the plot (it stayed at -100..10 dB, the curve above its top). File > Save state
+// writes the axis the window uses; a picture of the window is kept.
+TEST_F(MeasuringDesktopTest, ACalibrationFromAConfigFileShowsTheReadingOnThePlot)
+{
+    constexpr const char* kReadout = "Measurement V:1 Ch#1";
+    ASSERT_TRUE(testsupport::CaptureSine(
+        m_alsa, m_home, {.file = "tone.raw", .rate = 44100, .seconds = 90, .frequency = 1000.0, .keepPlayed = false}));
+    m_alsa.Apply();
+    ASSERT_TRUE(Launch());
+    const std::filesystem::path config = m_home.File("calibrated.ini");
+    ASSERT_TRUE(testsupport::WriteBytes(config, "[Settings]\nCalibration=1\nCalibration offset=108.66034698486328\n"));
+    ASSERT_TRUE(ChooseConfigFile("Load config", config));
+    double peak = std::nan("");
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            std::sscanf(ReadoutValue(kReadout, "Peak", "Value").c_str(), "%lf", &peak);
+            return std::abs(peak - 99.63) < 0.1;
+        }))
+        << ReadoutValue(kReadout, "Peak", "Value");
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Save state"}, kMainTitle));
+    const std::filesystem::path log = m_home.ConfigHome() / "Tessarin" / "Tessarin.log";
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(log); }));
+    const auto logged = [&](const std::string& key)
+    {
+        const std::string text = testsupport::ReadBytes(log);
+        const std::size_t at = text.find("\n" + key + "=");
+        return at == std::string::npos ? std::nan("") : std::atof(text.c_str() + at + key.size() + 2);
+    };
+    EXPECT_NEAR(logged("Axis ymin"), 0.3 * 94.0, 1e-6);
+    EXPECT_NEAR(logged("Axis ymax"), 1.3 * 94.0, 1e-6);
+    EXPECT_GT(peak, logged("Axis ymin"));
+    EXPECT_LT(peak, logged("Axis ymax"));
+    if (const auto frame = m_desktop.WaitWindow(kMainTitle))
+    {
+        EXPECT_TRUE(m_desktop.Screenshot(Picture("calibration-from-config.png"), *frame));
+    }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 

@@ -335,4 +335,42 @@ TEST_F(PulveraLinkDesktopTest, ASettingChangedInEitherProgramSurvivesARestartOfE
     m_pulvera = 0;
 }
 
+
+// The generator that File > Save config keeps is the one that plays: a sine typed to 440 Hz on the
+// first panel is saved, and a fresh Tessarin that loads the file has a fresh Pulvera, started as a
+// user starts it, play 440 Hz at the panel's level, measured on Pulvera's stream.
+TEST_F(PulveraLinkDesktopTest, AConfigurationFileBringsBackTheGeneratorThatPlayed)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow(kPanel)) << m_desktop.ProgramOutput();
+    m_desktop.Settle(500ms);
+    std::filesystem::remove(m_raw);
+    TypeFrequency("440");
+    ASSERT_TRUE(WaitForNewPulvera()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
+    ExpectPlays(440.0, 1.0, "typed on the panel");
+    const std::filesystem::path config = m_home.File("generator.ini");
+    ASSERT_TRUE(ChooseConfigFile("Save config", config));
+    // The file is written key by key: its generator section is waited for.
+    EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
+        [&]
+        {
+            return testsupport::ReadBytes(config).find("[Generator Settings]\nMode=0\nFrequency=440.000000\n") !=
+                   std::string::npos;
+        }))
+        << testsupport::ReadBytes(config);
+
+    // Both programs end without saving anything; each starts afresh.
+    EndPulvera(SIGKILL);
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+    ASSERT_TRUE(LaunchPulvera()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(ChooseConfigFile("Load config", config));
+    ExpectPulveraPlays(-3.0, 440.0, 1.0, "after Load config in a fresh Tessarin");
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+    EndPulvera(SIGTERM);
+}
+
 }  // namespace

@@ -170,6 +170,20 @@ protected:
         m_desktop.Key("Return");
         return DesktopSession::WaitUntil([&] { return std::filesystem::exists(path); });
     }
+    // File > Load config... (or Save config...) with the file's name typed into the file dialog;
+    // false when the dialog does not show or stays.
+    bool ChooseConfigFile(const std::string& command, const std::filesystem::path& file)
+    {
+        if (!m_desktop.ChooseMenu({"File", command + "..."}, "Halvek - "))
+            return false;
+        const auto dialog = m_desktop.WaitFocusedWindow(command);
+        if (!dialog)
+            return false;
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(m_home.Typed(file));
+        m_desktop.Key("Return");
+        return m_desktop.WaitWindowGone(dialog->title);
+    }
     // Whether a shown control's name (a box's text, a label) holds the text now.
     bool Shows(const std::string& part)
     {

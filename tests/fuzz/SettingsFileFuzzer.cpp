@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.m_nLevelHistoryLength <= 100000000 && std::isfinite(engine.m_dTriggerLevel) &&
         std::isfinite(engine.m_fCalibrationOffset) && slot.m_nRefreshMs >= 1 && slot.m_nRefreshMs <= 60000 &&
         slot.m_nHarmonicsMask >= 0 && slot.m_nHarmonicsMask <= 3 && engine.m_reverbWizard.chirpSize >= 16 &&
-        std::isfinite(engine.m_stored.generators[0].m_frequency);
+        std::isfinite(engine.GetGenerator(0)->m_settings.m_frequency);
     if (!inRange)
         std::abort();
     return 0;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -229,7 +232,7 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
     e.m_dMaxLevelDb = 20.0;
     e.m_dMinFrequency = 10.0;
     e.m_dMaxFrequency = 24000.0;
-    CSigGen_settings& g = e.m_stored.generators[0];
+    CSigGen_settings& g = e.GetGenerator(0)->m_settings;
     g.m_mode = 4;
     g.m_frequency = 997.0;
     g.m_mls_length = 8191;
@@ -325,6 +328,63 @@ TEST_F(SndViewSettingsFile, EveryWrittenKeyReadsBackIntoItsOwnSetting)
         EXPECT_EQ(histogram.m_dRmsThreshold, 0.125);
         EXPECT_EQ(histogram.m_fInputScale, 2.5f);
     }
+}
+
+// The generator keys are those of the first generator as it plays, not of the record the last
+// workspace held: what is saved plays again after a load, measured on the generator's own samples
+// (a 440 Hz sine at half of full scale: peak 0.5, RMS 0.5/sqrt(2)).
+TEST_F(SndViewSettingsFile, TheGeneratorKeysAreTheFirstGeneratorAsItPlays)
+{
+    CSndView& view = MakeView();
+    m_engine.m_generatorLink.m_programFolder = m_dir / "no-program";
+    CGenerator& first = *m_engine.GetGenerator(0);
+    const auto play = [&](int mode, double frequency, double level, int on)
+    {
+        first.m_settings.m_mode = mode;
+        first.m_settings.m_frequency = frequency;
+        first.m_settings.m_level = level;
+        first.m_settings.m_output_on = on;
+        first.m_settings.m_attenuator = {};
+        first.ApplySettings();
+    };
+    m_engine.m_stored.generators[0].m_frequency = 1000.0;
+    play(0, 440.0, 0.5, 1);
+    const std::string path = Path("generator.ini");
+    ASSERT_TRUE(view.WriteSettingsFile(path));
+    const std::string written = Read(path);
+    EXPECT_NE(written.find("[Generator Settings]\nMode=0\nFrequency=440.000000\n"), std::string::npos) << written;
+
+    // Another sound, muted, and another workspace record; then the file.
+    play(3, 1000.0, 1.0, 0);
+    m_engine.m_stored.generators[0].m_frequency = 2500.0;
+    ASSERT_TRUE(view.ReadSettingsFile(path));
+    EXPECT_EQ(first.m_settings.m_frequency, 440.0);
+    EXPECT_EQ(first.m_settings.m_output_on, 1);
+    EXPECT_EQ(m_engine.m_stored.generators[0].m_frequency, 2500.0) << "the workspace's record stays";
+
+    const int rate = first.m_settings.m_sample_rate;
+    ASSERT_GT(rate, 0);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(rate));
+    first.Render16(samples.data(), static_cast<int>(samples.size()));
+    int rises = 0;
+    std::size_t firstRise = 0, lastRise = 0;
+    double peak = 0.0, energy = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+    {
+        const double x = samples[i] / 32768.0;
+        peak = std::max(peak, std::fabs(x));
+        energy += x * x;
+        if (i > 0 && samples[i - 1] < 0 && samples[i] >= 0)
+        {
+            if (rises++ == 0)
+                firstRise = i;
+            lastRise = i;
+        }
+    }
+    ASSERT_GT(rises, 1) << "the first generator is silent";
+    EXPECT_NEAR((rises - 1) * static_cast<double>(rate) / static_cast<double>(lastRise - firstRise), 440.0, 0.5);
+    EXPECT_NEAR(peak, 0.5, 0.005);
+    EXPECT_NEAR(std::sqrt(energy / static_cast<double>(samples.size())), 0.5 / std::sqrt(2.0), 0.003);
 }
 
 // Settings of every engine concern away from their defaults, each written to its own key.
@@ -603,6 +663,37 @@ TEST_F(SndViewSettingsFile, LoadAndSaveConfigGoThroughTheFileDialog)
     m_engine.m_nAverageCount = 2;
     view.OnCommand(view_command::kLoadConfig);
     EXPECT_EQ(m_engine.m_nAverageCount, 2);
+}
+
+// A calibration that a file brings shows its levels as a quick calibration to the engine's
+// reference does: the level axis spans 0.3 to 1.3 times the reference (94 dB: 28.2..122.2 dB), so
+// that a calibrated 94 dB reading lies on the plot. A file that leaves the calibration as it was
+// leaves the axis alone.
+TEST_F(SndViewSettingsFile, ACalibrationReadFromAFileFitsTheLevelAxisAsACalibrationHereDoes)
+{
+    CSndView& view = MakeView();
+    m_engine.m_generatorLink.m_programFolder = m_dir / "no-program";
+    view.SetupCurves();
+    ASSERT_TRUE(view.GetPlot().m_dataRange.m_bDecibel);
+    CAxisProp& axes = Settings(0).m_Axes;
+    axes.m_dYMin = -100.0;
+    axes.m_dYMax = 10.0;
+    const std::string calibrated =
+        Write("calibrated.ini", "[Settings]\nCalibration=1\nCalibration offset=108.66034698486328\n");
+    ASSERT_TRUE(view.ReadSettingsFile(calibrated));
+    EXPECT_EQ(m_engine.m_bCalibration, 1);
+    EXPECT_NEAR(axes.m_dYMin, 0.3 * 94.0, 1e-9);
+    EXPECT_NEAR(axes.m_dYMax, 1.3 * 94.0, 1e-9);
+    EXPECT_EQ(view.GetPlot().m_viewRange.m_dYMin, axes.m_dYMin);
+    EXPECT_EQ(view.GetPlot().m_viewRange.m_dYMax, axes.m_dYMax);
+
+    // The same calibration again, and a file that names none: the axis the user set stays.
+    axes.m_dYMin = 40.0;
+    axes.m_dYMax = 100.0;
+    ASSERT_TRUE(view.ReadSettingsFile(calibrated));
+    ASSERT_TRUE(view.ReadSettingsFile(Write("none.ini", "[Settings]\nAverage=2\n")));
+    EXPECT_EQ(axes.m_dYMin, 40.0);
+    EXPECT_EQ(axes.m_dYMax, 100.0);
 }
 
 }  // namespace
