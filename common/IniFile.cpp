@@ -82,6 +82,12 @@ bool CIniFile::Lookup(std::string_view section, std::string_view key, std::strin
     return platform::ReadProfileString(m_fileName, section, key, value);
 }
 
+bool CIniFile::HasKey(std::string_view section, std::string_view key) const
+{
+    std::string value;
+    return Lookup(section, key, value);
+}
+
 int CIniFile::ReadInt(std::string_view section, std::string_view key, int defaultValue) const
 {
     if (!m_batch)

@@ -36,6 +36,8 @@ public:
     int ReadInt(std::string_view section, std::string_view key, int defaultValue) const;
     std::int64_t ReadInt64(std::string_view section, std::string_view key, std::int64_t defaultValue) const;
     double ReadDouble(std::string_view section, std::string_view key, double defaultValue) const;
+    // Whether the file holds the key in the section (whatever its value).
+    bool HasKey(std::string_view section, std::string_view key) const;
     // True only for exactly "True" or "true".
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
     // At most maxCharacters characters (kMaxValueCharacters unless the caller takes more).

@@ -191,7 +191,11 @@ public:
     // filter's design keys in `section` + ".Filter Designer". Reading keeps the value of every
     // missing key and holds the result to the valid ranges. False when the file cannot be written.
     bool WriteProfile(const std::string& file, std::string_view section) const;
-    void ReadProfile(const std::string& file, std::string_view section);
+    // False, with the record unchanged, when the section holds none of the generator keys (the file
+    // is no configuration). A waveform code that no generator plays is not taken: the mode stays,
+    // and the key and its value are added to `refused` ("Mode=99") when it is given.
+    bool ReadProfile(const std::string& file, std::string_view section,
+                     std::vector<std::string>* refused = nullptr);
 
 private:
     // The defaults without the reseeding that SetDefaults adds.

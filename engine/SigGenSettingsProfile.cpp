@@ -5,6 +5,8 @@
 
 #include "common/IniFile.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace
@@ -152,18 +154,34 @@ bool CSigGen_settings::WriteProfile(const std::string& file, std::string_view se
     return WriteFilterDesignProfile(file, FilterSection(section), m_filter) && ok;
 }
 
-void CSigGen_settings::ReadProfile(const std::string& file, std::string_view section)
+bool CSigGen_settings::ReadProfile(const std::string& file, std::string_view section,
+                                   std::vector<std::string>* refused)
 {
     CIniFile ini;
     if (!ini.SetFileName(file))
-        return;
+        return false;
+    const bool anyKey = std::any_of(std::begin(kKeys), std::end(kKeys),
+                                    [&](const ProfileKey& key) { return ini.HasKey(section, key.name); });
+    if (!anyKey)
+        return false;
     for (const ProfileKey& key : kKeys)
     {
         switch (key.kind)
         {
             case KeyKind::Int:
-                this->*key.intField = ini.ReadInt(section, key.name, this->*key.intField);
+            {
+                const std::int32_t value = ini.ReadInt(section, key.name, this->*key.intField);
+                // A mode that no generator plays would silence the output under a panel that shows
+                // a waveform.
+                if (key.intField == &S::m_mode && !IsKnownWaveform(value))
+                {
+                    if (refused != nullptr)
+                        refused->push_back(std::string(key.name) + "=" + std::to_string(value));
+                    break;
+                }
+                this->*key.intField = value;
                 break;
+            }
             case KeyKind::Double:
                 this->*key.doubleField = ini.ReadDouble(section, key.name, this->*key.doubleField);
                 break;
@@ -188,6 +206,7 @@ void CSigGen_settings::ReadProfile(const std::string& file, std::string_view sec
     }
     ReadFilterDesignProfile(file, FilterSection(section), m_filter);
     ClampToValidRanges();
+    return true;
 }
 
 bool WriteFilterDesignProfile(const std::string& file, std::string_view section,

@@ -3,6 +3,9 @@
 #include "generator_app/GeneratorWnd.h"
 #include "platform/Text.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 
@@ -38,8 +41,22 @@ bool CGeneratorWnd::LoadConfig(const std::filesystem::path& path, CWindow_settin
     if (path.empty() || !TakePath(ini, path, *m_pNotifications))
         return false;
     CSigGen_settings record = CurrentRecord();
-    record.ReadProfile(path.string(), kConfigSection);
+    std::vector<std::string> refused;
+    if (!record.ReadProfile(path.string(), kConfigSection, &refused))
+    {
+        Tell("The file \"" + path.string() +
+             "\" is not a generator configuration; the settings stay as they are.");
+        return false;
+    }
     ApplyLoadedRecord(record);
+    if (!refused.empty())
+    {
+        std::string values;
+        for (const std::string& value : refused)
+            values += (values.empty() ? "" : ", ") + value;
+        Tell("The configuration \"" + path.string() + "\" holds a value that cannot be used (" + values +
+             "); it stays as it was.");
+    }
     mainframe.ReadProfile(ini, kMainframeSection);
     mainframe.Restore(mainframe.m_window);
     return true;

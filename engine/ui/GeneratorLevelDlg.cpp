@@ -221,8 +221,15 @@ void CGeneratorLevelDlg::Set(int row)
         return;
     Row& r = m_rows[static_cast<std::size_t>(row)];
     const std::string text = r.value->GetValue().utf8_string();
-    // A text that is not a number reads as 0.
-    const double value = std::strtod(text.c_str(), nullptr);
+    // A typing slip must not act as 0, which switches the channel off: only a whole number is taken.
+    std::size_t used = 0;
+    const double value = platform::ParseDouble(text, &used);
+    if (used == 0 || text.find_first_not_of(" \t", used) != std::string::npos)
+    {
+        platform::ui::ShowMessageBox("Please enter a number. The channel is unchanged.",
+                                     platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
     switch (generator_tools::SetChannelLevel(m_engine, m_settings, row, value, m_nUnit, r.active->GetValue()))
     {
         case generator_tools::LevelSet::Corrected:

@@ -100,6 +100,14 @@ std::vector<double> CrossingRates(const std::vector<float>& x, double window)
     return rates;
 }
 
+double Peak(const std::vector<float>& x)
+{
+    double peak = 0.0;
+    for (const float v : x)
+        peak = std::max(peak, std::fabs(static_cast<double>(v)));
+    return peak;
+}
+
 class GeneratorOutputDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
@@ -124,6 +132,17 @@ protected:
         std::string error;
         EXPECT_TRUE(m_tap->Open(error)) << error << "\n" << m_desktop.ProgramOutput();
         return !HasFailure();
+    }
+
+    // StartOnJack with the first panel unmuted: the peak the first output then plays, 0 when the
+    // start failed (with m_skip set when there is no server).
+    double StartPlayingOnJack()
+    {
+        if (!StartOnJack())
+            return 0.0;
+        EXPECT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
+        m_desktop.Settle(1000ms);
+        return Peak(m_tap->Take(0.5));
     }
 
     // The edits of a window from the top down, each row from left to right.
@@ -166,14 +185,6 @@ protected:
     std::unique_ptr<OutputTap> m_tap;
     std::string m_skip;
 };
-
-double Peak(const std::vector<float>& x)
-{
-    double peak = 0.0;
-    for (const float v : x)
-        peak = std::max(peak, std::fabs(static_cast<double>(v)));
-    return peak;
-}
 
 // Confirming the sweep dialog while the panel shows "Sine" keeps the sine; choosing "Sine Sweep" then
 // plays the logarithmic sweep the dialog set (2 s from 100 Hz to 10 kHz), not a short chirp.
@@ -227,15 +238,9 @@ TEST_F(GeneratorOutputDesktopTest, TheSweepDialogKeepsTheWaveformAndPlaysTheSwee
 // rows off, then on again): after OK the first output plays 6.00 dB lower.
 TEST_F(GeneratorOutputDesktopTest, TheOutputMatrixKeepsWhatWasTypedThroughAllOffAndOn)
 {
-    if (!StartOnJack())
-    {
-        if (!m_skip.empty())
-            GTEST_SKIP() << m_skip;
-        return;
-    }
-    ASSERT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
-    m_desktop.Settle(1000ms);
-    const double before = Peak(m_tap->Take(0.5));
+    const double before = StartPlayingOnJack();
+    if (!m_skip.empty())
+        GTEST_SKIP() << m_skip;
     ASSERT_GT(before, 0.5) << "the first output does not carry the generator";
 
     constexpr const char* kMatrix = "generator";
@@ -290,6 +295,36 @@ TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsRoutingButtonsRouteWhatPlays)
     ASSERT_TRUE(m_desktop.ClickControl("Stereo", kLevel));
     m_desktop.Settle(1000ms);
     EXPECT_LT(Peak(m_tap->Take(0.5)), 1e-4) << "\"Stereo\" left the second generator on the first output";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// A typing slip in the Level window's value is refused with a message: before, "SET" read it as 0,
+// which switched the channel off and silenced the output without a word.
+TEST_F(GeneratorOutputDesktopTest, ALevelThatIsNoNumberIsRefusedAndTheChannelPlaysOn)
+{
+    const double playing = StartPlayingOnJack();
+    if (!m_skip.empty())
+        GTEST_SKIP() << m_skip;
+    ASSERT_NEAR(playing, std::pow(10.0, -3.0 / 20.0), 0.01) << "the panel's sine at -3 dB";
+
+    constexpr const char* kLevel = "Level";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Level"}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow(kLevel, 20s));
+    m_desktop.Settle(500ms);
+    const std::vector<DesktopControl> edits = Edits(kLevel);
+    ASSERT_FALSE(edits.empty());
+    Enter(edits[0], "abc");
+    ASSERT_TRUE(m_desktop.ClickControl("S1", kLevel));
+    const auto box = m_desktop.WaitWindowWhere(
+        [](const testsupport::DesktopWindow& w) { return w.title == "Tessarin"; }, 5s);
+    EXPECT_TRUE(box.has_value()) << "no message for a level that is no number";
+    if (box)
+    {
+        EXPECT_TRUE(m_desktop.ClickControl("OK", "Tessarin"));
+        m_desktop.Settle(500ms);
+    }
+    EXPECT_NEAR(Peak(m_tap->Take(0.5)), playing, 0.01) << "the channel was switched off";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }

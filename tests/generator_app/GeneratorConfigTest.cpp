@@ -167,6 +167,45 @@ TEST_F(GeneratorConfigTest, MissingKeysKeepTheirValuesAndALongNameReadsBackWhole
     EXPECT_EQ(back.GetWavefileName(), longName);
 }
 
+TEST_F(GeneratorConfigTest, AWaveformCodeThatNoGeneratorPlaysKeepsTheModeAndIsNamed)
+{
+    struct Case
+    {
+        int code;
+        bool taken;
+    };
+    const Case cases[] = {{kGenModeSine, true},
+                          {kGenModeRectangular, true},
+                          {kGenModeGaussNoise, true},
+                          {kGenModeWaveFile, true},
+                          {8, false},
+                          {99, false},
+                          {-1, false},
+                          {1023, false},
+                          {1025, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("Mode=" + std::to_string(c.code));
+        const std::filesystem::path file = File("mode.ini");
+        ASSERT_TRUE(testsupport::WriteBytes(
+            file, "[Generator]\nMode=" + std::to_string(c.code) + "\nFrequency=440.000000\n"));
+        CSigGen_settings read = DistinctRecord();
+        std::vector<std::string> refused;
+        EXPECT_TRUE(read.ReadProfile(file.string(), "Generator", &refused));
+        EXPECT_EQ(read.m_frequency, 440.0) << "the other keys are read";
+        if (c.taken)
+        {
+            EXPECT_EQ(read.m_mode, c.code);
+            EXPECT_TRUE(refused.empty());
+        }
+        else
+        {
+            EXPECT_EQ(read.m_mode, DistinctRecord().m_mode) << "the mode that played stays";
+            EXPECT_EQ(refused, std::vector<std::string>{"Mode=" + std::to_string(c.code)});
+        }
+    }
+}
+
 TEST_F(GeneratorConfigTest, CompositeValuesUseOneKeyPerMember)
 {
     CIniFile ini;
@@ -229,6 +268,47 @@ TEST_F(GeneratorConfigOutputTest, APathOf1024CharactersIsRefusedWithAMessage)
     EXPECT_FALSE(m_wnd.LoadConfig(tooLong, mainframe));
     ASSERT_EQ(m_notes.messages.size(), 2u);
     EXPECT_NE(m_notes.messages[0].find("too long"), std::string::npos) << m_notes.messages[0];
+}
+
+TEST_F(GeneratorConfigOutputTest, AFileThatIsNoConfigurationIsRefusedWithAMessageAndChangesNothing)
+{
+    std::string noise(2000, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919u + 13u) % 251u);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"noise.ini", noise},
+        {"empty.ini", ""},
+        {"other.ini", "[Other program]\nMode=3\nFrequency=50\n[Generator.Mainframe]\nValid=1\n"},
+    };
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE(f.name);
+        m_notes.messages.clear();
+        ASSERT_TRUE(testsupport::WriteBytes(File(f.name), f.bytes));
+        const std::vector<std::uint8_t> before = m_wnd.m_generator.m_settings.ToWire();
+        CWindow_settings mainframe;
+        EXPECT_FALSE(m_wnd.LoadConfig(File(f.name), mainframe));
+        EXPECT_TRUE(m_wnd.m_generator.m_settings.ToWire() == before) << "the settings stay";
+        ASSERT_EQ(m_notes.messages.size(), 1u);
+        EXPECT_NE(m_notes.messages[0].find("is not a generator configuration"), std::string::npos)
+            << m_notes.messages[0];
+    }
+}
+
+TEST_F(GeneratorConfigOutputTest, AnUnknownWaveformInAConfigurationIsToldAndTheWaveformPlaysOn)
+{
+    m_wnd.m_generator.m_settings.m_mode = kGenModeTriangular;
+    ASSERT_TRUE(testsupport::WriteBytes(File("mode99.ini"), "[Generator]\nMode=99\nFrequency=500.000000\n"));
+    CWindow_settings mainframe;
+    EXPECT_TRUE(m_wnd.LoadConfig(File("mode99.ini"), mainframe));
+    EXPECT_EQ(m_wnd.m_generator.m_settings.m_mode, kGenModeTriangular);
+    EXPECT_EQ(m_wnd.m_generator.m_settings.m_frequency, 500.0);
+    ASSERT_EQ(m_notes.messages.size(), 1u);
+    EXPECT_NE(m_notes.messages[0].find("(Mode=99)"), std::string::npos) << m_notes.messages[0];
 }
 
 TEST_F(GeneratorConfigOutputTest, ALoadTakesTheNewRateIntoARunningOutput)
