@@ -550,8 +550,8 @@ void CSoundIn::BlockStatistics(float* block, int stride, int frames)
     if (m_bTimeGainStage)
         for (int i = 0; i < frames; ++i)
         {
-            x0[i] = static_cast<float>(x0[i] * m_dTimeGain0);
-            x1[i] = static_cast<float>(x1[i] * m_dTimeGain1);
+            x0[i] = static_cast<float>(x0[i] * m_dTimeGainR);
+            x1[i] = static_cast<float>(x1[i] * m_dTimeGainL);
         }
     switch (m_nTimeOperation)
     {

@@ -132,8 +132,8 @@ Snapshot Capture(const CSoundIn& e)
     s.spectrumOperation = e.m_nSpectrumOperation;
     s.integration = e.m_nIntegrationMode;
     s.swap = e.m_bSwapChannels;
-    s.gainRight = e.m_dTimeGain1;
-    s.gainLeft = e.m_dTimeGain0;
+    s.gainRight = e.m_dTimeGainR;
+    s.gainLeft = e.m_dTimeGainL;
     s.gainStage = e.m_bTimeGainStage;
     s.triggerLevel = e.m_dTriggerLevel;
     s.triggerRepeat = e.m_nTriggerRepeat;
@@ -196,8 +196,8 @@ void Apply(CSoundIn& e, Snapshot&& s)
     e.m_nSpectrumOperation = s.spectrumOperation;
     e.m_nIntegrationMode = s.integration;
     e.m_bSwapChannels = s.swap;
-    e.m_dTimeGain1 = s.gainRight;
-    e.m_dTimeGain0 = s.gainLeft;
+    e.m_dTimeGainR = s.gainRight;
+    e.m_dTimeGainL = s.gainLeft;
     e.m_bTimeGainStage = s.gainStage;
     e.m_dTriggerLevel = s.triggerLevel;
     e.m_nTriggerRepeat = s.triggerRepeat;

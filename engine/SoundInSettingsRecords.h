@@ -78,11 +78,13 @@ struct CSoundInInputSettings
     // Per analysis channel: enabled, and its source channel (the channel matrix's routing).
     std::array<int, soundin::kSettingsChannels> m_bChannelEnabled = soundin::FilledChannels(1);
     std::array<int, soundin::kSettingsChannels> m_nSourceChannel = soundin::IdentityChannels();
-    // Two-channel time-domain arithmetic: 0 none, 1 sum, 2 difference, 3 product, 4 ratio.
+    // Two-channel time-domain arithmetic: 0 none, 1 sum, 2 difference, 3 product, 4 ratio, of
+    // channel 0 ("R" in the operations' names) with channel 1 ("L"). The gain stage scales each
+    // channel by the factor of its letter.
     int m_nTimeOperation = 0;
     int m_bTimeGainStage = 0;
-    double m_dTimeGain0 = 1.0;
-    double m_dTimeGain1 = 1.0;
+    double m_dTimeGainL = 1.0;
+    double m_dTimeGainR = 1.0;
 
     bool operator==(const CSoundInInputSettings&) const = default;
 };

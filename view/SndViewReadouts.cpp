@@ -301,7 +301,10 @@ void CSndView::UpdateReadouts()
         const auto channel = static_cast<std::size_t>(channels[w]);
         window.m_texts[CReadoutTexts::kPeakXLabel] = xQuantity;
         window.m_texts[CReadoutTexts::kCursorXLabel] = xQuantity;
-        window.m_texts[CReadoutTexts::kCursorValue] = FormatValue(plot.m_dCursorY, unit);
+        // A curve without a number under the cursor (a ratio of two silent channels) has no value.
+        window.m_texts[CReadoutTexts::kCursorValue] = std::isfinite(plot.m_dCursorY)
+                                                          ? FormatValue(plot.m_dCursorY, unit)
+                                                          : GetText(view_text::kNoValue);
         const double peak = record.m_adPeak[channel];
         window.m_texts[CReadoutTexts::kPeakValue] =
             noPeak(channel) ? GetText(view_text::kNoValue) : FormatValue(peak, unit);

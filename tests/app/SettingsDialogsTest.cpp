@@ -534,7 +534,7 @@ TEST_F(SettingsDialogsTest, DualSettingsAndImpedanceStoreOnlyAfterOk)
     RunCommand(command_id::kDsp);
     EXPECT_EQ(m_engine.m_nTimeOperation, 2);
     EXPECT_EQ(m_engine.m_nSpectrumOperation, 5);
-    EXPECT_DOUBLE_EQ(m_engine.m_dTimeGain1, 2.5);
+    EXPECT_DOUBLE_EQ(m_engine.m_dTimeGainR, 2.5);
 
     MessageLog log;
     for (const char* ohm : {"0.05", "100001", "8.2"})
@@ -976,6 +976,49 @@ TEST_F(SettingsDialogsTest, LoadConfigLeavesToolbarsWhoseRectanglesDoNotFitTheDe
     LoadConfigText("[Toolbar " + before[1] + "]\nleft=0\ntop=0\nright=-10\nbottom=10\n" + "[Toolbar " +
                    before[0] + "]\nleft=50000\ntop=0\nright=50010\nbottom=10\n");
     EXPECT_EQ(ShownToolbarOrder(), before);
+}
+
+// The factors of the linear scaling scale the channels that the operations name by the same
+// letters: "R-L" is channel 0 minus channel 1, so "R" scales channel 0 and "L" channel 1. A block
+// of 0.5 in channel 0 and 0.25 in channel 1 comes out of each operation as its labels read.
+TEST_F(SettingsDialogsTest, LinearScalingFactorsScaleTheChannelsTheirLettersName)
+{
+    struct Case
+    {
+        int operation;  // index of the time-domain radio
+        const char* factorR;
+        const char* factorL;
+        float expected;  // channel 0 after the block's processing
+    };
+    const Case cases[] = {
+        {2, "2", "1", 2.0f * 0.5f - 0.25f},  // R-L
+        {2, "1", "4", 0.5f - 4.0f * 0.25f},
+        {1, "3", "1", 3.0f * 0.5f + 0.25f},  // R+L
+        {4, "1", "8", 0.5f / (8.0f * 0.25f)},  // R/L
+    };
+    m_engine.m_nInputMode = CSoundIn::kInputNone;
+    m_engine.m_nChannelMode = 3;  // both channels
+    ASSERT_EQ(m_engine.OpenInput(), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "operation " << c.operation << " R " << c.factorR << " L "
+                                        << c.factorL);
+        FillAndConfirm answer(
+            [&](wxDialog& dialog)
+            {
+                Press(dialog, CDualSettingsDlg::kTimeIds[c.operation]);
+                Tick(dialog, CDualSettingsDlg::kIdLinearScaling, true);
+                SetText(dialog, CDualSettingsDlg::kIdFactorR, c.factorR);
+                SetText(dialog, CDualSettingsDlg::kIdFactorL, c.factorL);
+            });
+        RunCommand(command_id::kDsp);
+        ASSERT_EQ(answer.m_shown, 1);
+        std::vector<float> block(2 * 16);
+        std::fill_n(block.begin(), 16, 0.5f);
+        std::fill_n(block.begin() + 16, 16, 0.25f);
+        m_engine.BlockStatistics(block.data(), 16, 16);
+        EXPECT_FLOAT_EQ(block[0], c.expected);
+    }
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ void ChangeEverything(CSoundIn& e)
     e.m_nSpectrumOperation = 7;
     e.m_nIntegrationMode = 2;
     e.m_bSwapChannels = 1;
-    e.m_dTimeGain0 = 0.5;
-    e.m_dTimeGain1 = 2.0;
+    e.m_dTimeGainL = 0.5;
+    e.m_dTimeGainR = 2.0;
     e.m_bTimeGainStage = 1;
     e.m_dTriggerLevel = 0.25;
     e.m_nTriggerRepeat = -1;

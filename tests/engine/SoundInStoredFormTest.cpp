@@ -52,8 +52,8 @@ void ChangeStoredSettings(CSoundIn& e)
     e.m_bDcBlock = 1;
     e.m_nTimeOperation = 2;
     e.m_bTimeGainStage = 1;
-    e.m_dTimeGain0 = 0.25;
-    e.m_dTimeGain1 = 4.0;
+    e.m_dTimeGainL = 0.25;
+    e.m_dTimeGainR = 4.0;
     e.m_bRecorder = 1;
     e.m_strRecorderFile = "mess\xC3\xBCng.wav";
     e.m_nFftSize = 16384;

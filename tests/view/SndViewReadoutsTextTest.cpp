@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -206,6 +208,23 @@ TEST_F(SndViewReadoutsText, PeakAndLevelShowNoValueBelowTheDecibelFloor)
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kPeakPosition), "1000.0Hz");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kLevelValue), "-3.0dB/707.1mV");
     EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kLevelLabel), "Inband level");
+}
+
+// Where the curve under the cursor holds no number (a ratio of two silent channels, as the
+// impedance of a silent input is), the cursor's value reads "no value", not "nan" with a unit.
+TEST_F(SndViewReadoutsText, CursorOverNoNumberShowsNoValue)
+{
+    CSndView& view = MakeSpectrumView();
+    for (const double y : {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL})
+    {
+        view.GetPlot().m_dCursorY = y;
+        view.UpdateReadouts();
+        EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kCursorValue), "no value") << y;
+    }
+    view.GetPlot().m_dCursorY = -12.5;
+    view.UpdateReadouts();
+    EXPECT_EQ(view.GetReadoutTexts(0).Text(R::kCursorValue).rfind("-12.5", 0), 0u)
+        << view.GetReadoutTexts(0).Text(R::kCursorValue);
 }
 
 TEST_F(SndViewReadoutsText, TheSecondWindowKeepsCurveOneWhateverIsSelected)

@@ -123,8 +123,8 @@ bool CDualSettingsDlg::EditEngine(wxWindow* parent, CSoundIn& engine)
     dialog.m_nPostProcessing = engine.m_nIntegrationMode;
     dialog.m_bExchange = engine.m_bSwapChannels;
     dialog.m_bLinearScaling = engine.m_bTimeGainStage;
-    dialog.m_dFactorR = engine.m_dTimeGain1;
-    dialog.m_dFactorL = engine.m_dTimeGain0;
+    dialog.m_dFactorR = engine.m_dTimeGainR;
+    dialog.m_dFactorL = engine.m_dTimeGainL;
     if (dialog.ShowModal() != wxID_OK)
         return false;
     if (dialog.m_nTimeOperation >= 0)
@@ -135,7 +135,7 @@ bool CDualSettingsDlg::EditEngine(wxWindow* parent, CSoundIn& engine)
         engine.m_nIntegrationMode = dialog.m_nPostProcessing;
     engine.m_bSwapChannels = dialog.m_bExchange;
     engine.m_bTimeGainStage = dialog.m_bLinearScaling;
-    engine.m_dTimeGain1 = dialog.m_dFactorR;
-    engine.m_dTimeGain0 = dialog.m_dFactorL;
+    engine.m_dTimeGainR = dialog.m_dFactorR;
+    engine.m_dTimeGainL = dialog.m_dFactorL;
     return true;
 }
