@@ -48,8 +48,11 @@ protected:
         m_app.reset();
         ::unsetenv("TESSARIN_TEST_ANSWERS");
     }
+    // A frame made over an earlier one replaces it: a frame left behind would go on updating its
+    // toolbars from an application object that the test ends.
     CMainFrame* Create(int guiMode = 0)
     {
+        DestroyFrame();
         m_app->m_nGuiMode = guiMode;
         m_frame = new CMainFrame(*m_app);
         EXPECT_TRUE(m_frame->OnCreate());
