@@ -10,6 +10,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/LevelFloor.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 #include "view/ViewTexts.h"
@@ -132,7 +133,10 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         }
         // A spectrum's lines at the band's edges count whole, their power spread over the lobe.
         const double inband = plainSpectrum ? stats->m_dLobeSum : stats->m_dSum;
-        record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(inband / powerGain));
+        // The band display's in-band level rests on the floor its band levels rest on.
+        const double inbandPower =
+            mode == viewmode::kBands ? level_floor::Power(inband / powerGain) : inband / powerGain;
+        record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(inbandPower));
         record.m_anUnresolvedBins[index] = plainSpectrum && !stats->m_bPeakResolved ? stats->m_nLobeBins : 0;
         record.m_adThdN[index] = stats->m_dThdN;
         record.m_adThd[index] = stats->m_dDistortion;
