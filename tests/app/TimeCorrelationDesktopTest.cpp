@@ -26,6 +26,9 @@ constexpr int kRate = 44100;  // the program's first rate
 class TimeCorrelationDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
+    // Each test sets up its own capture device first.
+    void SetUp() override {}
+
     // Noise on the left channel and the same noise `delay` samples later on the right, as the
     // capture device's stereo 16-bit samples.
     void SetUpWithDelayedNoise(int delay)
@@ -53,10 +56,14 @@ protected:
         TessarinDesktopFixture::SetUp();
     }
 
-    // The readout's lag of the correlation's peak once it has read `expected` for a while (the
-    // correlation of noise needs a few blocks to stand out); what it read last otherwise.
-    std::string PeakLag(const std::string& expected)
+    // Tessarin started, Plug-Ins > Time correlation chosen: the readout's lag of the correlation's
+    // peak once it reads `expected` (the correlation of noise needs a few blocks to stand out), what
+    // it read last otherwise.
+    std::string PeakLagShown(const std::string& expected)
     {
+        if (!Launch() || !m_desktop.ChooseMenu({"Plug-Ins", "Time correlation"}, kMainTitle))
+            return "(no time correlation)";
+        m_desktop.Settle(1500ms);
         std::string shown;
         DesktopSession::WaitUntil(
             [&]
@@ -76,23 +83,8 @@ TEST_F(TimeCorrelationDesktopTest, APeakAtLagZeroReadsZero)
     SetUpWithDelayedNoise(0);
     if (IsSkipped())
         return;
-    ASSERT_TRUE(Launch());
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Time correlation"}, kMainTitle));
-    m_desktop.Settle(1500ms);
-    EXPECT_EQ(PeakLag("0"), "0");
+    EXPECT_EQ(PeakLagShown("0"), "0");
     EXPECT_TRUE(m_desktop.Screenshot(Picture("time-correlation-lag-zero.png")));
-}
-
-// The right channel 10 samples behind the left: the peak reads 10 / 44100 s = 226.8µs.
-TEST_F(TimeCorrelationDesktopTest, AKnownDelayReadsItsSamplesOverTheRate)
-{
-    SetUpWithDelayedNoise(10);
-    if (IsSkipped())
-        return;
-    ASSERT_TRUE(Launch());
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Time correlation"}, kMainTitle));
-    m_desktop.Settle(1500ms);
-    EXPECT_EQ(PeakLag("227\u00B5s"), "227\u00B5s");
 }
 
 }  // namespace

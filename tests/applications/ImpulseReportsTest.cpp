@@ -819,31 +819,18 @@ TEST_F(ImpulseReports, WaveFileAnalysisTellsItsDuration)
     view.SetWindow(own);
     ASSERT_TRUE(delivered);
     ASSERT_EQ(m_frame.m_messages.size(), 1u);
-    EXPECT_EQ(m_frame.m_messages[0].rfind("Auswertung beendet. Dauer ", 0), 0u) << m_frame.m_messages[0];
-    EXPECT_EQ(view.GetFileAnalysisJob().m_Job.m_strTitle, kFileAnalysisJobTitle);
-}
-
-// The done message names the analysis' duration with its unit once, whatever the size of the
-// duration: the one a real run took, and durations from nanoseconds to days.
-TEST_F(ImpulseReports, WaveFileAnalysisDurationCarriesItsUnitOnce)
-{
-    CSndView& view = MakeView();
-    CViewWindow* const own = view.GetWindow();
-    PostingWindow window;
-    view.SetWindow(&window);
-    const fs::path wave = m_home.File("series.wav");
-    WriteSeriesWave(wave, 48000);
-    ImpulseAnalysisPrompts prompts;
-    prompts.askAudioFile = [&wave] { return wave.string(); };
-    ASSERT_TRUE(OnImpulseAnalysisCommand(view, impulse_command::kWaveFileAnalysis, prompts));
-    const bool delivered = window.WaitAndRunPosted();
-    view.SetWindow(own);
-    ASSERT_TRUE(delivered);
-    ASSERT_EQ(m_frame.m_messages.size(), 1u);
+    // The duration with its unit once.
     EXPECT_TRUE(std::regex_match(m_frame.m_messages[0],
                                  std::regex("Auswertung beendet\\. Dauer [0-9.]+(ns|\xC2\xB5s|ms|s)")))
         << m_frame.m_messages[0];
+    EXPECT_EQ(view.GetFileAnalysisJob().m_Job.m_strTitle, kFileAnalysisJobTitle);
+}
 
+// The done message names the analysis' duration with its unit once, durations from nanoseconds to
+// days alike.
+TEST_F(ImpulseReports, WaveFileAnalysisDurationCarriesItsUnitOnce)
+{
+    CSndView& view = MakeView();
     struct Case
     {
         double seconds;
