@@ -204,6 +204,7 @@ public:
     }
     int GetRecordWidebandCount() const override { return m_ringWideband; }
     double GetBlockInterval() const override { return m_fastInterval; }
+    double GetSampleRate() const override { return m_sampleRate; }
     double GetValue(int type, std::int64_t block, int wideband, int band) const;
     void FillTimeSeries(CFloatMatrix& matrix, int quantity, int wideband, int band, std::int64_t first,
                         std::int64_t last) const override;

@@ -32,6 +32,8 @@ public:
     }
     virtual std::int64_t GetSampleCount(std::int64_t /*block*/) const { return 0; }
     virtual double GetBlockInterval() const { return 0.0; }
+    // The sample rate the blocks were logged at (0 when unknown).
+    virtual double GetSampleRate() const { return 0.0; }
     virtual void FillTimeSeries(CFloatMatrix& /*matrix*/, int /*quantity*/, int /*wideband*/, int /*band*/,
                                 std::int64_t /*first*/, std::int64_t /*last*/) const
     {

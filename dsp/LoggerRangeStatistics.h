@@ -25,5 +25,8 @@ std::int64_t ClampLoggedRange(std::int64_t stored, std::int64_t& first, std::int
 // One entry per wideband record, then per band. Blocks first..last are clamped to the stored blocks
 // (first < 0: all of them; last < 0: to the last; first past last: the single block last). With no
 // stored block the entries stay empty. A block's energy is the difference of the cumulative energies.
+// The smallest Fast and Slow RMS leave out the blocks that end while the detector still rises from
+// the silence it starts the run with (five time constants: 0.625 s Fast, 5 s Slow, counted from
+// the run's first block); a range that ends before the detector settled takes its last block's.
 void ComputeLoggerRangeStatistics(const CLevelLoggerReader& logger, std::vector<CLoggerRangeEntry>& entries,
                                   std::int64_t first, std::int64_t last);

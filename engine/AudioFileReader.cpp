@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -301,6 +302,20 @@ bool CAudioFileReader::OpenWave()
     if (rate < 1 || rate > static_cast<std::uint32_t>(kMaxSampleRate))
     {
         Refuse("it claims a sample rate of " + std::to_string(rate) + " Hz.");
+        return false;
+    }
+    if (tag != kFormatPcm && tag != kFormatFloat && tag != kFormatALaw && tag != kFormatMuLaw)
+    {
+        // Compressed formats (MP3 in a WAVE file, ADPCM, ...) would play as noise or silence.
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(tag));
+        Refuse(std::string("its sample format (format tag ") + hex +
+               ") is not supported; PCM, floating-point, A-law and mu-law samples can be read.");
+        return false;
+    }
+    if (tag == kFormatFloat && blockAlign == 8 * channels)
+    {
+        Refuse("its 64-bit floating-point samples are not supported; 32-bit floating-point samples can be read.");
         return false;
     }
     if (blockAlign < channels || blockAlign % channels != 0 || blockAlign / channels > 4)

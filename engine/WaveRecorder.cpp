@@ -326,9 +326,10 @@ std::uint8_t* CWaveRecorder::Reserve(std::size_t bytes)
 
 void CWaveRecorder::StoreSample(std::uint8_t*& out, double value) const
 {
-    // value is in units of the format's full scale; beyond it the sample saturates.
+    // value is in steps of the format; it is rounded to the nearest code and saturates beyond the
+    // codes there are (the top code stands for +1.0 and above).
     const double top = std::ldexp(1.0, m_nBits - 1);
-    const double v = std::isnan(value) ? 0.0 : std::clamp(std::trunc(value), -top, top - 1.0);
+    const double v = std::isnan(value) ? 0.0 : std::clamp(std::round(value), -top, top - 1.0);
     const auto integer = static_cast<std::int32_t>(v);
     switch (m_nBits)
     {
@@ -384,7 +385,9 @@ int CWaveRecorder::WriteFloatBlock(const float* samples, int frames, int planar)
         return 0;
     const int sourceChannels =
         std::clamp(m_nSourceChannels > 0 ? m_nSourceChannels : m_nFileChannels, 1, kMaxChannels);
-    const double fullScale = (std::ldexp(1.0, m_nBits - 1) - 1.0) * m_dOverallFactor;
+    // -1.0 is the lowest code, so an integer input recorded at its own or a larger width keeps every
+    // sample exactly.
+    const double fullScale = std::ldexp(1.0, m_nBits - 1) * m_dOverallFactor;
     std::uint8_t* const start =
         Reserve(static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_nBlockAlign));
     std::uint8_t* out = start;

@@ -564,6 +564,9 @@ public:
     static constexpr const char* kStatisticsDoneMessage =
         "Auswertung beendet. Die Ergebnisse wurden in die Datei %s geschrieben.";
     static constexpr const char* kFileAnalysisDoneMessage = "Auswertung beendet. Dauer %ss";
+    // The done message for an analysis that took elapsedSeconds; the time's unit appears once
+    // ("Dauer 2.22µs", "Dauer 1.50s").
+    static std::string FileAnalysisDoneText(double elapsedSeconds);
     // The folder and name of the report a job writes.
     std::string m_strReportFolder;
     std::string m_strReportName;

@@ -8,6 +8,7 @@
 #include "engine/BandLevels.h"
 #include "engine/SoundIn.h"
 #include "view/ViewDocument.h"
+#include "view/LevelFloor.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
@@ -58,7 +59,7 @@ double ShownLevel(const CLevelMeter& meter, int weighting)
     const double level = meter.GetLevel(weighting);
     if (meter.m_sampleCount <= 0)
         return level;
-    return std::max(level, std::sqrt(static_cast<double>(CLevelMonitor::kEmptyHistoryValue)));
+    return level_floor::Rms(level);
 }
 
 }  // namespace

@@ -230,7 +230,16 @@ long CSndView::OnFileAnalysisDone(CFileAnalysisJob& job)
     }
     if (job.m_Job.m_nResult.load() >= 0)
         if (CViewFrame* frame = Frame())
-            frame->ShowMessage(
-                platform::FormatC(kFileAnalysisDoneMessage, FormatTimeSpan(job.m_dElapsed).c_str()));
+            frame->ShowMessage(FileAnalysisDoneText(job.m_dElapsed));
     return 0;
+}
+
+std::string CSndView::FileAnalysisDoneText(double elapsedSeconds)
+{
+    // The message ends in the seconds' "s"; the time span brings its own unit ("2.22µs", "1.50s",
+    // "2m: 5s"), whose closing "s" is the message's.
+    std::string span = FormatTimeSpan(elapsedSeconds);
+    if (!span.empty() && span.back() == 's')
+        span.pop_back();
+    return platform::FormatC(kFileAnalysisDoneMessage, span.c_str());
 }

@@ -10,6 +10,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
+#include "view/LevelFloor.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 #include "view/ViewTexts.h"
@@ -30,6 +31,14 @@ constexpr int kMeterA = 2;
 
 // Below this a distortion ratio (-160 dB) is no measurement.
 constexpr double kNoRatio = 1e-8;
+
+// The x of a curve's largest value. A spectrum's peak lies between its lines where the window's
+// main lobe puts it; any other curve (a time lag, a time) has its largest value at its own point: the
+// lobe's fit would move a symmetric peak, such as a correlation's at lag 0, by half a point.
+double PeakX(const CPlot& plot, const CCurveStatistics& stats, bool frequencyAxis)
+{
+    return frequencyAxis ? stats.m_dXOfMaximum : plot.GetXValue(stats.m_nMaximumIndex);
+}
 
 // A distortion ratio as the parameter windows get it: "not available" where nothing was measured.
 double PublishedRatio(double ratio)
@@ -99,10 +108,11 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
 {
     const CPlot& plot = *m_pPlot;
     const int mode = GetViewMode();
-    const bool plainSpectrum = mode == viewmode::kSpectrum && IsFrequencyAxis();
+    const bool frequencyAxis = IsFrequencyAxis();
+    const bool plainSpectrum = mode == viewmode::kSpectrum && frequencyAxis;
     // Behind the bars of a band display lies the windowed spectrum too: its in-band sum holds the
     // window's power as well as the plain spectrum's does.
-    const bool windowedSpectrum = plainSpectrum || (mode == viewmode::kBands && IsFrequencyAxis());
+    const bool windowedSpectrum = plainSpectrum || (mode == viewmode::kBands && frequencyAxis);
     const double powerGain = windowedSpectrum ? WindowPowerGain() : 1.0;
     record.m_nChannels = plot.m_nDisplayedCount;
     // The engine's result that the plot holds and draws (the window hands it only snapshots).
@@ -121,7 +131,7 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         }
         record.m_adPeak[index] =
             m_engine.m_bPeakInterpolate && plainSpectrum ? stats->m_dPeak : stats->m_dMaximum;
-        record.m_adPeakPosition[index] = stats->m_dXOfMaximum;
+        record.m_adPeakPosition[index] = PeakX(plot, *stats, frequencyAxis);
         record.m_abNoPeak[index] = stats->m_bEmpty;
         // The bar graph's peak is its loudest band, not a line of the spectrum behind the bars.
         if (stats->m_bBandPeak)
@@ -132,7 +142,10 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
         }
         // A spectrum's lines at the band's edges count whole, their power spread over the lobe.
         const double inband = plainSpectrum ? stats->m_dLobeSum : stats->m_dSum;
-        record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(inband / powerGain));
+        // The band display's in-band level rests on the floor its band levels rest on.
+        const double inbandPower =
+            mode == viewmode::kBands ? level_floor::Power(inband / powerGain) : inband / powerGain;
+        record.m_adInbandLevel[index] = plot.ToDisplayValue(static_cast<float>(inbandPower));
         record.m_anUnresolvedBins[index] = plainSpectrum && !stats->m_bPeakResolved ? stats->m_nLobeBins : 0;
         record.m_adThdN[index] = stats->m_dThdN;
         record.m_adThd[index] = stats->m_dDistortion;
@@ -405,7 +418,7 @@ void CSndView::UpdateReadouts()
             if (!stats)
                 return record.m_adPeakPosition[c];
             return std::fabs(stats->m_dMinimum) > std::fabs(stats->m_dMaximum) ? stats->m_dXOfMinimum
-                                                                               : stats->m_dXOfMaximum;
+                                                                               : PeakX(plot, *stats, false);
         };
         record.m_dTimeDifference = std::fabs(seconds(strongest(channelA)) - seconds(strongest(channelB)));
         m_publishedRecord.m_dTimeDifference = record.m_dTimeDifference;

@@ -943,6 +943,38 @@ TEST_F(MenuWindowsDesktopTest, TheFrequencySweepRefusesLogarithmicStepsFromZeroH
     EXPECT_TRUE(WaitGone(dialog->id, kGoneWait)) << "linear steps from 0 Hz refused";
 }
 
+// Plug-Ins > Level monitor... refuses 0 measurements (a run of them once stored a block all the
+// same): the range is told and the dialog stays open; a number of 1 or more is taken.
+TEST_F(MenuWindowsDesktopTest, TheLevelMonitorRefusesARunOfNoMeasurements)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Level monitor..."}, "Halvek"));
+    const auto dialog = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+    ASSERT_TRUE(dialog) << "no level monitor dialog";
+    m_desktop.Settle(500ms);
+    const auto typeNumber = [&](const char* text)
+    {
+        const auto label = m_desktop.WaitControl("number of measurements", dialog->title);
+        if (!label)
+            return false;
+        m_desktop.Click(label->x + label->width + 40, label->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(text);
+        return true;
+    };
+    ASSERT_TRUE(typeNumber("0"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+    const auto box = m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Halvek"; });
+    ASSERT_TRUE(box) << "OK took 0 measurements without a word";
+    Says("measurements: please enter a number between 1 and")(*this, *box);
+    ASSERT_TRUE(m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == dialog->id; }))
+        << "the dialog closed";
+
+    ASSERT_TRUE(typeNumber("25"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+    EXPECT_TRUE(WaitGone(dialog->id, kGoneWait)) << "25 measurements refused";
+}
+
 // German chosen in the Language dialog by clicks: from the next start the menus are German, their
 // windows open, and the DSP menu's "ID", which has no effect, shows greyed.
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)

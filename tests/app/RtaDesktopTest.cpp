@@ -26,8 +26,13 @@ protected:
     // Four seconds of the sine at half of full scale, then the capture's silence.
     void SetUp() override { SetUpWithSine({.seconds = 4}); }
 
+    struct ExportedRow
+    {
+        double inband = 0.0;  // the in-band level of the spectrum behind the bars
+        std::vector<double> bands;
+    };
     // File > Export data into `file`; the levels of the row below the band centres.
-    std::vector<double> ExportBandLevels(const std::filesystem::path& file)
+    ExportedRow ExportBandLevels(const std::filesystem::path& file)
     {
         EXPECT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
         EXPECT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
@@ -43,17 +48,16 @@ protected:
         std::getline(text, centres);
         std::getline(text, row);
         std::istringstream values(row);
-        std::vector<double> levels;
-        double inband = 0.0;
-        values >> inband;  // the spectrum's in-band level, not a band of the analyser
+        ExportedRow exported;
+        values >> exported.inband;
         for (double level = 0.0; values >> level;)
-            levels.push_back(level);
-        return levels;
+            exported.bands.push_back(level);
+        return exported;
     }
 };
 
-// Once the capture has ended, the Slow band levels fall to the floor of the level displays, -130 dB,
-// and stay there: they once fell without end (the headline read "SPL[S] -2204.4dB(Z)" and the export
+// Once the capture has ended, the Slow band levels and the in-band level fall to the floor of the level
+// displays, -130 dB, and stay there: they once fell without end (the headline read "SPL[S] -2204.4dB(Z)" and the export
 // wrote bands down to -1291 dB).
 TEST_F(RtaDesktopTest, AfterTheInputHasEndedTheBandLevelsRestOnTheFloor)
 {
@@ -65,10 +69,13 @@ TEST_F(RtaDesktopTest, AfterTheInputHasEndedTheBandLevelsRestOnTheFloor)
     // within 28 s of silence.
     m_desktop.Settle(45s);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("rta-after-the-input-ended.png")));
-    const std::vector<double> levels = ExportBandLevels(m_home.File("bands.txt"));
+    const ExportedRow exported = ExportBandLevels(m_home.File("bands.txt"));
+    const std::vector<double>& levels = exported.bands;
     ASSERT_GE(levels.size(), 28u) << testsupport::ReadBytes(m_home.File("bands.txt"));
     for (std::size_t band = 0; band < levels.size(); ++band)
         EXPECT_NEAR(levels[band], -130.0, 1e-6) << "band " << band;
+    // The in-band level of the same row rests there too (it read -379 dB, the smallest float's).
+    EXPECT_NEAR(exported.inband, -130.0, 0.01);
     EXPECT_TRUE(m_desktop.Running());
 }
 

@@ -819,8 +819,41 @@ TEST_F(ImpulseReports, WaveFileAnalysisTellsItsDuration)
     view.SetWindow(own);
     ASSERT_TRUE(delivered);
     ASSERT_EQ(m_frame.m_messages.size(), 1u);
-    EXPECT_EQ(m_frame.m_messages[0].rfind("Auswertung beendet. Dauer ", 0), 0u) << m_frame.m_messages[0];
+    // The duration with its unit once.
+    EXPECT_TRUE(std::regex_match(m_frame.m_messages[0],
+                                 std::regex("Auswertung beendet\\. Dauer [0-9.]+(ns|\xC2\xB5s|ms|s)")))
+        << m_frame.m_messages[0];
     EXPECT_EQ(view.GetFileAnalysisJob().m_Job.m_strTitle, kFileAnalysisJobTitle);
+}
+
+// The done message names the analysis' duration with its unit once, durations from nanoseconds to
+// days alike.
+TEST_F(ImpulseReports, WaveFileAnalysisDurationCarriesItsUnitOnce)
+{
+    CSndView& view = MakeView();
+    struct Case
+    {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "Auswertung beendet. Dauer 0s"},
+        {2.5e-8, "Auswertung beendet. Dauer 25.00ns"},
+        {2.22e-6, "Auswertung beendet. Dauer 2.22\xC2\xB5s"},
+        {0.05, "Auswertung beendet. Dauer 50.00ms"},
+        {1.5, "Auswertung beendet. Dauer 1.50s"},
+        {125.0, "Auswertung beendet. Dauer 2m: 5s"},
+        {90061.0, "Auswertung beendet. Dauer 1d:1h:1m: 1s"},
+    };
+    CFileAnalysisJob& job = view.GetFileAnalysisJob();
+    for (const Case& c : cases)
+    {
+        m_frame.m_messages.clear();
+        job.m_dElapsed = c.seconds;
+        view.OnJobMessage(CBackgroundJob::kFileAnalysisDoneMessage, &job);
+        ASSERT_EQ(m_frame.m_messages.size(), 1u) << c.seconds;
+        EXPECT_EQ(m_frame.m_messages[0], c.text) << c.seconds;
+    }
 }
 
 // A file the reader refuses is told with its reason, not as an analysis that ended.

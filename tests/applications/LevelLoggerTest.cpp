@@ -15,6 +15,7 @@
 #include "applications/LevelLogger.h"
 #include "common/NumberTexts.h"
 #include "dsp/BandAnalyzer.h"
+#include "dsp/LoggerRangeStatistics.h"
 #include "tests/support/TempHome.h"
 
 using namespace loggertest;
@@ -686,6 +687,31 @@ TEST_F(LoggerWithAnalyzer, RangeStatisticsFillTheMetersAndPercentiles)
     // A range with first past last evaluates the single block last.
     m_analyzer.EvaluateRange(50, 10);
     EXPECT_EQ(a.m_percentiles[0], static_cast<double>((10 * 37) % 100 + 1));
+}
+
+// A steady tone logged from the run's start: the Fast and Slow detectors rise from the silence they
+// start with, but the smallest level of the run is the tone's, not a figure it never had.
+TEST_F(LoggerWithAnalyzer, TheSmallestTimeWeightedLevelsLeaveOutTheDetectorsRiseFromSilence)
+{
+    SetUpAnalyzer(44100.0, 100.0, 1000.0);
+    m_logger.m_plannedBlocks = 1000;
+    m_logger.m_fastInterval = 0.1;
+    ASSERT_TRUE(StartLogging());
+    Feed(1000.0, 0.1, 12.0);
+    m_analyzer.StopLogging();
+    ASSERT_GE(m_logger.GetStoredBlocks(), 110);
+    std::vector<CLoggerRangeEntry> entries;
+    ComputeLoggerRangeStatistics(m_logger, entries, -1, -1);
+    ASSERT_GE(entries.size(), 3u);
+    const double tone = 20.0 * std::log10(0.1 / std::sqrt(2.0));  // -23.01 dB, A, C and Z alike at 1 kHz
+    for (int w = 0; w < 3; ++w)
+    {
+        SCOPED_TRACE("wideband record " + std::to_string(w));
+        const CLoggerRangeEntry& e = entries[static_cast<std::size_t>(w)];
+        EXPECT_NEAR(20.0 * std::log10(e.m_minimum.m_rmsFast), tone, 0.1);
+        EXPECT_NEAR(20.0 * std::log10(e.m_minimum.m_rmsSlow), tone, 0.1);
+        EXPECT_NEAR(20.0 * std::log10(e.m_maximum.m_rmsSlow), tone, 0.1);
+    }
 }
 
 // --- the hand-over from the input thread to the logger's thread --------------------------------------

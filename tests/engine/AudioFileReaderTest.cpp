@@ -94,7 +94,6 @@ TEST_F(AudioFileReaderTest, ConvertsEachSampleFormatToFullScaleFloats)
         {"24-bit minus one", 1, 24, "\xFF\xFF\xFF", static_cast<float>(-256.0 / 2147483648.0)},
         {"32-bit PCM half", 1, 32, U32(0x40000000), 0.5f},
         {"32-bit float", 3, 32, floatBytes, 0.25f},
-        {"32-bit unknown tag", 2, 32, U32(0x40000000), 0.0f},
         // G.711: A-law 0xD5 is +8, 0x2A is -32256; mu-law 0xFF is 0, 0x00 is -32124.
         {"A-law +8", 6, 8, "\xD5", 8.0f / 32768.0f},
         {"A-law -32256", 6, 8, "\x2A", -32256.0f / 32768.0f},
@@ -264,6 +263,42 @@ TEST_F(AudioFileReaderTest, DamagedFilesAreRefusedWithAReason)
             EXPECT_TRUE(v == 1.0f || v == 0.0f) << "silence, never garbage";
         WaveFileInfo info;
         EXPECT_EQ(GetWaveFileInfo(m_home.File("t.wav").string(), info), -1);
+    }
+}
+
+// Samples the reader cannot decode are refused with what it is that cannot be read, never played
+// as noise or silence: compressed formats inside a WAVE file and 64-bit floating-point samples.
+TEST_F(AudioFileReaderTest, SampleFormatsThatCannotBeDecodedAreRefusedByName)
+{
+    const std::string frames = std::string(64, '\x5A');
+    const std::string extensibleTail = U16(22) + U16(16) + U32(3) + U16(0x55) +
+                                       std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    struct Case
+    {
+        const char* name;
+        std::string fmt;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"MP3 in WAVE, mono", Fmt(0x55, 1, 44100, 1, 0), "format tag 0x0055) is not supported"},
+        {"MP3 in WAVE, stereo", Fmt(0x55, 2, 44100, 1, 0), "format tag 0x0055) is not supported"},
+        {"ADPCM", Fmt(2, 1, 8000, 256, 4), "format tag 0x0002) is not supported"},
+        {"32 bits of an unknown format", Fmt(2, 1, 8000, 4, 32), "format tag 0x0002) is not supported"},
+        {"extensible with MP3 inside", Fmt(0xFFFE, 2, 44100, 4, 16) + extensibleTail,
+         "format tag 0x0055) is not supported"},
+        {"64-bit float, mono", Fmt(3, 1, 48000, 8, 64), "64-bit floating-point samples are not supported"},
+        {"64-bit float, stereo", Fmt(3, 2, 48000, 16, 64), "64-bit floating-point samples are not supported"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CAudioFileReader reader;
+        reader.Open(Write(Riff(Chunk("fmt ", c.fmt) + Chunk("data", frames))));
+        EXPECT_FALSE(reader.IsOpen());
+        EXPECT_NE(reader.GetLastError().find(c.reason), std::string::npos) << reader.GetLastError();
+        EXPECT_NE(reader.GetLastError().find("t.wav"), std::string::npos) << reader.GetLastError();
+        float out[4] = {1, 1, 1, 1};
+        EXPECT_EQ(reader.Read(out, 2, 0), 0) << "nothing played";
     }
 }
 

@@ -117,8 +117,8 @@ TEST_F(WaveRecorderTest, EveryFormatRoundTripsThroughOurReaderAndSox)
             ASSERT_EQ(reader.Read(back.data(), frames, 0), frames);
             const double step = format.isFloat ? 1e-7 : 1.0 / std::ldexp(1.0, format.bits - 1);
             for (std::size_t i = 0; i < signal.size(); ++i)
-                // Truncation toward zero against a full scale of 2^(bits-1) - 1: under two steps.
-                ASSERT_NEAR(back[i], signal[i], 2.0 * step) << i;
+                // Rounded to the nearest step: half a step at most.
+                ASSERT_NEAR(back[i], signal[i], 0.5 * step) << i;
 
             if (sox)
             {
@@ -293,11 +293,13 @@ TEST_F(WaveRecorderTest, SampleConversions)
     };
     const Case cases[] = {
         {"float 0 at 8 bits", 8, false, 0.0f, "80"},
-        {"float -1 at 8 bits", 8, false, -1.0f, "01"},
+        {"float -1 at 8 bits", 8, false, -1.0f, "00"},
         {"float 1 at 16 bits", 16, false, 1.0f, "ff 7f"},
         {"float beyond full scale saturates", 16, false, 1.5f, "ff 7f"},
         {"float below full scale saturates", 16, false, -3.0f, "00 80"},
-        {"float 0.5 at 24 bits", 24, false, 0.5f, "ff ff 3f"},
+        {"float 0.5 at 24 bits", 24, false, 0.5f, "00 00 40"},
+        {"float 1 at 24 bits", 24, false, 1.0f, "ff ff 7f"},
+        {"float of half a step rounds away from zero", 16, false, -1.5f / 32768.0f, "fe ff"},
         {"pcm 0x1234 at 24 bits", 24, true, 0x1234, "00 34 12"},
         {"pcm -1 at 8 bits", 8, true, -1, "80"},
         {"pcm -32768 at 8 bits", 8, true, -32768, "00"},
@@ -326,6 +328,56 @@ TEST_F(WaveRecorderTest, SampleConversions)
     }
 }
 
+// An input of whole codes (a card's 8-, 16- or 24-bit samples read as code / 2^(bits-1)) recorded at
+// its own or a larger width: the file holds the very codes, shifted to the file's width, down to the
+// single step and up to both ends of the range.
+TEST_F(WaveRecorderTest, IntegerInputKeepsEveryCodeAtItsOwnOrALargerWidth)
+{
+    const int widths[] = {8, 16, 24, 32};
+    for (const int inBits : {8, 16, 24})
+        for (const int fileBits : widths)
+        {
+            if (fileBits < inBits)
+                continue;
+            SCOPED_TRACE(std::to_string(inBits) + "-bit input in a " + std::to_string(fileBits) + "-bit file");
+            const std::int32_t top = std::int32_t{1} << (inBits - 1);
+            const std::vector<std::int32_t> codes = {0, 1, -1, 2, -2, 3, 100 % top, -(100 % top), top / 3,
+                                                     -top / 3, top - 2, top - 1, -top + 1, -top};
+            std::vector<float> signal;
+            for (const std::int32_t code : codes)
+                signal.push_back(static_cast<float>(code / static_cast<double>(top)));
+            const std::string path = Path("codes.wav");
+            CWaveRecorder recorder;
+            recorder.m_nFileChannels = 1;
+            recorder.m_nSampleRate = 8000;
+            recorder.m_nBits = fileBits;
+            ASSERT_EQ(recorder.Open(path), 1);
+            recorder.WriteFloatBlock(signal.data(), static_cast<int>(signal.size()), 0);
+            recorder.Close();
+            const auto chunks = Chunks(testsupport::ReadBytes(path));
+            ASSERT_GE(chunks.size(), 2u);
+            const std::string& data = chunks[1].second;
+            const std::size_t width = static_cast<std::size_t>(fileBits / 8);
+            ASSERT_EQ(data.size(), codes.size() * width);
+            for (std::size_t i = 0; i < codes.size(); ++i)
+            {
+                std::uint32_t word = 0;
+                for (std::size_t b = 0; b < width; ++b)
+                    word |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i * width + b])) << (8 * b);
+                std::int64_t stored = 0;
+                if (fileBits == 8)
+                    stored = static_cast<std::int64_t>(word) - 128;
+                else
+                {
+                    const std::uint32_t sign = std::uint32_t{1} << (fileBits - 1);
+                    stored = static_cast<std::int64_t>(word) - ((word & sign) ? (std::int64_t{1} << fileBits) : 0);
+                }
+                EXPECT_EQ(stored, static_cast<std::int64_t>(codes[i]) << (fileBits - inBits))
+                    << "input code " << codes[i];
+            }
+        }
+}
+
 TEST_F(WaveRecorderTest, PlanarBlockWritesOnlyEnabledChannels)
 {
     const std::string path = Path("p.wav");
@@ -345,7 +397,7 @@ TEST_F(WaveRecorderTest, PlanarBlockWritesOnlyEnabledChannels)
     ASSERT_EQ(reader.m_nChannels, 2);
     float out[4];
     reader.Read(out, 2, 0);
-    const float expected[4] = {16383 / 32768.0f, -16383 / 32768.0f, 8191 / 32768.0f, -8191 / 32768.0f};
+    const float expected[4] = {0.5f, -0.5f, 0.25f, -0.25f};
     for (int i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(out[i], expected[i]) << i;
 }

@@ -154,7 +154,7 @@ bool CLevelMonitorDlg::TransferDataToWindow()
     return true;
 }
 
-bool CLevelMonitorDlg::ReadDuration(level_monitor::Duration& duration)
+bool CLevelMonitorDlg::ReadDuration(level_monitor::Duration& duration, int leastNumber)
 {
     double averageTime = 0.0;
     if (!ReadNumber(m_pAverageTime, Text("Average time"), 0.0, 1e9, averageTime))
@@ -167,7 +167,7 @@ bool CLevelMonitorDlg::ReadDuration(level_monitor::Duration& duration)
         return false;
     }
     int number = 0;
-    if (!ReadInteger(m_pNumber, Text("measurements"), 0, 2147483647LL, number))
+    if (!ReadInteger(m_pNumber, Text("measurements"), leastNumber, 2147483647LL, number))
         return false;
     duration = {averageTime, number, m_nLastPreset};
     return true;
@@ -175,8 +175,9 @@ bool CLevelMonitorDlg::ReadDuration(level_monitor::Duration& duration)
 
 bool CLevelMonitorDlg::TransferDataFromWindow()
 {
+    // A run measures at least once.
     level_monitor::Duration duration;
-    if (!ReadDuration(duration))
+    if (!ReadDuration(duration, 1))
         return false;
     double minimum = 0.0, maximum = 0.0;
     if (!ReadNumber(m_pMinFrequency, "min. " + Text("Frequency"), 0.0, 1e6, minimum) ||
@@ -212,7 +213,7 @@ void CLevelMonitorDlg::WriteNumber(int number)
 void CLevelMonitorDlg::OnPreset(int k)
 {
     level_monitor::Duration duration;
-    if (!ReadDuration(duration) || !level_monitor::PressPreset(duration, k))
+    if (!ReadDuration(duration, 0) || !level_monitor::PressPreset(duration, k))
         return;
     m_nLastPreset = duration.lastPreset;
     WriteNumber(duration.number);
@@ -221,7 +222,7 @@ void CLevelMonitorDlg::OnPreset(int k)
 void CLevelMonitorDlg::OnSetDuration()
 {
     level_monitor::Duration duration;
-    if (!ReadDuration(duration))
+    if (!ReadDuration(duration, 0))
         return;
     double seconds = duration.number * duration.averageTime;
     CDateTimeDlg dialog(this);

@@ -65,8 +65,9 @@ private:
     void OnPreset(int k);
     void OnSetDuration();
     void OnSetRecorder();
-    // The average time and number as typed; false (told) when they cannot be read.
-    bool ReadDuration(level_monitor::Duration& duration);
+    // The average time and number as typed; false (told) when they cannot be read or the number is
+    // below leastNumber (the presets and "Set" work from 0, a run needs 1).
+    bool ReadDuration(level_monitor::Duration& duration, int leastNumber);
     void WriteNumber(int number);
 
     LevelMonitorValues m_values;
