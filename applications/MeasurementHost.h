@@ -181,7 +181,7 @@ enum class ArchiveResult
 // leaves the default).
 struct HostGeneratorRecord
 {
-    int flags = 1;
+    int flags = kGenCommandWaveform;
     int mode = -1;            // 0 sine, 4 MLS
     double frequency = -1.0;  // Hz
     int mlsLength = -1;

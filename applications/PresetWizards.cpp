@@ -6,8 +6,6 @@ namespace
 {
 
 constexpr int kTextNoGenerator = 1000077;
-// The generator's flag word: apply everything and refresh its window.
-constexpr int kApplyAndRefresh = 1024;
 constexpr int kModeSine = 0;
 constexpr int kModeMls = 4;
 
@@ -20,7 +18,7 @@ PresetSettings MlsPreset(int mlsSize, int fftSize, int output)
     s.mlsMode = 1;
     s.mlsSubmode = 2;
     s.weightType = 0;
-    s.generator.flags = kApplyAndRefresh;
+    s.generator.flags = kGenCommandRefresh;
     s.generator.mode = kModeMls;
     s.generator.mlsLength = mlsSize;
     s.generator.output = output;
@@ -60,7 +58,7 @@ std::optional<PresetSettings> PresetFor(int command)
             PresetSettings s;
             s.fftSize = 2048;
             s.windowType = 2;
-            s.generator.flags = kApplyAndRefresh;
+            s.generator.flags = kGenCommandRefresh;
             s.generator.mode = kModeSine;
             s.generator.output = 1;
             return s;

@@ -25,8 +25,6 @@ constexpr int kReadings = 5;
 constexpr double kTestFrequency = 1000.0;
 constexpr double kScopeTriggerLevel = 1e-12;
 constexpr int kMlsSize = 16383;
-// The refresh bit of a generator record's command word.
-constexpr int kGeneratorRefresh = 0x400;
 constexpr const char* kFullScaleFormat =
     "Frequency: %0.2fHz measured: %0.2fHz \n<BR>THD+N: %.2fdB \n<BR>THD: %.2fdB \n<BR>RMS: %0.2fdB "
     "\n<BR>peak "
@@ -476,7 +474,7 @@ void CQuickReport::Finish(bool completed)
     // The output silenced, also after a stop (this record is sent whatever the stop request).
     CSigGen_settings off;
     off.SetDefaults();
-    off.m_flags = kGeneratorRefresh;
+    off.m_flags = kGenCommandRefresh;
     off.m_output_on = 0;
     m_host.SendGeneratorSettings(off);
     if (closing)

@@ -16,9 +16,6 @@ using platform::FormatC;
 namespace
 {
 
-// The generator's flag word: apply everything and refresh its window.
-constexpr int kApplyAndRefresh = 1024;
-constexpr int kApplyAll = 1;
 constexpr int kResultPollMs = 20;
 constexpr int kBlockPollMs = 2;
 
@@ -133,7 +130,7 @@ int CAssistantScript::Run(const std::string& folder)
     {
         m_host.SetProgress(100);
         HostGeneratorRecord silent;
-        silent.flags = kApplyAll | kApplyAndRefresh;
+        silent.flags = kGenCommandWaveform | kGenCommandRefresh;
         silent.output = 0;
         m_host.SendGeneratorRecord(silent);
     }
@@ -201,7 +198,7 @@ bool CAssistantScript::WaitForChange(Count count, int stepMs, int limitMs)
 bool CAssistantScript::SendTone(double frequency)
 {
     HostGeneratorRecord record;
-    record.flags = kApplyAll;
+    record.flags = kGenCommandWaveform;
     record.mode = 0;
     record.frequency = frequency;
     // The tone sounds: the defaults keep the output silenced.

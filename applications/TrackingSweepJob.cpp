@@ -57,7 +57,7 @@ CSigGen_settings SweepRecord(int command, double frequency, double level, bool o
 // no tracking frequency.
 void SilenceGenerator(CMeasurementHost& host, double frequency, double level)
 {
-    host.SendGeneratorSettings(SweepRecord(kGeneratorApplyAll | kGeneratorRefresh, frequency, level, false));
+    host.SendGeneratorSettings(SweepRecord(kGenCommandAll | kGenCommandRefresh, frequency, level, false));
     host.SetTrackingFrequency(0.0);
 }
 
@@ -106,7 +106,7 @@ bool RunQcChecks(CMeasurementHost& host, const std::atomic<int>& stop, const Swe
     const int channels = std::max(1, host.InputChannelCount());
     if (plan.qc.expectedPolarity != 0)
     {
-        CSigGen_settings pulse = SweepRecord(kGeneratorApplyAll, kPolarityFrequency, amplitude, true);
+        CSigGen_settings pulse = SweepRecord(kGenCommandAll, kPolarityFrequency, amplitude, true);
         pulse.m_mode = kGenModeRectangular;
         pulse.m_pulse_width = kPolarityDutyCycle;
         host.SendGeneratorSettings(pulse);
@@ -126,7 +126,7 @@ bool RunQcChecks(CMeasurementHost& host, const std::atomic<int>& stop, const Swe
     }
     if (plan.qc.routing && channels > 1)
     {
-        CSigGen_settings left = SweepRecord(kGeneratorApplyAll, kRoutingFrequency, amplitude, true);
+        CSigGen_settings left = SweepRecord(kGenCommandAll, kRoutingFrequency, amplitude, true);
         left.m_balance = -1.0;
         host.SendGeneratorSettings(left);
         if (!Wait(host, stop, kRoutingSettleMs))
@@ -225,8 +225,7 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
         }
     }
     const double firstAmplitude = plan.amplitudes.front();
-    host.SendGeneratorSettings(
-        SweepRecord(kGeneratorApplyAll, plan.frequencies.front(), firstAmplitude, true));
+    host.SendGeneratorSettings(SweepRecord(kGenCommandAll, plan.frequencies.front(), firstAmplitude, true));
     host.SetGeneratorMatrixLevels(firstAmplitude);
     auto point = std::make_unique<SweepResultTable>();
     const int total = plan.PointCount();
@@ -248,9 +247,9 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
             // A new frequency sets the sine; the levels of a level or 2-D sweep follow, each one
             // its own record (the frequency's record does not carry the level).
             if (li == 0)
-                host.SendGeneratorSettings(SweepRecord(kGeneratorFrequency, frequency, amplitude, true));
+                host.SendGeneratorSettings(SweepRecord(kGenCommandWaveform, frequency, amplitude, true));
             if (plan.kind != SweepKind::Frequency)
-                host.SendGeneratorSettings(SweepRecord(kGeneratorLevel, frequency, amplitude, true));
+                host.SendGeneratorSettings(SweepRecord(kGenCommandModeLevel, frequency, amplitude, true));
             host.SetGeneratorMatrixLevels(amplitude);
             if (li == 0)
                 host.SetTrackingFrequency(frequency);

@@ -60,12 +60,6 @@ struct SweepPlan
 // negative value. A block without any swing gives 0: it has no polarity.
 double PolarityValue(const std::vector<float>& block);
 
-// The generator command words of the sweep records.
-inline constexpr int kGeneratorApplyAll = 0;
-inline constexpr int kGeneratorFrequency = 1;
-inline constexpr int kGeneratorLevel = 2;
-inline constexpr int kGeneratorRefresh = 0x400;
-
 // The plan of each sweep from the settings.
 SweepPlan MakeFrequencySweepPlan(const TrackingSweepSettings& settings);
 SweepPlan MakeLevelSweepPlan(const TrackingSweepSettings& settings, double loadResistance);

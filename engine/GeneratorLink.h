@@ -31,7 +31,6 @@ inline constexpr const char* kGeneratorProgramFile = "Pulvera";
 inline constexpr std::int32_t kGenCommandLoadFile = 100;
 inline constexpr std::int32_t kGenCommandSaveFile = 101;
 inline constexpr std::int32_t kGenCommandStart = 102;
-inline constexpr std::int32_t kGenCommandRefresh = 1024;
 
 // Takes a received message: exactly one wire record (kSigGenWireBytes) of the known version. A
 // malformed message is logged (platform::DebugOutput) and refused: false, `record` unchanged.

@@ -563,9 +563,8 @@ void CGenerator::ApplySettingsCommand(const CSigGen_settings& r)
         std::fwrite(text.data(), 1, text.size(), trace);
         std::fclose(trace);
     }
-    // Commands 0 to 8 change settings; the others (start, load, save) leave them alone.
-    constexpr int kLastSettingsCommand = 8;
-    if ((r.m_flags & 0x3FF) > kLastSettingsCommand)
+    // The settings commands; the others (start, load, save) leave the settings alone.
+    if ((r.m_flags & kGenCommandBits) > kGenCommandSweep)
         return;
     CSigGen_settings& s = m_settings;
     auto takeLevel = [&]
@@ -575,37 +574,37 @@ void CGenerator::ApplySettingsCommand(const CSigGen_settings& r)
         // Every switch, so that the output has the level the sending panel shows.
         s.m_attenuator = r.m_attenuator;
     };
-    switch (r.m_flags & 0x3FF)
+    switch (r.m_flags & kGenCommandBits)
     {
-        case 0:
+        case kGenCommandAll:
             SetSettings(r);
             break;
-        case 1:
+        case kGenCommandWaveform:
             s.m_frequency = r.m_frequency;
             s.m_mode = r.m_mode;
             s.m_output_on = r.m_output_on;
             break;
-        case 2:
+        case kGenCommandModeLevel:
             s.m_mode = r.m_mode;
             takeLevel();
             break;
-        case 3:
+        case kGenCommandMls:
             s.m_mode = r.m_mode;
             s.m_mls_length = r.m_mls_length;
             break;
-        case 4:
+        case kGenCommandLevel:
             takeLevel();
             break;
-        case 5:
+        case kGenCommandFrequency:
             s.m_frequency = r.m_frequency;
             break;
-        case 6:
+        case kGenCommandMode:
             s.m_mode = r.m_mode;
             break;
-        case 7:
+        case kGenCommandOutput:
             s.m_output_on = r.m_output_on;
             break;
-        case 8:
+        case kGenCommandSweep:
             s.m_mode = kGenModeSweep;
             s.m_chirp_length = r.m_chirp_length;
             s.m_sweep_start = r.m_sweep_start;

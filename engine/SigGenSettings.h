@@ -39,6 +39,20 @@ inline constexpr std::array<double, kSigGenAttenuatorCount> kAttenuatorFactors =
 inline constexpr const char* kSgsVersionMessage =
     "This generator setting file (*.sgs) is not supported. Please delete all old *.sgs files";
 
+// The command word (m_flags) of a record sent over the generator link: in its low ten bits which
+// settings the receiving generator takes, the refresh bit asks its window to show them.
+inline constexpr std::int32_t kGenCommandAll = 0;
+inline constexpr std::int32_t kGenCommandWaveform = 1;   // frequency, waveform and output switch
+inline constexpr std::int32_t kGenCommandModeLevel = 2;  // waveform, output switch and level
+inline constexpr std::int32_t kGenCommandMls = 3;        // waveform and MLS length
+inline constexpr std::int32_t kGenCommandLevel = 4;      // output switch and level
+inline constexpr std::int32_t kGenCommandFrequency = 5;
+inline constexpr std::int32_t kGenCommandMode = 6;
+inline constexpr std::int32_t kGenCommandOutput = 7;  // output switch
+inline constexpr std::int32_t kGenCommandSweep = 8;
+inline constexpr std::int32_t kGenCommandBits = 0x3FF;
+inline constexpr std::int32_t kGenCommandRefresh = 0x400;
+
 // Waveform codes of m_mode.
 inline constexpr int kGenModeSine = 0;
 inline constexpr int kGenModeRectangular = 1;

@@ -85,12 +85,10 @@ bool CSoundIn::SendExcitationToGeneratorProgram()
 {
     if (!m_bMlsMode)
         return false;
-    constexpr std::int32_t kCommandMls = 3;
-    constexpr std::int32_t kCommandChirp = 8;
     CSigGen_settings record = m_generatorSettings;
     if (m_bChirpExcitation)
     {
-        record.m_flags = kCommandChirp | kGenCommandRefresh;
+        record.m_flags = kGenCommandSweep | kGenCommandRefresh;
         record.m_mode = kGenModeSweep;
         record.m_chirp_length = m_nMlsLength + 1;
         record.m_sweep_start = ChirpStartFrequency(m_nMlsLength + 1);
@@ -100,7 +98,7 @@ bool CSoundIn::SendExcitationToGeneratorProgram()
     }
     else
     {
-        record.m_flags = kCommandMls | kGenCommandRefresh;
+        record.m_flags = kGenCommandMls | kGenCommandRefresh;
         record.m_mode = kGenModeMls;
         record.m_mls_length = m_nMlsLength;
     }
@@ -110,8 +108,7 @@ bool CSoundIn::SendExcitationToGeneratorProgram()
         m_generatorLink.m_window = {};
     m_generatorLink.SendGeneratorSettings(record, 0);
     // The measurement hears its excitation: the generator's output goes on.
-    constexpr std::int32_t kCommandOutput = 7;
-    record.m_flags = kCommandOutput | kGenCommandRefresh;
+    record.m_flags = kGenCommandOutput | kGenCommandRefresh;
     record.m_output_on = 1;
     m_generatorLink.SendGeneratorSettings(record, 0);
     NoteExcitation();

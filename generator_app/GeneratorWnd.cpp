@@ -381,7 +381,7 @@ std::int32_t CGeneratorWnd::OnCopyData(std::span<const std::byte> bytes)
     record.m_sample_rate = m_generator.m_settings.m_sample_rate;
     m_bHoldNotices = true;
     m_generator.ApplySettingsCommand(record);
-    const std::int32_t command = record.m_flags & 0x3FF;
+    const std::int32_t command = record.m_flags & kGenCommandBits;
     if (command == kGenCommandSaveFile)
         SaveSettingsFile(record.GetSgsPath());
     else if (command == kGenCommandLoadFile)

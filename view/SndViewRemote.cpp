@@ -90,7 +90,7 @@ void CSndView::SwitchGeneratorOutput(CSoundIn& engine, int silence)
 {
     CSigGen_settings& generator = RemoteGeneratorRecord();
     generator.SetDefaults();
-    generator.m_flags = 7;
+    generator.m_flags = kGenCommandOutput;
     generator.m_output_on = silence == 0 ? 1 : 0;
     // The engine's own generators take the switch even when no generator program answers (none is
     // started for it): a mute must never leave the output sounding.
@@ -783,7 +783,7 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             generator.m_mode = record.code == 20008   ? kGenModeSine
                                : record.code == 20009 ? kGenModeRectangular
                                                       : kGenModeTriangular;
-            generator.m_flags = 0;
+            generator.m_flags = kGenCommandAll;
             GeneratorSend();
             break;
         case 20010:
@@ -799,14 +799,14 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
                 break;
             // The level with every attenuator switch out (the default record has one in), so the
             // generator plays the level asked for; setting it also lets the output sound.
-            generator.m_flags = 4;
+            generator.m_flags = kGenCommandLevel;
             generator.SetLevel(std::pow(10.0, 0.05 * f));
             GeneratorSend();
             break;
         case 20012:
             if (!floatArg(1, f, 1.0f))
                 break;
-            generator.m_flags = 2;
+            generator.m_flags = kGenCommandModeLevel;
             generator.m_balance = f;
             GeneratorSend();
             break;

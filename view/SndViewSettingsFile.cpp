@@ -243,10 +243,8 @@ void PlayGenerator(CSoundIn& engine, CSigGen_settings read)
         playing.m_output_on == read.m_output_on)
         return;
     // The MLS length with the waveform, then waveform, frequency and output switch, then the level.
-    constexpr std::int32_t kCommandMls = 3;
-    constexpr std::int32_t kCommandWaveform = 1;
-    constexpr std::int32_t kCommandLevel = 4;
-    for (const std::int32_t command : {kCommandMls, kCommandWaveform, kCommandLevel | kGenCommandRefresh})
+    for (const std::int32_t command :
+         {kGenCommandMls, kGenCommandWaveform, kGenCommandLevel | kGenCommandRefresh})
     {
         read.m_flags = command;
         engine.SendGeneratorSettingsToRunningProgram(read, 0);

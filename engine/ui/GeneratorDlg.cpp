@@ -657,7 +657,7 @@ void CGeneratorDlg::SelectWaveform(int button)
     m_generator.ApplySettings();
     m_pWaveform[0]->SetLabel(Caption("Sine"));
     m_pWaveform[button]->SetValue(true);
-    Follow(s.m_mode == kGenModeMls ? 3 : 6);
+    Follow(s.m_mode == kGenModeMls ? kGenCommandMls : kGenCommandMode);
 }
 
 void CGeneratorDlg::OnFrequencyScroll(int position, bool lineRight, bool lineLeft)
@@ -684,7 +684,7 @@ void CGeneratorDlg::OnFrequencyScroll(int position, bool lineRight, bool lineLef
     m_generator.ApplySettings();
     UpdateFrequencyControls();
     ApplyDelayStep();
-    Follow(5);
+    Follow(kGenCommandFrequency);
 }
 
 // The toolkit scrolls a slider under the wheel by a share of its range and reports where it ended,
@@ -744,7 +744,7 @@ void CGeneratorDlg::ReadEdits()
     m_generator.ApplySettings();
     UpdateFrequencyControls();
     ApplyDelayStep();
-    Follow(5);
+    Follow(kGenCommandFrequency);
 }
 
 void CGeneratorDlg::ReadEditsOnLeave()
@@ -797,7 +797,7 @@ void CGeneratorDlg::SetLevelSmoothly(double level)
     if (m_pVolumeSliderDlg != nullptr)
         m_pVolumeSliderDlg->SetValue(level > 0.0 ? 20.0 * std::log10(level) : shown.m_volume_min_db);
     CSigGen_settings record = shown;
-    record.m_flags = 4;
+    record.m_flags = kGenCommandLevel;
     if (m_options.follow)
         m_options.follow(record);
 }
@@ -815,7 +815,7 @@ void CGeneratorDlg::ToggleAttenuator(int index)
     switchState = switchState != 0 ? 0 : 1;
     m_pAttenuator[index]->SetValue(switchState != 0);
     m_pLevelText->SetLabel(wxString::FromUTF8(LevelText(m_generator.m_settings)));
-    Follow(4);
+    Follow(kGenCommandLevel);
 }
 
 void CGeneratorDlg::ToggleMute()
@@ -827,7 +827,7 @@ void CGeneratorDlg::ToggleMute()
     // A fade out sounds until its end; the record and the box say at once what was asked.
     m_pMute->SetValue(m_generator.m_settings.m_output_on == 0);
     CSigGen_settings record = m_generator.m_settings;
-    record.m_flags = 4;
+    record.m_flags = kGenCommandLevel;
     if (m_options.follow)
         m_options.follow(record);
 }
@@ -896,7 +896,7 @@ void CGeneratorDlg::OnToolMessage(int message, std::int64_t wParam, std::int64_t
                 m_pMute->SetValue(false);
                 m_generator.ApplySettings();
                 UpdateDelayText();
-                Follow(5);
+                Follow(kGenCommandFrequency);
             }
             else
             {
@@ -1041,7 +1041,8 @@ void CGeneratorDlg::RunCommand(int id)
             // The sweep command plays a chirp of the first kind in sweep mode, here as well as in a
             // follower; any other choice is followed by its mode alone, so that the generator keeps
             // the waveform and the sweep the panel shows.
-            Follow(s.m_mode == kGenModeSweep && s.m_chirp_on != 0 && s.m_chirp_type == 0 ? 8 : 6);
+            Follow(s.m_mode == kGenModeSweep && s.m_chirp_on != 0 && s.m_chirp_type == 0 ? kGenCommandSweep
+                                                                                         : kGenCommandMode);
             break;
         }
         case kCmdVolume:
@@ -1064,7 +1065,7 @@ void CGeneratorDlg::RunCommand(int id)
             s.m_volume_min_db = dialog.m_dVolumeMin;
             s.m_volume_max_db = dialog.m_dVolumeMax;
             m_generator.ApplySettings();
-            Follow(4);
+            Follow(kGenCommandLevel);
             break;
         }
         case kCmdAm:
@@ -1269,7 +1270,7 @@ void CGeneratorDlg::OnTimer(wxTimerEvent&)
     if (m_generator.CompleteLevelRamp())
     {
         UpdateControls();
-        Follow(4);
+        Follow(kGenCommandLevel);
     }
     if (!IsPanelShown())
     {
@@ -1283,7 +1284,7 @@ void CGeneratorDlg::OnTimer(wxTimerEvent&)
         ApplyDelayStep();
         // A new sequence length reaches whoever follows this panel.
         if (m_generator.m_settings.m_mode == kGenModeMls)
-            Follow(3);
+            Follow(kGenCommandMls);
     }
     UpdateStatistics();
     m_pMeterArea->Refresh(false);

@@ -79,7 +79,7 @@ TEST_F(TrackingSweepJobTest, FrequencySweepFollowsTheDeviceAndEndsSilent)
     ASSERT_EQ(host.trackingFrequencies.size(), 32u);
     EXPECT_DOUBLE_EQ(host.trackingFrequencies.back(), 0.0);
     EXPECT_FALSE(host.GeneratorSounding());
-    EXPECT_NE(host.generatorRecords.back().m_flags & kGeneratorRefresh, 0);
+    EXPECT_NE(host.generatorRecords.back().m_flags & kGenCommandRefresh, 0);
     EXPECT_NEAR(host.matrixLevel, a, 1e-12);
     ASSERT_EQ(host.finishedSweeps.size(), 1u);
     EXPECT_EQ(host.finishedSweeps[0], std::make_pair(0, true));
@@ -242,8 +242,8 @@ TEST_F(TrackingSweepJobTest, LevelSweepGivesAStraightLine)
         EXPECT_DOUBLE_EQ(table.m_frequencies[static_cast<std::size_t>(p)], 1000.0);
     }
     // One frequency record, then level records; the statistics restart at every step.
-    EXPECT_EQ(host.generatorRecords[1].m_flags, kGeneratorFrequency);
-    EXPECT_EQ(host.generatorRecords[2].m_flags, kGeneratorLevel);
+    EXPECT_EQ(host.generatorRecords[1].m_flags, kGenCommandWaveform);
+    EXPECT_EQ(host.generatorRecords[2].m_flags, kGenCommandModeLevel);
     EXPECT_EQ(std::count(host.commands.begin(), host.commands.end(), "ResetMeasurements"), 5);
     EXPECT_EQ(host.finishedSweeps.back(), std::make_pair(1, true));
 }
