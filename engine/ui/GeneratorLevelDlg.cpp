@@ -222,9 +222,8 @@ void CGeneratorLevelDlg::Set(int row)
     Row& r = m_rows[static_cast<std::size_t>(row)];
     const std::string text = r.value->GetValue().utf8_string();
     // A typing slip must not act as 0, which switches the channel off: only a whole number is taken.
-    std::size_t used = 0;
-    const double value = platform::ParseDouble(text, &used);
-    if (used == 0 || text.find_first_not_of(" \t", used) != std::string::npos)
+    double value = 0.0;
+    if (!generator_tools::ReadEntryNumber(text, value))
     {
         platform::ui::ShowMessageBox("Please enter a number. The channel is unchanged.",
                                      platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/GeneratorChannelSettings.h"
+#include "engine/ui/GeneratorToolRules.h"
 
 #include <array>
 #include <functional>
@@ -84,7 +85,9 @@ public:
     const Row& GetRow(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
 
     CGeneratorMatrix_settings m_settings;
-    int m_nUnit = 2;  // index into "dB", "V", "mV"
+    // Index into "dB", "V", "mV". The list starts at dB, the unit of the scales the value column
+    // shows when the window opens: "0.00" must not read as 0 mV, which "SET" takes as switching off.
+    int m_nUnit = generator_tools::kLevelUnitDb;
 
 private:
     void CopyActiveToEngine();

@@ -2,12 +2,13 @@
 
 #include "engine/ui/GeneratorToolRules.h"
 #include "platform/NumberFormat.h"
+#include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
 #include "texts/ui/UiText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <string>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -22,12 +23,24 @@ constexpr int kRowStep = 22;
 constexpr int kRowHeight = 18;
 constexpr int kWidth = 660;
 
-// A text that is not a number reads as 0, and so does one that is no finite number ("inf", "nan",
-// "1e999"): such a scale would fill the outputs and the calibration file with it.
-double Number(const wxTextCtrl* edit)
+// The number in an edit, finite: a text that is not a number, or a number that is no finite one
+// ("inf", "nan", "1e999"), is refused with a message naming the row and the column, and the edit is
+// selected for the correction. Such a value read as 0 would set the scale to 0 dB or the channel to
+// the first without a word.
+bool ReadNumber(wxTextCtrl* edit, int row, const std::string& column, double& value)
 {
-    const double value = std::strtod(edit->GetValue().utf8_string().c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
+    double read = 0.0;
+    if (generator_tools::ReadEntryNumber(edit->GetValue().utf8_string(), read) && std::isfinite(read))
+    {
+        value = read;
+        return true;
+    }
+    platform::ui::ShowMessageBox(
+        platform::FormatC("Row %i, %s: please enter a number. The row is unchanged.", row + 1, column.c_str()),
+        platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, wxGetTopLevelParent(edit));
+    edit->SetFocus();
+    edit->SelectAll();
+    return false;
 }
 
 }  // namespace
@@ -128,33 +141,42 @@ void CGeneratorMatrixDlg::Refresh()
     }
 }
 
-void CGeneratorMatrixDlg::ReadRows()
+bool CGeneratorMatrixDlg::ReadRows()
 {
+    const std::string channelColumn = GetText(1000032) + " " + GetText(1000141);
+    const std::string scaleColumn = GetText(1000169);
+    // Every row is read into a copy first: a refused entry leaves all rows as they were.
+    CGeneratorMatrix_settings read;
+    read.Copy(m_settings);
     for (int i = 0; i < GetRowCount(); ++i)
     {
-        CGenerator_channel_settings& c = m_settings.m_channel[static_cast<std::size_t>(i)];
+        CGenerator_channel_settings& c = read.m_channel[static_cast<std::size_t>(i)];
         const Row& row = m_rows[static_cast<std::size_t>(i)];
+        double channel = 0.0;
+        if (!ReadNumber(row.channel, i, channelColumn, channel) ||
+            !ReadNumber(row.scale, i, scaleColumn, c.m_scale_db) ||
+            !ReadNumber(row.preScale, i, "Pre Scale", c.m_pre_scale))
+            return false;
         c.m_active = row.active->GetValue() ? 1 : 0;
         c.m_test_generator = row.test->GetValue() ? 1 : 0;
-        c.m_scale_db = Number(row.scale);
-        c.m_pre_scale = Number(row.preScale);
-        const double channel = Number(row.channel) - 1.0;
-        c.m_channel =
-            static_cast<int>(std::clamp(channel, 0.0, static_cast<double>(kGeneratorOutputChannels - 1)));
+        c.m_channel = static_cast<int>(
+            std::clamp(channel - 1.0, 0.0, static_cast<double>(kGeneratorOutputChannels - 1)));
         c.ParseGeneratorConfig(row.routing->GetValue().utf8_string());
     }
+    m_settings.Copy(read);
+    return true;
 }
 
 bool CGeneratorMatrixDlg::TransferDataFromWindow()
 {
-    ReadRows();
-    return wxDialog::TransferDataFromWindow();
+    return ReadRows() && wxDialog::TransferDataFromWindow();
 }
 
 void CGeneratorMatrixDlg::Preset(CGeneratorMatrix_settings::Preset preset)
 {
     // What was typed into the rows stays; the preset sets the routing.
-    ReadRows();
+    if (!ReadRows())
+        return;
     m_settings.ApplyPreset(preset);
     Refresh();
 }
@@ -162,7 +184,8 @@ void CGeneratorMatrixDlg::Preset(CGeneratorMatrix_settings::Preset preset)
 void CGeneratorMatrixDlg::ToggleAll(bool test)
 {
     // The switches as the rows show them, and what was typed into the rows, are kept.
-    ReadRows();
+    if (!ReadRows())
+        return;
     bool any = false;
     for (int i = 0; i < GetRowCount(); ++i)
     {

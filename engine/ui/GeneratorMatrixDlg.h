@@ -1,7 +1,8 @@
 // CGeneratorMatrixDlg: the modal "generator" matrix dialog: per channel row (at most 24) the active
 // switch, the output channel number (1-based), the scale in dB, the name (shown only), the routing
 // text, the pre-scale and the test switch; buttons reset the copy to the defaults, switch all rows
-// or all test switches, and apply the routing presets. OK reads every row back into the copy.
+// or all test switches, and apply the routing presets. OK reads every row back into the copy; an
+// entry that is not a number keeps the dialog open with all rows as they were.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -31,9 +32,10 @@ public:
     CGeneratorMatrixDlg(wxWindow* parent, const CGeneratorMatrix_settings& settings);
 
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
-    // The rows from the copy, and back (OK does this).
+    // The rows from the copy, and back (OK does this). A channel number, scale or pre-scale that is
+    // not a number is refused with a message naming its row and column: then nothing is read back.
     void Refresh();
-    void ReadRows();
+    bool ReadRows();
     void Preset(CGeneratorMatrix_settings::Preset preset);
     void ToggleAll(bool test);
 

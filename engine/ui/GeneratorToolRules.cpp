@@ -144,6 +144,16 @@ double RequestedRms(double value, int unit)
     return std::fabs(volts);
 }
 
+bool ReadEntryNumber(const std::string& text, double& value)
+{
+    std::size_t used = 0;
+    const double read = platform::ParseDouble(text, &used);
+    if (used == 0 || text.find_first_not_of(" \t", used) != std::string::npos)
+        return false;
+    value = read;
+    return true;
+}
+
 LevelSet SetChannelLevel(CGeneratorMatrix& engine, CGeneratorMatrix_settings& copy, int channel, double value,
                          int unit, bool ticked)
 {

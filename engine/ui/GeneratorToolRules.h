@@ -87,6 +87,10 @@ inline constexpr int kMaxMatrixRows = 24;
 // The requested RMS in volts of an entry in a unit (absolute value).
 double RequestedRms(double value, int unit);
 
+// The number a level or matrix entry holds: false when the text, blanks around it aside, is not one
+// number ("abc", "", "5x"); a typing slip must not act as 0.
+bool ReadEntryNumber(const std::string& text, double& value);
+
 enum class LevelSet
 {
     Corrected,    // the channel's scale (or calibrated target value) was corrected

@@ -27,6 +27,7 @@ using testsupport::DesktopSession;
 constexpr int kRate = 48000;
 constexpr const char* kPanel = "ASIO Generator #1";
 constexpr const char* kSweepDialog = "sweep properties";
+constexpr const char* kLevelWindow = "Level";
 
 // Takes what the program plays on its first output, from the moment it is armed.
 class OutputTap
@@ -143,6 +144,16 @@ protected:
         EXPECT_TRUE(m_desktop.ClickControl(" Mute", kPanel));
         m_desktop.Settle(1000ms);
         return Peak(m_tap->Take(0.5));
+    }
+
+    // ASIO > Generator > Level opened as a person opens it: the window's edits from the top down
+    // (empty when it did not open).
+    std::vector<DesktopControl> OpenLevelWindow()
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Level"}, "Halvek"));
+        EXPECT_TRUE(m_desktop.WaitWindow(kLevelWindow, 20s));
+        m_desktop.Settle(500ms);
+        return Edits(kLevelWindow);
     }
 
     // The edits of a window from the top down, each row from left to right.
@@ -308,11 +319,8 @@ TEST_F(GeneratorOutputDesktopTest, ALevelThatIsNoNumberIsRefusedAndTheChannelPla
         GTEST_SKIP() << m_skip;
     ASSERT_NEAR(playing, std::pow(10.0, -3.0 / 20.0), 0.01) << "the panel's sine at -3 dB";
 
-    constexpr const char* kLevel = "Level";
-    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Level"}, "Halvek"));
-    ASSERT_TRUE(m_desktop.WaitWindow(kLevel, 20s));
-    m_desktop.Settle(500ms);
-    const std::vector<DesktopControl> edits = Edits(kLevel);
+    constexpr const char* kLevel = kLevelWindow;
+    const std::vector<DesktopControl> edits = OpenLevelWindow();
     ASSERT_FALSE(edits.empty());
     Enter(edits[0], "abc");
     ASSERT_TRUE(m_desktop.ClickControl("S1", kLevel));
@@ -325,6 +333,79 @@ TEST_F(GeneratorOutputDesktopTest, ALevelThatIsNoNumberIsRefusedAndTheChannelPla
         m_desktop.Settle(500ms);
     }
     EXPECT_NEAR(Peak(m_tap->Take(0.5)), playing, 0.01) << "the channel was switched off";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// A scale typed into the output matrix that is not a number is refused by name when OK is clicked,
+// and the row keeps the scale it had: before, "abc" read as 0 dB and the first output jumped from
+// -6 dB back to full level without a word.
+TEST_F(GeneratorOutputDesktopTest, AMatrixScaleThatIsNoNumberIsRefusedAndTheRowKeepsItsScale)
+{
+    const double playing = StartPlayingOnJack();
+    if (!m_skip.empty())
+        GTEST_SKIP() << m_skip;
+    ASSERT_GT(playing, 0.5) << "the first output does not carry the generator";
+
+    constexpr const char* kMatrix = "generator";
+    const auto enterScale = [&](const std::string& text)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "Generator", "Output Matrix"}, "Halvek"));
+        ASSERT_TRUE(m_desktop.WaitWindow(kMatrix, 20s));
+        m_desktop.Settle(500ms);
+        const std::vector<DesktopControl> edits = Edits(kMatrix);
+        ASSERT_GE(edits.size(), 5u);  // the first row: channel, scale, name, routing, pre-scale
+        Enter(edits[1], text);
+        ASSERT_TRUE(m_desktop.ClickControl("OK", kMatrix));
+    };
+    ASSERT_NO_FATAL_FAILURE(enterScale("-6"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kMatrix, 20s));
+    m_desktop.Settle(500ms);
+    const double lowered = Peak(m_tap->Take(0.5));
+    ASSERT_NEAR(20.0 * std::log10(lowered / playing), -6.0, 0.01);
+
+    ASSERT_NO_FATAL_FAILURE(enterScale("abc"));
+    const auto box = m_desktop.WaitWindowWhere(
+        [](const testsupport::DesktopWindow& w) { return w.title == "Tessarin"; }, 5s);
+    EXPECT_TRUE(box.has_value()) << "no message for a scale that is no number";
+    if (box)
+    {
+        EXPECT_TRUE(Shows("Row 1, scale: please enter a number. The row is unchanged."));
+        EXPECT_TRUE(m_desktop.ClickControl("OK", "Tessarin"));
+        m_desktop.Settle(500ms);
+        EXPECT_TRUE(m_desktop.WaitWindow(kMatrix, 5s)) << "OK closed the matrix";
+        EXPECT_TRUE(m_desktop.ClickControl("Cancel", kMatrix));
+        EXPECT_TRUE(m_desktop.WaitWindowGone(kMatrix, 20s));
+        m_desktop.Settle(500ms);
+    }
+    EXPECT_NEAR(Peak(m_tap->Take(0.5)), lowered, 0.005) << "the row's scale changed";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// The Level window's value column shows each channel's scale in dB, and its unit list reads "dB"
+// with it: a level typed into that column in the unit it shows is the level "SET" plays. Before,
+// the list began at "mV" beside the same dB values, and "-12" became 12 mV RMS (-38 dB).
+TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsValuesAreInTheUnitItsListShows)
+{
+    const double playing = StartPlayingOnJack();
+    if (!m_skip.empty())
+        GTEST_SKIP() << m_skip;
+    ASSERT_NEAR(playing, std::pow(10.0, -3.0 / 20.0), 0.01) << "the panel's sine at -3 dB";
+
+    constexpr const char* kLevel = kLevelWindow;
+    const std::vector<DesktopControl> edits = OpenLevelWindow();
+    ASSERT_FALSE(edits.empty());
+    std::string unit;
+    for (const DesktopControl& control : m_desktop.Controls())
+        if (control.window == kLevel && control.type.find("ComboBox") != std::string::npos)
+            unit = control.name;
+    EXPECT_EQ(unit, "dB") << "the unit list beside the values in dB";
+    Enter(edits[0], "-12");
+    ASSERT_TRUE(m_desktop.ClickControl("S1", kLevel));
+    m_desktop.Settle(1000ms);
+    // -12 dB re full scale RMS: the sine's peak is sqrt(2) times that.
+    EXPECT_NEAR(Peak(m_tap->Take(0.5)), std::sqrt(2.0) * std::pow(10.0, -12.0 / 20.0), 0.01);
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }

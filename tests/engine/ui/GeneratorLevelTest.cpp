@@ -233,13 +233,9 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
                                                                 r.routing->ChangeValue("1a 2A 10B x 0A");
                                                                 r.channel->ChangeValue("99");
                                                                 r.scale->ChangeValue("-6.5");
-                                                                r.preScale->ChangeValue("abc");
+                                                                r.preScale->ChangeValue(" 0.5 ");
                                                                 r.name->ChangeValue("ignored");
                                                                 dialog->GetRow(1).channel->ChangeValue("0");
-                                                                dialog->GetRow(1).scale->ChangeValue("1e999");
-                                                                dialog->GetRow(1).preScale->ChangeValue(
-                                                                    "inf");
-                                                                dialog->GetRow(3).scale->ChangeValue("nan");
                                                                 dialog->GetRow(2).active->SetValue(false);
                                                                 testsupport::Press(*dialog, wxID_OK);
                                                             }});
@@ -251,12 +247,8 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
               (std::vector<int>{9}));
     EXPECT_EQ(c.m_channel, 63);  // limited to 1..64
     EXPECT_EQ(dialog->m_settings.m_channel[1].m_channel, 0);
-    // Nor does a number that is no finite number reach the matrix.
-    EXPECT_EQ(dialog->m_settings.m_channel[1].m_scale_db, 0.0);
-    EXPECT_EQ(dialog->m_settings.m_channel[1].m_pre_scale, 0.0);
-    EXPECT_EQ(dialog->m_settings.m_channel[3].m_scale_db, 0.0);
     EXPECT_EQ(c.m_scale_db, -6.5);
-    EXPECT_EQ(c.m_pre_scale, 0.0);  // not a number reads as 0
+    EXPECT_EQ(c.m_pre_scale, 0.5);
     EXPECT_EQ(c.m_name, "1");       // names are shown only
     EXPECT_EQ(c.m_test_generator, 1);
     EXPECT_EQ(dialog->m_settings.m_channel[2].m_active, 0);
@@ -267,6 +259,87 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
     testsupport::Press(*dialog, CGeneratorMatrixDlg::kResetId);
     EXPECT_EQ(dialog->GetRow(0).routing->GetValue(), "1A 2A 3A 4A 5A ");
     testsupport::SavePicture(dialog, "generator-matrix.png");
+}
+
+// An entry that is not a number, or no finite one, is refused with a message that names its row and
+// column: OK keeps the dialog open and a preset does nothing, every row as it was. Before, such an
+// entry read as 0: a scale of 0 dB, a pre-scale of 0, the first channel.
+TEST_F(GeneratorLevelTest, MatrixDialogRefusesAnEntryThatIsNoNumber)
+{
+    enum Column
+    {
+        Channel,
+        Scale,
+        PreScale
+    };
+    const struct
+    {
+        int row;
+        Column column;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {0, Scale, "abc", "Row 1, scale: please enter a number. The row is unchanged."},
+        {0, PreScale, "abc", "Row 1, Pre Scale: please enter a number. The row is unchanged."},
+        {2, Channel, "x3", "Row 3, Input Channel: please enter a number. The row is unchanged."},
+        {2, Scale, "", "Row 3, scale: please enter a number. The row is unchanged."},
+        {2, Scale, "-6 dB", "Row 3, scale: please enter a number. The row is unchanged."},
+        {2, Scale, "1e999", "Row 3, scale: please enter a number. The row is unchanged."},
+        {2, PreScale, "nan", "Row 3, Pre Scale: please enter a number. The row is unchanged."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " in row " + std::to_string(c.row + 1));
+        CGeneratorMatrix_settings settings;
+        settings.SetDefaults();
+        for (CGenerator_channel_settings& channel : settings.m_channel)
+        {
+            channel.m_scale_db = -6.0;
+            channel.m_pre_scale = 0.5;
+            channel.m_channel = 5;
+        }
+        auto* dialog = new CGeneratorMatrixDlg(nullptr, settings);
+        m_window = dialog;
+        std::vector<std::string> messages;
+        platform::ui::ScopedMessageBoxResponder responder(
+            [&](const platform::ui::MessageBoxRequest& request)
+            {
+                messages.push_back(request.text);
+                return wxID_OK;
+            });
+        const CGeneratorMatrixDlg::Row& row = dialog->GetRow(c.row);
+        wxTextCtrl* edit = c.column == Channel ? row.channel : c.column == Scale ? row.scale : row.preScale;
+        bool shownAfterOk = false;
+        const int result = testsupport::RunModalSteps(
+            *dialog, {[&]
+                      {
+                          edit->ChangeValue(c.text);
+                          dialog->GetRow(0).routing->ChangeValue("7B");  // another row's change waits too
+                          testsupport::Press(*dialog, CGeneratorMatrixDlg::kStereoId);
+                          testsupport::Press(*dialog, CGeneratorMatrixDlg::kAllOffId);
+                          testsupport::Press(*dialog, wxID_OK);
+                          shownAfterOk = dialog->IsModal();
+                          testsupport::Press(*dialog, wxID_CANCEL);
+                      }});
+        EXPECT_EQ(result, wxID_CANCEL);
+        EXPECT_TRUE(shownAfterOk) << "OK closed the dialog";
+        EXPECT_EQ(messages, (std::vector<std::string>(3, c.message)));
+        // What was typed stays for the correction; nothing was read back.
+        EXPECT_EQ(edit->GetValue(), c.text);
+        EXPECT_EQ(dialog->GetRow(0).routing->GetValue(), "7B");
+        EXPECT_TRUE(dialog->GetRow(4).active->GetValue());
+        for (int i : {0, 2})
+        {
+            const CGenerator_channel_settings& read = dialog->m_settings.m_channel[static_cast<std::size_t>(i)];
+            EXPECT_EQ(read.m_scale_db, -6.0);
+            EXPECT_EQ(read.m_pre_scale, 0.5);
+            EXPECT_EQ(read.m_channel, 5);
+            EXPECT_EQ(read.m_active, 1);
+        }
+        EXPECT_EQ(dialog->m_settings.m_channel[0].FormatGeneratorConfig(), "1A 2A 3A 4A 5A ");
+        dialog->Destroy();
+        m_window = nullptr;
+    }
 }
 
 }  // namespace
