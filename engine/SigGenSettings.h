@@ -207,9 +207,12 @@ public:
     bool WriteProfile(const std::string& file, std::string_view section) const;
     // False, with the record unchanged, when the section holds none of the generator keys (the file
     // is no configuration). A waveform code that no generator plays is not taken: the mode stays,
-    // and the key and its value are added to `refused` ("Mode=99") when it is given.
+    // and the key and its value are added to `refused` ("Mode=99") when it is given. A value that is
+    // not a number keeps the field as it was, and a number outside the field's range is held to it
+    // (a sample rate outside its range is not taken): each is told in `adjusted` when it is given
+    // ("Frequency: abc is not a number; kept 1000", "Delay: 999999 is out of range; held to 16383").
     bool ReadProfile(const std::string& file, std::string_view section,
-                     std::vector<std::string>* refused = nullptr);
+                     std::vector<std::string>* refused = nullptr, std::vector<std::string>* adjusted = nullptr);
 
 private:
     // The defaults without the reseeding that SetDefaults adds.

@@ -4,10 +4,12 @@
 #include "engine/SigGenSettings.h"
 
 #include "common/IniFile.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -113,6 +115,38 @@ const ProfileKey kKeys[] = {
     Int("DSP CH1 only", &S::m_effects_ch1_only),
 };
 
+// A number a key took from the file.
+struct TakenNumber
+{
+    const ProfileKey* key;
+    double value;
+};
+
+// The value of a key's field in the record (not for the text and the rate).
+double FieldValue(const CSigGen_settings& record, const ProfileKey& key)
+{
+    switch (key.kind)
+    {
+        case KeyKind::Int:
+            return record.*key.intField;
+        case KeyKind::Double:
+            return record.*key.doubleField;
+        case KeyKind::Attenuator:
+            return record.m_attenuator[static_cast<std::size_t>(key.attenuator)];
+        case KeyKind::RateAsDouble:
+            return record.m_sample_rate;
+        case KeyKind::Text:
+            break;
+    }
+    return 0.0;
+}
+
+// The field's value as a message shows it: "1000", "0.01".
+std::string FieldText(const CSigGen_settings& record, const ProfileKey& key)
+{
+    return platform::FormatLimit(FieldValue(record, key));
+}
+
 std::string FilterSection(std::string_view section)
 {
     std::string name(section);
@@ -155,7 +189,7 @@ bool CSigGen_settings::WriteProfile(const std::string& file, std::string_view se
 }
 
 bool CSigGen_settings::ReadProfile(const std::string& file, std::string_view section,
-                                   std::vector<std::string>* refused)
+                                   std::vector<std::string>* refused, std::vector<std::string>* adjusted)
 {
     CIniFile ini;
     if (!ini.SetFileName(file))
@@ -164,8 +198,28 @@ bool CSigGen_settings::ReadProfile(const std::string& file, std::string_view sec
                                     [&](const ProfileKey& key) { return ini.HasKey(section, key.name); });
     if (!anyKey)
         return false;
+    std::vector<std::string> notes;
+    // The numbers taken from the file, to tell those that the valid ranges then change.
+    std::vector<TakenNumber> taken;
     for (const ProfileKey& key : kKeys)
     {
+        if (key.kind != KeyKind::Text)
+        {
+            // A number that the file does not give stays as it is.
+            if (!ini.HasKey(section, key.name))
+                continue;
+            // A hand-edited value that holds no number would read as 0 ("Frequency=abc" as the
+            // lowest frequency, "Mute=x" as muted): the field keeps what it had.
+            const std::string text = ini.ReadString(section, key.name, "", kSigGenTextBytes);
+            std::size_t used = 0;
+            platform::ParseDouble(text, &used);
+            if (used == 0)
+            {
+                notes.push_back(std::string(key.name) + ": " + (text.empty() ? "an empty value" : text) +
+                                " is not a number; kept " + FieldText(*this, key));
+                continue;
+            }
+        }
         switch (key.kind)
         {
             case KeyKind::Int:
@@ -180,16 +234,21 @@ bool CSigGen_settings::ReadProfile(const std::string& file, std::string_view sec
                     break;
                 }
                 this->*key.intField = value;
+                taken.push_back({&key, static_cast<double>(value)});
                 break;
             }
             case KeyKind::Double:
                 this->*key.doubleField = ini.ReadDouble(section, key.name, this->*key.doubleField);
+                taken.push_back({&key, this->*key.doubleField});
                 break;
             case KeyKind::RateAsDouble:
             {
                 const double rate = ini.ReadDouble(section, key.name, m_sample_rate);
                 if (rate >= kGenMinSampleRate && rate <= kGenMaxSampleRate)
                     m_sample_rate = static_cast<std::int32_t>(rate + 0.5);
+                else
+                    notes.push_back(std::string(key.name) + ": " + platform::FormatLimit(rate) +
+                                    " is out of range; kept " + std::to_string(m_sample_rate));
                 break;
             }
             case KeyKind::Text:
@@ -200,12 +259,19 @@ bool CSigGen_settings::ReadProfile(const std::string& file, std::string_view sec
             {
                 std::int32_t& value = m_attenuator[static_cast<std::size_t>(key.attenuator)];
                 value = ini.ReadInt(section, key.name, value);
+                taken.push_back({&key, static_cast<double>(value)});
                 break;
             }
         }
     }
     ReadFilterDesignProfile(file, FilterSection(section), m_filter);
     ClampToValidRanges();
+    for (const TakenNumber& number : taken)
+        if (FieldValue(*this, *number.key) != number.value)
+            notes.push_back(std::string(number.key->name) + ": " + platform::FormatLimit(number.value) +
+                            " is out of range; held to " + FieldText(*this, *number.key));
+    if (adjusted != nullptr)
+        adjusted->insert(adjusted->end(), notes.begin(), notes.end());
     return true;
 }
 

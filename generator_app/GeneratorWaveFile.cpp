@@ -65,7 +65,8 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
                                 static_cast<std::int64_t>(std::max(0.0, std::trunc(seconds)));
     const std::int64_t blocks = (frames + kWaveBlockFrames - 1) / kWaveBlockFrames;
     const int sampleBytes = format.blockAlign / 2;
-    const std::uint64_t dataBytes = static_cast<std::uint64_t>(blocks) * kWaveBlockFrames * format.blockAlign;
+    // The generator renders whole blocks; the file holds the asked length, the last block cut.
+    const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * format.blockAlign;
     if (dataBytes + kHeaderBytes - 8 > 0xFFFFFFFFull)
     {
         Tell("A wave file of " + std::to_string(static_cast<long long>(seconds)) +
@@ -122,7 +123,10 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
             }
             data = block.data();
         }
-        ok = std::fwrite(data, 1, block.size(), file.get()) == block.size();
+        const std::int64_t left = frames - b * kWaveBlockFrames;
+        const std::size_t bytes =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, kWaveBlockFrames)) * format.blockAlign;
+        ok = std::fwrite(data, 1, bytes, file.get()) == bytes;
     }
     m_waveFormat.channels = channelsBefore;
     // The file's signal never reached the output, which stays stopped: the meters show nothing.

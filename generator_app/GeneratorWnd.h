@@ -76,10 +76,10 @@ public:
     bool SaveConfig(const std::filesystem::path& path, CWindow_settings& mainframe);
     bool LoadConfig(const std::filesystem::path& path, CWindow_settings& mainframe);
 
-    // Write Wave file: stereo, whole blocks of kWaveBlockFrames frames covering the length (whole
-    // seconds) at the generator's rate; 16-bit, or with the 32-bit flag the generator's bits. The
-    // output is stopped and stays stopped. False (after a message) when the file cannot be created
-    // or written.
+    // Write Wave file: stereo, exactly the length (whole seconds) at the generator's rate, rendered
+    // in blocks of kWaveBlockFrames frames, the last one cut; 16-bit, or with the 32-bit flag the
+    // generator's bits. The output is stopped and stays stopped. False (after a message) when the
+    // file cannot be created or written.
     static constexpr int kWaveBlockFrames = 2048;
     bool WriteWaveFile(const std::filesystem::path& path, double seconds);
     // The header the file gets: the wave format's plain part, stereo, and with the 32-bit flag the

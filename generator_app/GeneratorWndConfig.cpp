@@ -42,21 +42,34 @@ bool CGeneratorWnd::LoadConfig(const std::filesystem::path& path, CWindow_settin
         return false;
     CSigGen_settings record = CurrentRecord();
     std::vector<std::string> refused;
-    if (!record.ReadProfile(path.string(), kConfigSection, &refused))
+    std::vector<std::string> adjusted;
+    if (!record.ReadProfile(path.string(), kConfigSection, &refused, &adjusted))
     {
         Tell("The file \"" + path.string() +
              "\" is not a generator configuration; the settings stay as they are.");
         return false;
     }
     ApplyLoadedRecord(record);
+    // Everything the load could not take as it stands, in one message.
+    std::string message;
     if (!refused.empty())
     {
         std::string values;
         for (const std::string& value : refused)
             values += (values.empty() ? "" : ", ") + value;
-        Tell("The configuration \"" + path.string() + "\" holds a value that cannot be used (" + values +
-             "); it stays as it was.");
+        message = "The configuration \"" + path.string() + "\" holds a value that cannot be used (" + values +
+                  "); it stays as it was.";
     }
+    if (!adjusted.empty())
+    {
+        message += message.empty() ? "The configuration \"" + path.string() + "\" holds values that cannot be used "
+                                     "as they stand:"
+                                   : " Also:";
+        for (const std::string& value : adjusted)
+            message += "\n" + value + ".";
+    }
+    if (!message.empty())
+        Tell(message);
     mainframe.ReadProfile(ini, kMainframeSection);
     mainframe.Restore(mainframe.m_window);
     return true;

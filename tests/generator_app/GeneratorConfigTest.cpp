@@ -206,6 +206,51 @@ TEST_F(GeneratorConfigTest, AWaveformCodeThatNoGeneratorPlaysKeepsTheModeAndIsNa
     }
 }
 
+// A hand-edited value that is not a number keeps the field as it was, and a number outside its range
+// is held to the range; each is named. Before, both were taken without a word: "abc" read as 0 (the
+// lowest frequency, silence, a muted output).
+TEST_F(GeneratorConfigTest, AValueThatIsNoNumberOrOutOfRangeIsNamedAndANonNumberKeepsTheField)
+{
+    const struct
+    {
+        const char* line;
+        double CSigGen_settings::*doubleField;
+        std::int32_t CSigGen_settings::*intField;
+        double expected;  // the field after the load (DistinctRecord's where the value is kept)
+        const char* note;
+    } cases[] = {
+        {"Frequency=abc", &CSigGen_settings::m_frequency, nullptr, 997.0, "Frequency: abc is not a number; kept 997"},
+        {"Frequency=", &CSigGen_settings::m_frequency, nullptr, 997.0, "Frequency: an empty value is not a number; kept 997"},
+        {"Frequency=-5", &CSigGen_settings::m_frequency, nullptr, 0.01, "Frequency: -5 is out of range; held to 0.01"},
+        {"Volume=-5", &CSigGen_settings::m_level, nullptr, 0.0, "Volume: -5 is out of range; held to 0"},
+        {"Volume=loud", &CSigGen_settings::m_level, nullptr, 0.5, "Volume: loud is not a number; kept 0.5"},
+        {"Delay=999999", nullptr, &CSigGen_settings::m_delay, 16383, "Delay: 999999 is out of range; held to 16383"},
+        {"Delay=x", nullptr, &CSigGen_settings::m_delay, 12, "Delay: x is not a number; kept 12"},
+        {"Mute=off", nullptr, &CSigGen_settings::m_output_on, 1, "Mute: off is not a number; kept 1"},
+        {"Samplerate=abc", nullptr, &CSigGen_settings::m_sample_rate, 48000, "Samplerate: abc is not a number; kept 48000"},
+        {"Samplerate=500", nullptr, &CSigGen_settings::m_sample_rate, 48000, "Samplerate: 500 is out of range; kept 48000"},
+        // Numbers within their ranges are taken without a word, as before.
+        {"Frequency=440.5", &CSigGen_settings::m_frequency, nullptr, 440.5, nullptr},
+        {"Delay=16383", nullptr, &CSigGen_settings::m_delay, 16383, nullptr},
+        {"Volume=0", &CSigGen_settings::m_level, nullptr, 0.0, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const std::filesystem::path file = File("edited.ini");
+        ASSERT_TRUE(testsupport::WriteBytes(file, std::string("[Generator]\nBalance=0.5\n") + c.line + "\n"));
+        CSigGen_settings read = DistinctRecord();
+        std::vector<std::string> refused;
+        std::vector<std::string> adjusted;
+        EXPECT_TRUE(read.ReadProfile(file.string(), "Generator", &refused, &adjusted));
+        EXPECT_EQ(read.m_balance, 0.5) << "the other keys are read";
+        const double got = c.doubleField != nullptr ? read.*c.doubleField : read.*c.intField;
+        EXPECT_EQ(got, c.expected);
+        EXPECT_TRUE(refused.empty());
+        EXPECT_EQ(adjusted, c.note != nullptr ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(GeneratorConfigTest, CompositeValuesUseOneKeyPerMember)
 {
     CIniFile ini;
@@ -309,6 +354,24 @@ TEST_F(GeneratorConfigOutputTest, AnUnknownWaveformInAConfigurationIsToldAndTheW
     EXPECT_EQ(m_wnd.m_generator.m_settings.m_frequency, 500.0);
     ASSERT_EQ(m_notes.messages.size(), 1u);
     EXPECT_NE(m_notes.messages[0].find("(Mode=99)"), std::string::npos) << m_notes.messages[0];
+}
+
+// Everything a load could not take as it stands is named in one message after the load.
+TEST_F(GeneratorConfigOutputTest, ValuesThatCannotBeUsedAsTheyStandAreNamedInOneMessage)
+{
+    m_wnd.m_generator.m_settings.m_frequency = 1000.0;
+    ASSERT_TRUE(testsupport::WriteBytes(File("edited.ini"),
+                                        "[Generator]\nMode=99\nFrequency=abc\nVolume=-5\nDelay=999999\n"));
+    CWindow_settings mainframe;
+    EXPECT_TRUE(m_wnd.LoadConfig(File("edited.ini"), mainframe));
+    EXPECT_EQ(m_wnd.m_generator.m_settings.m_frequency, 1000.0);
+    EXPECT_EQ(m_wnd.m_generator.m_settings.m_level, 0.0);
+    EXPECT_EQ(m_wnd.m_generator.m_settings.m_delay, 16383);
+    ASSERT_EQ(m_notes.messages.size(), 1u);
+    const std::string& message = m_notes.messages[0];
+    for (const char* part : {"(Mode=99)", "Frequency: abc is not a number; kept 1000.",
+                             "Volume: -5 is out of range; held to 0.", "Delay: 999999 is out of range; held to 16383."})
+        EXPECT_NE(message.find(part), std::string::npos) << part << " in:\n" << message;
 }
 
 TEST_F(GeneratorConfigOutputTest, ALoadTakesTheNewRateIntoARunningOutput)

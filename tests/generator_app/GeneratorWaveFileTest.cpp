@@ -82,7 +82,7 @@ struct WaveCase
     int bits;
     bool highResolution;
     double seconds;
-    int blocks;
+    int frames;  // the asked whole seconds, however many blocks the generator renders for them
     int blockAlign;
     int headerBits;
 };
@@ -90,12 +90,13 @@ struct WaveCase
 TEST_F(GeneratorWaveFileTest, HeaderAgreesWithSoxAndSamplesAreTheGeneratorsRender)
 {
     const WaveCase cases[] = {
-        {44100, 16, false, 30.0, 646, 4, 16},  // 1323000 frames: 646 whole blocks, 8 frames more
-        {44100, 24, true, 2.9, 44, 6, 24},     // packed: the upper three bytes of each sample
-        {48000, 16, false, 1.0, 24, 4, 16},    // 192000 bytes per second
-        {48000, 32, true, 1.0, 24, 8, 32},
-        {44100, 20, true, 1.0, 22, 6, 24},  // other depths: in whole bytes, as the header says
-        {44100, 16, true, 1.0, 22, 4, 16},
+        {44100, 16, false, 30.0, 1323000, 4, 16},  // 645 whole blocks and 1920 frames of the next
+        {44100, 24, true, 2.9, 88200, 6, 24},      // packed: the upper three bytes of each sample
+        {48000, 16, false, 1.0, 48000, 4, 16},     // 192000 bytes per second
+        {48000, 32, true, 1.0, 48000, 8, 32},
+        {48000, 16, false, 30.0, 1440000, 4, 16},  // 30 s, not the 30.037 s of 704 whole blocks
+        {44100, 20, true, 1.0, 44100, 6, 24},      // other depths: in whole bytes, as the header says
+        {44100, 16, true, 1.0, 44100, 4, 16},
     };
     for (const WaveCase& c : cases)
     {
@@ -109,7 +110,7 @@ TEST_F(GeneratorWaveFileTest, HeaderAgreesWithSoxAndSamplesAreTheGeneratorsRende
 
         const std::string bytes = testsupport::ReadBytes(file);
         ASSERT_GE(bytes.size(), 46u);
-        const std::uint32_t frames = static_cast<std::uint32_t>(c.blocks) * CGeneratorWnd::kWaveBlockFrames;
+        const auto frames = static_cast<std::uint32_t>(c.frames);
         EXPECT_EQ(Le32(bytes, 16), 18u);
         EXPECT_EQ(Le16(bytes, 20), 1);
         EXPECT_EQ(Le16(bytes, 22), 2);
@@ -132,7 +133,8 @@ TEST_F(GeneratorWaveFileTest, HeaderAgreesWithSoxAndSamplesAreTheGeneratorsRende
         CGeneratorWnd reference;
         Prepare(reference, c.rate, c.bits, c.highResolution);
         const int sampleBytes = c.highResolution ? 4 : 2;
-        std::vector<std::uint8_t> render(static_cast<std::size_t>(frames) * 2 * sampleBytes);
+        const std::size_t blocks = (frames + CGeneratorWnd::kWaveBlockFrames - 1) / CGeneratorWnd::kWaveBlockFrames;
+        std::vector<std::uint8_t> render(blocks * CGeneratorWnd::kWaveBlockFrames * 2 * sampleBytes);
         for (std::size_t at = 0; at < render.size(); at += CGeneratorWnd::kWaveBlockFrames * 2 * sampleBytes)
             CGeneratorWnd::FillFromGenerator(render.data() + at,
                                              CGeneratorWnd::kWaveBlockFrames * 2 * sampleBytes,

@@ -218,7 +218,7 @@ std::uint32_t Field(const std::string& bytes, std::size_t at, int size)
 }
 
 // The save dialog takes a typed path and the length dialog its preset 30 seconds: the file holds
-// whole blocks of 2048 frames for them (646 at 44.1 kHz) of the panel's 1 kHz sine at -3 dB, 16-bit
+// exactly 30 seconds (1323000 frames at 44.1 kHz) of the panel's 1 kHz sine at -3 dB, 16-bit
 // stereo. The test has switched the panel's Mute off.
 void WriteWave(DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome& home)
 {
@@ -237,7 +237,7 @@ void WriteWave(DesktopSession& desktop, const DesktopWindow& window, const tests
 
     constexpr int kRate = 44100;
     constexpr std::size_t kHeader = 46;
-    constexpr std::size_t kFrames = 646 * 2048;
+    constexpr std::size_t kFrames = 30 * kRate;
     std::string bytes;
     DesktopSession::WaitUntil(
         [&]
@@ -1279,6 +1279,41 @@ TEST_F(PulveraPlayingTest, ASettingsFileWithAnUnknownWaveformIsRefusedAndTheSine
         << "the output plays " << PlayedFrequency() << " Hz";
     EXPECT_TRUE(m_desktop.WaitControl("-3.00dB", "Pulvera"));
     EXPECT_NEAR(SineLevel(PlayedTail(Played(), 0, kPlayedRate / 5), 1000.0), -3.0, 0.01);
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A hand-edited configuration whose frequency is not a number and whose delay lies beyond its range
+// loads with one message that names both; the frequency that played stays. Before, "abc" read as
+// 0 Hz (held to 0.01 Hz: the output fell silent) and the delay was cut, both without a word.
+TEST_F(PulveraPlayingTest, AConfigurationValueThatIsNoNumberIsNamedAndKeepsWhatPlayed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const std::filesystem::path file = m_home.File("edited.ini");
+    ASSERT_TRUE(testsupport::WriteBytes(file, "[Generator]\nFrequency=abc\nDelay=999999\n"));
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Load config"}, "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Select a file"));
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(file.string());
+    m_desktop.Key("Return");
+    std::string message;
+    DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.name.find("Frequency: abc") != std::string::npos)
+                    message = control.name;
+            return !message.empty();
+        });
+    ASSERT_FALSE(message.empty()) << "no message names the frequency";
+    EXPECT_NE(message.find("Frequency: abc is not a number; kept 1000."), std::string::npos) << message;
+    EXPECT_NE(message.find("Delay: 999999 is out of range; held to 16383."), std::string::npos) << message;
+    EXPECT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    m_desktop.Settle(500ms);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
+    EXPECT_NEAR(PlayedFrequency(), 1000.0, 0.01);
+    EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
