@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/ui/DialogKeys.h"
 #include "platform/ui/MessageBoxService.h"
+#include "platform/ui/ToolWindow.h"
 #include "platform/ui/ToolkitFunction.h"
 
 #include <wx/button.h>
@@ -351,7 +352,8 @@ CVstChainDlg::CVstChainDlg(wxWindow* parent, CVstChain& chain)
     {
         const auto row = static_cast<std::size_t>(i);
         m_pEnable[row] = new wxCheckBox(this, kIdFirstEnable + i, wxString::Format("%i", i + 1));
-        auto* edit = new wxButton(this, kIdFirstEdit + i, "Edit", wxDefaultPosition, wxSize(70, -1));
+        auto* edit = m_pEdit[row] =
+            new wxButton(this, kIdFirstEdit + i, "Edit", wxDefaultPosition, wxSize(70, -1));
         auto* browse = new wxButton(this, kIdFirstBrowse + i, "Browse", wxDefaultPosition, wxSize(70, -1));
         m_pNames[row] = new wxStaticText(this, kIdFirstName + i, wxEmptyString, wxDefaultPosition,
                                          wxSize(230, -1), wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
@@ -387,7 +389,12 @@ CVstChainDlg::CVstChainDlg(wxWindow* parent, CVstChain& chain)
 void CVstChainDlg::ShowNames()
 {
     for (int i = 0; i < CVstChain::kSlotCount; ++i)
-        m_pNames[static_cast<std::size_t>(i)]->SetLabel(wxString::FromUTF8(m_chain.GetSlotName(i)));
+    {
+        const auto row = static_cast<std::size_t>(i);
+        m_pNames[row]->SetLabel(wxString::FromUTF8(m_chain.GetSlotName(i)));
+        // An empty slot has nothing to edit.
+        m_pEdit[row]->Enable(m_chain.GetSlot(i).GetEffect() != nullptr);
+    }
 }
 
 void CVstChainDlg::Browse(int slot)
@@ -414,7 +421,7 @@ void CVstChainDlg::Edit(int slot)
         windows.parameters = new CVstConfigDlg(GetParent() ? GetParent() : this);
     windows.parameters->SetEffect(effect);
     windows.parameters->RefreshFromEffect();
-    windows.parameters->Show();
+    platform::ui::ShowBesideDialog(*windows.parameters, *this);
     if ((effect->flags & effFlagsHasEditor) == 0)
         return;
     if (!m_bX11Display)
@@ -426,13 +433,9 @@ void CVstChainDlg::Edit(int slot)
             "Configure VST Plug-Ins", wxOK | wxICON_INFORMATION, this);
         return;
     }
-    if (windows.editor)
-    {
-        windows.editor->Show();
-        windows.editor->Raise();
-        return;
-    }
-    windows.editor = new CVstEditorWindow(GetParent() ? GetParent() : this, plugin);
+    if (!windows.editor)
+        windows.editor = new CVstEditorWindow(GetParent() ? GetParent() : this, plugin);
+    platform::ui::ShowBesideDialog(*windows.editor, *this);
 }
 
 void CVstChainDlg::Enable(int slot, bool enabled)

@@ -1,7 +1,8 @@
 // The windows of a VST plug-in chain: "Configure VST Plug-Ins" (ten rows of enable box, "Edit",
 // "Browse" and name, and "All Off"), the parameter dialog "VST config" of one plug-in, and the
 // plug-in's own editor, a toolkit window whose X11 window the plug-in draws into. Every change takes
-// effect when it is made; OK and Cancel only close the chain dialog.
+// effect when it is made; OK and Cancel only close the chain dialog. The parameter dialog and the
+// editor open above the chain dialog and work while it is up; "Edit" of an empty row is off.
 //
 // Threads: user-interface thread only (the chain's audio side runs on regardless).
 #pragma once
@@ -16,6 +17,7 @@
 
 class CVstChain;
 class CVstPlugin;
+class wxButton;
 class wxCheckBox;
 class wxSlider;
 class wxStaticText;
@@ -127,5 +129,6 @@ private:
 
     CVstChain& m_chain;
     std::array<wxCheckBox*, 10> m_pEnable{};
+    std::array<wxButton*, 10> m_pEdit{};
     std::array<wxStaticText*, 10> m_pNames{};
 };

@@ -136,13 +136,18 @@ private:
         m_letDown.emplace_back(window);
     }
 
-    // A box, or a window of a box (a list's drop-down).
+    // A box, a window of a box (a list's drop-down) or a window shown beside one.
     bool IsInBox(wxWindow* window) const
     {
         for (wxWindow* part = window; part; part = part->GetParent())
             if (std::find(m_open.begin(), m_open.end(), part) != m_open.end())
                 return true;
-        return false;
+        using TransientForCall = void* (*)(void*);
+        static const auto transientFor = ToolkitFunction<TransientForCall>("gtk_window_get_transient_for");
+        void* owner =
+            transientFor && window && window->GetHandle() ? transientFor(window->GetHandle()) : nullptr;
+        return owner && std::any_of(m_open.begin(), m_open.end(),
+                                    [owner](const wxDialog* box) { return box->GetHandle() == owner; });
     }
 
     // The modal dialogs now shown, the innermost last.
@@ -160,6 +165,37 @@ void KeepWindowOnTop(wxWindow& window)
     // As if made so: a box that shows later knows it by its style.
     window.SetWindowStyleFlag(window.GetWindowStyleFlag() | wxSTAY_ON_TOP);
     KeepAbove(window.GetHandle());
+}
+
+void ShowBesideDialog(wxTopLevelWindow& window, wxWindow& dialog)
+{
+    // A modal dialog holds the clicks and keys of every window in its toolkit window group: a group
+    // of the window's own lets them through. The group lives as long as a window is in it.
+    using GroupNewCall = void* (*)();
+    using GroupAddCall = void (*)(void*, void*);
+    using HasGroupCall = int (*)(void*);
+    using UnrefCall = void (*)(void*);
+    static const auto groupNew = ToolkitFunction<GroupNewCall>("gtk_window_group_new");
+    static const auto groupAdd = ToolkitFunction<GroupAddCall>("gtk_window_group_add_window");
+    static const auto hasGroup = ToolkitFunction<HasGroupCall>("gtk_window_has_group");
+    static const auto unref = ToolkitFunction<UnrefCall>("g_object_unref");
+    void* handle = window.GetHandle();
+    if (groupNew && groupAdd && hasGroup && unref && handle && !hasGroup(handle))
+    {
+        void* group = groupNew();
+        groupAdd(group, handle);
+        unref(group);
+    }
+    // The dialog's own, for the window manager: above it. The toolkit forgets the owner when the
+    // dialog goes.
+    using SetTransientForCall = void (*)(void*, void*);
+    static const auto setTransientFor = ToolkitFunction<SetTransientForCall>("gtk_window_set_transient_for");
+    if (setTransientFor && handle && dialog.GetHandle())
+        setTransientFor(handle, wxGetTopLevelParent(&dialog)->GetHandle());
+    // A modal dialog opened after the window was made switched it off with the program's others.
+    window.Enable();
+    window.Show();
+    window.Raise();
 }
 
 void KeepModalDialogsOnTop()

@@ -7,6 +7,7 @@
 
 #include <wx/frame.h>
 
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace platform::ui
@@ -24,5 +25,9 @@ void KeepModalDialogsOnTop();
 // Keeps a shown window that is not modal (a progress window that stands for a question) above the
 // others in the same way.
 void KeepWindowOnTop(wxWindow& window);
+// Shows a window that a dialog opens but that outlives it (a plug-in's parameter dialog): above the
+// dialog and taking clicks and keys while the dialog is modal, whose hold on the program's windows
+// would otherwise leave it under the dialog and dead.
+void ShowBesideDialog(wxTopLevelWindow& window, wxWindow& dialog);
 
 }  // namespace platform::ui

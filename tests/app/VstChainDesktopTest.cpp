@@ -1,0 +1,142 @@
+// The VST chain as a person meets it: Tessarin on a desktop of its own measuring a sine from ALSA's
+// file device, Plug-Ins > VST chosen by clicks, our gain plug-in picked in the file dialog, and its
+// gain typed into the parameter dialog that "Edit" opens, with the level read from the readout.
+#include "tests/app/DirectivityDesktopSteps.h"
+#include "tests/app/TessarinDesktopFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopControl;
+using testsupport::DesktopSession;
+
+constexpr const char* kMainTitle = "Halvek - ";
+constexpr const char* kReadout = "Measurement V:1 Ch#1";
+constexpr const char* kChain = "Configure VST Plug-Ins";
+constexpr const char* kParameters = "Test Gain";  // the plug-in's name titles its parameter dialog
+
+class VstChainDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void SetUp() override { SetUpWithSine({}); }
+
+    // The tone's peak in the readout, in dB; NaN while it reads no number.
+    double PeakDb()
+    {
+        double value = std::nan("");
+        std::sscanf(ReadoutValue(kReadout, "Peak", "Value").c_str(), "%lf", &value);
+        return value;
+    }
+    bool WaitPeak(double db)
+    {
+        return DesktopSession::WaitUntil([&] { return std::abs(PeakDb() - db) < 0.05; }, 20s);
+    }
+
+    // The "Edit" buttons of the chain dialog, top row first.
+    std::vector<DesktopControl> EditButtons()
+    {
+        std::vector<DesktopControl> buttons;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window == kChain && control.name == "Edit" && control.type == "GtkButton")
+                buttons.push_back(control);
+        std::sort(buttons.begin(), buttons.end(),
+                  [](const DesktopControl& a, const DesktopControl& b) { return a.y < b.y; });
+        return buttons;
+    }
+
+    // Types the gain into the parameter dialog and applies it.
+    void ApplyGain(const std::string& gain)
+    {
+        const auto field = m_desktop.WaitWindowWhere([](const testsupport::DesktopWindow& w)
+                                                     { return w.title == kParameters; });
+        ASSERT_TRUE(field.has_value());
+        std::optional<DesktopControl> value;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window == kParameters && control.type == "wx:wxTextCtrl")
+                value = control;
+        ASSERT_TRUE(value.has_value());
+        m_desktop.Click(value->CenterX(), value->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(gain);
+        ASSERT_TRUE(m_desktop.ClickControl("Apply", kParameters));
+    }
+};
+
+// "Edit" opened the parameter dialog under the chain dialog, whose hold on the program's windows
+// left it dead to clicks and keys: the gain typed there did nothing until the chain dialog was
+// closed. It opens above the chain dialog and works while it is up; "Edit" of a row without a
+// plug-in, which did nothing, is off.
+TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedThereActs)
+{
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    // A sine of half full scale: its spectrum line reads its rms level.
+    ASSERT_TRUE(WaitPeak(-9.03)) << ReadoutValue(kReadout, "Peak", "Value");
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "VST"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kChain).has_value());
+    m_desktop.Settle(500ms);
+    auto edits = EditButtons();
+    ASSERT_EQ(edits.size(), 10u);
+    for (const DesktopControl& edit : edits)
+        EXPECT_FALSE(edit.sensitive) << "\"Edit\" of an empty row at y " << edit.y;
+
+    const auto browse = m_desktop.WaitControl("Browse", kChain);
+    ASSERT_TRUE(browse.has_value());
+    m_desktop.Click(browse->CenterX(), browse->CenterY());
+    const std::filesystem::path plugin =
+        std::filesystem::path(TESSARIN_BINARY).parent_path() / "test_vst_plugin.so";
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, plugin.string()));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Test Gain").has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("1", kChain));
+    edits = EditButtons();
+    ASSERT_EQ(edits.size(), 10u);
+    EXPECT_TRUE(edits[0].sensitive);
+    EXPECT_FALSE(edits[1].sensitive);
+    m_desktop.Click(edits[0].CenterX(), edits[0].CenterY());
+    ASSERT_TRUE(m_desktop.WaitWindow(kParameters).has_value());
+    m_desktop.Settle(800ms);
+    EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
+
+    // Half the gain while the chain dialog is up: 6.02 dB less.
+    ASSERT_NO_FATAL_FAILURE(ApplyGain("0.5"));
+    EXPECT_TRUE(WaitPeak(-15.05)) << ReadoutValue(kReadout, "Peak", "Value");
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("vst-parameters-above-the-chain.png")));
+
+    // "All Off" of the chain dialog takes the plug-in out again.
+    ASSERT_TRUE(m_desktop.ClickControl("All Off", kChain));
+    EXPECT_TRUE(WaitPeak(-9.03)) << ReadoutValue(kReadout, "Peak", "Value");
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kChain));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kChain));
+
+    // Opened again: the parameter dialog works beside it as well, at a quarter of the gain.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "VST"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kChain).has_value());
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("1", kChain));
+    edits = EditButtons();
+    ASSERT_FALSE(edits.empty());
+    m_desktop.Click(edits[0].CenterX(), edits[0].CenterY());
+    m_desktop.Settle(800ms);
+    EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
+    ASSERT_NO_FATAL_FAILURE(ApplyGain("0.25"));
+    EXPECT_TRUE(WaitPeak(-21.07)) << ReadoutValue(kReadout, "Peak", "Value");
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+}
+
+}  // namespace
