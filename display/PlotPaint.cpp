@@ -566,6 +566,26 @@ void CPlot::PaintCurve(gfx::Canvas& canvas, int slot, const gfx::Pen& pen, int m
     line = line.first(std::min<std::size_t>(line.size(), static_cast<std::size_t>(std::max(0, count))));
     if (line.empty())
         return;
+    // Columns whose value has no number are left out: the line breaks there instead of running
+    // along an edge. Every column keeps its value while the plot has fewer columns than values.
+    const std::vector<float>& values = m_arrReducedValues[s];
+    const bool valuesKept = m_nColumnCount < kReducedValueCount + 1;
+    const auto isGap = [&](std::size_t i)
+    {
+        const std::size_t column = minMax ? i / 2 : i;
+        return valuesKept && column < values.size() && std::isnan(ToDisplayValue(values[column]));
+    };
+    std::vector<gfx::Point> numbered;
+    bool gaps = false;
+    for (std::size_t i = 0; i < line.size() && !gaps; ++i)
+        gaps = isGap(i);
+    if (gaps)
+    {
+        numbered.reserve(line.size());
+        for (std::size_t i = 0; i < line.size(); ++i)
+            if (!isGap(i))
+                numbered.push_back(line[i]);
+    }
     canvas.MoveTo(line[0].x, line[0].y);
 
     // The math curve with a trace depth of -1 shares channel 0's history.
@@ -580,11 +600,28 @@ void CPlot::PaintCurve(gfx::Canvas& canvas, int slot, const gfx::Pen& pen, int m
         history->Draw(painter, static_cast<int>(line.size()), pen.color,
                       m_colorScheme.GetColor(CColorScheme::RolePlotBackground),
                       m_bTraceColorMap ? ColorMapRgb : nullptr);
-        PushTrace(*history, line);
+        PushTrace(*history, gaps ? std::span<const gfx::Point>(numbered) : line);
         canvas.SetPen(pen);
     }
-    canvas.Polyline(line);
-    DrawCurveMarkers(canvas, line, marker);
+    if (!gaps)
+    {
+        canvas.Polyline(line);
+        DrawCurveMarkers(canvas, line, marker);
+        return;
+    }
+    std::vector<gfx::Point> run;
+    for (std::size_t i = 0; i <= line.size(); ++i)
+    {
+        if (i < line.size() && !isGap(i))
+        {
+            run.push_back(line[i]);
+            continue;
+        }
+        if (run.size() > 1)
+            canvas.Polyline(run);
+        run.clear();
+    }
+    DrawCurveMarkers(canvas, numbered, marker);
 }
 
 void CPlot::DrawCurves(gfx::Canvas& canvas, int left, int top, int right, int bottom)

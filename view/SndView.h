@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -626,6 +627,11 @@ public:
     void OnTonality();
     void OnLoudness();
     void OnSpecificLoudness();
+    // The loudness views analyse through a Hamming window: entering one keeps the window the user
+    // had, leaving it (any change of view mode) gives that window back unless the user chose
+    // another meanwhile.
+    void UseLoudnessWindow();
+    void RestoreWindowAfterLoudness();
     // "Vectorscope": edits the window's vectorscope settings; the plot draws it while active.
     void OnVectorscope();
     // "Time correlation": the engine shows the cross-correlation of the first two channels (the
@@ -1195,6 +1201,13 @@ private:
     // The slots of the derived curves (one per held channel or operation destination, `stride`
     // floats apart), the FFT window table, the points and x step of the curves.
     std::vector<float> m_impulseWork;
+    // The FFT window the user had before a loudness view set its own (nullopt outside those views).
+    struct WindowChoice
+    {
+        int enabled = 0;
+        int type = 0;
+    };
+    std::optional<WindowChoice> m_windowBeforeLoudness;
     std::vector<float> m_impulseWindowTable;
     int m_nWindowTableLength = 0;
     int m_nWindowTableType = -1;
@@ -1358,6 +1371,9 @@ public:
     static void WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
                                   std::span<const double> powers);
     void WriteSpectrumText(std::FILE* file);
+    // The unit the spectrum text writes after each x of two channels: that of the x axis shown
+    // ("ms" on a time axis, "Hz" on a frequency axis).
+    std::string GetExportXUnit() const;
     // What "Export data" writes: the header when it is chosen, then the spectrum or the band rows.
     void WriteExportText(std::FILE* file);
 

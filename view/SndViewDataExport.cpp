@@ -77,6 +77,7 @@ void CSndView::WriteSpectrumText(std::FILE* file)
     if (!first)
         return;
     const float* second = channel(1);
+    const std::string unit = GetExportXUnit();
     // Every point at its x on the plot's axis (the bin's frequency, the sample's time, the block's
     // time of a level course) and in dB as the plot draws it: powers of a spectrum with 10·log10,
     // the amplitudes of a level course with 20·log10.
@@ -88,10 +89,24 @@ void CSndView::WriteSpectrumText(std::FILE* file)
     {
         const double x = plot.GetXValue(i);
         if (second)
-            std::fprintf(file, "%f Hz %f %f \n", x, value(first[i]), value(second[i]));
+            std::fprintf(file, "%f %s %f %f \n", x, unit.c_str(), value(first[i]), value(second[i]));
         else
             std::fprintf(file, "%f %f\n", x, value(first[i]));
     }
+}
+
+std::string CSndView::GetExportXUnit() const
+{
+    const int mode = GetViewMode();
+    if (!IsTimeAxis())
+        return GetXUnit(mode);
+    // A time axis names its unit in its title ("Time [ms]", "Time [min]").
+    const std::string title = GetXTitle(mode);
+    const std::size_t open = title.rfind('[');
+    const std::size_t close = title.find(']', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos || close <= open + 1)
+        return "ms";
+    return title.substr(open + 1, close - open - 1);
 }
 
 void CSndView::OnExportData()

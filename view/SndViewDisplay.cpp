@@ -457,7 +457,10 @@ void CSndView::SetupCurves()
         const int points = snapshot->rowLength;
         const bool current =
             snapshot->fftSize == m_engine.m_nFftSize && snapshot->rowLength == m_engine.m_nDisplayLength;
-        const int fitting = current ? std::min(snapshot->channels, channels) : 0;
+        // The correlation of two channels fills the first row alone: the second keeps the transform
+        // it was correlated from, which is no curve of this view.
+        const int shown = mode == viewmode::kTimeCorrelation ? 1 : channels;
+        const int fitting = current ? std::min({snapshot->channels, channels, shown}) : 0;
         plot.m_pData = fitting > 0 ? snapshot->spectrum.data() : nullptr;
         plot.m_dataRange.m_nPoints = fitting > 0 ? points : 0;
         plot.m_nChannels = fitting;

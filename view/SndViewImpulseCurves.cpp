@@ -209,10 +209,14 @@ void CSndView::ComputeImpulsePlot()
         {
             case viewmode::kImpulseFrequencyResponse:
             {
+                // The power spectrum reads a sine's rms power, 2·|X|²/M² from bin 1 on but 4·X(0)²/M² at 0;
+                // a transfer function reads |X|² in every bin, so that a wire is 0 dB and a gain of 0.5
+                // -6.02 dB at any rate and length.
                 ComputePowerSpectrum(slot, fftLength);
-                const float scale = static_cast<float>(static_cast<double>(fftLength) * fftLength / 4.0);
-                for (int k = 0; k < half; ++k)
-                    slot[k] *= scale;
+                const double squared = static_cast<double>(fftLength) * fftLength;
+                slot[0] *= static_cast<float>(squared / 4.0);
+                for (int k = 1; k < half; ++k)
+                    slot[k] *= static_cast<float>(squared / 2.0);
                 if (m_engine.m_bSmoothing && m_engine.m_nSmoothingOctaves > 0)
                     SmoothFractionalOctaveBinsInPlace(slot, half, m_engine.m_nSmoothingOctaves);
                 break;

@@ -89,6 +89,7 @@ int CSndView::ResetViewFlags()
     settings.m_bAttenuationPlot = 0;
     settings.m_bLoggerResults = 0;
     ClearImpulsePlotFlags();
+    RestoreWindowAfterLoudness();
     m_engine.m_bImpulseVariant = 0;
     m_engine.m_bDcBlock = 0;
     m_engine.SetTriggerDefaults();

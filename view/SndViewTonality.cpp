@@ -86,8 +86,7 @@ void CSndView::OnLoudness()
         settings.m_nBandsPerOctave = 3;
         m_engine.m_bLoudness = 1;
         m_engine.SetFftSize(kLoudnessFftSize);
-        m_engine.m_bWindowEnable = 1;
-        m_engine.m_nWindowType = kFftWindowHamming;
+        UseLoudnessWindow();
         m_engine.m_nWeightingType = kLoudnessWeighting;
         m_engine.m_dLoudnessRangeMin = kLoudnessRangeMin;
         m_engine.m_dLoudnessRangeMax = kLoudnessRangeMax;
@@ -95,6 +94,26 @@ void CSndView::OnLoudness()
     m_engine.m_nBandAnalyzerMode = settings.m_nBandsPerOctave;
     OnStart();
     RestartDisplay();
+}
+
+void CSndView::UseLoudnessWindow()
+{
+    if (!m_windowBeforeLoudness)
+        m_windowBeforeLoudness = WindowChoice{m_engine.m_bWindowEnable, m_engine.m_nWindowType};
+    m_engine.m_bWindowEnable = 1;
+    m_engine.m_nWindowType = kFftWindowHamming;
+}
+
+void CSndView::RestoreWindowAfterLoudness()
+{
+    if (!m_windowBeforeLoudness)
+        return;
+    if (m_engine.m_bWindowEnable == 1 && m_engine.m_nWindowType == kFftWindowHamming)
+    {
+        m_engine.m_bWindowEnable = m_windowBeforeLoudness->enabled;
+        m_engine.m_nWindowType = m_windowBeforeLoudness->type;
+    }
+    m_windowBeforeLoudness.reset();
 }
 
 void CSndView::OnSpecificLoudness()
@@ -106,8 +125,7 @@ void CSndView::OnSpecificLoudness()
     m_engine.m_bSpecificLoudness = 1;
     m_pSettings->m_bSpecificLoudness = 1;
     m_engine.SetFftSize(kLoudnessFftSize);
-    m_engine.m_bWindowEnable = 1;
-    m_engine.m_nWindowType = kFftWindowHamming;
+    UseLoudnessWindow();
     m_engine.m_nWeightingType = kLoudnessWeighting;
     m_engine.m_dLoudnessRangeMin = kLoudnessRangeMin;
     m_engine.m_dLoudnessRangeMax = kLoudnessRangeMax;

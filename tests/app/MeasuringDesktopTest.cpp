@@ -7,6 +7,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestWaveFile.h"
 #include "texts/TextTable.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -571,6 +573,113 @@ TEST_F(MeasuringDesktopTest, AnUnusableTextFileIsRefusedAndTheHeldImpulseStays)
         EXPECT_EQ(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time"), peakTime) << file;
     }
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// A two-channel impulse response loaded through Plug-Ins > Impulse response > load file: a wire on
+// the first channel, a gain of 0.5 on the second. File > Export data of the frequency response
+// writes 0 dB and -6.02 dB at every frequency (before, -3.01 dB and -9.03 dB: a sine's rms reading
+// of a transfer function); the export of the impulse plot names its time axis "ms" after each x
+// (before, "Hz" on a time axis too), with the columns as before.
+TEST_F(MeasuringDesktopTest, TheExportedFrequencyResponseOfAWireReadsZeroDecibels)
+{
+    ASSERT_TRUE(Launch());
+    constexpr int kRate = 48000;
+    constexpr long kFrames = 6000;
+    const double wire = 32767.0 / 32768.0;  // the largest 16-bit value
+    const std::filesystem::path file = m_home.File("wire.wav");
+    ASSERT_TRUE(testsupport::WritePcm16Wave(file, 2, kRate, kFrames,
+                                            [&](int channel, long frame)
+                                            { return frame == 0 ? (channel == 0 ? wire : 0.5) : 0.0; }));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    const auto loaded = FindText("6000 samples loaded");
+    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
+    ASSERT_TRUE(TextGone("6000 samples loaded"));
+
+    // File > Export data into a file: its lines split into words.
+    const auto exportData = [&](const std::string& name)
+    {
+        std::vector<std::vector<std::string>> rows;
+        const std::filesystem::path path = m_home.File(name);
+        EXPECT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
+        EXPECT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
+        m_desktop.Settle(500ms);
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(path.string());
+        EXPECT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(path); }));
+        m_desktop.Settle(500ms);
+        std::istringstream text(testsupport::ReadBytes(path));
+        for (std::string line; std::getline(text, line);)
+        {
+            std::istringstream words(line);
+            rows.emplace_back();
+            for (std::string word; words >> word;)
+                rows.back().push_back(word);
+        }
+        return rows;
+    };
+
+    // The impulse plot, shown on loading: time x in ms, the two channels' values.
+    m_desktop.Settle(1000ms);
+    const auto impulse = exportData("impulse.txt");
+    ASSERT_GE(impulse.size(), static_cast<std::size_t>(kFrames));
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{4800}})
+    {
+        const std::vector<std::string>& row = impulse[i];
+        ASSERT_EQ(row.size(), 4u) << i;
+        EXPECT_NEAR(std::stod(row[0]), i * 1000.0 / kRate, 1e-6) << i;
+        EXPECT_EQ(row[1], "ms") << i;
+        EXPECT_NEAR(std::stod(row[2]), i == 0 ? wire : 0.0, 1e-6) << i;
+        EXPECT_NEAR(std::stod(row[3]), i == 0 ? 0.5 : 0.0, 1e-6) << i;
+    }
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Plot freq. response"}, kMainTitle));
+    m_desktop.Settle(1500ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-frequency-response-of-a-wire.png")));
+    const auto response = exportData("response.txt");
+    // Half the analysis length of bins, rate / length apart.
+    ASSERT_GE(response.size(), 4096u);
+    const double length = 2.0 * static_cast<double>(response.size());
+    const double wireDb = 20.0 * std::log10(wire);
+    const double halfDb = 20.0 * std::log10(0.5);
+    for (std::size_t k = 0; k < response.size(); ++k)
+    {
+        const std::vector<std::string>& row = response[k];
+        ASSERT_EQ(row.size(), 4u) << k;
+        EXPECT_NEAR(std::stod(row[0]), k * kRate / length, 1e-3) << k;
+        EXPECT_EQ(row[1], "Hz") << k;
+        ASSERT_NEAR(std::stod(row[2]), wireDb, 0.001) << "bin " << k;
+        ASSERT_NEAR(std::stod(row[3]), halfDb, 0.001) << "bin " << k;
+    }
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// Plug-Ins > Specific loudness analyses through a Hamming window; the toolbar's "FFT analyzer" leads
+// back to the spectrum with the window the user had, as the status bar names it (before, the
+// Hamming window stayed, and tonality, which corrects for Hanning's bandwidth, read 0.4 dB high).
+TEST_F(MeasuringDesktopTest, BackFromTheSpecificLoudnessTheWindowIsTheUsersAgain)
+{
+    // A sine to measure: the status bar names the window of a running analysis.
+    if (!testsupport::AlsaTestConfig::Available())
+        GTEST_SKIP() << "no ALSA configuration on this machine";
+    ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 60}));
+    m_alsa.Apply();
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return StatusPanes().size() >= 6; })) << Panes();
+    const std::string users = StatusPanes()[5];
+    ASSERT_NE(users, "Hamming");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Specific loudness"}, kMainTitle));
+    ASSERT_TRUE(WaitWindowPane("Hamming")) << Panes();
+    m_desktop.Settle(1000ms);
+    ASSERT_TRUE(m_desktop.ClickControl("FFT analyzer", kMainTitle));
+    EXPECT_TRUE(WaitWindowPane(users)) << Panes();
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-back-from-specific-loudness.png")));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 // View > Room acoustics shows the figures of the impulse response loaded through Plug-Ins > Impulse

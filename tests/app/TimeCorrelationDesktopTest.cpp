@@ -2,14 +2,18 @@
 // from ALSA's file device, Plug-Ins > Time correlation chosen by clicks, and the lag of the
 // correlation's peak read from the measurement readout.
 #include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,82 @@ TEST_F(TimeCorrelationDesktopTest, APeakAtLagZeroReadsZero)
         return;
     EXPECT_EQ(PeakLagShown("0"), "0");
     EXPECT_TRUE(m_desktop.Screenshot(Picture("time-correlation-lag-zero.png")));
+}
+
+// The lag a readout's time shows ("0", "997.7µs", "1.00ms") in ms; NaN when it reads no time.
+double LagMs(const std::string& shown)
+{
+    if (shown == "0")
+        return 0.0;
+    double value = 0.0;
+    char unit[16] = {};
+    if (std::sscanf(shown.c_str(), "%lf%15s", &value, unit) != 2)
+        return std::nan("");
+    const std::string u = unit;
+    if (u == "ms")
+        return value;
+    if (u == "\u00b5s" || u == "us")
+        return value / 1000.0;
+    if (u == "s")
+        return value * 1000.0;
+    return std::nan("");
+}
+
+// Two channels correlated (toolbar "Dual channel"), the right channel 44 samples behind the left:
+// the window shows the one curve the correlation fills, its peak at the lag of 0.998 ms, and no time
+// difference between channels. Before, the second channel's row, which holds that channel's own
+// transform, was drawn across the whole plot (values of several units on the -0.1 .. 1.1 axis) and
+// exported beside the correlation, and "Time diff ch A/B" read a time taken from it.
+TEST_F(TimeCorrelationDesktopTest, TwoChannelsShowTheirCorrelationAlone)
+{
+    constexpr int kDelay = 44;
+    SetUpWithDelayedNoise(kDelay);
+    if (IsSkipped())
+        return;
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Time correlation"}, kMainTitle));
+    m_desktop.Settle(1000ms);
+    ASSERT_TRUE(m_desktop.ClickControl("Dual channel", kMainTitle));
+    const double expected = 1000.0 * kDelay / kRate;
+    std::string shown;
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            shown = ReadoutValue(kReadout, "Peak", "Time");
+            return std::fabs(std::fabs(LagMs(shown)) - expected) < 0.03;
+        },
+        20s))
+        << "the peak reads " << shown << ", not the lag of " << expected << " ms";
+    m_desktop.Settle(1000ms);
+    EXPECT_FALSE(Shows("Time diff ch A/B"));
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("time-correlation-two-channels.png")));
+
+    const std::filesystem::path file = m_home.File("correlation.txt");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
+    m_desktop.Settle(500ms);
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type(file.string());
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }));
+    m_desktop.Settle(500ms);
+    // One value per lag, all of them within the axis the correlation is drawn on.
+    std::istringstream text(testsupport::ReadBytes(file));
+    int lines = 0;
+    double largest = 0.0;
+    for (std::string line; std::getline(text, line);)
+    {
+        std::istringstream words(line);
+        std::vector<std::string> columns;
+        for (std::string word; words >> word;)
+            columns.push_back(word);
+        ASSERT_EQ(columns.size(), 2u) << "line " << lines << ": " << line;
+        largest = std::max(largest, std::fabs(std::stod(columns[1])));
+        ++lines;
+    }
+    EXPECT_GT(lines, 100);
+    EXPECT_LT(largest, 1.1);
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 }  // namespace

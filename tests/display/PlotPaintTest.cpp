@@ -227,6 +227,53 @@ TEST_F(PlotPaintTest, ASparseCurveIsDrawnThroughEachPointsValue)
     }
 }
 
+// Points with no number (a ratio of two silent channels) leave a gap in the line; the rest of the
+// curve is drawn as before, in every reduction mode, sparse or dense, and a curve with no number
+// at all draws nothing. Before, every such point was drawn along the top edge of the plot.
+TEST_F(PlotPaintTest, PointsWithNoNumberLeaveAGap)
+{
+    struct GapCase
+    {
+        int points;
+        int gapFrom;
+        int gapTo;  // one past the last point with no number
+        int reduction;
+    };
+    const GapCase cases[] = {{200, 80, 120, 0},   {200, 80, 120, 3},     {50000, 10000, 30000, 0},
+                             {50000, 10000, 30000, 3}, {50000, 0, 50000, 0}, {200, 0, 200, 3}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const GapCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.points << " points, no number from " << c.gapFrom << " to "
+                                        << c.gapTo << ", reduction " << c.reduction);
+        CPlot plot;
+        SetUpLinear(plot, m_data, c.points);
+        plot.m_nReductionMode = c.reduction;
+        for (int i = 0; i < c.points; ++i)
+            m_data[static_cast<std::size_t>(i)] = i >= c.gapFrom && i < c.gapTo ? nan : 5.0f;
+        plot.ForceRedraw();
+        RecordingCanvas canvas(kWidth, kHeight);
+        plot.DrawCurves(canvas, 0, 0, kWidth, kHeight);
+        const auto lines = OpsOf(canvas, Kind::Polyline);
+        const int y5 = plot.m_nPlotBottom - (plot.m_nPlotBottom - plot.m_nPlotTop) / 2;
+        const double perIndex = (plot.m_nPlotRight - plot.m_nPlotLeft) / static_cast<double>(c.points - 1);
+        const double gapLeft = plot.m_nPlotLeft + c.gapFrom * perIndex;
+        const double gapRight = plot.m_nPlotLeft + (c.gapTo - 1) * perIndex;
+        std::size_t vertices = 0;
+        for (const auto* line : lines)
+            for (const gfx::Point& p : line->points)
+            {
+                ++vertices;
+                EXPECT_NEAR(p.y, y5, 1) << "vertex at x " << p.x;
+                EXPECT_FALSE(p.x > gapLeft + 2 && p.x < gapRight - 2) << "vertex in the gap at x " << p.x;
+            }
+        if (c.gapFrom == 0 && c.gapTo == c.points)
+            EXPECT_EQ(vertices, 0u);
+        else
+            EXPECT_EQ(lines.size(), 2u);
+    }
+}
+
 // The column layout of a linear axis, found by searching for each column's first index, equals
 // the one found by visiting every index in turn (the straightforward walk, kept here as reference),
 // for dense and sparse curves, zoomed views, reversed and offset axes and narrow plots.

@@ -132,15 +132,45 @@ TEST_F(SndViewImpulseCurvesTest, PhaseAndFrequencyResponse)
         EXPECT_NEAR(Curve(view, 0, k), -360.0 * k * d / m, 1e-2) << k;
     Show(view, 257);
     ASSERT_EQ(view.GetPlot().m_dataRange.m_nPoints, m / 2);
-    // |X|² · 2 / M² · M² / 4 = |X|² / 2 = 0.5 for a unit impulse.
+    // |X|² = 1 for a unit impulse.
     for (int k : {1, 10, 1000, m / 2 - 1})
-        EXPECT_NEAR(Curve(view, 0, k), 0.5, 1e-4) << k;
+        EXPECT_NEAR(Curve(view, 0, k), 1.0, 1e-4) << k;
+}
+
+// The frequency response is the transfer function's |X|² in every bin, DC included: a wire (a unit
+// impulse) reads 0 dB and a gain of 0.5 -6.02 dB, at every rate and analysis length, wherever the
+// impulse lies (before, every bin but DC read |X|² / 2, a wire -3.01 dB).
+TEST_F(SndViewImpulseCurvesTest, AWireReadsZeroDecibelsInTheFrequencyResponse)
+{
+    struct Case
+    {
+        double rate;
+        int frames;
+        int at;
+        float gain;
+    };
+    const Case cases[] = {{44100, 500, 0, 1.0f},    {48000, 3000, 17, 1.0f},  {96000, 70000, 0, 0.5f},
+                          {8000, 1024, 5, 0.5f},    {192000, 20000, 0, 1.0f}, {22050, 4096, 300, 0.5f}};
+    for (const Case& c : cases)
+    {
+        CSndView& view = MakeView();
+        std::vector<float> samples = UnitImpulse(c.frames, c.at);
+        samples[static_cast<std::size_t>(c.at)] = c.gain;
+        Hold(view, samples, c.rate);
+        Show(view, 257);
+        const int m = view.GetImpulse().m_nAnalysisLength;
+        ASSERT_EQ(view.GetPlot().m_dataRange.m_nPoints, m / 2);
+        const double expected = 20.0 * std::log10(static_cast<double>(c.gain));
+        for (int k : {0, 1, 2, m / 8, m / 4 + 1, m / 2 - 1})
+            EXPECT_NEAR(10.0 * std::log10(static_cast<double>(Curve(view, 0, k))), expected, 1e-3)
+                << c.rate << " Hz, " << m << " points, impulse at " << c.at << ", bin " << k;
+    }
 }
 
 // A straight loop measured as the reverberation wizard measures it: a period of its chirp (65536
 // samples, 50 Hz to 10 kHz at 48 kHz) played at +0.5 dB comes back unchanged, the engine deconvolves
 // it, the window takes the response and shows its frequency response. The response is the chirp's
-// gain, 10^(0.5 / 20), and the plot shows its |X|² / 2: 0.5 dB - 3.01 dB, flat across the band.
+// gain, 10^(0.5 / 20), and the plot shows its |X|²: 0.5 dB, flat across the band.
 TEST_F(SndViewImpulseCurvesTest, AStraightLoopOfTheChirpShowsItsLevelInTheFrequencyResponse)
 {
     constexpr int kPeriod = 65536;
@@ -178,7 +208,7 @@ TEST_F(SndViewImpulseCurvesTest, AStraightLoopOfTheChirpShowsItsLevelInTheFreque
     Show(view, 257);
     const double step = view.GetPlot().m_dBinWidth;
     ASSERT_NEAR(step, kRate / kPeriod, 1e-9);
-    const double expected = kLevelDb + 10.0 * std::log10(0.5);
+    const double expected = kLevelDb;
     double worst = 0.0, worstAt = 0.0;
     for (int k = static_cast<int>(100.0 / step); k <= static_cast<int>(8000.0 / step); ++k)
     {

@@ -3,6 +3,7 @@
 // pictures are saved for a look.
 #include "display/Annotation.h"
 #include "display/settings/ViewSettings.h"
+#include "dsp/FftWindow.h"
 #include "dsp/TonalityAnalyzer.h"
 #include "engine/SoundIn.h"
 #include "tests/support/WxEnvironment.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -129,6 +131,51 @@ TEST_F(SndViewPlugInsTest, TonalityRestsWhileTheWindowShowsNoSpectrum)
     ASSERT_TRUE(WaitForRefreshes(4));
     ASSERT_TRUE(WaitUntil([&] { return View().GetTonalityResult().adjustment == 6; }));
     EXPECT_GT(View().GetTonalityResult().highestFrequency, 10000.0);
+}
+
+// The loudness views analyse through a Hamming window; leaving them gives back the window the user
+// had (before, the engine kept the Hamming window, and tonality, whose correction is Hanning's,
+// then read about 0.4 dB high). A window the user chose while in a loudness view stays.
+TEST_F(SndViewPlugInsTest, LeavingALoudnessViewGivesBackTheWindowTheUserHad)
+{
+    struct Case
+    {
+        const char* name;
+        int enabled;
+        int type;
+        std::vector<int> commands;  // the last one leaves the loudness view
+        int chosenMeanwhile;        // a window the user picks in the loudness view, -1 none
+    };
+    const Case cases[] = {
+        {"Hanning, specific loudness, FFT analyzer", 1, kHanning,
+         {view_command::kSpecificLoudness, view_command::kFftAnalyzer}, -1},
+        {"Flat-top, loudness on and off", 1, kFftWindowFlatTop,
+         {view_command::kLoudness, view_command::kLoudness}, -1},
+        {"Bartlett, loudness, specific loudness, FFT analyzer", 1, kFftWindowBartlett,
+         {view_command::kLoudness, view_command::kSpecificLoudness, view_command::kFftAnalyzer}, -1},
+        {"Hanning, Blackman chosen in the specific loudness", 1, kHanning,
+         {view_command::kSpecificLoudness, view_command::kFftAnalyzer}, kFftWindowBlackman},
+    };
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_engine.m_bWindowEnable = c.enabled;
+        m_engine.m_nWindowType = c.type;
+        for (std::size_t i = 0; i + 1 < c.commands.size(); ++i)
+            View().OnCommand(c.commands[i]);
+        EXPECT_EQ(m_engine.m_bWindowEnable, 1);
+        EXPECT_EQ(m_engine.m_nWindowType, kFftWindowHamming);
+        ASSERT_TRUE(WaitForRefreshes(2));
+        if (c.chosenMeanwhile >= 0)
+            m_engine.m_nWindowType = c.chosenMeanwhile;
+        View().OnCommand(c.commands.back());
+        ASSERT_TRUE(WaitForRefreshes(2));
+        EXPECT_EQ(View().GetViewMode(), 0);
+        EXPECT_EQ(m_engine.m_bWindowEnable, c.chosenMeanwhile >= 0 ? 1 : c.enabled);
+        EXPECT_EQ(m_engine.m_nWindowType, c.chosenMeanwhile >= 0 ? c.chosenMeanwhile : c.type);
+    }
 }
 
 TEST_F(SndViewPlugInsTest, SpecificLoudnessShowsThePatternOverBark)
