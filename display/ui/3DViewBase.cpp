@@ -151,7 +151,7 @@ int C3DViewBase::RenderFrame()
     if (!m_bDeviceCreated || !MakeCurrent())
         return 0;
     platform::gl::GlCanvas* canvas = ActiveCanvas();
-    const wxSize size = canvas->GetClientSize();
+    wxSize size = canvas->GetClientSize();
     if (size.x > 0 && size.y > 0 && (size.x != m_nBackBufferWidth || size.y != m_nBackBufferHeight))
     {
         if (const int hr = ResizeDevice(); hr < 0)
@@ -161,6 +161,16 @@ int C3DViewBase::RenderFrame()
         return 0;
     if (const int hr = AdvanceFrame(); hr < 0)
         return hr;
+    // The frame's step may have moved the view to or from full screen: the context is then current
+    // on the other surface, and the frame is drawn there (showing the buffers of a surface the
+    // context has left is an X error that ends the program).
+    if (ActiveCanvas() != canvas)
+    {
+        if (!m_bDeviceCreated || !MakeCurrent())
+            return 0;
+        canvas = ActiveCanvas();
+        size = canvas->GetClientSize();
+    }
     m_backBuffer.Bind();
     const int hr = DrawScene();
     if (m_frameStatistics.EndFrame())
@@ -208,14 +218,14 @@ int C3DViewBase::SwitchFullscreen()
         return E_FAIL;
     const bool toFullscreen = m_bWindowed;
     m_bWindowed = !m_bWindowed;
-    PrepareWindowChange();
     if (toFullscreen)
     {
         if (!m_fullscreenFrame)
         {
             auto* frame =
                 new wxFrame(wxGetTopLevelParent(m_hWnd), wxID_ANY, wxString::FromUTF8(m_strWindowTitle),
-                            wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+                            wxDefaultPosition, wxDefaultSize,
+                            wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR);
             auto* canvas = new platform::gl::GlCanvas(frame, m_dwMinDepthBits, m_dwMinStencilBits);
             auto* sizer = new wxBoxSizer(wxVERTICAL);
             sizer->Add(canvas, 1, wxEXPAND);
@@ -223,12 +233,15 @@ int C3DViewBase::SwitchFullscreen()
             m_fullscreenFrame = frame;
             m_fullscreenCanvas = canvas;
         }
+        // The full-screen surface exists now: the view takes its keys and mouse from it.
+        PrepareWindowChange();
         m_fullscreenFrame->Show();
         m_fullscreenFrame->ShowFullScreen(true);
         m_fullscreenFrame->Layout();
     }
     else
     {
+        PrepareWindowChange();
         HideFullscreenFrame();
     }
     if (ResizeDevice() >= 0)

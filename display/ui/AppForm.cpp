@@ -304,8 +304,12 @@ int CAppForm::SaveScreenshot(const std::string& path)
 
 int CAppForm::PrepareWindowChange()
 {
-    if (!m_bWindowed)
-        BindCanvas(ActiveCanvas());
+    wxWindow* canvas = ActiveCanvas();
+    if (!m_bWindowed && canvas != nullptr && canvas != m_fullscreenBound.get())
+    {
+        BindCanvas(canvas);
+        m_fullscreenBound = canvas;
+    }
     return 0;
 }
 

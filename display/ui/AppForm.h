@@ -14,6 +14,7 @@
 
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include "display/ThreeDWindow.h"
 #include "display/WaterfallCamera.h"
@@ -95,6 +96,8 @@ private:
 
     Owner m_owner;
     wxPanel* m_pRenderPanel = nullptr;
+    // The full-screen surface once its keys and mouse are bound.
+    wxWeakRef<wxWindow> m_fullscreenBound;
     wxTimer m_timer;
     C3DMatrix m_world;
     C3DAxisRenderer m_xDraw{m_scene.m_xAxis};

@@ -829,7 +829,7 @@ void DesktopSession::Drag(int x0, int y0, int x1, int y1, int button)
     Settle();
 }
 
-void DesktopSession::Key(const std::string& chord)
+void DesktopSession::Key(const std::string& chord, Duration hold)
 {
     Display* display = m_impl->display;
     std::vector<std::string> parts = Split(chord, '+');
@@ -876,7 +876,7 @@ void DesktopSession::Key(const std::string& chord)
         XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XFlush(display);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(hold);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
         XTestFakeKeyEvent(display, *modifier, False, CurrentTime);

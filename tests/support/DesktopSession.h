@@ -163,8 +163,8 @@ public:
     void DoubleClick(int x, int y);
     void Drag(int x0, int y0, int x1, int y1, int button = 1);
     // A key or chord: "Return", "Escape", "a", "A" (with shift), "ctrl+o", "alt+f", "shift+Left",
-    // "Page_Up", "F10" (X key symbol names joined by "+").
-    void Key(const std::string& chord);
+    // "Page_Up", "F10" (X key symbol names joined by "+"), held down for `hold`.
+    void Key(const std::string& chord, Duration hold = Duration(30));
     // Types the text character by character.
     void Type(const std::string& text);
     // Lets the program take the input in and draw (a short pause and a round-trip to the server).

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/utils.h>
@@ -17,6 +19,8 @@
 #include "platform/image/Image.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/support/WxEnvironment.h"
+
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -55,23 +59,76 @@ std::array<float, CWaterfallScene::kPoints> PeakRow(int& peakPoint)
     return row;
 }
 
+// The engine's default waterfall of 20 Hz .. 20 kHz (log) and -90 .. 0 dB with the help line.
+void SetUpPeakScene(CAppForm& form)
+{
+    std::lock_guard lock(form.m_scene.m_mutex);
+    form.m_scene.m_nStyle = waterfall_style::kEngineDefault | waterfall_style::kHelp;
+    form.m_scene.SetRowCount(CWaterfallScene::RowsOfStyle(waterfall_style::kEngineDefault));
+    form.m_scene.m_xAxis.m_dMinimum = 20;
+    form.m_scene.m_xAxis.m_dMaximum = 20000;
+    form.m_scene.m_xAxis.m_bLogarithmic = 1;
+    form.m_scene.m_yAxis.m_dMinimum = -90;
+    form.m_scene.m_yAxis.m_dMaximum = 0;
+    form.m_scene.m_zAxis.m_dMaximum = 10;
+    form.m_scene.m_markers.SetMarkers({1000.0f});
+}
+
+// Pixels of the top colours of the map (red-ish), where the peak's ridge is drawn.
+int RidgePixels(const wxImage& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90)
+                ++red;
+    return red;
+}
+
+// The X errors that arrive while it lives (the toolkit's own handler would end the program on the
+// first one).
+class XErrorRecorder
+{
+public:
+    XErrorRecorder() : m_previous(XSetErrorHandler(&Record)) { Errors().clear(); }
+    ~XErrorRecorder() { XSetErrorHandler(m_previous); }
+    // Every request sent so far answered: "error/request/minor" of each error.
+    std::vector<std::string> Seen() const
+    {
+        XSync(wxGetX11Display(), False);
+        return Errors();
+    }
+
+private:
+    static std::vector<std::string>& Errors()
+    {
+        static std::vector<std::string> errors;
+        return errors;
+    }
+    static int Record(Display*, XErrorEvent* event)
+    {
+        Errors().push_back(std::to_string(event->error_code) + "/" + std::to_string(event->request_code) + "/" +
+                           std::to_string(event->minor_code));
+        return 0;
+    }
+    XErrorHandler m_previous;
+};
+
+// A key as the window gets it from the keyboard.
+void Key(wxWindow* canvas, int code, bool down)
+{
+    wxKeyEvent key(down ? wxEVT_KEY_DOWN : wxEVT_KEY_UP);
+    key.m_keyCode = code;
+    key.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(key);
+}
+
 TEST_F(CAppFormTest, DrawsTheSurfaceAsksItsOwnerToCloseAndForAScreenshot)
 {
     int closeRequests = 0, screenshotRequests = 0;
     auto* form = new CAppForm(nullptr, {[&] { ++closeRequests; }, [&] { ++screenshotRequests; }});
     EXPECT_EQ(g_p3DWindow, form);
-    {
-        std::lock_guard lock(form->m_scene.m_mutex);
-        form->m_scene.m_nStyle = waterfall_style::kEngineDefault | waterfall_style::kHelp;
-        form->m_scene.SetRowCount(CWaterfallScene::RowsOfStyle(waterfall_style::kEngineDefault));
-        form->m_scene.m_xAxis.m_dMinimum = 20;
-        form->m_scene.m_xAxis.m_dMaximum = 20000;
-        form->m_scene.m_xAxis.m_bLogarithmic = 1;
-        form->m_scene.m_yAxis.m_dMinimum = -90;
-        form->m_scene.m_yAxis.m_dMaximum = 0;
-        form->m_scene.m_zAxis.m_dMaximum = 10;
-        form->m_scene.m_markers.SetMarkers({1000.0f});
-    }
+    SetUpPeakScene(*form);
     form->SetClientSize(800, 600);
     ASSERT_EQ(form->CreateWindow(), 0);
     int peak = 0;
@@ -91,13 +148,8 @@ TEST_F(CAppFormTest, DrawsTheSurfaceAsksItsOwnerToCloseAndForAScreenshot)
     const std::filesystem::path out(TESSARIN_TEST_OUTPUT_DIR);
     std::filesystem::create_directories(out);
     EXPECT_TRUE(platform::SaveImage(image, out / "3d-waterfall.png", platform::ImageFormat::Png));
-    // The peak's ridge is drawn in the top colours of the map (red-ish): look for it.
-    int red = 0;
-    for (int y = 0; y < image.GetHeight(); ++y)
-        for (int x = 0; x < image.GetWidth(); ++x)
-            if (image.GetRed(x, y) > 200 && image.GetGreen(x, y) < 90 && image.GetBlue(x, y) < 90)
-                ++red;
-    EXPECT_GT(red, 50);
+    // The peak's ridge is drawn in the top colours of the map: look for it.
+    EXPECT_GT(RidgePixels(image), 50);
 
     // A pause stops the frames; the resume starts them.
     EXPECT_EQ(form->Pause(true), 1);
@@ -125,6 +177,68 @@ TEST_F(CAppFormTest, DrawsTheSurfaceAsksItsOwnerToCloseAndForAScreenshot)
 
     form->Close3D();
     EXPECT_EQ(g_p3DWindow, nullptr);
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+}
+
+TEST_F(CAppFormTest, SpaceDrawsTheWaterfallFullScreenAndEscapeBringsTheWindowBack)
+{
+    auto* form = new CAppForm(nullptr, {[] {}, [] {}});
+    SetUpPeakScene(*form);
+    form->SetClientSize(800, 600);
+    ASSERT_EQ(form->CreateWindow(), 0);
+    int peak = 0;
+    const auto row = PeakRow(peak);
+    for (int i = 0; i < 100; ++i)
+        form->AddRow(row, -1);
+    const std::filesystem::path out(TESSARIN_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(out);
+    XErrorRecorder xErrors;
+
+    // Space held over a frame, then let go (the switch happens in the frame that sees it held).
+    wxWindow* window = form->Canvas();
+    Key(window, WXK_SPACE, true);
+    wxMilliSleep(60);
+    ASSERT_EQ(form->RunFrame(), 0);
+    EXPECT_EQ(xErrors.Seen(), std::vector<std::string>{});
+    ASSERT_FALSE(form->m_bWindowed);
+    wxWindow* fullScreen = form->Canvas();
+    ASSERT_NE(fullScreen, window);
+    Key(fullScreen, WXK_SPACE, false);
+    for (int i = 0; i < 10; ++i)
+    {
+        wxYield();
+        wxMilliSleep(20);
+    }
+    // The scene in full screen, at the full-screen surface's size.
+    const int drawn = form->m_nScenesDrawn;
+    wxMilliSleep(60);
+    ASSERT_EQ(form->RunFrame(), 0);
+    EXPECT_EQ(xErrors.Seen(), std::vector<std::string>{});
+    EXPECT_GT(form->m_nScenesDrawn, drawn);
+    const wxSize surface = fullScreen->GetClientSize();
+    EXPECT_EQ(form->m_nBackBufferWidth, surface.x);
+    EXPECT_EQ(form->m_nBackBufferHeight, surface.y);
+    const wxImage image = form->ReadImage();
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_TRUE(platform::SaveImage(image, out / "3d-waterfall-fullscreen.png", platform::ImageFormat::Png));
+    EXPECT_GT(RidgePixels(image), 50);
+
+    // Esc leaves full screen: the window draws again at its own size.
+    Key(fullScreen, WXK_ESCAPE, true);
+    Key(fullScreen, WXK_ESCAPE, false);
+    EXPECT_TRUE(form->m_bWindowed);
+    EXPECT_EQ(form->Canvas(), window);
+    wxMilliSleep(60);
+    ASSERT_EQ(form->RunFrame(), 0);
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    EXPECT_EQ(xErrors.Seen(), std::vector<std::string>{});
+    EXPECT_EQ(form->m_nBackBufferWidth, window->GetClientSize().x);
+    EXPECT_EQ(form->m_nBackBufferHeight, window->GetClientSize().y);
+    EXPECT_GT(RidgePixels(form->ReadImage()), 50);
+
+    form->Close3D();
     for (int i = 0; i < 5; ++i)
         wxYield();
 }
