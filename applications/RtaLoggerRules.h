@@ -49,6 +49,13 @@ bool ExceedsLoggerMemory(std::int64_t bytes);
 // The message of a refused run, with the block interval in seconds.
 std::string LoggerMemoryMessage(double fastInterval);
 
+// True when a block of `interval` seconds holds less than one sample at a known `sampleRate` (Hz): such a
+// run would log blocks without samples, so "Start" refuses it.
+bool IsLoggerIntervalTooShort(double interval, double sampleRate);
+// The message of a run refused for its interval, in the user's language, with the interval in seconds
+// and the sample rate.
+std::string LoggerIntervalMessage(double interval, double sampleRate);
+
 // What the DIN 15905 export tells the user, in the user's language: why the export `result` of
 // CLevelLogger::ExportCsv failed, and which period files it left out (`unread`, "name: reason");
 // empty when all went well.

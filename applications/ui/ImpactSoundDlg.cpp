@@ -26,6 +26,7 @@ namespace
 
 constexpr const char* kCaption = "Trittschallmessung";
 constexpr const char* kEmptySample = "Leer";
+constexpr const char* kStartFirst = "Starten Sie zunächst eine Messung";
 constexpr int kDisplayWidth = 150;
 constexpr int kDisplayHeight = 50;
 // The displays' inset in their group boxes.
@@ -407,7 +408,13 @@ void CImpactSoundDlg::OnMaterial(wxCommandEvent& event)
 {
     for (int n = 0; n < kSampleButtons; ++n)
         if (kIdMaterial[static_cast<std::size_t>(n)] == event.GetId())
+        {
             LoadSample(n);
+            // Edit, Load and Save As work on the number in the field: it becomes the button's, so
+            // that they act on the sample the button loaded.
+            m_nSampleNumber = static_cast<unsigned>(n);
+            dialog_fields::SetInteger(m_pSampleNumber, m_nSampleNumber);
+        }
 }
 
 void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
@@ -455,7 +462,16 @@ void CImpactSoundDlg::OnStart(wxCommandEvent&)
 bool CImpactSoundDlg::SaveMeasurement()
 {
     CSoundIn* const engine = m_engine ? m_engine() : nullptr;
-    if (m_nLoaded < 0 || m_strTimeStamp.empty() || !ReadFields())
+    if (m_nLoaded < 0)
+        return false;
+    // A measurement and its file names begin with a Start; before it there is nothing to save, and
+    // the user is told so rather than left with a button that seems to do nothing.
+    if (m_strTimeStamp.empty())
+    {
+        ShowMessage(kStartFirst);
+        return false;
+    }
+    if (!ReadFields())
         return false;
     m_sample.m_dTemperature = m_dTemperature;
     m_sample.m_dHumidity = m_dHumidity;

@@ -342,6 +342,12 @@ bool CRtaLoggerCommands::OnLoggerStart(CSndView& view)
     analyzer->Configure();
     // The run's configuration decides its size before anything is allocated.
     analyzer->CopySettingsToLogger();
+    // A block shorter than one sample would hold no samples: the run would log values of nothing.
+    if (IsLoggerIntervalTooShort(logger->m_fastInterval, logger->m_sampleRate))
+    {
+        ReportFailure(view, LoggerIntervalMessage(logger->m_fastInterval, logger->m_sampleRate));
+        return false;
+    }
     if (ExceedsLoggerMemory(logger->GetRequiredMemory()))
     {
         ReportFailure(view, LoggerMemoryMessage(logger->m_fastInterval));

@@ -197,4 +197,53 @@ TEST_F(ImpactSoundDesktopTest, ABadBandValueOfTheMaterialDialogNamesItsBand)
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
+// Save and Bericht clicked on a loaded sample before any Start (the displays already show the live
+// reduction) tell the user to start a measurement first and write nothing; both buttons did nothing
+// at all, and a person went looking for a report that was never written.
+TEST_F(ImpactSoundDesktopTest, SaveAndReportBeforeAStartSayThatAMeasurementIsStartedFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadKork());
+    for (const char* button : {"Save", "Bericht"})
+    {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
+        ASSERT_NO_FATAL_FAILURE(ExpectMessage("Starten Sie zunächst eine Messung"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Folder() / "0")) << "a measurement file was written";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// Material C's button, then Edit: the Material dialog edits sample 2 and its file takes the new
+// name. The number field stayed at 0, so Edit loaded sample 0 in its place and wrote sample 2's
+// record with the new name as a new sample 0, leaving sample 2 as it was.
+TEST_F(ImpactSoundDesktopTest, EditAfterASampleButtonEditsThatButtonsSample)
+{
+    CMaterialSample kork;
+    kork.m_strName = "Kork";
+    std::filesystem::create_directories(Folder());
+    ASSERT_TRUE(kork.SaveToIni((Folder() / "Material_2.cfg").string(), ""));
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    ASSERT_TRUE(m_desktop.ClickControl("Kork", kPanel));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#2 ")) << "sample 2 is not loaded";
+
+    ASSERT_TRUE(m_desktop.ClickControl("Edit", kPanel));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Material"));
+    ASSERT_NO_FATAL_FAILURE(TypeBeside("Name", "Material", "Kork neu"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Material"));
+    // The default band reductions weigh 18 dB, the sample's entered value is 0 dB.
+    ASSERT_NO_FATAL_FAILURE(ExpectMessage("Der berechnete Wert für Delta Lw beträgt 18dB"));
+    EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
+        [&]
+        {
+            return testsupport::ReadBytes(Folder() / "Material_2.cfg").find("Name=Kork neu\n") !=
+                   std::string::npos;
+        }))
+        << testsupport::ReadBytes(Folder() / "Material_2.cfg");
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Material_0.cfg")) << "another sample was written";
+    EXPECT_TRUE(testsupport::WaitText(m_desktop, "Probe:#2 unbekannt Kork neu"));
+    EXPECT_TRUE(m_desktop.WaitControl("Kork neu", kPanel)) << "button C keeps its old name";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
 }  // namespace

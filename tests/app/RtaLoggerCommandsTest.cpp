@@ -67,6 +67,25 @@ void SetEdit(wxDialog& dialog, int id, const char* text)
     edit->ChangeValue(text);
 }
 
+// The texts of the message boxes shown while it lives, each answered with OK.
+class MessageLog
+{
+public:
+    MessageLog()
+        : m_responder(
+              [this](const platform::ui::MessageBoxRequest& request)
+              {
+                  texts.push_back(request.text);
+                  return wxID_OK;
+              })
+    {
+    }
+    std::vector<std::string> texts;
+
+private:
+    platform::ui::ScopedMessageBoxResponder m_responder;
+};
+
 class RtaLoggerCommandsTest : public testsupport::EngineFrameFixture
 {
 protected:
@@ -245,13 +264,8 @@ TEST_F(RtaLoggerCommandsTest, StartRefusesMoreThan1000MegabytesAndTakesTheLevelM
 {
     RunCommand(32801);
     ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
-    std::vector<std::string> messages;
-    platform::ui::ScopedMessageBoxResponder responder(
-        [&](const platform::ui::MessageBoxRequest& request)
-        {
-            messages.push_back(request.text);
-            return wxID_OK;
-        });
+    MessageLog log;
+    std::vector<std::string>& messages = log.texts;
     m_engine.m_bCalibration = 1;
     m_engine.m_fCalibrationOffset = 12.5f;
     m_engine.m_dLevelShortTime = 0.2;
@@ -323,6 +337,48 @@ TEST_F(RtaLoggerCommandsTest, StartAndStopShowWhetherTheLoggerRuns)
     }
     EXPECT_FALSE(MenuChecked(33075));
     EXPECT_TRUE(MenuChecked(33076));
+}
+
+// An average time shorter than one sample (the level monitor takes any time above 0) would log blocks
+// that hold no samples: "Start" says so and starts nothing, so there is nothing to save; a time of
+// a sample and a half, or the usual 0.1 s, starts.
+TEST_F(RtaLoggerCommandsTest, StartRefusesAnAverageTimeShorterThanOneSample)
+{
+    RunCommand(32801);
+    ASSERT_TRUE(PumpUntil([&] { return m_engine.IsRunning(); }, 5000));
+    MessageLog log;
+    std::vector<std::string>& messages = log.texts;
+    m_engine.m_nLevelHistoryLength = 50;
+    const double rate = m_engine.m_nSampleRate;
+    struct Case
+    {
+        double averageTime;
+        bool refused;
+    };
+    const Case cases[] = {{1e-9, true}, {0.5 / rate, true}, {1.5 / rate, false}, {0.1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.averageTime);
+        messages.clear();
+        m_engine.m_dLevelShortTime = c.averageTime;
+        RunCommand(33075);
+        if (c.refused)
+        {
+            ASSERT_EQ(messages.size(), 1u) << "a run of blocks without samples started without a word";
+            EXPECT_NE(messages[0].find("shorter than one sample at " + std::to_string(m_engine.m_nSampleRate) + " Hz"),
+                      std::string::npos)
+                << messages[0];
+            EXPECT_FALSE(Logger().IsRunning());
+            EXPECT_EQ(Logger().GetStoredBlocks(), 0);
+            EXPECT_FALSE(MenuEnabled(33073)) << "Save offers a run of blocks without samples";
+        }
+        else
+        {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+            EXPECT_TRUE(Logger().IsRunning());
+            RunCommand(33076);
+        }
+    }
 }
 
 // The level monitor's dialog filled in: on, 0.1 s intervals, `number` of them, the recorder ticked
