@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/SndDoc.h"
 #include "applications/ui/RtaLoggerCommands.h"
+#include "common/IniFile.h"
 #include "engine/SoundIn.h"
 #include "platform/ui/MdiContainer.h"
 #include "texts/TextTable.h"
@@ -22,6 +23,72 @@ namespace
 {
 
 constexpr int kTextRecentFile = 1000412;
+
+// The engine's settings a new workspace keeps on request: the calibration, the DC block and the
+// input the session uses.
+struct KeptEngineSettings
+{
+    explicit KeptEngineSettings(const CSoundIn& engine)
+        : calibrationGain(engine.m_dCalibrationGain), calibrationOffset(engine.m_fCalibrationOffset),
+          calibration(engine.m_bCalibration), dcBlock(engine.m_bDcBlock), inputMode(engine.m_nInputMode),
+          captureDevice(engine.m_nCaptureDevice), captureDeviceName(engine.m_strCaptureDeviceName)
+    {
+    }
+    // Puts them back after the settings files were read; an input those files name is theirs.
+    void Restore(CSoundIn& engine, const std::vector<std::string>& settingsFiles, CSndView* view) const
+    {
+        engine.m_dCalibrationGain = calibrationGain;
+        engine.m_fCalibrationOffset = calibrationOffset;
+        engine.m_bCalibration = calibration;
+        engine.m_bDcBlock = dcBlock;
+        bool namesDriver = false;
+        bool namesDevice = false;
+        for (const std::string& path : settingsFiles)
+        {
+            CIniFile ini;
+            if (!ini.SetFileName(path))
+                continue;
+            // The keys the engine reads its input from (CSoundIn::LoadSettings).
+            constexpr const char* kSettings = "Settings";
+            namesDriver = namesDriver || ini.HasKey(kSettings, "Capture Mode");
+            namesDevice = namesDevice || ini.HasKey(kSettings, "Capture Device");
+            for (const char* key : {"Capture Device Name", "Capture Device Name1", "Capture Device Name2"})
+                namesDevice = namesDevice || !ini.ReadString(kSettings, key, "").empty();
+        }
+        const bool inputChanges = (!namesDriver && engine.m_nInputMode != inputMode) ||
+                                  (!namesDevice && (engine.m_nCaptureDevice != captureDevice ||
+                                                    engine.m_strCaptureDeviceName != captureDeviceName));
+        if (!inputChanges)
+            return;
+        // The new window may measure already, from the input the defaults gave: it goes on from the
+        // session's.
+        const bool running = engine.IsRunning();
+        if (running && view)
+            view->OnStop();
+        engine.StopInput();
+        if (!namesDriver)
+            engine.m_nInputMode = inputMode;
+        if (!namesDevice)
+        {
+            engine.m_nCaptureDevice = captureDevice;
+            engine.m_strCaptureDeviceName = captureDeviceName;
+        }
+        if (!running)
+            return;
+        if (view)
+            view->OnStart();
+        else if (engine.OpenInput() == 0)
+            engine.RestartInput();
+    }
+
+    double calibrationGain;
+    float calibrationOffset;
+    int calibration;
+    int dcBlock;
+    int inputMode;
+    int captureDevice;
+    std::string captureDeviceName;
+};
 
 }  // namespace
 
@@ -41,16 +108,9 @@ void FileNewKeepSettings(CMainFrame& frame, int)
         frame.GetApp().OnFileNew();
         return;
     }
-    // A new workspace resets the engine; the calibration and the DC block stay as they were.
-    const double gain = engine->m_dCalibrationGain;
-    const float offset = engine->m_fCalibrationOffset;
-    const int calibration = engine->m_bCalibration;
-    const int dcBlock = engine->m_bDcBlock;
+    const KeptEngineSettings kept(*engine);
     frame.GetApp().OnFileNew();
-    engine->m_dCalibrationGain = gain;
-    engine->m_fCalibrationOffset = offset;
-    engine->m_bCalibration = calibration;
-    engine->m_bDcBlock = dcBlock;
+    kept.Restore(*engine, frame.GetApp().GetSettingsFiles(), frame.GetActiveView());
 }
 
 void FileOpen(CMainFrame& frame, int)

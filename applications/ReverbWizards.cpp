@@ -99,6 +99,20 @@ private:
     std::string m_strOctaveTable;
 };
 
+// Whether the evaluation found a decay anywhere: over the whole range or in one of its bands.
+bool HasAnyDecayTime(const CRoomAcousticResults& r)
+{
+    if (IsFittedDecay(r.m_decayTime))
+        return true;
+    const auto anyFitted = [](const auto& times, int last)
+    {
+        const int count = std::max(0, std::min<int>(last, static_cast<int>(times.size())));
+        return std::any_of(times.begin(), times.begin() + count,
+                           [](float milliseconds) { return IsFittedDecay(milliseconds); });
+    };
+    return anyFitted(r.m_thirdDecayTimes, r.m_thirdLastBand) || anyFitted(r.m_octaveDecayTimes, r.m_octaveLastBand);
+}
+
 int CReverbScript::Run(const std::string& folder)
 {
     // Opening.
@@ -508,6 +522,8 @@ bool CReverbScript::EvaluationPlots()
         return false;
     // The evaluation of the held impulse fills record 0.
     m_results = m_host.RoomAcoustics(0);
+    if (!HasAnyDecayTime(m_results))
+        return m_run.Fail(kNoDecayLine, kNoDecayBox);
     double largest = 0.0;
     for (int i = 0;
          i < std::min<int>(m_results.m_thirdLastBand, static_cast<int>(m_results.m_thirdCentres.size())); ++i)

@@ -77,6 +77,13 @@ inline constexpr const char* kNoSignalQuestion =
     "Es konnte kein Signal erkannt werden.\nMöchten Sie es erneut probieren?";
 inline constexpr const char* kNoEdgeQuestion =
     "Es konnte keine fallende Flanke erkannt werden.\nMöchten Sie es erneut probieren?";
+// A recording whose evaluation gives no reverberation time at all, neither over the whole range
+// nor in any band: the log's line and the box's text.
+inline constexpr const char* kNoDecayLine =
+    "Error: No reverberation time could be evaluated: the recording shows no decay above the noise floor.\n";
+inline constexpr const char* kNoDecayBox =
+    "Es konnte keine Nachhallzeit ermittelt werden: die Aufnahme zeigt keinen Abfall über dem "
+    "Ruhepegel.\nDie Messung ist fehlgeschlagen.";
 inline constexpr const char* kRoomReportName = "Room_Report";
 // The fixed distance of the noise above the ambient noise in the interrupted-noise wizard (dB).
 inline constexpr double kNoiseDistanceDb = 45.0;

@@ -1,6 +1,9 @@
 #include "common/controls/ResultFolderDlg.h"
 
 #include "common/ShellHelpers.h"
+#include "platform/ui/MessageBoxService.h"
+
+#include <algorithm>
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -67,8 +70,42 @@ bool CResultFolderDlg::TransferDataToWindow()
 
 bool CResultFolderDlg::TransferDataFromWindow()
 {
-    m_strName = m_pName->GetValue().utf8_string();
+    const std::string name = m_pName->GetValue().utf8_string();
+    const std::string refusal = RefusalOf(name);
+    if (!refusal.empty())
+    {
+        // The dialog stays with what was typed, so the user can put it right.
+        platform::ui::ShowMessageBox(refusal, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+        m_pName->SetFocus();
+        return false;
+    }
+    m_strName = name;
     return true;
+}
+
+std::string CResultFolderDlg::RefusalOf(const std::string& name) const
+{
+    // Levels below the base folder are fine ("Raum\\1"); a level ".." would climb out of it, and a
+    // name of no level at all would put the results into the base folder itself among all others.
+    bool anyLevel = false;
+    std::string::size_type start = 0;
+    const std::string path = ToSlashPath(name);
+    while (start <= path.size())
+    {
+        const std::string::size_type end = std::min(path.find('/', start), path.size());
+        std::string level = path.substr(start, end - start);
+        level.erase(0, level.find_first_not_of(" \t"));
+        level.erase(level.find_last_not_of(" \t") + 1);
+        if (level == "..")
+            return "The folder \"" + name + "\" would not lie below " + m_strBaseFolder +
+                   ".\nPlease enter a name without \"..\".";
+        if (!level.empty() && level != ".")
+            anyLevel = true;
+        start = end + 1;
+    }
+    if (!anyLevel)
+        return "Please enter a name for the folder of the results (below " + m_strBaseFolder + ").";
+    return {};
 }
 
 std::string CResultFolderDlg::GetFolderPath() const

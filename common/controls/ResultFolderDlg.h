@@ -27,6 +27,8 @@ public:
                               const std::string& prompt = std::string(),
                               const std::string& baseFolder = std::string());
     bool TransferDataToWindow() override;
+    // Refuses, with a message, a name that makes no folder of its own below the base folder; the
+    // dialog then stays.
     bool TransferDataFromWindow() override;
     // The folder the name in the edit makes: base folder + "/" + the name ("\" read as "/").
     std::string GetFolderPath() const;
@@ -35,6 +37,8 @@ public:
 
 private:
     void ShowFolderPath();
+    // Why the name makes no folder below the base folder (empty, or a level ".."); empty when it does.
+    std::string RefusalOf(const std::string& name) const;
 
     std::string m_strBaseFolder;
     wxTextCtrl* m_pName;

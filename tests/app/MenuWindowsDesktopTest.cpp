@@ -4,6 +4,7 @@
 // button closes it), with no toolkit assertion on the way. One program start serves a menu group;
 // the groups run side by side.
 #include "tests/app/TessarinDesktopFixture.h"
+#include "tests/app/WizardDesktopSteps.h"
 #include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
@@ -106,23 +107,6 @@ public:
                 return true;
             },
             wait);
-    }
-
-    // Starts the reverberation wizard from its menu and answers its welcome: the wizard's folder
-    // dialog, when it comes.
-    std::optional<DesktopWindow> OpenReverberationWizardsFolderDialog()
-    {
-        if (!m_desktop.ChooseMenu({"Easy Measurements", "Reverberation"}, "Halvek"))
-            return std::nullopt;
-        const auto welcome = m_desktop.WaitWindow("Tessarin", 20s);
-        if (!welcome)
-            return std::nullopt;
-        // The generator program the wizard started may put its own box over the welcome box.
-        m_desktop.Activate(welcome->id);
-        m_desktop.Settle(300ms);
-        if (!m_desktop.ClickControl("OK", welcome->title))
-            return std::nullopt;
-        return m_desktop.WaitWindow("Results", 20s);
     }
 
     // The names of the window's controls, for a failure's message.
@@ -763,7 +747,8 @@ TEST_F(MenuWindowsDesktopTest, AWizardAsksBeforeItsReportGoesIntoAFolderThatHold
         m_home.Root() / "home" / "Documents" / "Messungen" / "Nachhallzeit" / "5";
     ASSERT_TRUE(testsupport::WriteBytes(folder / "Room_Report.htm", "earlier"));
     ASSERT_TRUE(Launch());
-    ASSERT_TRUE(OpenReverberationWizardsFolderDialog()) << "no folder dialog in the user's language";
+    ASSERT_TRUE(testsupport::OpenReverberationWizardsFolderDialog(m_desktop))
+        << "no folder dialog in the user's language";
     EXPECT_TRUE(m_desktop.WaitControl("Folder to store the report", "Results"));
     ASSERT_TRUE(m_desktop.ClickControl("5", "Results"));
     EXPECT_TRUE(m_desktop.WaitControl(folder.string(), "Results")) << ControlNames("Results");
@@ -797,7 +782,7 @@ TEST_F(MenuWindowsDesktopTest, AWizardsFolderDialogTakesANameTypedAtOnce)
     const std::filesystem::path folder =
         m_home.Root() / "home" / "Documents" / "Messungen" / "Nachhallzeit" / "Raum7";
     ASSERT_TRUE(Launch());
-    const auto results = OpenReverberationWizardsFolderDialog();
+    const auto results = testsupport::OpenReverberationWizardsFolderDialog(m_desktop);
     ASSERT_TRUE(results);
     m_desktop.Settle(500ms);
     m_desktop.Type("Raum7");

@@ -98,6 +98,13 @@ protected:
         host->rooms[0].m_octaveLastBand = static_cast<int>(std::size(octaves));
     }
     void TearDown() override { fs::remove_all(m_folder); }
+    // A fresh window and folder, for a test that runs the wizard more than once.
+    void Restart()
+    {
+        TearDown();
+        host = std::make_unique<CFakeMeasurementHost>();
+        SetUp();
+    }
 
     void Run(ReverbWizardKind kind)
     {
@@ -147,9 +154,7 @@ TEST_F(ReverbWizardTest, SineChecksPassOrFailAsTheirThresholdsSay)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        TearDown();
-        host = std::make_unique<CFakeMeasurementHost>();
-        SetUp();
+        Restart();
         host->readoutShort = {c.peakShort, c.thdn};
         host->readoutLong = {c.peakLong, c.thdn};
         host->sineMeanSquare = c.sineMeanSquare;
@@ -185,9 +190,7 @@ TEST_F(ReverbWizardTest, AGeneratorLeftSoundingIsNotMeasuredAsTheAmbientNoise)
          {ReverbWizardKind::Chirp, ReverbWizardKind::ImpulsiveSource, ReverbWizardKind::InterruptedNoise})
     {
         SCOPED_TRACE(static_cast<int>(kind));
-        TearDown();
-        host = std::make_unique<CFakeMeasurementHost>();
-        SetUp();
+        Restart();
         host->StartWithSineSounding();
         host->heardAfterWait = true;
         Run(kind);
@@ -371,9 +374,7 @@ TEST_F(ReverbWizardTest, RetryAnswersDecideWhetherTheWaitGoesOn)
     };
     for (const Case& c : cases)
     {
-        TearDown();
-        host = std::make_unique<CFakeMeasurementHost>();
-        SetUp();
+        Restart();
         host->triggerAfterPolls = c.triggerAfter;
         host->signalMeanSquare = c.signal;
         host->answers = c.answers;
@@ -568,6 +569,41 @@ TEST_F(ReverbWizardTest, BandsWithoutADecayReadAsDashesInTheSummaryAndDetails)
     EXPECT_NE(details.find("<TR>\n<TD> 4000.0 </TD>\n<TD> -- </TD>\n</TR>\n"), std::string::npos) << details;
     EXPECT_EQ(details.find("> 0 </TD>"), std::string::npos) << details;
     EXPECT_EQ(details.find("<TD> 0.0 </TD>"), std::string::npos) << details;
+}
+
+// A recording without any decay (the source never stopped, or nothing but noise was captured): the
+// evaluation gives no reverberation time over the range nor in any band. Each wizard reports the
+// measurement as failed, with its line in the log and a box, instead of a summary of "RT60=--".
+TEST_F(ReverbWizardTest, ARecordingWithoutAnyDecayIsAFailedMeasurement)
+{
+    for (const ReverbWizardKind kind :
+         {ReverbWizardKind::Chirp, ReverbWizardKind::ImpulsiveSource, ReverbWizardKind::InterruptedNoise})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Restart();
+        host->rooms[0].m_decayTime = -1.0;
+        host->rooms[0].m_thirdDecayTimes.fill(0.0f);
+        host->rooms[0].m_thirdDecayTimes[3] = -1.0f;
+        host->rooms[0].m_thirdDecayTimes[4] = std::nanf("");
+        host->rooms[0].m_octaveDecayTimes.fill(-1.0f);
+        Run(kind);
+        const std::string summary = Summary();
+        EXPECT_NE(summary.find(GetText(1000076)), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("RT60=--"), std::string::npos) << summary;
+        EXPECT_NE(Log().find(kNoDecayLine), std::string::npos) << Log();
+        ASSERT_FALSE(host->told.empty());
+        EXPECT_EQ(host->told.back(), kNoDecayBox);
+        EXPECT_EQ(host->restarts, 1);
+    }
+    // One band with a decay is a result: the run succeeds and the summary gives what it has.
+    Restart();
+    host->rooms[0].m_decayTime = -1.0;
+    host->rooms[0].m_thirdDecayTimes.fill(0.0f);
+    host->rooms[0].m_thirdDecayTimes[6] = 480.0f;
+    host->rooms[0].m_octaveDecayTimes.fill(0.0f);
+    Run(ReverbWizardKind::Chirp);
+    EXPECT_EQ(Summary().find(GetText(1000076)), std::string::npos) << Log();
+    EXPECT_NE(Summary().find("RT60=--"), std::string::npos);
 }
 
 TEST_F(ReverbWizardTest, AFailureAtTheFirstCheckStillLeavesTheFailureReport)
