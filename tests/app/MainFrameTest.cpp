@@ -800,7 +800,9 @@ TEST_F(MainFrameWithViewTest, TheMainMenuShowsTheCaptionsOfItsLanguage)
         const size_t window = bar.GetMenuCount() - 2;
         EXPECT_EQ(MenuLabel(bar, command_id::kWindowCascade), c.cascade) << MenuLabels(bar, window);
         if (c.tile)
+        {
             EXPECT_EQ(MenuLabel(bar, command_id::kWindowTileHorz), c.tile) << MenuLabels(bar, window);
+        }
         const int found = bar.FindMenu("Presets");
         ASSERT_NE(found, wxNOT_FOUND);
         const auto presets = static_cast<size_t>(found);

@@ -239,9 +239,13 @@ TEST_F(PlotToolsDesktopTest, TheMarkerListDrawsEachSymbolWholeInItsRow)
     {
         const Band& band = bands[flat.band];
         if (flat.top)
+        {
             EXPECT_GE(longestRun(band.first), band.Height() - 1) << flat.name << " has no top side:" << layout;
+        }
         if (flat.bottom)
+        {
             EXPECT_GE(longestRun(band.last), band.Height() - 1) << flat.name << " has no bottom side:" << layout;
+        }
     }
     m_desktop.Key("Escape");
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());

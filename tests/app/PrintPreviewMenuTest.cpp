@@ -117,8 +117,11 @@ TEST_F(PrintPreviewMenuTest, ThePreviewPageShowsThePlotWhereThePrintedPageHasIt)
         preview->SetZoom(c.zoom);
         const wxImage picture = CanvasPicture(*preview->GetCanvas());
         ASSERT_TRUE(picture.IsOk());
-        picture.SaveFile(wxString(std::string(TESSARIN_TEST_OUTPUT_DIR) + "/print-preview-" + name + ".png"),
-                         wxBITMAP_TYPE_PNG);
+        std::string file = TESSARIN_TEST_OUTPUT_DIR;
+        file += "/print-preview-";
+        file += name;
+        file += ".png";
+        picture.SaveFile(wxString(file), wxBITMAP_TYPE_PNG);
 
         // The paper is the white sheet on the canvas's grey; what is not white on it was drawn.
         Box paper;

@@ -784,7 +784,9 @@ TEST_F(SpeechIntelligibilityMenuTest, AToneStandsUnderItsOwnOctaveHeadingInEvery
         // -20 dB of full scale: a sine of amplitude 0.1.
         const std::string& level = levels.at(c.heading);
         if (!level.empty())
+        {
             EXPECT_NEAR(std::stod(level), -23.0, 1.0);
+        }
         if (c.box != 0)
             ClickBox(*stipa, c.box);
     }

@@ -100,7 +100,9 @@ TEST(ImpactReductionIndex, FollowsIso7172OnClosedFormCases)
             ComputeImpactReductionIndexFromDeltaL(c.deltaL, kImpactReferenceFloor);
         ASSERT_EQ(fromDeltaL.has_value(), c.expected.has_value());
         if (c.expected)
+        {
             EXPECT_DOUBLE_EQ(*fromDeltaL, *c.expected);
+        }
         EXPECT_EQ(FormatImpactReduction(fromDeltaL),
                   c.expected ? platform::FormatC("%.0fdB", *c.expected) : std::string("--"));
         // The sample's form agrees on every case with 16 bands.
@@ -110,7 +112,9 @@ TEST(ImpactReductionIndex, FollowsIso7172OnClosedFormCases)
                 ComputeImpactReductionIndex(SampleWithDeltaL(c.deltaL), kImpactReferenceFloor);
             ASSERT_EQ(fromSample.has_value(), fromDeltaL.has_value());
             if (fromSample)
+            {
                 EXPECT_NEAR(*fromSample, *fromDeltaL, 1e-12);
+            }
         }
     }
 }
@@ -320,7 +324,9 @@ TEST(ImpactBandLevels, ReadsSixteenThirdOctaveLevelsOfTheAnalyserOnlyWhenAllAreT
             EXPECT_LT(levels[13], levels[10] - 40.0);
         }
         if (c.found == 0)
+        {
             EXPECT_EQ(levels[0], -1.0);
+        }
     }
 }
 

@@ -172,7 +172,7 @@ public:
         HostSweepResults results;
         results.x = {-30.0, -20.0, -10.0, 0.0};
         for (const int type : types)
-            results.columns.push_back({type, "R" + std::to_string(type), {0.1, 0.01, 0.001, 0.01}});
+            results.columns.push_back({type, "R" + std::to_string(type), {0.1, 0.01, 0.001, 0.01}, {}});
         return results;
     }
     HostHarmonics Harmonics(int) override { return {{0.005, 0.0005, 0.00005, 0.000005, 0.0000005}, 0.5, 5}; }

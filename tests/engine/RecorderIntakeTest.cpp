@@ -158,7 +158,9 @@ TEST_F(RecorderIntakeTest, ContinuationThatCannotBeCreatedIsReportedAndTheFirstF
 {
     m_engine.m_dRecorderInterval = 0.01 * 60.0;
     // The continuation's name (base + index + time stamp) is longer than a file name may be.
-    const std::string path = Path(std::string(235, 'r') + ".wav");
+    std::string name(235, 'r');
+    name += ".wav";
+    const std::string path = Path(name);
     ASSERT_EQ(m_engine.StartRecording(path, std::array<int, 2>{1, 1}), CSoundIn::kRecorderStarted);
     Feed(kRate);
     // The writer thread meets the failure; once the recording has stopped it has written all.

@@ -1165,9 +1165,11 @@ TEST(SoundInTest, RowsOfAnotherFftSizeNeverPassForTheReopenedSize)
         const float* row = shown->Row(0);
         const float* peak = std::max_element(row, row + shown->rowLength);
         if (*peak > 1e-9f)
+        {
             EXPECT_NEAR((peak - row) * static_cast<double>(engine.m_nSampleRate) / shown->fftSize,
                         measuredPeak, engine.m_nSampleRate / 1024.0)
                 << "rows of FFT " << shown->fftSize << ", " << shown->rowLength << " values each";
+        }
     }
     EXPECT_TRUE(notes.Messages().empty());
 }

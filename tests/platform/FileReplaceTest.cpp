@@ -248,7 +248,9 @@ TEST_F(FileReplace, StaleTemporariesOfTheFileAreRemovedAndNothingElse)
     for (const std::string& name : kept)
     {
         if (name != "saved.wst.folder" && name != "saved.wst.linked")
+        {
             ASSERT_TRUE(testsupport::WriteBytes(folder / name, "someone else's"));
+        }
     }
     std::filesystem::create_directory(folder / "saved.wst.folder");
     std::filesystem::create_symlink(folder / "registry.a1B2c3", folder / "saved.wst.linked");

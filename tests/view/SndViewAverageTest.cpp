@@ -138,7 +138,9 @@ TEST_F(SndViewAverage, RowsOfAnEarlierFftSizeAreNotDrawnOnTheNewScale)
         double position = 0.0;
         // No curve reads 0 Hz; a curve reads the sine where it is.
         if (std::sscanf(peak.c_str(), "%lfHz", &position) == 1 && position != 0.0)
+        {
             EXPECT_NEAR(position, 1000.0, 50.0) << peak;
+        }
     }
 }
 

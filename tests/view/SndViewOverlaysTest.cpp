@@ -351,7 +351,9 @@ TEST_F(SndViewOverlays, PointsThatAreNotFiniteAreLeftOutOfALoadedOverlay)
             EXPECT_NEAR(data.m_pY.front(), std::pow(10.0, -6.0 / 20.0), 1e-6);
             EXPECT_NEAR(data.m_pY[static_cast<std::size_t>(data.m_nCount - 1)], 10.0, 0.3);
             if (resample == 0)
+            {
                 EXPECT_EQ(data.m_nCount, 2);
+            }
         }
 }
 

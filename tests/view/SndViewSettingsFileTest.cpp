@@ -556,7 +556,9 @@ TEST_F(SndViewSettingsFile, TheLevelHistoryIsReadAsSixtyFourBits)
 TEST_F(SndViewSettingsFile, ARefusedPathIsReportedAndNothingIsWritten)
 {
     CSndView& view = MakeView();
-    const std::string longPath = Path(std::string(1100, 'a') + ".ini");
+    std::string name(1100, 'a');
+    name += ".ini";
+    const std::string longPath = Path(name);
     EXPECT_FALSE(view.WriteSettingsFile(longPath));
     EXPECT_FALSE(view.ReadSettingsFile(longPath));
     EXPECT_EQ(m_frame.CountMessages("Failed to write " + longPath), 1);

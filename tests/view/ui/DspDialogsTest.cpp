@@ -350,9 +350,11 @@ TEST_F(DspDialogsTest, HumFilterWithoutALineIsRefused)
         EXPECT_EQ(!message.empty(), c.refused)
             << c.rate << " Hz, base " << c.base << ", maximum " << c.maximum;
         if (c.refused)
+        {
             EXPECT_NE(message.find(platform::FormatC("half the sample rate (%.0f Hz)", c.rate / 2)),
                       std::string::npos)
                 << message;
+        }
     }
 }
 
