@@ -138,9 +138,13 @@ void CGeneratorMatrix::SetChannelLevels(double level)
         if (r.m_calibrated == 0)
             continue;
         const double c = r.m_calibration_factor;
-        r.m_level_factor =
+        const double factor =
             (level / c / c) / (std::pow(10.0, (r.m_scale_db + r.m_pre_scale_db + m_global_level_db) * 0.05) *
                                r.m_scale * r.m_pre_scale * kLevelReference);
+        // A scale, pre-scale or calibration factor of 0 (read from a hand-edited calibration file)
+        // would give an infinite level: such a channel keeps the level it has.
+        if (std::isfinite(factor))
+            r.m_level_factor = factor;
         if (m_generators[0] != nullptr)
             m_generators[0]->SetLevel(kChannelLevel);
     }

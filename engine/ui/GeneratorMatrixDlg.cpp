@@ -27,6 +27,15 @@ constexpr int kWidth = 660;
 // ("inf", "nan", "1e999"), is refused with a message naming the row and the column, and the edit is
 // selected for the correction. Such a value read as 0 would set the scale to 0 dB or the channel to
 // the first without a word.
+// Tells why an entry is refused and selects it for the correction.
+void Refuse(wxTextCtrl* edit, const std::string& message)
+{
+    platform::ui::ShowMessageBox(message, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION,
+                                 wxGetTopLevelParent(edit));
+    edit->SetFocus();
+    edit->SelectAll();
+}
+
 bool ReadNumber(wxTextCtrl* edit, int row, const std::string& column, double& value)
 {
     double read = 0.0;
@@ -35,11 +44,8 @@ bool ReadNumber(wxTextCtrl* edit, int row, const std::string& column, double& va
         value = read;
         return true;
     }
-    platform::ui::ShowMessageBox(
-        platform::FormatC("Row %i, %s: please enter a number. The row is unchanged.", row + 1, column.c_str()),
-        platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, wxGetTopLevelParent(edit));
-    edit->SetFocus();
-    edit->SelectAll();
+    Refuse(edit, platform::FormatC("Row %i, %s: please enter a number. The row is unchanged.", row + 1,
+                                   column.c_str()));
     return false;
 }
 
@@ -157,6 +163,15 @@ bool CGeneratorMatrixDlg::ReadRows()
             !ReadNumber(row.scale, i, scaleColumn, c.m_scale_db) ||
             !ReadNumber(row.preScale, i, "Pre Scale", c.m_pre_scale))
             return false;
+        // The calibrated levels divide by the pre-scale: 0 would set an infinite level.
+        if (c.m_pre_scale == 0.0)
+        {
+            Refuse(row.preScale,
+                   platform::FormatC("Row %i, Pre Scale: please enter a factor other than 0 (the "
+                                     "calibrated levels divide by it). The row is unchanged.",
+                                     i + 1));
+            return false;
+        }
         c.m_active = row.active->GetValue() ? 1 : 0;
         c.m_test_generator = row.test->GetValue() ? 1 : 0;
         c.m_channel = static_cast<int>(

@@ -200,6 +200,37 @@ TEST(GeneratorMatrixLevels, CalibratedChannelLevelAndReaders)
     }
 }
 
+// A factor of 0 among a calibrated channel's scales would divide the level by 0: the channel keeps
+// its level factor instead of taking an infinite one, and the other channels take the new level.
+TEST(GeneratorMatrixLevels, AChannelWithAFactorOfZeroKeepsItsLevel)
+{
+    const struct
+    {
+        const char* field;
+        double CGenerator_channel_settings::*member;
+    } cases[] = {
+        {"pre-scale", &CGenerator_channel_settings::m_pre_scale},
+        {"scale", &CGenerator_channel_settings::m_scale},
+        {"calibration factor", &CGenerator_channel_settings::m_calibration_factor},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        CGeneratorMatrix matrix;
+        for (const int channel : {0, 1})
+        {
+            auto& r = matrix.m_settings.m_channel[static_cast<std::size_t>(channel)];
+            r.m_calibrated = 1;
+            r.m_calibration_factor = 1.0;
+            r.m_level_factor = 0.125;
+        }
+        matrix.m_settings.m_channel[1].*c.member = 0.0;
+        matrix.SetChannelLevels(1.0);
+        EXPECT_EQ(matrix.m_settings.m_channel[1].m_level_factor, 0.125);
+        EXPECT_NEAR(matrix.m_settings.m_channel[0].m_level_factor, 2.0 * std::sqrt(2.0), 1e-6);
+    }
+}
+
 TEST(GeneratorMatrixSerialize, SixValuesLittleEndian)
 {
     CGeneratorMatrix matrix;

@@ -261,9 +261,10 @@ TEST_F(GeneratorLevelTest, MatrixDialogEditsItsCopy)
     testsupport::SavePicture(dialog, "generator-matrix.png");
 }
 
-// An entry that is not a number, or no finite one, is refused with a message that names its row and
-// column: OK keeps the dialog open and a preset does nothing, every row as it was. Before, such an
-// entry read as 0: a scale of 0 dB, a pre-scale of 0, the first channel.
+// An entry that is not a number, or no finite one, and a pre-scale of 0, are refused with a message
+// that names the row and the column: OK keeps the dialog open and a preset does nothing, every row as
+// it was. Before, such an entry read as 0: a scale of 0 dB, a pre-scale of 0 (an infinite calibrated
+// level), the first channel.
 TEST_F(GeneratorLevelTest, MatrixDialogRefusesAnEntryThatIsNoNumber)
 {
     enum Column
@@ -286,6 +287,9 @@ TEST_F(GeneratorLevelTest, MatrixDialogRefusesAnEntryThatIsNoNumber)
         {2, Scale, "-6 dB", "Row 3, scale: please enter a number. The row is unchanged."},
         {2, Scale, "1e999", "Row 3, scale: please enter a number. The row is unchanged."},
         {2, PreScale, "nan", "Row 3, Pre Scale: please enter a number. The row is unchanged."},
+        {1, PreScale, "0",
+         "Row 2, Pre Scale: please enter a factor other than 0 (the calibrated levels divide by it). "
+         "The row is unchanged."},
     };
     for (const auto& c : cases)
     {
