@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -118,18 +119,37 @@ bool CAsioJackDriver::Init(void* /*systemHandle*/)
     jack_on_info_shutdown(
         m_client, [](jack_status_t, const char* reason, void* self) { OnShutdown(reason, self); }, this);
     m_serverGone.store(false);
+    m_serverSilent = false;
     return true;
 }
 
 void CAsioJackDriver::OnShutdown(const char* reason, void* self)
 {
-    auto& driver = *static_cast<CAsioJackDriver*>(self);
     platform::DebugOutput("JACK: the server shut the client down: %s\n", reason ? reason : "");
-    if (driver.m_serverGone.exchange(true))
+    static_cast<CAsioJackDriver*>(self)->TellServerGone(kServerGoneMessage);
+}
+
+void CAsioJackDriver::TellServerGone(const char* reason)
+{
+    if (m_serverGone.exchange(true))
         return;
-    if (driver.m_callbacks.asioMessage)
-        driver.m_callbacks.asioMessage(asio::message::kResetRequest, 0, const_cast<char*>(kServerGoneMessage),
-                                       nullptr);
+    if (m_callbacks.asioMessage)
+        m_callbacks.asioMessage(asio::message::kResetRequest, 0, const_cast<char*>(reason), nullptr);
+}
+
+bool CAsioJackDriver::AnsweredInTime(std::function<int(jack_client_t*)> request)
+{
+    // The thread owns what it needs: a request the server never answers outlives this object.
+    std::packaged_task<int()> task([client = m_client, request = std::move(request)]
+                                   { return request(client); });
+    std::future<int> answer = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (answer.wait_for(kServerAnswerLimit) == std::future_status::ready)
+        return true;
+    platform::DebugOutput("JACK: the server does not answer\n");
+    m_serverSilent = true;
+    TellServerGone(kServerSilentMessage);
+    return false;
 }
 
 void CAsioJackDriver::OnPortConnect(std::uint32_t a, std::uint32_t b, int connected, void* self)
@@ -182,7 +202,9 @@ void CAsioJackDriver::Close()
         return;
     Stop();
     DisposeBuffers();
-    jack_client_close(m_client);
+    // A client whose server does not answer is left to it: closing it would wait for ever.
+    if (!m_serverSilent)
+        AnsweredInTime(&jack_client_close);
     m_client = nullptr;
 }
 
@@ -265,7 +287,7 @@ int CAsioJackDriver::Stop()
     if (m_active && !m_serverGone.load())
     {
         RememberWiring();
-        jack_deactivate(m_client);
+        AnsweredInTime(&jack_deactivate);
     }
     m_active = false;
     // An inactive client has no connections and hears of none.
@@ -407,7 +429,8 @@ int CAsioJackDriver::DisposeBuffers()
         Stop();
     for (Buffer& buffer : m_buffers)
         if (buffer.port && !m_serverGone.load())
-            jack_port_unregister(m_client, buffer.port);
+            AnsweredInTime([port = buffer.port](jack_client_t* client)
+                           { return jack_port_unregister(client, port); });
     m_buffers.clear();
     m_callbacks = {};
     return asio::kOk;

@@ -18,6 +18,12 @@
 // update the wiring under m_wiringLock, which the process callback never takes. A server that goes
 // away is told to the host once, as a reset request through its message callback (on JACK's thread);
 // the host then stops and closes.
+//
+// A server that is there but does not answer (stopped, hung) would hold a control request for
+// ever, and with it the program's Stop and its end. Requests that stop or close the client are
+// therefore waited for kServerAnswerLimit at most; a server that lets one go unanswered is
+// treated as gone (told to the host as a reset request with kServerSilentMessage), and its client
+// is left alone from then on, never closed.
 #pragma once
 
 #include "platform/asio/AsioDriver.h"
@@ -25,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,9 +47,12 @@ public:
     static constexpr const char* kName = "JACK";
     static constexpr const char* kNoServerMessage = "no JACK server is running";
     static constexpr const char* kServerGoneMessage = "the JACK server has gone away";
+    static constexpr const char* kServerSilentMessage = "the JACK server does not answer";
     static constexpr int kMinPorts = 2;
     // How long Stop lets the noted wiring and the server's graph come to agree.
     static constexpr std::chrono::milliseconds kWiringAgreement{1000};
+    // How long a request that stops or closes the client waits for the server's answer.
+    static constexpr std::chrono::milliseconds kServerAnswerLimit{3000};
 
     CAsioJackDriver();
     ~CAsioJackDriver() override;
@@ -101,6 +111,14 @@ private:
     void NotePeer(const std::string& port, const std::string& peer, bool connected);
     // The peers of one of the ports, as noted so far.
     std::vector<std::string> PeersOf(const std::string& port);
+    // Sends a request to the server that the server must answer (the client is its argument) and
+    // waits for the answer at most kServerAnswerLimit. False when it did not come: the server
+    // counts as gone and the host hears so once, and the request is left to finish (or not) on a
+    // thread of its own.
+    bool AnsweredInTime(std::function<int(_jack_client*)> request);
+    // The server went away or stopped answering: the host hears a reset request with the reason,
+    // once.
+    void TellServerGone(const char* reason);
     void Close();
 
     _jack_client* m_client = nullptr;
@@ -113,6 +131,8 @@ private:
     int m_half = 0;  // process thread only
     bool m_active = false;
     std::atomic<bool> m_serverGone{false};
+    // The server let a request go unanswered: the client is left as it is, never closed.
+    bool m_serverSilent = false;
     std::atomic<std::int64_t> m_position{0};
     std::atomic<std::int64_t> m_timeNs{0};
     // The ports' connections by short port name ("in_1"): those the driver makes and those the

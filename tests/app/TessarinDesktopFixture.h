@@ -184,6 +184,22 @@ protected:
         m_desktop.Key("Return");
         return m_desktop.WaitWindowGone(dialog->title);
     }
+    // The main window's status bar's first pane (the input the program measures from).
+    std::string InputPane()
+    {
+        std::optional<DesktopControl> first;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.type == "wx:StatusPane" && control.window.rfind("Halvek - ", 0) == 0 &&
+                (!first || control.x < first->x))
+                first = control;
+        return first ? first->name : std::string();
+    }
+    // Waits until the status bar's first pane reads `input`.
+    bool WaitInputPane(const std::string& input)
+    {
+        using namespace std::chrono_literals;
+        return DesktopSession::WaitUntil([&] { return InputPane() == input; }, 20s);
+    }
     // Whether a shown control's name (a box's text, a label) holds the text now.
     bool Shows(const std::string& part)
     {

@@ -27,20 +27,6 @@ class WizardStartDesktopTest : public testsupport::TessarinDesktopFixture
 protected:
     std::filesystem::path DataFolder() const { return m_home.Root() / "home" / "Documents" / "Messungen"; }
 
-    // The status bar's first pane (the input), waiting until it reads `input`.
-    bool WaitInputPane(const std::string& input)
-    {
-        return DesktopSession::WaitUntil([&] { return InputPane() == input; }, 20s);
-    }
-    std::string InputPane()
-    {
-        std::optional<DesktopControl> first;
-        for (const DesktopControl& control : m_desktop.Controls())
-            if (control.type == "wx:StatusPane" && control.window.rfind(kMainTitle, 0) == 0 &&
-                (!first || control.x < first->x))
-                first = control;
-        return first ? first->name : std::string();
-    }
     // The message box that tells `part`: clicks its OK; false when none shows.
     bool AcknowledgeMessage(const std::string& part)
     {

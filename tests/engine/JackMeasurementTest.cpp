@@ -30,6 +30,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -278,32 +279,49 @@ private:
     std::vector<std::string> m_messages;
 };
 
-TEST(JackServerLoss, AServerThatDiesWhileMeasuringIsToldOnceAndTheInputStops)
+bool WaitFor(const std::function<bool()>& done, double seconds)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// The engine measuring from a server of the test's own through the ASIO plug-in, its
+// notifications recorded.
+class JackServerLoss : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!server.Start(kRate, 256))
+            GTEST_SKIP() << server.Error();
+        engine.SetNotifications(&notes);
+        engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
+        engine.m_nInputMode = CSoundIn::kInputAsio;
+        engine.SetAnalyzerMode(2);
+        ASSERT_TRUE(engine.SendExcitationToGeneratorProgram());
+        ASSERT_EQ(engine.OpenInput(), 0);
+        engine.RestartInput();
+        ASSERT_TRUE(WaitFor([&] { return engine.m_nAnalysisCounter.load() >= 2; }, 10.0)) << "it measures";
+    }
+    void TearDown() override
+    {
+        server.Kill();
+        engine.StopInput();
+        engine.SetNotifications(nullptr);
+    }
+
     testsupport::TempHome home;
     JackServer server;
-    if (!server.Start(kRate, 256))
-        GTEST_SKIP() << server.Error();
     LossRecorder notes;
     CSoundIn engine;
-    engine.SetNotifications(&notes);
-    engine.SetInputDevice(CSoundIn::kInputAsio, std::make_unique<CAsioPluginInput>(engine));
-    engine.m_nInputMode = CSoundIn::kInputAsio;
-    engine.SetAnalyzerMode(2);
-    ASSERT_TRUE(engine.SendExcitationToGeneratorProgram());
-    ASSERT_EQ(engine.OpenInput(), 0);
-    engine.RestartInput();
-    const auto waitFor = [](const std::function<bool()>& done, double seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return done();
-    };
-    ASSERT_TRUE(waitFor([&] { return engine.m_nAnalysisCounter.load() >= 2; }, 10.0)) << "it measures";
+};
 
+TEST_F(JackServerLoss, AServerThatDiesWhileMeasuringIsToldOnceAndTheInputStops)
+{
     server.Kill();
-    ASSERT_TRUE(waitFor([&] { return notes.lost.load() >= 1; }, 10.0)) << "the loss is told";
+    ASSERT_TRUE(WaitFor([&] { return notes.lost.load() >= 1; }, 10.0)) << "the loss is told";
     // The application's control thread stops the input; nothing waits for the dead server.
     auto stopping = std::async(std::launch::async, [&] { engine.StopLostInput(); });
     ASSERT_EQ(stopping.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -321,8 +339,26 @@ TEST(JackServerLoss, AServerThatDiesWhileMeasuringIsToldOnceAndTheInputStops)
     const std::vector<std::string> messages = notes.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].find("no JACK server is running"), std::string::npos) << messages[1];
-    engine.StopInput();
-    engine.SetNotifications(nullptr);
+}
+
+// A server that is there but stops answering (stopped as by SIGSTOP, or hung): Stop does not wait
+// for it for ever (the program could not end), the user hears that the server does not answer,
+// and the engine is stopped.
+TEST_F(JackServerLoss, AServerThatStopsAnsweringHoldsUpNeitherStopNorTheEnd)
+{
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    auto stopping = std::async(std::launch::async, [&] { engine.StopInput(); });
+    const bool stopped = stopping.wait_for(std::chrono::seconds(15)) == std::future_status::ready;
+    // A stop that still waits is let go by the server's end, so that the test can end too.
+    if (!stopped)
+        server.Kill();
+    stopping.wait();
+    ASSERT_TRUE(stopped) << "Stop waits for a server that does not answer";
+    EXPECT_EQ(engine.GetState(), CSoundIn::kStateStopped);
+    ASSERT_TRUE(WaitFor([&] { return notes.lost.load() >= 1; }, 10.0)) << "the silence is told";
+    engine.StopLostInput();
+    EXPECT_EQ(notes.Messages(),
+              std::vector<std::string>{"The ASIO input has stopped: the JACK server does not answer."});
 }
 
 }  // namespace
