@@ -26,6 +26,7 @@ namespace
 
 constexpr const char* kCaption = "Trittschallmessung";
 constexpr const char* kEmptySample = "Leer";
+constexpr const char* kLoadFirst = "Laden Sie zunächst eine Materialprobe";
 constexpr const char* kStartFirst = "Starten Sie zunächst eine Messung";
 constexpr int kDisplayWidth = 150;
 constexpr int kDisplayHeight = 50;
@@ -337,11 +338,7 @@ void CImpactSoundDlg::UpdateValues()
         m_displayStates[1].strValueText =
             platform::FormatC("%.0fs", engine->m_dRecorderInterval - engine->RecordedSeconds());
         std::array<double, kImpactBands> levels{};
-        for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
-            levels[i] = m_sample.m_bands[i].m_dLevel;
-        int found = 0;
-        if (const CBandAnalyzer* analyzer = engine->GetBandAnalyzer(0))
-            found = ReadImpactBandLevels(*analyzer, m_logger ? m_logger() : nullptr, levels);
+        const int found = ReadBandLevels(levels);
         for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
             m_sample.m_bands[i].m_dLevel = levels[i];
         m_deltaLw =
@@ -369,6 +366,15 @@ void CImpactSoundDlg::UpdateValues()
         text->SetLabel(Wx(status));
     for (CMeterDlg* display : m_pDisplays)
         display->Refresh();
+}
+
+int CImpactSoundDlg::ReadBandLevels(std::array<double, kImpactBands>& levels) const
+{
+    for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
+        levels[i] = m_sample.m_bands[i].m_dLevel;
+    CSoundIn* const engine = m_engine ? m_engine() : nullptr;
+    const CBandAnalyzer* analyzer = engine ? engine->GetBandAnalyzer(0) : nullptr;
+    return analyzer ? ReadImpactBandLevels(*analyzer, m_logger ? m_logger() : nullptr, levels) : 0;
 }
 
 bool CImpactSoundDlg::ReadFields()
@@ -419,8 +425,28 @@ void CImpactSoundDlg::OnMaterial(wxCommandEvent& event)
 
 void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
 {
-    if (m_nLoaded < 0 || !ReadFields())
+    if (m_nLoaded < 0)
+    {
+        ShowMessage(kLoadFirst);
         return;
+    }
+    if (!ReadFields())
+        return;
+    // The reference levels are the ones measured now, every band of them: levels the analysis does
+    // not give (octave bands, a band range that leaves some out, no input) would be those of an
+    // earlier measurement or the file's, and every later ΔLw would be corrected with them.
+    std::array<double, kImpactBands> levels{};
+    const int found = ReadBandLevels(levels);
+    if (found != kImpactBands)
+    {
+        ShowMessage(
+            platform::FormatC("Die Analyse liefert %i der %i Terzpegel von 100 Hz bis 3150 Hz. "
+                              "Die Kalibrierung bleibt unverändert.",
+                              found, kImpactBands));
+        return;
+    }
+    for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
+        m_sample.m_bands[i].m_dLevel = levels[i];
     m_sample.m_dTemperature = m_sample.m_dTemperatureRef = m_dTemperature;
     m_sample.m_dHumidity = m_sample.m_dHumidityRef = m_dHumidity;
     m_sample.m_timeMeasurement = m_sample.m_timeReference = std::time(nullptr);
@@ -434,7 +460,7 @@ void CImpactSoundDlg::OnStart(wxCommandEvent&)
     CSoundIn* const engine = m_engine ? m_engine() : nullptr;
     if (m_nLoaded < 0)
     {
-        ShowMessage("Laden Sie zunächst eine Materialprobe");
+        ShowMessage(kLoadFirst);
         return;
     }
     // A recording of the previous measurement that was not saved ends here.
@@ -463,12 +489,25 @@ bool CImpactSoundDlg::SaveMeasurement()
 {
     CSoundIn* const engine = m_engine ? m_engine() : nullptr;
     if (m_nLoaded < 0)
+    {
+        ShowMessage(kLoadFirst);
         return false;
+    }
     // A measurement and its file names begin with a Start; before it there is nothing to save, and
     // the user is told so rather than left with a button that seems to do nothing.
     if (m_strTimeStamp.empty())
     {
         ShowMessage(kStartFirst);
+        return false;
+    }
+    // The files go into the folder of the sample the Start measured, under its time stamp: another
+    // sample's record would be filed there as that measurement (and replace one saved before).
+    if (m_nLoaded != m_nMeasuredSample)
+    {
+        ShowMessage(
+            platform::FormatC("Die Messung wurde mit Probe #%i gestartet.\nStarten Sie für Probe #%i "
+                              "eine neue Messung.",
+                              m_nMeasuredSample, m_nLoaded));
         return false;
     }
     if (!ReadFields())

@@ -123,10 +123,14 @@ private:
 
     // Timer 1: the time left, the band levels and ΔLw.
     void UpdateValues();
+    // The sixteen band levels of channel 0 as the analysis gives them now, starting from the
+    // sample's; the count found (kImpactBands when every band is there).
+    int ReadBandLevels(std::array<double, kImpactBands>& levels) const;
     // Reads the three fields; false (and a message) when one is not valid.
     bool ReadFields();
     void ShowFields();
-    // Writes the measurement's record and moves its recording; false when nothing was saved.
+    // Writes the measurement's record and moves its recording; false when nothing was saved (the
+    // user is told why).
     bool SaveMeasurement();
     bool StartTimer(int id, int milliseconds, bool once);
     void PlaceDisplays();

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -62,13 +65,23 @@ protected:
         m_desktop.Key("ctrl+a");
         m_desktop.Type(number);
     }
+    // Writes the samples 0, 1, ... with these names.
+    void WriteSamples(std::initializer_list<const char*> names)
+    {
+        std::filesystem::create_directories(Folder());
+        int n = 0;
+        for (const char* name : names)
+        {
+            CMaterialSample sample;
+            sample.m_strName = name;
+            ASSERT_TRUE(
+                sample.SaveToIni((Folder() / ("Material_" + std::to_string(n++) + ".cfg")).string(), ""));
+        }
+    }
     // Writes sample 0 ("Kork") and loads it by its button.
     void LoadKork()
     {
-        CMaterialSample kork;
-        kork.m_strName = "Kork";
-        std::filesystem::create_directories(Folder());
-        ASSERT_TRUE(kork.SaveToIni(SampleFile().string(), ""));
+        ASSERT_NO_FATAL_FAILURE(WriteSamples({"Kork"}));
         ASSERT_TRUE(Launch());
         ASSERT_NO_FATAL_FAILURE(OpenPanel());
         ASSERT_TRUE(m_desktop.ClickControl("Kork", kPanel));
@@ -76,6 +89,44 @@ protected:
         ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#0 ")) << "sample 0 is not loaded";
     }
     std::filesystem::path SampleFile() const { return Folder() / "Material_0.cfg"; }
+    // A wave file's header and half a second of the recorded channel (16 bits at 44.1 kHz).
+    static constexpr std::uintmax_t kHalfSecond = 44 + 44100;
+    // Waits until the recording of a Start holds half a second.
+    void WaitRecorded()
+    {
+        const std::filesystem::path recording = Folder().parent_path() / "Temp" / "Trittschall_temp.wav";
+        ASSERT_TRUE(testsupport::DesktopSession::WaitUntil(
+            [&]
+            {
+                std::error_code error;
+                const std::uintmax_t size = std::filesystem::file_size(recording, error);
+                return !error && size > kHalfSecond;
+            }))
+            << recording << " does not grow";
+    }
+    // The files of a measurement folder of the impact-sound folder, by name.
+    std::vector<std::string> FilesIn(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder() / folder, error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The value of the key in the section of an INI file's text; nothing when it is not there.
+    static std::optional<double> IniValue(const std::string& text, const std::string& section,
+                                          const std::string& key)
+    {
+        const std::size_t start = text.find("[" + section + "]\n");
+        if (start == std::string::npos)
+            return std::nullopt;
+        const std::size_t end = text.find("\n[", start + 1);
+        const std::size_t at = text.find("\n" + key + "=", start);
+        if (at == std::string::npos || (end != std::string::npos && at > end))
+            return std::nullopt;
+        return std::strtod(text.c_str() + at + key.size() + 2, nullptr);
+    }
     // Types the text into the edit beside the label of the window.
     void TypeBeside(const std::string& label, const std::string& window, const std::string& text)
     {
@@ -243,6 +294,127 @@ TEST_F(ImpactSoundDesktopTest, EditAfterASampleButtonEditsThatButtonsSample)
     EXPECT_FALSE(std::filesystem::exists(Folder() / "Material_0.cfg")) << "another sample was written";
     EXPECT_TRUE(testsupport::WaitText(m_desktop, "Probe:#2 unbekannt Kork neu"));
     EXPECT_TRUE(m_desktop.WaitControl("Kork neu", kPanel)) << "button C keeps its old name";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// With no sample loaded, Kalibrieren, Save and Bericht each ask for a sample to be loaded first and
+// write nothing; all three did nothing at all, and only the status line hinted why.
+TEST_F(ImpactSoundDesktopTest, CommandsWithoutASampleAskForOne)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Keine Referenzdatei geladen."));
+    for (const char* button : {"Kalibrieren", "Save", "Bericht"})
+    {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
+        ASSERT_NO_FATAL_FAILURE(ExpectMessage("Laden Sie zunächst eine Materialprobe"));
+    }
+    for (int n = 0; n < 6; ++n)
+    {
+        EXPECT_TRUE(FilesIn(std::to_string(n)).empty()) << "a measurement file was written for sample " << n;
+        EXPECT_FALSE(std::filesystem::exists(Folder() / ("Material_" + std::to_string(n) + ".cfg")));
+    }
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// Kalibrieren while the analysis gives octave bands (Plug-Ins > RTA > Octave RTA) says that the
+// third-octave levels are missing and leaves the sample's calibration as it was; it stored the
+// levels of the earlier third-octave run as the reference, and every later ΔLw was corrected with
+// them. Back on third-octave bands, Kalibrieren takes the sine's levels: -23 dB at 1 kHz, the other
+// bands far below.
+TEST_F(ImpactSoundDesktopTest, CalibrationWithoutTheThirdOctaveLevelsIsRefusedAndKeepsTheOldOne)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadKork());
+    const std::string before = testsupport::ReadBytes(SampleFile());
+    // The command sets the analysis up anew before the program takes the next click.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Octave RTA"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.ClickControl("Kalibrieren", kPanel));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectMessage("Die Analyse liefert 0 der 16 Terzpegel von 100 Hz bis 3150 Hz. "
+                      "Die Kalibrierung bleibt unverändert."));
+    EXPECT_EQ(testsupport::ReadBytes(SampleFile()), before) << "the calibration changed";
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "1\u22153 octave RTA"}, kMainTitle));
+    // The levels settle on the sine after the switch: Kalibrieren is clicked until they have, as a
+    // person clicks again once the display has settled.
+    std::string calibrated;
+    EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
+        [&]
+        {
+            if (!m_desktop.ClickControl("Kalibrieren", kPanel))
+                return false;
+            m_desktop.Settle(500ms);
+            calibrated = testsupport::ReadBytes(SampleFile());
+            const std::optional<double> level = IniValue(calibrated, ".Band_10", "RMS Ref");
+            return level && std::abs(*level + 23.0) < 0.5;
+        },
+        30s))
+        << calibrated;
+    EXPECT_FALSE(Shows("Die Kalibrierung bleibt unverändert."));
+    for (int band = 0; band < kImpactBands; ++band)
+    {
+        const std::string section = ".Band_" + std::to_string(band);
+        const std::optional<double> level = IniValue(calibrated, section, "RMS Ref");
+        ASSERT_TRUE(level) << section;
+        // The other bands see the sine on their filters' skirts: the neighbours of the 1 kHz band
+        // 20 dB below it, the rest 30 dB.
+        if (band != 10)
+        {
+            EXPECT_LT(*level, band == 9 || band == 11 ? -43.0 : -53.0) << section;
+        }
+        EXPECT_EQ(IniValue(calibrated, section, "RMS"), level) << section;
+    }
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// A Start with Kork (sample 0), then Filz (sample 1) by its button: Save and Bericht say that the
+// measurement was started with sample 0 and ask for a new Start, and write nothing; Filz's record was
+// filed in sample 0's folder as Kork's measurement. Kork again: Save files the record and the sound
+// under the Start. Filz with a Start of its own saves into sample 1's folder.
+TEST_F(ImpactSoundDesktopTest, SaveAfterSwitchingTheSampleAsksForANewStart)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteSamples({"Kork", "Filz"}));
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(OpenPanel());
+    ASSERT_TRUE(m_desktop.ClickControl("Kork", kPanel));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#0 ")) << "sample 0 is not loaded";
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kPanel));
+    ASSERT_NO_FATAL_FAILURE(WaitRecorded());
+
+    ASSERT_TRUE(m_desktop.ClickControl("Filz", kPanel));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#1 ")) << "sample 1 is not loaded";
+    for (const char* button : {"Save", "Bericht"})
+    {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
+        ASSERT_NO_FATAL_FAILURE(ExpectMessage("Die Messung wurde mit Probe #0 gestartet."));
+        EXPECT_TRUE(FilesIn("0").empty()) << FilesIn("0").front();
+        EXPECT_TRUE(FilesIn("1").empty()) << FilesIn("1").front();
+    }
+
+    ASSERT_TRUE(m_desktop.ClickControl("Kork", kPanel));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#0 ")) << "sample 0 is not loaded";
+    ASSERT_TRUE(m_desktop.ClickControl("Save", kPanel));
+    ASSERT_TRUE(testsupport::DesktopSession::WaitUntil([&] { return FilesIn("0").size() == 2; }));
+    const std::vector<std::string> saved = FilesIn("0");
+    const std::string stamp = std::filesystem::path(saved[0]).stem().string();
+    EXPECT_EQ(saved, (std::vector<std::string>{stamp + ".trt", stamp + ".wav"}));
+    EXPECT_NE(testsupport::ReadBytes(Folder() / "0" / (stamp + ".trt")).find("\nName=Kork\n"),
+              std::string::npos);
+    // The recording went on until the Save.
+    EXPECT_GT(std::filesystem::file_size(Folder() / "0" / (stamp + ".wav")), kHalfSecond);
+
+    ASSERT_TRUE(m_desktop.ClickControl("Filz", kPanel));
+    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Probe:#1 ")) << "sample 1 is not loaded";
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kPanel));
+    ASSERT_NO_FATAL_FAILURE(WaitRecorded());
+    ASSERT_TRUE(m_desktop.ClickControl("Save", kPanel));
+    ASSERT_TRUE(testsupport::DesktopSession::WaitUntil([&] { return FilesIn("1").size() == 2; }));
+    const std::string filz = testsupport::ReadBytes(Folder() / "1" / FilesIn("1")[0]);
+    EXPECT_NE(filz.find("\nName=Filz\n"), std::string::npos) << filz;
+    EXPECT_EQ(FilesIn("0"), saved) << "sample 0's measurement changed";
+    EXPECT_FALSE(Shows("Die Messung wurde mit Probe"));
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

@@ -209,14 +209,18 @@ TEST_F(ImpactSoundPanelTest, SamplesButtonsAndTheMessagesOfMissingSamples)
     EXPECT_EQ(Button(0), "Leer");
     EXPECT_EQ(Button(1), "Kork");
 
-    // Without a sample: Start says so; Calibrate, Save and Report do nothing; Save as says so.
-    for (int id : {CImpactSoundDlg::kIdCalibrate, CImpactSoundDlg::kIdSave, CImpactSoundDlg::kIdReport})
+    // Without a sample: Calibrate, Save, Report and Start ask for one, Save as says that none is
+    // loaded; nothing is written.
+    for (int id : {CImpactSoundDlg::kIdCalibrate, CImpactSoundDlg::kIdSave, CImpactSoundDlg::kIdReport,
+                   CImpactSoundDlg::kIdStart, CImpactSoundDlg::kIdSaveAs})
         Click(id);
-    EXPECT_TRUE(m_messages.empty());
-    Click(CImpactSoundDlg::kIdStart);
-    Click(CImpactSoundDlg::kIdSaveAs);
-    EXPECT_EQ(m_messages, (std::vector<std::string>{"Laden Sie zunächst eine Materialprobe",
-                                                    "Es ist keine Probe geladen."}));
+    EXPECT_EQ(m_messages,
+              (std::vector<std::string>{
+                  "Laden Sie zunächst eine Materialprobe", "Laden Sie zunächst eine Materialprobe",
+                  "Laden Sie zunächst eine Materialprobe", "Laden Sie zunächst eine Materialprobe",
+                  "Es ist keine Probe geladen."}));
+    for (int n = 0; n < 6; ++n)
+        EXPECT_TRUE(fs::is_empty(Folder() / std::to_string(n))) << n;
     m_panel->OnTimerFired(CImpactSoundDlg::kTimerValues);
     EXPECT_EQ(m_panel->GetControlText(CImpactSoundDlg::kIdStatus), "Keine Referenzdatei geladen.");
     EXPECT_EQ(m_panel->GetDisplayState(0).strValueText, "--");
