@@ -56,6 +56,7 @@ struct OverlayDataBlock;
 class CFileAnalysisJob;
 class CFileAnalysis;
 class CLevelLoggerPort;
+class CFloatMatrix;
 class CJobMessageTarget;
 class CStatisticsJob;
 
@@ -450,6 +451,11 @@ public:
     bool IsTimeAxis() const;
     bool IsSweepResultMode() const;
     void ClearImpulsePlotFlags();
+    // The level course the logger time display shows: the time series of the first input
+    // channel's logger as its commands last filled it (null without a logger). The logger is
+    // reached through the engine, not through the band analyser that feeds it: a run loaded
+    // before the input was ever opened has no analyser to be reached through.
+    const CFloatMatrix* GetLoggerCourse() const;
     // --- the impulse response (SndViewImpulse.cpp) ----------------------------------------------
     static constexpr const char* kTakeImpulseMessage =
         "Please set the analyzer to impulse response measurement.";

@@ -4,11 +4,9 @@
 
 #include "common/NumberTexts.h"
 #include "display/settings/ViewSettings.h"
-#include "dsp/BandAnalyzer.h"
 #include "dsp/FftWindow.h"
 #include "dsp/FloatMatrix.h"
 #include "dsp/FrequencyWeighting.h"
-#include "dsp/LevelLoggerReader.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -250,9 +248,7 @@ int CSndView::SetupAxes()
         case viewmode::kLoggerLevels:
         {
             // The logger's course brings its own times: the axis spans them from 0.
-            const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
-            const CFloatMatrix* series =
-                first && first->GetLoggerReader() ? first->GetLoggerReader()->GetOwnTimeSeries() : nullptr;
+            const CFloatMatrix* series = GetLoggerCourse();
             const int points = series && series->GetRows() > 0 ? series->GetColumns() : 0;
             plot.m_dBinWidth = 0.0;
             full.m_dXMin = 0.0;

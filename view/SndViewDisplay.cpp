@@ -398,9 +398,7 @@ void CSndView::SetupCurves()
         // The level course of the first channel's logger, as its logger commands filled it.
         plot.m_pData = nullptr;
         plot.m_arrChannelData.fill(nullptr);
-        const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
-        const CFloatMatrix* series =
-            first && first->GetLoggerReader() ? first->GetLoggerReader()->GetOwnTimeSeries() : nullptr;
+        const CFloatMatrix* series = GetLoggerCourse();
         const int points = series && series->GetRows() > 0 ? series->GetColumns() : 0;
         plot.m_pData = points > 0 ? series->GetRow(0) : nullptr;
         plot.m_pXTable = points > 0 ? series->m_x.data() : nullptr;

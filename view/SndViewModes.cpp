@@ -3,8 +3,7 @@
 #include "view/SndView.h"
 
 #include "display/settings/ViewSettings.h"
-#include "dsp/BandAnalyzer.h"
-#include "dsp/LevelLoggerReader.h"
+#include "dsp/LevelLoggerControl.h"
 #include "engine/SoundIn.h"
 #include "view/DefaultAxisRecords.h"
 #include "view/ViewDocument.h"
@@ -133,8 +132,7 @@ void CSndView::SetViewMode(int code)
         {
             // The course of the slot's logger selection, filled anew from the run.
             settings.m_bLoggerResults = 1;
-            const CBandAnalyzer* first = m_engine.GetBandAnalyzer(0);
-            if (CLevelLoggerReader* logger = first ? first->GetLoggerReader() : nullptr)
+            if (CLevelLoggerReader* logger = m_engine.GetLevelLogger(0))
                 logger->FillOwnTimeSeries(settings.m_nLoggerResultType, settings.m_nLoggerWeighting,
                                           logger->FindNearestBand(settings.m_dLoggerCentreFrequency));
             // A course filled anew is shown whole.
@@ -154,6 +152,12 @@ void CSndView::SetViewMode(int code)
         default:
             break;
     }
+}
+
+const CFloatMatrix* CSndView::GetLoggerCourse() const
+{
+    const CLevelLoggerReader* logger = m_engine.GetLevelLogger(0);
+    return logger ? logger->GetOwnTimeSeries() : nullptr;
 }
 
 bool CSndView::IsSweepResultMode() const

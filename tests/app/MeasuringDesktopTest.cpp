@@ -605,14 +605,7 @@ TEST_F(MeasuringDesktopTest, TheExportedFrequencyResponseOfAWireReadsZeroDecibel
     {
         std::vector<std::vector<std::string>> rows;
         const std::filesystem::path path = m_home.File(name);
-        EXPECT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
-        EXPECT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
-        m_desktop.Settle(500ms);
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(path.string());
-        EXPECT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
-        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(path); }));
-        m_desktop.Settle(500ms);
+        EXPECT_TRUE(ExportData(path));
         std::istringstream text(testsupport::ReadBytes(path));
         for (std::string line; std::getline(text, line);)
         {

@@ -34,15 +34,7 @@ protected:
     // File > Export data into `file`; the levels of the row below the band centres.
     ExportedRow ExportBandLevels(const std::filesystem::path& file)
     {
-        EXPECT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
-        EXPECT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
-        m_desktop.Settle(500ms);
-        // The file name field has the focus with its text selected.
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(file.string());
-        EXPECT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
-        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }));
-        m_desktop.Settle(500ms);
+        EXPECT_TRUE(ExportData(file));
         std::istringstream text(testsupport::ReadBytes(file));
         std::string centres, row;
         std::getline(text, centres);

@@ -964,7 +964,30 @@ TEST_F(RtaLoggerCommandsTest, ARunLoadsBeforeTheInputWasEverOpened)
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Logger().GetStoredBlocks(), 25);
     EXPECT_EQ(Logger().GetRecord(24, 1, -1).m_rmsFast, loggertest::SyntheticRecord(24, 1).m_rmsFast);
-    EXPECT_TRUE(MenuEnabled(33077));
+    ASSERT_TRUE(MenuEnabled(33077));
+
+    // View results, still without a band analyser: the window draws the run's Fast levels (it drew
+    // an empty plot).
+    {
+        testsupport::FillAndConfirm confirm([](wxDialog&) {});
+        RunCommand(33077);
+        EXPECT_EQ(confirm.m_shown, 1);
+    }
+    ASSERT_EQ(m_engine.GetBandAnalyzer(0), nullptr);
+    EXPECT_EQ(m_view->GetViewMode(), 271);
+    Pump(500);
+    const CPlot& plot = m_view->GetPlot();
+    ASSERT_EQ(plot.m_dataRange.m_nPoints, 25);
+    ASSERT_NE(plot.m_pData, nullptr);
+    const int wideband = Settings().m_nLoggerWeighting;
+    for (int b = 0; b < 25; ++b)
+    {
+        EXPECT_NEAR(plot.m_pData[b], Logger().GetValue(0, b, wideband, -1), 1e-3) << b;
+        EXPECT_NEAR(plot.GetXValue(b), 0.1 * b, 1e-4) << b;
+    }
+    // The time axis spans the run.
+    const double scale = plot.m_viewRange.m_dXScale > 0.0 ? plot.m_viewRange.m_dXScale : 1.0;
+    EXPECT_NEAR(plot.m_viewRange.m_dXMax / scale, 2.4, 1e-3);
 }
 
 TEST_F(RtaLoggerCommandsTest, EventDialogSavesItsSectionOnlyAndLoadsBoth)

@@ -200,6 +200,23 @@ protected:
         using namespace std::chrono_literals;
         return DesktopSession::WaitUntil([&] { return InputPane() == input; }, 20s);
     }
+    // File > Export data of the active window, the file's name typed into the dialog's own field
+    // (which has the focus with its text selected); true once the file is there.
+    bool ExportData(const std::filesystem::path& file)
+    {
+        using namespace std::chrono_literals;
+        if (!m_desktop.ChooseMenu({"File", "Export data..."}, "Halvek - ") ||
+            !m_desktop.WaitWindow("Export measurement data"))
+            return false;
+        m_desktop.Settle(500ms);
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(file.string());
+        if (!m_desktop.ClickControl("OK", "Export measurement data") ||
+            !DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }))
+            return false;
+        m_desktop.Settle(500ms);
+        return true;
+    }
     // Whether a shown control's name (a box's text, a label) holds the text now.
     bool Shows(const std::string& part)
     {

@@ -140,14 +140,7 @@ TEST_F(TimeCorrelationDesktopTest, TwoChannelsShowTheirCorrelationAlone)
     EXPECT_TRUE(m_desktop.Screenshot(Picture("time-correlation-two-channels.png")));
 
     const std::filesystem::path file = m_home.File("correlation.txt");
-    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Export data..."}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow("Export measurement data").has_value());
-    m_desktop.Settle(500ms);
-    m_desktop.Key("ctrl+a");
-    m_desktop.Type(file.string());
-    ASSERT_TRUE(m_desktop.ClickControl("OK", "Export measurement data"));
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }));
-    m_desktop.Settle(500ms);
+    ASSERT_TRUE(ExportData(file));
     // One value per lag, all of them within the axis the correlation is drawn on.
     std::istringstream text(testsupport::ReadBytes(file));
     int lines = 0;

@@ -1,0 +1,162 @@
+// The level logger as a person uses it over two sessions: Tessarin on a desktop of its own measuring
+// a steady 1 kHz sine from ALSA's file device, Plug-Ins > RTA > Logger > Start, Stop and Save, the
+// program ended; started afresh, Logger > Load and View results, the course written through
+// File > Export data; and a damaged copy of the run loaded on top of it. Every step by clicks and
+// keys sent through the X server.
+#include "tests/app/DirectivityDesktopSteps.h"
+#include "tests/app/TessarinDesktopFixture.h"
+#include "tests/support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using testsupport::DesktopSession;
+
+constexpr const char* kMainTitle = "Halvek - ";
+// The sine's peak is half of full scale: its RMS level lies 3.01 dB below that, whatever the
+// weighting at 1 kHz.
+constexpr double kSineLevel = -9.03;
+// The logger's blocks last the level monitor's average time.
+constexpr double kBlockSeconds = 5.0;
+
+struct CourseRow
+{
+    double time = 0.0;
+    double level = 0.0;
+};
+
+class RtaLoggerDesktopTest : public testsupport::TessarinDesktopFixture
+{
+protected:
+    void SetUp() override { SetUpWithSine({.seconds = 120}); }
+
+    void ChooseLoggerItem(const std::string& item)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", item}, kMainTitle)) << item;
+    }
+    // Logger > Load with the data set's path typed into the file dialog.
+    void LoadRun(const std::filesystem::path& file)
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Load"));
+        ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(file)));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    }
+    // File > Export data of the window's course into `file`: each block's time and level.
+    std::vector<CourseRow> ExportCourse(const std::filesystem::path& file)
+    {
+        std::filesystem::remove(file);
+        EXPECT_TRUE(ExportData(file));
+        std::istringstream text(testsupport::ReadBytes(file));
+        std::vector<CourseRow> rows;
+        for (std::string line; std::getline(text, line);)
+        {
+            CourseRow row;
+            if (std::sscanf(line.c_str(), "%lf %lf", &row.time, &row.level) == 2)
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    // The course shows the sine's level in every block, a block's time apart from 0 on.
+    void ExpectSineCourse(const std::vector<CourseRow>& rows, const std::filesystem::path& file)
+    {
+        ASSERT_GE(rows.size(), 2u) << testsupport::ReadBytes(file);
+        for (std::size_t b = 0; b < rows.size(); ++b)
+        {
+            EXPECT_NEAR(rows[b].time, kBlockSeconds * static_cast<double>(b), 1e-3) << "block " << b;
+            EXPECT_NEAR(rows[b].level, kSineLevel, 0.1) << "block " << b;
+        }
+    }
+};
+
+// A run recorded and saved, loaded into a program started afresh (whose input has never been
+// opened) and shown through View results: the course lies at the sine's level, as it did in the
+// session that recorded it (it was drawn empty). A copy whose companion file was cut short is then
+// refused with its reason, and the run loaded before stays on show; neither file is touched.
+TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh)
+{
+    const std::filesystem::path run = m_home.File("logs/sine.ini");
+    std::filesystem::create_directories(run.parent_path());
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    m_desktop.Settle(2s);
+    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
+    // Two whole blocks and a part of the third.
+    m_desktop.Settle(12s);
+    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
+    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Save"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(run); }));
+    const std::filesystem::path companion = run.parent_path() / "sine.bin";
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(companion); }));
+    m_desktop.Settle(1s);
+
+    // The same run viewed in the session that recorded it.
+    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
+    m_desktop.Settle(1s);
+    const std::filesystem::path recorded = m_home.File("recorded.txt");
+    const std::vector<CourseRow> rows = ExportCourse(recorded);
+    ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, recorded));
+    EXPECT_EQ(m_desktop.Terminate(30s), 0);
+
+    // Started afresh: Load, View results.
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(LoadRun(run));
+    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
+    m_desktop.Settle(1s);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-course-in-a-fresh-program.png")));
+    const std::filesystem::path loaded = m_home.File("loaded.txt");
+    const std::vector<CourseRow> reloaded = ExportCourse(loaded);
+    ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(reloaded, loaded));
+    ASSERT_EQ(reloaded.size(), rows.size());
+    for (std::size_t b = 0; b < rows.size(); ++b)
+        EXPECT_NEAR(reloaded[b].level, rows[b].level, 1e-3) << "block " << b;
+
+    // A copy whose companion lost its last bytes.
+    const std::filesystem::path damaged = m_home.File("logs/damaged.ini");
+    std::string ini = testsupport::ReadBytes(run);
+    const std::string named = "Binary Data File=sine.bin";
+    const auto at = ini.find(named);
+    ASSERT_NE(at, std::string::npos) << ini;
+    ini.replace(at, named.size(), "Binary Data File=damaged.bin");
+    ASSERT_TRUE(testsupport::WriteBytes(damaged, ini));
+    std::string bytes = testsupport::ReadBytes(companion);
+    ASSERT_GT(bytes.size(), 10u);
+    bytes.resize(bytes.size() - 10);
+    const std::filesystem::path cut = run.parent_path() / "damaged.bin";
+    ASSERT_TRUE(testsupport::WriteBytes(cut, bytes));
+    ASSERT_NO_FATAL_FAILURE(LoadRun(damaged));
+    const auto message = testsupport::WaitText(m_desktop, "damaged.ini could not be read");
+    ASSERT_TRUE(message.has_value()) << "no word on the damaged set\n" << m_desktop.ProgramOutput();
+    EXPECT_NE(message->name.find("companion file 'damaged.bin' holds"), std::string::npos) << message->name;
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-damaged-run-refused.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(message->window));
+    m_desktop.Settle(1s);
+    const std::filesystem::path kept = m_home.File("kept.txt");
+    const std::vector<CourseRow> after = ExportCourse(kept);
+    ASSERT_EQ(after.size(), rows.size()) << testsupport::ReadBytes(kept);
+    for (std::size_t b = 0; b < rows.size(); ++b)
+        EXPECT_NEAR(after[b].level, rows[b].level, 1e-3) << "block " << b;
+    EXPECT_EQ(testsupport::ReadBytes(damaged), ini);
+    EXPECT_EQ(testsupport::ReadBytes(cut), bytes);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+}  // namespace
