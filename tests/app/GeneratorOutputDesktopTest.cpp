@@ -45,8 +45,7 @@ public:
             error = "the tap does not open";
             return false;
         }
-        const std::string host = m_client.WaitForHost(20.0);
-        if (host.empty() || !m_client.Wire(host))
+        if (m_client.WireToHost(60.0).empty())
         {
             error = "the program's output cannot be wired to the tap";
             return false;

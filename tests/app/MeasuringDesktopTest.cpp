@@ -376,8 +376,7 @@ TEST_F(MeasuringDesktopTest, AMovedAboutBoxLeavesThePlotAsItWas)
     }
     ASSERT_GT(uncovered, 1000u) << "the box lay over no part of the plot";
     EXPECT_LT(black, uncovered / 4) << black << " of " << uncovered << " uncovered pixels are black";
-    m_desktop.Key("Escape");
-    EXPECT_TRUE(m_desktop.WaitWindowGone("About"));
+    EXPECT_TRUE(m_desktop.CloseByEscape(*moved));
     EXPECT_TRUE(m_desktop.Running());
 }
 
@@ -416,8 +415,7 @@ TEST_F(MeasuringDesktopTest, ABoxIsListedOnlyOnceTheWindowManagerShowsIt)
         EXPECT_TRUE(about->Contains(control.CenterX(), control.CenterY()))
             << control.type << " \"" << control.name << "\" at " << control.x << "," << control.y
             << " lies outside the box at " << about->x << "," << about->y;
-    m_desktop.Key("Escape");
-    EXPECT_TRUE(m_desktop.WaitWindowGone("About"));
+    EXPECT_TRUE(m_desktop.CloseByEscape(*about));
     EXPECT_TRUE(m_desktop.Running());
 }
 

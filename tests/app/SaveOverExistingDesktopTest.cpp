@@ -72,9 +72,9 @@ TEST_F(SaveOverExistingDesktopTest, SavingADirectivityResultOverAnExistingFileAs
     EXPECT_TRUE(m_desktop.Screenshot(Picture("save-over-existing-question.png")));
     m_desktop.Key("Escape");
     m_desktop.Settle(500ms);
-    ASSERT_TRUE(m_desktop.WaitWindow("Select a file").has_value());
-    m_desktop.Key("Escape");
-    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    const auto chooser = m_desktop.WaitWindow("Select a file");
+    ASSERT_TRUE(chooser.has_value());
+    ASSERT_TRUE(m_desktop.CloseByEscape(*chooser));
     m_desktop.Settle(1000ms);
     EXPECT_EQ(testsupport::ReadBytes(existing), earlier) << "Cancel changed the file";
 

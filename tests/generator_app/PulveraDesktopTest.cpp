@@ -204,8 +204,7 @@ void Ok(DesktopSession& desktop, const DesktopWindow& window, const testsupport:
 void Escape(DesktopSession& desktop, const DesktopWindow& window, const testsupport::TempHome&)
 {
     ASSERT_TRUE(desktop.WaitFocus(window)) << window.title << " does not take the keyboard";
-    desktop.Key("Escape");
-    EXPECT_TRUE(desktop.WaitWindowGone(window.title)) << window.title;
+    EXPECT_TRUE(desktop.CloseByEscape(window)) << window.title;
 }
 
 // A little-endian field of the file's bytes.
@@ -484,8 +483,7 @@ TEST_F(PulveraDesktopTest, ANewLanguageHoldsWhollyFromTheNextStart)
         [](const DesktopWindow& w) { return w.transientFor != 0 && w.title.rfind("Pulvera", 0) != 0; });
     ASSERT_TRUE(english) << "FM opens no window";
     EXPECT_TRUE(TitleStarts("frequency modulation")(*english)) << english->title;
-    m_desktop.Key("Escape");
-    ASSERT_TRUE(m_desktop.WaitWindowGone(english->title));
+    ASSERT_TRUE(m_desktop.CloseByEscape(*english)) << english->title;
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
@@ -746,9 +744,7 @@ TEST_F(PulveraDesktopTest, ThePanelsSwitchesAreLaidOutWithoutToolkitComplaintsIn
             ASSERT_TRUE(m_desktop.ChooseMenu(language.languageMenu, "Pulvera"));
             const auto dialog = m_desktop.WaitWindow("Language - Sprache");
             ASSERT_TRUE(dialog) << "the Language dialog does not open";
-            m_desktop.Settle(500ms);
-            m_desktop.Key("Escape");
-            ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+            ASSERT_TRUE(m_desktop.CloseByEscape(*dialog)) << dialog->title;
         }
         const std::string said = m_desktop.ProgramOutput();
         for (const char* kind : {"GtkCheckButton", "GtkRadioButton"})

@@ -255,6 +255,28 @@ bool Allocated(const DesktopControl& control)
     return control.width > 1 && control.height > 1;
 }
 
+// The path the program is started by. While the test runs a JACK server of its own, a link named
+// after the program and this process ("Tessarin.4711"): the program names its JACK client after
+// the name it was started by, and the JACK library puts a client's notification socket at
+// /dev/shm/jack_<client>_<uid>_0 whatever its server, so the programs of two tests opening their
+// clients at once, each on a server of its own, take each other's socket and one server refuses
+// its client ("Cannot open Tessarin client"). The toolkit names the program after the link's stem,
+// so its captions stay as they are; it finds its files through /proc/self/exe.
+std::filesystem::path LaunchedName(const std::filesystem::path& program, const std::filesystem::path& folder)
+{
+    if (!std::getenv("JACK_DEFAULT_SERVER"))
+        return program;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::absolute(program, error);
+    const std::filesystem::path link =
+        folder / (program.filename().string() + "." + std::to_string(getpid()));
+    if (error)
+        return program;
+    std::filesystem::remove(link, error);
+    std::filesystem::create_symlink(target, link, error);
+    return error ? program : link;
+}
+
 }  // namespace
 
 DesktopSession::DesktopSession() : m_impl(new Impl) {}
@@ -383,7 +405,7 @@ bool DesktopSession::Launch(const std::filesystem::path& program, const std::vec
                                           "TESSARIN_TEST_PROBE=" + probe.string(),
                                           "TESSARIN_TEST_ASSERTS=" + (m_folder / "asserts.txt").string()};
     overrides.insert(overrides.end(), variables.begin(), variables.end());
-    std::vector<std::string> argv{program.string()};
+    std::vector<std::string> argv{LaunchedName(program, m_folder).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     m_exited = false;
     m_pid = Spawn(argv, Environment(overrides), m_folder / "program.log");
@@ -593,6 +615,36 @@ std::optional<DesktopWindow> DesktopSession::WaitFocusedWindow(const std::string
     if (!WaitFocus(*window, std::max(left, Duration(0))))
         return std::nullopt;
     return window;
+}
+
+bool DesktopSession::CloseByEscape(const DesktopWindow& window, Duration wait)
+{
+    // Long enough for a busy program to take a key it has and close; a window that is still there
+    // then did not have the key.
+    constexpr Duration kAnswer{5000};
+    const auto limit = std::chrono::steady_clock::now() + wait;
+    const auto gone = [&]
+    {
+        for (const DesktopWindow& shown : Windows())
+            if (shown.id == window.id)
+                return false;
+        return true;
+    };
+    while (!gone())
+    {
+        const auto left = std::chrono::duration_cast<Duration>(limit - std::chrono::steady_clock::now());
+        if (left <= Duration(0))
+            return false;
+        if (!WaitFocus(window, std::min(left, kAnswer)))
+        {
+            if (!gone())
+                Activate(window.id);
+            continue;
+        }
+        Key("Escape");
+        WaitUntil(gone, std::min(left, kAnswer));
+    }
+    return true;
 }
 
 void DesktopSession::Activate(unsigned long window)

@@ -125,6 +125,13 @@ public:
     // The first window whose title contains the text, once it holds the keyboard focus (see
     // above); nullopt when it does not show or take the focus within the wait.
     std::optional<DesktopWindow> WaitFocusedWindow(const std::string& titlePart, Duration wait = kWait);
+    // Closes the window with Escape as a person does, and waits until it is gone: the key once the
+    // window holds the keyboard, pressed again while the window is still there and holds the
+    // keyboard after a while (a key that came before the window listened for keys, or that went to
+    // another window that took the keyboard for a moment, is lost); a window that lost the
+    // keyboard gets it back as a click on its title bar gives it. False when it is still there at
+    // the end of the wait.
+    bool CloseByEscape(const DesktopWindow& window, Duration wait = 2 * kWait);
     // Asks the manager to activate the window (raise and focus), as a click on its title bar would.
     void Activate(unsigned long window);
     // Asks the manager to close the window, as a click on its title bar's close button would.

@@ -4,8 +4,10 @@
 
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace testsupport
 {
@@ -78,6 +80,34 @@ bool JackLoopClient::Wire(const std::string& host) const
 {
     return m_client && jack_connect(m_client, (host + ":out_1").c_str(), (m_name + ":in").c_str()) == 0 &&
            jack_connect(m_client, (m_name + ":out").c_str(), (host + ":in_1").c_str()) == 0;
+}
+
+std::string JackLoopClient::WireToHost(double seconds) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;)
+    {
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        const std::string host = WaitForHost(std::max(left, 0.0));
+        if (host.empty())
+            return {};
+        const std::pair<std::string, std::string> wires[] = {{host + ":out_1", m_name + ":in"},
+                                                             {m_name + ":out", host + ":in_1"}};
+        bool held = true;
+        for (const auto& [from, to] : wires)
+            if (!IsConnected(from, to))
+            {
+                // One the server made already but runs from its next cycle on answers EEXIST.
+                jack_connect(m_client, from.c_str(), to.c_str());
+                held = false;
+            }
+        if (held)
+            return host;
+        if (std::chrono::steady_clock::now() > deadline)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::vector<std::string> PortConnections(jack_client_t* client, const std::string& port)

@@ -37,6 +37,11 @@ public:
     std::string WaitForHost(double seconds = 5.0) const;
     // host:out_1 -> in, out -> host:in_1 (and whatever else the host's ports had stays).
     bool Wire(const std::string& host) const;
+    // WaitForHost and Wire, tried again until both connections hold in the graph the server runs:
+    // a program's ports are listed from their registration on but take connections only once its
+    // client is active, and a program that restarts its stream drops them for a while. The host,
+    // or empty when they do not hold within `seconds`.
+    std::string WireToHost(double seconds) const;
     // The ports the host's port (for example "in_1") is connected to now.
     std::vector<std::string> ConnectionsOf(const std::string& hostPort) const;
     bool IsConnected(const std::string& a, const std::string& b) const;
