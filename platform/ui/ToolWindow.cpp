@@ -33,6 +33,22 @@ void KeepAbove(void* window)
     SetKeepAbove(window, true);
 }
 
+// The window the manager keeps the window above (its owner), or none.
+void* TransientFor(void* window)
+{
+    using TransientForCall = void* (*)(void*);
+    static const auto transientFor = ToolkitFunction<TransientForCall>("gtk_window_get_transient_for");
+    return transientFor && window ? transientFor(window) : nullptr;
+}
+
+void SetTransientFor(void* window, void* owner)
+{
+    using SetTransientForCall = void (*)(void*, void*);
+    static const auto setTransientFor = ToolkitFunction<SetTransientForCall>("gtk_window_set_transient_for");
+    if (setTransientFor && window)
+        setTransientFor(window, owner);
+}
+
 // Makes a dialog or tool window without a parent the main window's own. A window manager takes
 // such a window for one of the whole program's, above every other window of it, a box the program
 // asks included (seen with openbox); owned, it lies under the main window's boxes, as the dialogs
@@ -45,10 +61,7 @@ void GiveOwner(wxTopLevelWindow& window)
     wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     if (!main || main == &window || wxDynamicCast(main, wxDialog) || !IsMapped(main->GetHandle()))
         return;
-    using SetTransientForCall = void (*)(void*, void*);
-    static const auto setTransientFor = ToolkitFunction<SetTransientForCall>("gtk_window_set_transient_for");
-    if (setTransientFor && window.GetHandle())
-        setTransientFor(window.GetHandle(), main->GetHandle());
+    SetTransientFor(window.GetHandle(), main->GetHandle());
 }
 
 // Keeps every modal dialog and box above the other windows. The program's windows that stay on
@@ -70,6 +83,8 @@ protected:
                 GiveOwner(*topLevel);
                 LetDown(topLevel);
             }
+            else if (topLevel)
+                PutBehindBox(topLevel, dialog);
         return wxID_NONE;
     }
     void Exit(wxDialog* dialog) override
@@ -77,6 +92,7 @@ protected:
         const auto found = std::find(m_open.rbegin(), m_open.rend(), dialog);
         if (found != m_open.rend())
             m_open.erase(std::next(found).base());
+        BringBackBeside(dialog);
         if (!m_open.empty())
             return;
         for (const wxWeakRef<wxTopLevelWindow>& window : m_letDown)
@@ -136,22 +152,70 @@ private:
         m_letDown.emplace_back(window);
     }
 
+    // A window shown beside a dialog that a box now opens over (a plug-in's parameter dialog beside
+    // the plug-in chain) shares its owner's layer, and a click on it, which the box leaves dead,
+    // would raise it above the box: it goes without an owner, under the dialogs, while the box is up.
+    // Not the box's own parent, which the box stays above, nor a dialog that waits for an answer.
+    void PutBehindBox(wxTopLevelWindow* window, wxDialog* box)
+    {
+        if (!window->IsShown() || window == box->GetParentForModalDialog() ||
+            std::find(m_open.begin(), m_open.end(), window) != m_open.end())
+            return;
+        for (wxWindow* part = window; part; part = part->GetParent())
+            if (part == box)
+                return;
+        void* owner = TransientFor(window->GetHandle());
+        const auto beside = std::find_if(m_open.begin(), m_open.end(),
+                                         [owner, box](const wxDialog* open)
+                                         { return open != box && owner && open->GetHandle() == owner; });
+        if (beside == m_open.end())
+            return;
+        SetTransientFor(window->GetHandle(), nullptr);
+        m_behindBox.push_back({window, *beside, box});
+    }
+
+    // When the box ends: the windows it put behind it are beside their dialogs again, above them.
+    void BringBackBeside(wxDialog* box)
+    {
+        for (auto it = m_behindBox.begin(); it != m_behindBox.end();)
+        {
+            if (it->box != box)
+            {
+                ++it;
+                continue;
+            }
+            if (it->window && std::find(m_open.begin(), m_open.end(), it->owner) != m_open.end())
+            {
+                SetTransientFor(it->window->GetHandle(), it->owner->GetHandle());
+                it->window->Raise();
+            }
+            it = m_behindBox.erase(it);
+        }
+    }
+
     // A box, a window of a box (a list's drop-down) or a window shown beside one.
     bool IsInBox(wxWindow* window) const
     {
         for (wxWindow* part = window; part; part = part->GetParent())
             if (std::find(m_open.begin(), m_open.end(), part) != m_open.end())
                 return true;
-        using TransientForCall = void* (*)(void*);
-        static const auto transientFor = ToolkitFunction<TransientForCall>("gtk_window_get_transient_for");
-        void* owner =
-            transientFor && window && window->GetHandle() ? transientFor(window->GetHandle()) : nullptr;
+        void* owner = window ? TransientFor(window->GetHandle()) : nullptr;
         return owner && std::any_of(m_open.begin(), m_open.end(),
                                     [owner](const wxDialog* box) { return box->GetHandle() == owner; });
     }
 
+    // A window put behind a box: the dialog it was shown beside, and the box.
+    struct BehindBox
+    {
+        wxWeakRef<wxTopLevelWindow> window;
+        wxDialog* owner = nullptr;
+        wxDialog* box = nullptr;
+    };
+
     // The modal dialogs now shown, the innermost last.
     std::vector<wxDialog*> m_open;
+    // The windows shown beside a dialog that are behind the box over it.
+    std::vector<BehindBox> m_behindBox;
     // The windows taken out of the top layer while they are up.
     std::vector<wxWeakRef<wxTopLevelWindow>> m_letDown;
     // The windows shown before the main window have been given to it.
@@ -188,10 +252,8 @@ void ShowBesideDialog(wxTopLevelWindow& window, wxWindow& dialog)
     }
     // The dialog's own, for the window manager: above it. The toolkit forgets the owner when the
     // dialog goes.
-    using SetTransientForCall = void (*)(void*, void*);
-    static const auto setTransientFor = ToolkitFunction<SetTransientForCall>("gtk_window_set_transient_for");
-    if (setTransientFor && handle && dialog.GetHandle())
-        setTransientFor(handle, wxGetTopLevelParent(&dialog)->GetHandle());
+    if (dialog.GetHandle())
+        SetTransientFor(handle, wxGetTopLevelParent(&dialog)->GetHandle());
     // A modal dialog opened after the window was made switched it off with the program's others.
     window.Enable();
     window.Show();

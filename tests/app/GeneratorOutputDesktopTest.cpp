@@ -3,18 +3,21 @@
 // filled in and confirmed by clicks. What the program then plays on its first output is taken from
 // the server and measured against what the windows say.
 #include "tests/app/TessarinDesktopFixture.h"
+#include "tests/app/VstChainDesktopSteps.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -405,6 +408,100 @@ TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsValuesAreInTheUnitItsListShows
     m_desktop.Settle(1000ms);
     // -12 dB re full scale RMS: the sine's peak is sqrt(2) times that.
     EXPECT_NEAR(Peak(m_tap->Take(0.5)), std::sqrt(2.0) * std::pow(10.0, -12.0 / 20.0), 0.01);
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// Where the window titled exactly `title` lies in the manager's stacking (bottom first); -1 when it
+// does not show.
+int StackingPlace(DesktopSession& desktop, const std::string& title)
+{
+    const std::vector<testsupport::DesktopWindow> stacking = desktop.Stacking();
+    for (std::size_t i = 0; i < stacking.size(); ++i)
+        if (stacking[i].title == title)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A point of `window` that `cover` leaves free, near its top; none when it covers it all.
+std::optional<std::pair<int, int>> FreePoint(const testsupport::DesktopWindow& window,
+                                             const testsupport::DesktopWindow& cover)
+{
+    for (int y = window.y + 10; y < window.y + window.height; y += 10)
+        for (int x = window.x + 10; x < window.x + window.width; x += 10)
+            if (!cover.Contains(x, y))
+                return std::make_pair(x, y);
+    return std::nullopt;
+}
+
+// The generator's plug-in chain (DSP > VST of its panel) with our gain plug-in: a gain of 5 typed
+// into the parameter dialog beside the chain dialog drives the output beyond full scale, and the
+// box that says so is the one to answer. A click on the parameter dialog, which the box leaves dead,
+// raised it above the box and hid the question; the box stays on top. Once it is answered the
+// parameter dialog is above the chain dialog again, and the gain typed there plays.
+TEST_F(GeneratorOutputDesktopTest, TheClippingBoxStaysAboveThePlugInsParameterDialog)
+{
+    const double playing = StartPlayingOnJack();
+    if (!m_skip.empty())
+        GTEST_SKIP() << m_skip;
+    ASSERT_NEAR(playing, std::pow(10.0, -3.0 / 20.0), 0.01) << "the panel's sine at -3 dB";
+
+    constexpr const char* kChain = testsupport::kVstChainTitle;
+    constexpr const char* kParameters = testsupport::kTestGainPlugIn;
+    constexpr const char* kBox = "Halvek";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "VST"}, kPanel));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kChain).has_value());
+    m_desktop.Settle(500ms);
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadTestGainIntoFirstRow(m_desktop));
+    // The loaded row's "Edit" is the one that is on.
+    std::optional<DesktopControl> edit;
+    for (const DesktopControl& control : m_desktop.Controls())
+        if (control.window == kChain && control.name == "Edit" && control.sensitive)
+            edit = control;
+    ASSERT_TRUE(edit.has_value());
+    m_desktop.Click(edit->CenterX(), edit->CenterY());
+    ASSERT_TRUE(m_desktop.WaitWindow(kParameters, 20s).has_value());
+    m_desktop.Settle(800ms);
+    const auto applyGain = [&](const std::string& gain)
+    {
+        const std::vector<DesktopControl> edits = Edits(kParameters);
+        ASSERT_EQ(edits.size(), 1u);
+        Enter(edits[0], gain);
+        ASSERT_TRUE(m_desktop.ClickControl("Apply", kParameters));
+        m_desktop.Settle(1000ms);
+    };
+    ASSERT_NO_FATAL_FAILURE(applyGain("5"));
+
+    // The row switched on: the output goes beyond full scale, and the box says so.
+    ASSERT_TRUE(m_desktop.ClickControl("1", kChain));
+    const auto box =
+        m_desktop.WaitWindowWhere([&](const testsupport::DesktopWindow& w) { return w.title == kBox; }, 20s);
+    ASSERT_TRUE(box.has_value()) << "no box about the limited samples";
+    m_desktop.Settle(800ms);
+    const auto parameters = m_desktop.WaitWindow(kParameters);
+    ASSERT_TRUE(parameters.has_value());
+    const auto free = FreePoint(*parameters, *box);
+    ASSERT_TRUE(free.has_value()) << "the box covers the parameter dialog";
+    m_desktop.Click(free->first, free->second);
+    m_desktop.Settle(800ms);
+    EXPECT_GT(StackingPlace(m_desktop, kBox), StackingPlace(m_desktop, kParameters))
+        << "the parameter dialog lies above the box";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("clipping-box-above-the-parameters.png")));
+
+    std::optional<DesktopControl> ok;
+    for (const DesktopControl& control : m_desktop.Controls())
+        if (control.window == kBox && control.name == "OK")
+            ok = control;
+    ASSERT_TRUE(ok.has_value());
+    m_desktop.Click(ok->CenterX(), ok->CenterY());
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return StackingPlace(m_desktop, kBox) < 0; }, 20s));
+    m_desktop.Settle(800ms);
+    EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
+    // Half the gain, typed while the chain dialog is up: the sine plays 6.02 dB under its -3 dB.
+    ASSERT_NO_FATAL_FAILURE(applyGain("0.5"));
+    EXPECT_NEAR(Peak(m_tap->Take(0.5)), 0.5 * std::pow(10.0, -3.0 / 20.0), 0.01);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kChain));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kChain));
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }

@@ -1,8 +1,8 @@
 // The VST chain as a person meets it: Tessarin on a desktop of its own measuring a sine from ALSA's
 // file device, Plug-Ins > VST chosen by clicks, our gain plug-in picked in the file dialog, and its
 // gain typed into the parameter dialog that "Edit" opens, with the level read from the readout.
-#include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
+#include "tests/app/VstChainDesktopSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +23,8 @@ using testsupport::DesktopSession;
 
 constexpr const char* kMainTitle = "Halvek - ";
 constexpr const char* kReadout = "Measurement V:1 Ch#1";
-constexpr const char* kChain = "Configure VST Plug-Ins";
-constexpr const char* kParameters = "Test Gain";  // the plug-in's name titles its parameter dialog
+constexpr const char* kChain = testsupport::kVstChainTitle;
+constexpr const char* kParameters = testsupport::kTestGainPlugIn;
 
 class VstChainDesktopTest : public testsupport::TessarinDesktopFixture
 {
@@ -95,14 +94,7 @@ TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedTh
     for (const DesktopControl& edit : edits)
         EXPECT_FALSE(edit.sensitive) << "\"Edit\" of an empty row at y " << edit.y;
 
-    const auto browse = m_desktop.WaitControl("Browse", kChain);
-    ASSERT_TRUE(browse.has_value());
-    m_desktop.Click(browse->CenterX(), browse->CenterY());
-    const std::filesystem::path plugin =
-        std::filesystem::path(TESSARIN_BINARY).parent_path() / "test_vst_plugin.so";
-    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, plugin.string()));
-    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
-    ASSERT_TRUE(testsupport::WaitText(m_desktop, "Test Gain").has_value());
+    ASSERT_NO_FATAL_FAILURE(testsupport::LoadTestGainIntoFirstRow(m_desktop));
     ASSERT_TRUE(m_desktop.ClickControl("1", kChain));
     edits = EditButtons();
     ASSERT_EQ(edits.size(), 10u);
