@@ -48,7 +48,8 @@ TEST_F(ThreeDFullScreenDesktopTest, SpaceShowsTheWaterfallOnTheWholeScreenAndEsc
     m_desktop.Settle(1000ms);
     // Into the drawing, and Space held as a person holds it.
     m_desktop.Click(window->x + window->width * 3 / 4, window->y + window->height / 4);
-    m_desktop.Settle(500ms);
+    // The key goes to the window that holds the keyboard: the 3D window, once the click gave it.
+    ASSERT_TRUE(m_desktop.WaitFocus(*window)) << "the 3D window does not take the keyboard";
     m_desktop.Key("space", 120ms);
     m_desktop.Settle(1500ms);
     ASSERT_TRUE(m_desktop.Running()) << m_desktop.ProgramOutput();
@@ -74,6 +75,7 @@ TEST_F(ThreeDFullScreenDesktopTest, SpaceShowsTheWaterfallOnTheWholeScreenAndEsc
     EXPECT_LT(workspace, kScreenWidth * kScreenHeight / 20);
 
     // Esc leaves full screen; the 3D window goes on drawing, the program runs.
+    ASSERT_TRUE(m_desktop.WaitFocus(*fullScreen)) << "the full screen does not take the keyboard";
     m_desktop.Key("Escape", 120ms);
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !FullScreenWindow().has_value(); }))
         << "the full screen stays";
