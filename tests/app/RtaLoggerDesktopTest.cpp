@@ -45,6 +45,22 @@ protected:
     {
         ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", item}, kMainTitle)) << item;
     }
+    // Logger > Start, two whole blocks and a part of the third, Logger > Stop.
+    void LogTwoBlocks()
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
+        m_desktop.Settle(12s);
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
+        m_desktop.Settle(1s);
+    }
+    // Logger > View results, its choice confirmed as offered.
+    void ViewResults()
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
+        m_desktop.Settle(1s);
+    }
     // Logger > Load with the data set's path typed into the file dialog.
     void LoadRun(const std::filesystem::path& file)
     {
@@ -90,11 +106,7 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     m_desktop.Settle(2s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
-    // Two whole blocks and a part of the third.
-    m_desktop.Settle(12s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
-    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(LogTwoBlocks());
     ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Save"));
     ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(run); }));
@@ -103,10 +115,7 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
     m_desktop.Settle(1s);
 
     // The same run viewed in the session that recorded it.
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
-    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
-    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
     const std::filesystem::path recorded = m_home.File("recorded.txt");
     const std::vector<CourseRow> rows = ExportCourse(recorded);
     ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, recorded));
@@ -116,10 +125,7 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
     ASSERT_TRUE(Launch());
     ASSERT_NO_FATAL_FAILURE(LoadRun(run));
     m_desktop.Settle(1s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
-    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
-    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
     EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-course-in-a-fresh-program.png")));
     const std::filesystem::path loaded = m_home.File("loaded.txt");
     const std::vector<CourseRow> reloaded = ExportCourse(loaded);
@@ -156,6 +162,21 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
         EXPECT_NEAR(after[b].level, rows[b].level, 1e-3) << "block " << b;
     EXPECT_EQ(testsupport::ReadBytes(damaged), ini);
     EXPECT_EQ(testsupport::ReadBytes(cut), bytes);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// Logger > Start in a program started afresh, its measurement never started: the logger starts the
+// measurement itself and logs the sine from its first block (it used to do nothing, without a word).
+TEST_F(RtaLoggerDesktopTest, LoggerStartInAFreshProgramStartsTheMeasurementAndLogs)
+{
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(LogTwoBlocks());
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-started-in-a-fresh-program.png")));
+    const std::filesystem::path course = m_home.File("course.txt");
+    const std::vector<CourseRow> rows = ExportCourse(course);
+    ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, course));
     EXPECT_TRUE(m_desktop.Running());
 }
 
