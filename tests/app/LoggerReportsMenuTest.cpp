@@ -43,16 +43,7 @@ namespace
 {
 
 using testsupport::ExpectWellFormedPage;
-
-// The value cell after a caption cell of a report table.
-double TableValue(const std::string& page, const std::string& caption)
-{
-    const std::string cell = "<TD> " + caption + " </TD>\n<TD> ";
-    const std::size_t at = page.find(cell);
-    if (at == std::string::npos)
-        return NAN;
-    return std::atof(page.c_str() + at + cell.size());
-}
+using testsupport::TableValue;
 
 CSoundLevelStatisticsDlg* FindStatisticsWindow()
 {
