@@ -375,8 +375,9 @@ CBandAnalyzer* GetReportAnalyzer(CSndView& view)
 
 CLevelLogger* GetReportLogger(CSndView& view)
 {
-    CBandAnalyzer* analyzer = GetReportAnalyzer(view);
-    return analyzer ? CLevelLoggerDirectory::Find(analyzer->m_logger) : nullptr;
+    // The engine holds the logger from the program's start: a run loaded before the input was ever
+    // opened (no band analyser yet) is reported like one just logged.
+    return CLevelLoggerDirectory::Find(view.GetEngine().GetLevelLogger(0));
 }
 
 bool IsReportRunning(const CSndView& view)

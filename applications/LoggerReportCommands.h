@@ -38,7 +38,8 @@ inline constexpr int kSoundPowerReportCommand = 33098;
 // The sound power settings kept for the program run (3 microphones, 10 m² at start).
 SoundPowerSettings& GetSoundPowerSettings();
 
-// The logger the window's first channel feeds through its band analyser (null when there is none).
+// The band analyser of the window's first channel (null before the input was first opened) and the
+// logger that channel feeds (null when the program installed none).
 CBandAnalyzer* GetReportAnalyzer(CSndView& view);
 CLevelLogger* GetReportLogger(CSndView& view);
 

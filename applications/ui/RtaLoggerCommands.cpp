@@ -328,10 +328,26 @@ void CRtaLoggerCommands::OnLoggerLoad(CSndView& view)
 bool CRtaLoggerCommands::OnLoggerStart(CSndView& view)
 {
     CLevelLogger* logger = GetFirstLogger(view);
-    CBandAnalyzer* analyzer = FirstAnalyzer(view);
-    if (!logger || !analyzer)
+    if (!logger)
         return false;
     CSoundIn& engine = view.GetEngine();
+    // The band analyser that feeds the logger comes with the opened input: in a program whose
+    // measurement has not been started yet, Start starts it first (an input that cannot be opened
+    // has said why).
+    const bool startedHere = !FirstAnalyzer(view) && !engine.IsRunning();
+    if (startedHere)
+        view.OnStart();
+    CBandAnalyzer* analyzer = FirstAnalyzer(view);
+    if (!analyzer)
+        return false;
+    // A refused run leaves the measurement as it found it.
+    const auto refuse = [&](const std::string& message)
+    {
+        ReportFailure(view, message);
+        if (startedHere)
+            view.OnCommand(kStopView);
+        return false;
+    };
     StopLogging(view);
     Wait(500);
     CopyLoggerStartSettings(*logger, engine, GetEngineDisplayObjects().m_channels.GetChannel(0).m_dScaleDb);
@@ -344,15 +360,9 @@ bool CRtaLoggerCommands::OnLoggerStart(CSndView& view)
     analyzer->CopySettingsToLogger();
     // A block shorter than one sample would hold no samples: the run would log values of nothing.
     if (IsLoggerIntervalTooShort(logger->m_fastInterval, logger->m_sampleRate))
-    {
-        ReportFailure(view, LoggerIntervalMessage(logger->m_fastInterval, logger->m_sampleRate));
-        return false;
-    }
+        return refuse(LoggerIntervalMessage(logger->m_fastInterval, logger->m_sampleRate));
     if (ExceedsLoggerMemory(logger->GetRequiredMemory()))
-    {
-        ReportFailure(view, LoggerMemoryMessage(logger->m_fastInterval));
-        return false;
-    }
+        return refuse(LoggerMemoryMessage(logger->m_fastInterval));
     if (!engine.IsRunning())
         view.OnStart();
     Wait(300);

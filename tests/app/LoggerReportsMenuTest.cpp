@@ -14,6 +14,7 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/applications/LoggerTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ReportPages.h"
 #include "view/ViewDocument.h"
@@ -43,16 +44,7 @@ namespace
 {
 
 using testsupport::ExpectWellFormedPage;
-
-// The value cell after a caption cell of a report table.
-double TableValue(const std::string& page, const std::string& caption)
-{
-    const std::string cell = "<TD> " + caption + " </TD>\n<TD> ";
-    const std::size_t at = page.find(cell);
-    if (at == std::string::npos)
-        return NAN;
-    return std::atof(page.c_str() + at + cell.size());
-}
+using testsupport::TableValue;
 
 CSoundLevelStatisticsDlg* FindStatisticsWindow()
 {
@@ -420,6 +412,72 @@ TEST_F(LoggerReportsMenuTest, AReportWhoseFilesCannotBeWrittenSaysSo)
             << c.refused << ": " << (messages.empty() ? std::string("no message") : messages.back());
         EXPECT_TRUE(fs::is_directory(folder / c.refused)) << c.refused;
     }
+}
+
+// A run loaded through Logger > Load into a window whose input has never been opened (there is no
+// band analyser yet) gets its sound power report: the A-weighted levels of the loaded run.
+TEST_F(LoggerReportsMenuTest, TheSoundPowerReportOfARunLoadedBeforeTheInputWasEverOpened)
+{
+    m_app->m_pLevelLoggers->Attach(&m_engine);
+    m_app->OnFileNew();
+    wxTheApp->Yield(true);
+    CSndView* view = m_frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(m_engine.GetBandAnalyzer(0), nullptr);
+
+    // 30 blocks of 0.1 s at -20 dB: RMS 0.1, the energy of 4410 samples of it (the records count it
+    // from the run's start), peaks of +-0.2.
+    loggertest::TestClock clock;
+    CLevelLogger run("", "");
+    run.m_journalOn = false;
+    loggertest::SetUpSynthetic(run, clock, 44100.0, 0.1);
+    run.m_plannedBlocks = 30;
+    ASSERT_TRUE(run.AllocateBlocks());
+    ASSERT_TRUE(run.Start());
+    std::vector<CLevelRecord> scratch;
+    for (int b = 0; b < 30; ++b)
+        loggertest::FeedBlock(run, b, scratch,
+                              [](std::int64_t block, int)
+                              {
+                                  CLevelRecord record;
+                                  record.m_energyTotal = 0.01 * 4410.0 * static_cast<double>(block + 1);
+                                  record.m_rmsFast = 0.1;
+                                  record.m_rmsSlow = 0.1;
+                                  record.m_splMin = -0.2;
+                                  record.m_splMax = 0.2;
+                                  return record;
+                              });
+    run.Stop();
+    const fs::path file = m_home.File("logs/steady.ini");
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(run.WriteDataFile(file.string(), ""));
+    {
+        platform::ui::ScopedFileDialogResponder answer([&](const platform::ui::FileDialogRequest&)
+                                                       { return file.string(); });
+        RunCommand(33074);
+    }
+    ASSERT_EQ(m_app->m_pLevelLoggers->Get(0)->GetStoredBlocks(), 30);
+
+    testsupport::FillAndConfirm answers(
+        [](wxDialog& dialog)
+        {
+            if (auto* folder = dynamic_cast<CResultFolderDlg*>(&dialog))
+                dynamic_cast<wxTextCtrl*>(folder->FindWindow(CResultFolderDlg::kIdName))->SetValue("Geladen");
+        });
+    platform::ui::ScopedMessageBoxResponder boxes{[](const platform::ui::MessageBoxRequest&)
+                                                  { return wxID_YES; }};
+    // The window measures nothing: it does not refresh, so the report's waits for it are kept short.
+    g_nReportWaitMs = 200;
+    RunCommand(kSoundPowerReportCommand);
+    EXPECT_GE(answers.m_shown, 2) << "the report asked for nothing";
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 60000));
+    g_nReportWaitMs = 5000;
+    const fs::path folder = fs::path(m_app->m_DataFolders.GetPath(CDataFolders::kLevel)) / "Geladen";
+    ExpectWellFormedPage(folder / "Schallleistung.htm");
+    const std::string power = testsupport::ReadBytes(folder / "Schallleistung.htm");
+    EXPECT_NE(power.find("LEQ:  -20.0dB"), std::string::npos) << power;
+    EXPECT_NE(power.find("SPL (Fast):  -20.0dB"), std::string::npos) << power;
+    EXPECT_NE(power.find("Spitzenwert:  -14.0dB"), std::string::npos) << power;
 }
 
 TEST_F(LoggerReportsMenuTest, ClosingTheWindowStopsItsReportAndWaitsForIt)

@@ -381,6 +381,39 @@ TEST_F(RtaLoggerCommandsTest, StartRefusesAnAverageTimeShorterThanOneSample)
     }
 }
 
+// "Start" before the measurement was ever started (no input opened, no band analyser yet) starts
+// the measurement itself: a run it must refuse says why and leaves the measurement stopped, a run it
+// may begin logs the input.
+TEST_F(RtaLoggerCommandsTest, StartBeforeTheMeasurementWasStartedStartsItOrSaysWhyNot)
+{
+    MessageLog log;
+    std::vector<std::string>& messages = log.texts;
+    m_engine.m_nLevelHistoryLength = 50;
+    ASSERT_EQ(m_engine.GetBandAnalyzer(0), nullptr);
+    ASSERT_FALSE(m_engine.IsRunning());
+    ASSERT_TRUE(MenuEnabled(33075));
+
+    // An average time shorter than one sample: the message, and nothing runs.
+    m_engine.m_dLevelShortTime = 1e-9;
+    RunCommand(33075);
+    ASSERT_EQ(messages.size(), 1u) << "Start did nothing without a word";
+    EXPECT_NE(messages[0].find("shorter than one sample"), std::string::npos) << messages[0];
+    EXPECT_FALSE(Logger().IsRunning());
+    EXPECT_FALSE(m_engine.IsRunning());
+
+    // The usual 0.1 s: the measurement runs and the logger stores the input's blocks.
+    messages.clear();
+    m_engine.m_dLevelShortTime = 0.1;
+    RunCommand(33075);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_TRUE(Logger().IsRunning());
+    EXPECT_TRUE(m_engine.IsRunning());
+    EXPECT_TRUE(MenuChecked(33075));
+    EXPECT_TRUE(PumpUntil([&] { return Logger().GetStoredBlocks() >= 3; }, 10000));
+    RunCommand(33076);
+    EXPECT_FALSE(Logger().IsRunning());
+}
+
 // The level monitor's dialog filled in: on, 0.1 s intervals, `number` of them, the recorder ticked
 // or not.
 void FillLevelMonitor(wxDialog& dialog, const char* number, bool recorder)

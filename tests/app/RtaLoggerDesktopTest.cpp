@@ -6,13 +6,17 @@
 #include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ReportText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +48,37 @@ protected:
     void ChooseLoggerItem(const std::string& item)
     {
         ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", item}, kMainTitle)) << item;
+    }
+    // Logger > Start, two whole blocks and a part of the third, Logger > Stop.
+    void LogTwoBlocks()
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
+        m_desktop.Settle(12s);
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
+        m_desktop.Settle(1s);
+    }
+    // Tessarin started, its measurement started, a run of two blocks logged and saved as `file`.
+    void RecordRun(const std::filesystem::path& file)
+    {
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(Launch());
+        ASSERT_TRUE(m_desktop.ClickControl("Start"));
+        m_desktop.Settle(2s);
+        ASSERT_NO_FATAL_FAILURE(LogTwoBlocks());
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Save"));
+        ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(file)));
+        const std::filesystem::path companion = std::filesystem::path(file).replace_extension("bin");
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }));
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(companion); }));
+        m_desktop.Settle(1s);
+    }
+    // Logger > View results, its choice confirmed as offered.
+    void ViewResults()
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
+        m_desktop.Settle(1s);
     }
     // Logger > Load with the data set's path typed into the file dialog.
     void LoadRun(const std::filesystem::path& file)
@@ -86,27 +121,11 @@ protected:
 TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh)
 {
     const std::filesystem::path run = m_home.File("logs/sine.ini");
-    std::filesystem::create_directories(run.parent_path());
-    ASSERT_TRUE(Launch());
-    ASSERT_TRUE(m_desktop.ClickControl("Start"));
-    m_desktop.Settle(2s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
-    // Two whole blocks and a part of the third.
-    m_desktop.Settle(12s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
-    m_desktop.Settle(1s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Save"));
-    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(run); }));
+    ASSERT_NO_FATAL_FAILURE(RecordRun(run));
     const std::filesystem::path companion = run.parent_path() / "sine.bin";
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(companion); }));
-    m_desktop.Settle(1s);
 
     // The same run viewed in the session that recorded it.
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
-    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
-    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
     const std::filesystem::path recorded = m_home.File("recorded.txt");
     const std::vector<CourseRow> rows = ExportCourse(recorded);
     ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, recorded));
@@ -116,10 +135,7 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
     ASSERT_TRUE(Launch());
     ASSERT_NO_FATAL_FAILURE(LoadRun(run));
     m_desktop.Settle(1s);
-    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
-    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
-    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
     EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-course-in-a-fresh-program.png")));
     const std::filesystem::path loaded = m_home.File("loaded.txt");
     const std::vector<CourseRow> reloaded = ExportCourse(loaded);
@@ -156,6 +172,97 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
         EXPECT_NEAR(after[b].level, rows[b].level, 1e-3) << "block " << b;
     EXPECT_EQ(testsupport::ReadBytes(damaged), ini);
     EXPECT_EQ(testsupport::ReadBytes(cut), bytes);
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// Logger > Start in a program started afresh, its measurement never started: the logger starts the
+// measurement itself and logs the sine from its first block (it used to do nothing, without a word).
+TEST_F(RtaLoggerDesktopTest, LoggerStartInAFreshProgramStartsTheMeasurementAndLogs)
+{
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(LogTwoBlocks());
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-started-in-a-fresh-program.png")));
+    const std::filesystem::path course = m_home.File("course.txt");
+    const std::vector<CourseRow> rows = ExportCourse(course);
+    ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, course));
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// A run saved in one session and loaded into a German program started afresh (its input never
+// opened): Module > RTA > Logger > Bericht is offered (it was greyed out) and reports the loaded run:
+// its blocks as the data points, the sine's level as LAeq, and in every row of the level table.
+TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
+{
+    const std::filesystem::path run = m_home.File("logs/sine.ini");
+    ASSERT_NO_FATAL_FAILURE(RecordRun(run));
+    EXPECT_EQ(m_desktop.Terminate(30s), 0);
+
+    // The report is opened at its end by the shell's "open", here a program that notes the file.
+    const std::filesystem::path bin = m_home.File("bin");
+    const std::filesystem::path opened = m_home.File("opened.txt");
+    std::filesystem::create_directories(bin);
+    ASSERT_TRUE(
+        testsupport::WriteBytes(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\n"));
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8",
+                                                   "PATH=" + bin.string() + ":" + (path ? path : "")}));
+    ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitControl("Module", "Halvek")) << m_desktop.ProgramOutput();
+    m_desktop.WaitSettled(30s);
+    m_desktop.Settle(1500ms);
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Laden"}, kMainTitle));
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
+    m_desktop.Settle(1s);
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Bericht"}, kMainTitle))
+        << "\"Bericht\" is not offered for the loaded run";
+    const auto folder = m_desktop.WaitWindow("Ergebnisse");
+    ASSERT_TRUE(folder) << m_desktop.ProgramOutput();
+    m_desktop.Settle(500ms);
+    m_desktop.Type("geladen");
+    ASSERT_TRUE(m_desktop.ClickControl("OK", folder->title));
+    const std::filesystem::path place =
+        m_home.Root() / "home" / "Documents" / "Messungen" / "Pegel" / "geladen";
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(opened); }, 180s))
+        << "the report did not end\n"
+        << m_desktop.ProgramOutput();
+    EXPECT_EQ(testsupport::ReadBytes(opened), (place / "SPLviewer.htm").string() + "\n");
+    testsupport::ExpectWellFormedPage(place / "SPLviewer.htm");
+    testsupport::ExpectWellFormedPage(place / "TableSPLviewer.htm");
+    const std::string report = testsupport::ReadBytes(place / "SPLviewer.htm");
+    EXPECT_NEAR(testsupport::TableValue(report, "LAeq"), kSineLevel, 0.1) << report;
+    EXPECT_NEAR(testsupport::TableValue(report, "LCeq"), kSineLevel, 0.1) << report;
+
+    // The level table: one row a block, each level (all but the time) the sine's.
+    const std::string table = testsupport::ReadBytes(place / "TableSPLviewer.htm");
+    const std::regex rowPattern(R"re(<TR>\n((?:<TD>[-0-9.,]+</TD>\n)+)</TR>)re");
+    const std::regex cellPattern(R"re(<TD>([^<]*)</TD>)re");
+    int rows = 0;
+    for (auto row = std::sregex_iterator(table.begin(), table.end(), rowPattern);
+         row != std::sregex_iterator(); ++row)
+    {
+        const std::string cells = (*row)[1].str();
+        std::vector<double> values;
+        for (auto cell = std::sregex_iterator(cells.begin(), cells.end(), cellPattern);
+             cell != std::sregex_iterator(); ++cell)
+        {
+            std::string text = (*cell)[1].str();
+            std::replace(text.begin(), text.end(), ',', '.');
+            values.push_back(std::atof(text.c_str()));
+        }
+        ASSERT_GE(values.size(), 4u) << cells;
+        EXPECT_NEAR(values[0], kBlockSeconds * rows, 1e-3) << cells;
+        for (std::size_t v = 1; v < values.size(); ++v)
+            EXPECT_NEAR(values[v], kSineLevel, 0.1) << cells;
+        ++rows;
+    }
+    EXPECT_GE(rows, 2) << table;
+    EXPECT_EQ(testsupport::CountOf(table, "<TR>"), rows + 1) << table;
+    EXPECT_NE(report.find("Anzahl der Datenpunkte: " + std::to_string(rows) + "\n"), std::string::npos)
+        << report;
     EXPECT_TRUE(m_desktop.Running());
 }
 
