@@ -29,9 +29,13 @@ constexpr int kTextRecentFile = 1000412;
 struct KeptEngineSettings
 {
     explicit KeptEngineSettings(const CSoundIn& engine)
-        : calibrationGain(engine.m_dCalibrationGain), calibrationOffset(engine.m_fCalibrationOffset),
-          calibration(engine.m_bCalibration), dcBlock(engine.m_bDcBlock), inputMode(engine.m_nInputMode),
-          captureDevice(engine.m_nCaptureDevice), captureDeviceName(engine.m_strCaptureDeviceName)
+        : calibrationGain(engine.m_dCalibrationGain),
+          calibrationOffset(engine.m_fCalibrationOffset),
+          calibration(engine.m_bCalibration),
+          dcBlock(engine.m_bDcBlock),
+          inputMode(engine.m_nInputMode),
+          captureDevice(engine.m_nCaptureDevice),
+          captureDeviceName(engine.m_strCaptureDeviceName)
     {
     }
     // Puts them back after the settings files were read; an input those files name is theirs.

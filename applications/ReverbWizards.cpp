@@ -110,7 +110,8 @@ bool HasAnyDecayTime(const CRoomAcousticResults& r)
         return std::any_of(times.begin(), times.begin() + count,
                            [](float milliseconds) { return IsFittedDecay(milliseconds); });
     };
-    return anyFitted(r.m_thirdDecayTimes, r.m_thirdLastBand) || anyFitted(r.m_octaveDecayTimes, r.m_octaveLastBand);
+    return anyFitted(r.m_thirdDecayTimes, r.m_thirdLastBand) ||
+           anyFitted(r.m_octaveDecayTimes, r.m_octaveLastBand);
 }
 
 int CReverbScript::Run(const std::string& folder)

@@ -212,7 +212,8 @@ public:
     // (a sample rate outside its range is not taken): each is told in `adjusted` when it is given
     // ("Frequency: abc is not a number; kept 1000", "Delay: 999999 is out of range; held to 16383").
     bool ReadProfile(const std::string& file, std::string_view section,
-                     std::vector<std::string>* refused = nullptr, std::vector<std::string>* adjusted = nullptr);
+                     std::vector<std::string>* refused = nullptr,
+                     std::vector<std::string>* adjusted = nullptr);
 
 private:
     // The defaults without the reseeding that SetDefaults adds.

@@ -62,8 +62,9 @@ bool CGeneratorWnd::LoadConfig(const std::filesystem::path& path, CWindow_settin
     }
     if (!adjusted.empty())
     {
-        message += message.empty() ? "The configuration \"" + path.string() + "\" holds values that cannot be used "
-                                     "as they stand:"
+        message += message.empty() ? "The configuration \"" + path.string() +
+                                         "\" holds values that cannot be used "
+                                         "as they stand:"
                                    : " Also:";
         for (const std::string& value : adjusted)
             message += "\n" + value + ".";

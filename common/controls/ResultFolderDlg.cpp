@@ -75,7 +75,8 @@ bool CResultFolderDlg::TransferDataFromWindow()
     if (!refusal.empty())
     {
         // The dialog stays with what was typed, so the user can put it right.
-        platform::ui::ShowMessageBox(refusal, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+        platform::ui::ShowMessageBox(refusal, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION,
+                                     this);
         m_pName->SetFocus();
         return false;
     }

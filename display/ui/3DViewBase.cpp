@@ -222,10 +222,9 @@ int C3DViewBase::SwitchFullscreen()
     {
         if (!m_fullscreenFrame)
         {
-            auto* frame =
-                new wxFrame(wxGetTopLevelParent(m_hWnd), wxID_ANY, wxString::FromUTF8(m_strWindowTitle),
-                            wxDefaultPosition, wxDefaultSize,
-                            wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR);
+            auto* frame = new wxFrame(wxGetTopLevelParent(m_hWnd), wxID_ANY,
+                                      wxString::FromUTF8(m_strWindowTitle), wxDefaultPosition, wxDefaultSize,
+                                      wxBORDER_NONE | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR);
             auto* canvas = new platform::gl::GlCanvas(frame, m_dwMinDepthBits, m_dwMinStencilBits);
             auto* sizer = new wxBoxSizer(wxVERTICAL);
             sizer->Add(canvas, 1, wxEXPAND);

@@ -285,8 +285,7 @@ TEST_F(ImpactSoundDesktopTest, EditAfterASampleButtonEditsThatButtonsSample)
     // The default band reductions weigh 18 dB, the sample's entered value is 0 dB.
     ASSERT_NO_FATAL_FAILURE(ExpectMessage("Der berechnete Wert für Delta Lw beträgt 18dB"));
     EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
-        [&]
-        {
+        [&] {
             return testsupport::ReadBytes(Folder() / "Material_2.cfg").find("Name=Kork neu\n") !=
                    std::string::npos;
         }))

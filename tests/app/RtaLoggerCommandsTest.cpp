@@ -365,7 +365,8 @@ TEST_F(RtaLoggerCommandsTest, StartRefusesAnAverageTimeShorterThanOneSample)
         if (c.refused)
         {
             ASSERT_EQ(messages.size(), 1u) << "a run of blocks without samples started without a word";
-            EXPECT_NE(messages[0].find("shorter than one sample at " + std::to_string(m_engine.m_nSampleRate) + " Hz"),
+            EXPECT_NE(messages[0].find("shorter than one sample at " +
+                                       std::to_string(m_engine.m_nSampleRate) + " Hz"),
                       std::string::npos)
                 << messages[0];
             EXPECT_FALSE(Logger().IsRunning());

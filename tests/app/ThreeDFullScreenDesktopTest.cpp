@@ -27,7 +27,8 @@ protected:
     std::optional<DesktopWindow> FullScreenWindow()
     {
         for (const DesktopWindow& window : m_desktop.Windows())
-            if (window.x == 0 && window.y == 0 && window.width == kScreenWidth && window.height == kScreenHeight)
+            if (window.x == 0 && window.y == 0 && window.width == kScreenWidth &&
+                window.height == kScreenHeight)
                 return window;
         return std::nullopt;
     }

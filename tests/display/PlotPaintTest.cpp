@@ -239,7 +239,7 @@ TEST_F(PlotPaintTest, PointsWithNoNumberLeaveAGap)
         int gapTo;  // one past the last point with no number
         int reduction;
     };
-    const GapCase cases[] = {{200, 80, 120, 0},   {200, 80, 120, 3},     {50000, 10000, 30000, 0},
+    const GapCase cases[] = {{200, 80, 120, 0},        {200, 80, 120, 3},    {50000, 10000, 30000, 0},
                              {50000, 10000, 30000, 3}, {50000, 0, 50000, 0}, {200, 0, 200, 3}};
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const GapCase& c : cases)

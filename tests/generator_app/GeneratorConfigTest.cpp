@@ -219,16 +219,22 @@ TEST_F(GeneratorConfigTest, AValueThatIsNoNumberOrOutOfRangeIsNamedAndANonNumber
         double expected;  // the field after the load (DistinctRecord's where the value is kept)
         const char* note;
     } cases[] = {
-        {"Frequency=abc", &CSigGen_settings::m_frequency, nullptr, 997.0, "Frequency: abc is not a number; kept 997"},
-        {"Frequency=", &CSigGen_settings::m_frequency, nullptr, 997.0, "Frequency: an empty value is not a number; kept 997"},
-        {"Frequency=-5", &CSigGen_settings::m_frequency, nullptr, 0.01, "Frequency: -5 is out of range; held to 0.01"},
+        {"Frequency=abc", &CSigGen_settings::m_frequency, nullptr, 997.0,
+         "Frequency: abc is not a number; kept 997"},
+        {"Frequency=", &CSigGen_settings::m_frequency, nullptr, 997.0,
+         "Frequency: an empty value is not a number; kept 997"},
+        {"Frequency=-5", &CSigGen_settings::m_frequency, nullptr, 0.01,
+         "Frequency: -5 is out of range; held to 0.01"},
         {"Volume=-5", &CSigGen_settings::m_level, nullptr, 0.0, "Volume: -5 is out of range; held to 0"},
         {"Volume=loud", &CSigGen_settings::m_level, nullptr, 0.5, "Volume: loud is not a number; kept 0.5"},
-        {"Delay=999999", nullptr, &CSigGen_settings::m_delay, 16383, "Delay: 999999 is out of range; held to 16383"},
+        {"Delay=999999", nullptr, &CSigGen_settings::m_delay, 16383,
+         "Delay: 999999 is out of range; held to 16383"},
         {"Delay=x", nullptr, &CSigGen_settings::m_delay, 12, "Delay: x is not a number; kept 12"},
         {"Mute=off", nullptr, &CSigGen_settings::m_output_on, 1, "Mute: off is not a number; kept 1"},
-        {"Samplerate=abc", nullptr, &CSigGen_settings::m_sample_rate, 48000, "Samplerate: abc is not a number; kept 48000"},
-        {"Samplerate=500", nullptr, &CSigGen_settings::m_sample_rate, 48000, "Samplerate: 500 is out of range; kept 48000"},
+        {"Samplerate=abc", nullptr, &CSigGen_settings::m_sample_rate, 48000,
+         "Samplerate: abc is not a number; kept 48000"},
+        {"Samplerate=500", nullptr, &CSigGen_settings::m_sample_rate, 48000,
+         "Samplerate: 500 is out of range; kept 48000"},
         // Numbers within their ranges are taken without a word, as before.
         {"Frequency=440.5", &CSigGen_settings::m_frequency, nullptr, 440.5, nullptr},
         {"Delay=16383", nullptr, &CSigGen_settings::m_delay, 16383, nullptr},
@@ -247,7 +253,8 @@ TEST_F(GeneratorConfigTest, AValueThatIsNoNumberOrOutOfRangeIsNamedAndANonNumber
         const double got = c.doubleField != nullptr ? read.*c.doubleField : read.*c.intField;
         EXPECT_EQ(got, c.expected);
         EXPECT_TRUE(refused.empty());
-        EXPECT_EQ(adjusted, c.note != nullptr ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+        EXPECT_EQ(adjusted,
+                  c.note != nullptr ? std::vector<std::string>{c.note} : std::vector<std::string>{});
     }
 }
 
@@ -369,8 +376,9 @@ TEST_F(GeneratorConfigOutputTest, ValuesThatCannotBeUsedAsTheyStandAreNamedInOne
     EXPECT_EQ(m_wnd.m_generator.m_settings.m_delay, 16383);
     ASSERT_EQ(m_notes.messages.size(), 1u);
     const std::string& message = m_notes.messages[0];
-    for (const char* part : {"(Mode=99)", "Frequency: abc is not a number; kept 1000.",
-                             "Volume: -5 is out of range; held to 0.", "Delay: 999999 is out of range; held to 16383."})
+    for (const char* part :
+         {"(Mode=99)", "Frequency: abc is not a number; kept 1000.", "Volume: -5 is out of range; held to 0.",
+          "Delay: 999999 is out of range; held to 16383."})
         EXPECT_NE(message.find(part), std::string::npos) << part << " in:\n" << message;
 }
 

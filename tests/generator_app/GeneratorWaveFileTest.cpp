@@ -133,7 +133,8 @@ TEST_F(GeneratorWaveFileTest, HeaderAgreesWithSoxAndSamplesAreTheGeneratorsRende
         CGeneratorWnd reference;
         Prepare(reference, c.rate, c.bits, c.highResolution);
         const int sampleBytes = c.highResolution ? 4 : 2;
-        const std::size_t blocks = (frames + CGeneratorWnd::kWaveBlockFrames - 1) / CGeneratorWnd::kWaveBlockFrames;
+        const std::size_t blocks =
+            (frames + CGeneratorWnd::kWaveBlockFrames - 1) / CGeneratorWnd::kWaveBlockFrames;
         std::vector<std::uint8_t> render(blocks * CGeneratorWnd::kWaveBlockFrames * 2 * sampleBytes);
         for (std::size_t at = 0; at < render.size(); at += CGeneratorWnd::kWaveBlockFrames * 2 * sampleBytes)
             CGeneratorWnd::FillFromGenerator(render.data() + at,

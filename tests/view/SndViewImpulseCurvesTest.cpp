@@ -149,8 +149,8 @@ TEST_F(SndViewImpulseCurvesTest, AWireReadsZeroDecibelsInTheFrequencyResponse)
         int at;
         float gain;
     };
-    const Case cases[] = {{44100, 500, 0, 1.0f},    {48000, 3000, 17, 1.0f},  {96000, 70000, 0, 0.5f},
-                          {8000, 1024, 5, 0.5f},    {192000, 20000, 0, 1.0f}, {22050, 4096, 300, 0.5f}};
+    const Case cases[] = {{44100, 500, 0, 1.0f}, {48000, 3000, 17, 1.0f},  {96000, 70000, 0, 0.5f},
+                          {8000, 1024, 5, 0.5f}, {192000, 20000, 0, 1.0f}, {22050, 4096, 300, 0.5f}};
     for (const Case& c : cases)
     {
         CSndView& view = MakeView();

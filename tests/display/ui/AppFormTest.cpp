@@ -107,8 +107,8 @@ private:
     }
     static int Record(Display*, XErrorEvent* event)
     {
-        Errors().push_back(std::to_string(event->error_code) + "/" + std::to_string(event->request_code) + "/" +
-                           std::to_string(event->minor_code));
+        Errors().push_back(std::to_string(event->error_code) + "/" + std::to_string(event->request_code) +
+                           "/" + std::to_string(event->minor_code));
         return 0;
     }
     XErrorHandler m_previous;

@@ -334,7 +334,8 @@ TEST_F(GeneratorLevelTest, MatrixDialogRefusesAnEntryThatIsNoNumber)
         EXPECT_TRUE(dialog->GetRow(4).active->GetValue());
         for (int i : {0, 2})
         {
-            const CGenerator_channel_settings& read = dialog->m_settings.m_channel[static_cast<std::size_t>(i)];
+            const CGenerator_channel_settings& read =
+                dialog->m_settings.m_channel[static_cast<std::size_t>(i)];
             EXPECT_EQ(read.m_scale_db, -6.0);
             EXPECT_EQ(read.m_pre_scale, 0.5);
             EXPECT_EQ(read.m_channel, 5);

@@ -147,14 +147,26 @@ TEST_F(SndViewPlugInsTest, LeavingALoudnessViewGivesBackTheWindowTheUserHad)
         int chosenMeanwhile;        // a window the user picks in the loudness view, -1 none
     };
     const Case cases[] = {
-        {"Hanning, specific loudness, FFT analyzer", 1, kHanning,
-         {view_command::kSpecificLoudness, view_command::kFftAnalyzer}, -1},
-        {"Flat-top, loudness on and off", 1, kFftWindowFlatTop,
-         {view_command::kLoudness, view_command::kLoudness}, -1},
-        {"Bartlett, loudness, specific loudness, FFT analyzer", 1, kFftWindowBartlett,
-         {view_command::kLoudness, view_command::kSpecificLoudness, view_command::kFftAnalyzer}, -1},
-        {"Hanning, Blackman chosen in the specific loudness", 1, kHanning,
-         {view_command::kSpecificLoudness, view_command::kFftAnalyzer}, kFftWindowBlackman},
+        {"Hanning, specific loudness, FFT analyzer",
+         1,
+         kHanning,
+         {view_command::kSpecificLoudness, view_command::kFftAnalyzer},
+         -1},
+        {"Flat-top, loudness on and off",
+         1,
+         kFftWindowFlatTop,
+         {view_command::kLoudness, view_command::kLoudness},
+         -1},
+        {"Bartlett, loudness, specific loudness, FFT analyzer",
+         1,
+         kFftWindowBartlett,
+         {view_command::kLoudness, view_command::kSpecificLoudness, view_command::kFftAnalyzer},
+         -1},
+        {"Hanning, Blackman chosen in the specific loudness",
+         1,
+         kHanning,
+         {view_command::kSpecificLoudness, view_command::kFftAnalyzer},
+         kFftWindowBlackman},
     };
     View().OnCommand(view_command::kStart);
     ASSERT_TRUE(WaitForRefreshes(2));
