@@ -62,9 +62,9 @@ protected:
         EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, kMainTitle));
         EXPECT_TRUE(WaitInputPane("Input: ASIO")) << InputPane();
         EXPECT_TRUE(m_source->Open());
-        const std::string host = m_source->WaitForHost(20.0);
-        EXPECT_FALSE(host.empty()) << "Tessarin has no JACK ports\n" << m_desktop.ProgramOutput();
-        EXPECT_TRUE(!host.empty() && m_source->Wire(host));
+        // The program's ports take connections once its client is active: wired until both hold.
+        const std::string host = m_source->WireToHost(60.0);
+        EXPECT_FALSE(host.empty()) << "Tessarin's JACK ports cannot be wired\n" << m_desktop.ProgramOutput();
         EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PeakFrequency() - kTone) < 50.0; }))
             << "the tone is not measured: " << ReadoutValue(kReadout, "Peak", "Frequency");
         return !HasFailure();
