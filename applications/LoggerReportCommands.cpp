@@ -373,7 +373,7 @@ CBandAnalyzer* GetReportAnalyzer(CSndView& view)
     return view.GetEngine().GetBandAnalyzer(0);
 }
 
-CLevelLogger* GetReportLogger(CSndView& view)
+CLevelLogger* GetReportLogger(const CSndView& view)
 {
     // The engine holds the logger from the program's start: a run loaded before the input was ever
     // opened (no band analyser yet) is reported like one just logged.

@@ -41,7 +41,7 @@ SoundPowerSettings& GetSoundPowerSettings();
 // The band analyser of the window's first channel (null before the input was first opened) and the
 // logger that channel feeds (null when the program installed none).
 CBandAnalyzer* GetReportAnalyzer(CSndView& view);
-CLevelLogger* GetReportLogger(CSndView& view);
+CLevelLogger* GetReportLogger(const CSndView& view);
 
 // True while the window's report runs.
 bool IsReportRunning(const CSndView& view);

@@ -1,8 +1,8 @@
 #include "applications/ui/RtaLoggerCommands.h"
 
 #include "applications/LevelLogger.h"
-#include "applications/LevelLoggerDirectory.h"
 #include "applications/LevelLoggerSplData.h"
+#include "applications/LoggerReportCommands.h"
 #include "applications/RtaLoggerRules.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
@@ -86,7 +86,8 @@ void RememberSettingsBeforeRta(const CViewSettings& settings, const CSoundIn& en
 
 CLevelLogger* CRtaLoggerCommands::GetFirstLogger(const CSndView& view)
 {
-    return CLevelLoggerDirectory::Find(view.GetEngine().GetLevelLogger(0));
+    // The logger the reports read: the commands and the reports act on the same run.
+    return GetReportLogger(view);
 }
 
 bool CRtaLoggerCommands::OnCommand(CSndView& view, int id)
