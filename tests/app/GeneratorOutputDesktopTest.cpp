@@ -464,10 +464,7 @@ TEST_F(GeneratorOutputDesktopTest, TheClippingBoxStaysAboveThePlugInsParameterDi
     m_desktop.Settle(800ms);
     const auto applyGain = [&](const std::string& gain)
     {
-        const std::vector<DesktopControl> edits = Edits(kParameters);
-        ASSERT_EQ(edits.size(), 1u);
-        Enter(edits[0], gain);
-        ASSERT_TRUE(m_desktop.ClickControl("Apply", kParameters));
+        ASSERT_NO_FATAL_FAILURE(testsupport::ApplyTestGain(m_desktop, gain));
         m_desktop.Settle(1000ms);
     };
     ASSERT_NO_FATAL_FAILURE(applyGain("5"));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -29,6 +30,23 @@ inline void LoadTestGainIntoFirstRow(DesktopSession& desktop)
     ASSERT_NO_FATAL_FAILURE(TypeIntoFileDialog(desktop, plugin.string()));
     ASSERT_TRUE(desktop.WaitWindowGone("Select a file"));
     ASSERT_TRUE(WaitText(desktop, kTestGainPlugIn).has_value());
+}
+
+// Types the gain into the gain plug-in's parameter dialog (its one edit) and applies it.
+inline void ApplyTestGain(DesktopSession& desktop, const std::string& gain)
+{
+    const auto dialog =
+        desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == kTestGainPlugIn; });
+    ASSERT_TRUE(dialog.has_value());
+    std::vector<DesktopControl> edits;
+    for (const DesktopControl& control : desktop.Controls())
+        if (control.window == kTestGainPlugIn && control.type == "wx:wxTextCtrl")
+            edits.push_back(control);
+    ASSERT_EQ(edits.size(), 1u);
+    desktop.Click(edits[0].CenterX(), edits[0].CenterY());
+    desktop.Key("ctrl+a");
+    desktop.Type(gain);
+    ASSERT_TRUE(desktop.ClickControl("Apply", kTestGainPlugIn));
 }
 
 }  // namespace testsupport

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,23 +53,6 @@ protected:
                   [](const DesktopControl& a, const DesktopControl& b) { return a.y < b.y; });
         return buttons;
     }
-
-    // Types the gain into the parameter dialog and applies it.
-    void ApplyGain(const std::string& gain)
-    {
-        const auto field = m_desktop.WaitWindowWhere([](const testsupport::DesktopWindow& w)
-                                                     { return w.title == kParameters; });
-        ASSERT_TRUE(field.has_value());
-        std::optional<DesktopControl> value;
-        for (const DesktopControl& control : m_desktop.Controls())
-            if (control.window == kParameters && control.type == "wx:wxTextCtrl")
-                value = control;
-        ASSERT_TRUE(value.has_value());
-        m_desktop.Click(value->CenterX(), value->CenterY());
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(gain);
-        ASSERT_TRUE(m_desktop.ClickControl("Apply", kParameters));
-    }
 };
 
 // "Edit" opened the parameter dialog under the chain dialog, whose hold on the program's windows
@@ -106,7 +88,7 @@ TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedTh
     EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
 
     // Half the gain while the chain dialog is up: 6.02 dB less.
-    ASSERT_NO_FATAL_FAILURE(ApplyGain("0.5"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::ApplyTestGain(m_desktop, "0.5"));
     EXPECT_TRUE(WaitPeak(-15.05)) << ReadoutValue(kReadout, "Peak", "Value");
     EXPECT_TRUE(m_desktop.Screenshot(Picture("vst-parameters-above-the-chain.png")));
 
@@ -126,7 +108,7 @@ TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedTh
     m_desktop.Click(edits[0].CenterX(), edits[0].CenterY());
     m_desktop.Settle(800ms);
     EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
-    ASSERT_NO_FATAL_FAILURE(ApplyGain("0.25"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::ApplyTestGain(m_desktop, "0.25"));
     EXPECT_TRUE(WaitPeak(-21.07)) << ReadoutValue(kReadout, "Peak", "Value");
     EXPECT_TRUE(m_desktop.Assertions().empty());
 }
