@@ -420,7 +420,12 @@ void CGeneratorDlg::CreateControls()
     for (wxTextCtrl* edit : {m_pFrequencyEdit, m_pLowerEdit, m_pUpperEdit, m_pDelayEdit})
     {
         edit->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { ReadEdits(); });
-        edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_bEditsTyped = true; });
+        edit->Bind(wxEVT_TEXT,
+                   [this](wxCommandEvent&)
+                   {
+                       m_bEditsTyped = true;
+                       m_bEditsRefused = false;
+                   });
         // After the focus has moved: a refusal's message box must not open inside the focus change.
         edit->Bind(wxEVT_KILL_FOCUS,
                    [this, edit](wxFocusEvent& event)
@@ -724,7 +729,10 @@ void CGeneratorDlg::ReadEdits()
     const bool taken = accepted.FromWindow(wxGetTopLevelParent(m_pPanel));
     m_bReadingEdits = false;
     if (!taken)
+    {
+        m_bEditsRefused = true;
         return;
+    }
     m_bEditsTyped = false;
     ReadDouble(m_pLowerEdit, low);
     ReadDouble(m_pUpperEdit, high);
@@ -751,11 +759,14 @@ void CGeneratorDlg::ReadEditsOnLeave()
 {
     if (!m_bEditsTyped)
         return;
-    ReadEdits();
+    // A text refused on Enter and left unchanged has been answered once already.
+    if (!m_bEditsRefused)
+        ReadEdits();
     if (!m_bEditsTyped)
         return;
     // Refused: the edits show the figures that play again, and the focus stays free to move on.
     m_bEditsTyped = false;
+    m_bEditsRefused = false;
     UpdateFrequencyControls();
     m_pDelayEdit->ChangeValue(wxString::Format("%i", m_generator.m_settings.m_delay));
 }

@@ -268,6 +268,9 @@ private:
     int m_nWheelRest = 0;
     // Text typed into the frequency, range or delay edits that is not yet taken.
     bool m_bEditsTyped = false;
+    // The typed text was refused with a message and has not changed since: leaving the edit then
+    // gives back the figures that play without telling the user a second time.
+    bool m_bEditsRefused = false;
     // The edits are being read (a refusal's message box takes the focus meanwhile).
     bool m_bReadingEdits = false;
 };

@@ -1244,6 +1244,21 @@ TEST_F(PulveraPlayingTest, AFrequencyTypedAndLeftWithTabPlaysAndARefusedOneGoesB
     // Leaving the edit untouched asks nothing.
     m_desktop.Key("Tab");
     EXPECT_FALSE(m_desktop.WaitControl(refusal, "Pulvera", 1s));
+
+    // Refused on Enter, the text stays for correction; leaving it unchanged then goes back without
+    // a second refusal for the same text.
+    m_desktop.Click(x, y);
+    m_desktop.Key("ctrl+a");
+    m_desktop.Type("30000");
+    m_desktop.Key("Return");
+    ASSERT_TRUE(m_desktop.WaitControl(refusal, "Pulvera")) << "the text is not refused on Enter";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    m_desktop.Settle(500ms);
+    m_desktop.Key("Tab");
+    m_desktop.Settle(500ms);
+    EXPECT_FALSE(m_desktop.WaitControl(refusal, "Pulvera", 1s)) << "the same text is refused a second time";
+    EXPECT_EQ(shown(), "500.00");
+    EXPECT_NEAR(PlayedFrequency(), 500.0, 0.01);
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
