@@ -250,7 +250,16 @@ std::map<int, Bodies> BuildLongTexts()
         ItalianReverbWizard()};
 
     texts[30] = {
-        EnglishReverbWizard(),
+        Introduction(
+            kEnglishFrame,
+            "Welcome to the easy measurement wizard.\n\nThis wizard measures the sound "
+            "insulation between a source room and a receiving room with 2 microphones. The "
+            "loudspeaker and the microphone on channel 1 stand in the source room, the second "
+            "microphone on channel 2 stands in the receiving room. The transfer function is the "
+            "difference of the two levels.\n\nAttention: the input sensitivities of the two "
+            "microphones must be matched exactly with a sound calibrator.\n",
+            {"1) Calibration of the microphones\n", "2) Selection of the folder to store the results\n",
+             "3) Selection of the frequency range\n"}),
         Introduction(kGermanFrame,
                      "Willkommen beim Assistenten für einfache Messungen.\n\nDieser Assistent misst "
                      "die Schalldämmung zwischen einem Senderaum und einem Empfangsraum mit 2 "
@@ -262,7 +271,17 @@ std::map<int, Bodies> BuildLongTexts()
                      {"1) Kalibrierung der Mikrofone\n",
                       "2) Auswahl des Ordners, in dem die Ergebnisse gespeichert werden\n",
                       "3) Auswahl des Frequenzbereichs\n"}),
-        ItalianReverbWizard()};
+        Introduction(
+            kItalianFrame,
+            "Benvenuti nella procedura guidata per le misure semplificate.\n\nQuesta procedura "
+            "guidata misura l'isolamento acustico tra un ambiente emittente e un ambiente "
+            "ricevente con 2 microfoni. L'altoparlante e il microfono sul canale 1 si trovano "
+            "nell'ambiente emittente, il secondo microfono sul canale 2 nell'ambiente ricevente. "
+            "La funzione di trasferimento risulta dalla differenza dei due livelli.\n\n"
+            "Attenzione: le sensibilità d'ingresso dei due microfoni devono essere allineate "
+            "esattamente con un calibratore acustico.\n",
+            {"1) Calibrazione dei microfoni\n", "2) Scelta della cartella in cui salvare i risultati\n",
+             "3) Scelta del campo di frequenza\n"})};
 
     texts[31] = {EnglishVolumeAdjustment(),
                  std::string("Sie hören jetzt die verschiedenen Messsignale.") + kGermanAdjustVolume +

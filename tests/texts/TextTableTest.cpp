@@ -191,7 +191,16 @@ TEST_F(TextTableTest, LongTextsExistInEnglishGermanAndItalianAndSpanishAndFrench
          "calibrating\n4) Start of the acoustic shock with pistol, ballon etc.\n\nAll other parameters are "
          "set automatically.\n"},
         {27, kEnglishReverbWizard},
-        {30, kEnglishReverbWizard},
+        // The attenuation wizard's welcome names its own measurement, not the reverberation time.
+        {30,
+         "Welcome to the easy measurement wizard.\n\nThis wizard measures the sound insulation between a "
+         "source room and a receiving room with 2 microphones. The loudspeaker and the microphone on "
+         "channel 1 stand in the source room, the second microphone on channel 2 stands in the receiving "
+         "room. The transfer function is the difference of the two levels.\n\nAttention: the input "
+         "sensitivities of the two microphones must be matched exactly with a sound calibrator.\n\nThis "
+         "measurement requires the following steps:\n1) Calibration of the microphones\n2) Selection of "
+         "the folder to store the results\n3) Selection of the frequency range\n\nAll other parameters "
+         "are set automatically.\n"},
         {31, kEnglishVolumeAdjustment},
     };
     for (const auto& g : golden)
@@ -224,18 +233,32 @@ TEST_F(TextTableTest, LongTextsExistInEnglishGermanAndItalianAndSpanishAndFrench
 TEST_F(TextTableTest, WizardVariantsShareTheirBodiesAsTheLanguagesDo)
 {
     // Italian (and English) reuse one introduction and one volume prompt; German has its own for
-    // interrupted noise, for the attenuation wizard and for its volume prompt.
+    // interrupted noise and for its volume prompt.
     const struct
     {
         int id;
         int sameAs;
-    } pairs[] = {{27, 1}, {30, 1}, {31, 6}};
+    } pairs[] = {{27, 1}, {31, 6}};
     for (const auto& p : pairs)
     {
         SCOPED_TRACE(testing::Message() << p.id << " and " << p.sameAs);
         EXPECT_EQ(GetTextForLanguage(p.id, LANGUAGE_ENGLISH), GetTextForLanguage(p.sameAs, LANGUAGE_ENGLISH));
         EXPECT_EQ(GetTextForLanguage(p.id, LANGUAGE_ITALIAN), GetTextForLanguage(p.sameAs, LANGUAGE_ITALIAN));
         EXPECT_NE(GetTextForLanguage(p.id, LANGUAGE_GERMAN), GetTextForLanguage(p.sameAs, LANGUAGE_GERMAN));
+    }
+    // The attenuation wizard's welcome is its own in every language: the two rooms and microphones.
+    const struct
+    {
+        int language;
+        const char* names;
+    } attenuation[] = {{LANGUAGE_ENGLISH, "receiving room with 2 microphones"},
+                       {LANGUAGE_GERMAN, "Empfangsraum mit 2 Mikrofonen"},
+                       {LANGUAGE_ITALIAN, "ambiente ricevente con 2 microfoni"}};
+    for (const auto& a : attenuation)
+    {
+        const std::string text = GetTextForLanguage(30, a.language);
+        EXPECT_NE(text, GetTextForLanguage(1, a.language)) << "language " << a.language;
+        EXPECT_NE(text.find(a.names), std::string::npos) << "language " << a.language << ": " << text;
     }
     // The four introductions end alike in each language.
     for (const int language : {LANGUAGE_ENGLISH, LANGUAGE_GERMAN, LANGUAGE_ITALIAN})
