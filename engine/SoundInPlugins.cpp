@@ -141,9 +141,13 @@ void CSoundIn::StopLostInput()
     int told = 1;
     if (!m_nInputLost.compare_exchange_strong(told, 2))
         return;
+    // An input that never opened has had its open failure told already.
+    const bool wasOpen = m_bOpened.load() != 0;
     StopInput();
     const std::string reason = m_szLostReason[0] != '\0' ? m_szLostReason : "the device stopped";
-    m_pNotifications->ShowMessage("The ASIO input has stopped: " + reason + ".");
+    m_strPluginFailure = reason;
+    if (wasOpen)
+        m_pNotifications->ShowMessage("The ASIO input has stopped: " + reason + ".");
 }
 
 int CSoundIn::StartAsioPlugin()
