@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <signal.h>
+#include <stdlib.h>
 
 namespace
 {
@@ -163,6 +165,33 @@ INSTANTIATE_TEST_SUITE_P(AfterTheLoss, JackServerLossDesktopTest,
                                            Before::Frozen),
                          NameOf);
 
+// No JACK server runs: ASIO > select ASIO and each Start after it tell in a box that the ASIO
+// device did not open and why; the status bar says the input is not open, and File > Exit ends the
+// program.
+TEST_F(JackDesktopTest, WithoutAServerEachOpenIsToldAndTheInputShowsNotOpen)
+{
+    setenv("JACK_DEFAULT_SERVER", testsupport::JackClientName("tessarin_no_such_server").c_str(), 1);
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, kMainTitle));
+    for (const char* attempt : {"select ASIO", "Start"})
+    {
+        SCOPED_TRACE(attempt);
+        if (std::string(attempt) == "Start")
+        {
+            ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+        }
+        const auto box = testsupport::WaitText(m_desktop, "no JACK server is running");
+        ASSERT_TRUE(box.has_value()) << "no word of the missing server\n" << m_desktop.ProgramOutput();
+        EXPECT_NE(box->name.find("Failed to open the ASIO device."), std::string::npos) << box->name;
+        m_desktop.Key("Return");
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows("no JACK server is running"); }));
+        EXPECT_TRUE(WaitInputPane("Input: ASIO (not open)")) << InputPane();
+    }
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMainTitle));
+    EXPECT_EQ(m_desktop.WaitExit(30s), std::optional<int>(0)) << m_desktop.ProgramOutput();
+    unsetenv("JACK_DEFAULT_SERVER");
+}
+
 // How the input meets the server that does not answer, and what the user does after the box.
 struct SilentAtOpen
 {
@@ -170,6 +199,11 @@ struct SilentAtOpen
     bool bySelect;  // ASIO > select ASIO; else Stop, then Start while measuring from the server
     bool resumes;   // the server answers again and the user presses Start; else File > Exit
 };
+
+void PrintTo(const SilentAtOpen& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class JackServerSilentAtOpenDesktopTest : public JackDesktopTest,
                                           public ::testing::WithParamInterface<SilentAtOpen>
