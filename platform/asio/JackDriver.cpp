@@ -324,8 +324,14 @@ void CAsioJackDriver::Close()
         return;
     Stop();
     DisposeBuffers();
-    // A client whose server does not answer is left to it: closing it would wait for ever.
-    if (!m_serverSilent)
+    // A client whose server does not answer is left to it: closing it would wait for ever. Its
+    // notifications, should the server answer again, no longer reach this object.
+    if (m_serverSilent)
+    {
+        std::lock_guard lock(g_liveLock);
+        g_liveDrivers.erase(this);
+    }
+    else
         (void)AnswerInTime<int>(&jack_client_close, true);
     m_client = nullptr;
 }

@@ -88,6 +88,18 @@ protected:
         return !HasFailure();
     }
 
+    // The box that tells the ASIO device did not open and why: confirmed with Return, after which
+    // the status bar says the input is not open.
+    void ConfirmOpenFailure(const std::string& reason)
+    {
+        const auto box = testsupport::WaitText(m_desktop, reason);
+        ASSERT_TRUE(box.has_value()) << "no word that " << reason << "\n" << m_desktop.ProgramOutput();
+        EXPECT_NE(box->name.find("Failed to open the ASIO device."), std::string::npos) << box->name;
+        m_desktop.Key("Return");
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(reason); }));
+        EXPECT_TRUE(WaitInputPane("Input: ASIO (not open)")) << InputPane();
+    }
+
     // The first readout's peak frequency in Hz; NaN while it reads no number.
     double PeakFrequency()
     {
@@ -180,12 +192,7 @@ TEST_F(JackDesktopTest, WithoutAServerEachOpenIsToldAndTheInputShowsNotOpen)
         {
             ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
         }
-        const auto box = testsupport::WaitText(m_desktop, "no JACK server is running");
-        ASSERT_TRUE(box.has_value()) << "no word of the missing server\n" << m_desktop.ProgramOutput();
-        EXPECT_NE(box->name.find("Failed to open the ASIO device."), std::string::npos) << box->name;
-        m_desktop.Key("Return");
-        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows("no JACK server is running"); }));
-        EXPECT_TRUE(WaitInputPane("Input: ASIO (not open)")) << InputPane();
+        ASSERT_NO_FATAL_FAILURE(ConfirmOpenFailure("no JACK server is running"));
     }
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMainTitle));
     EXPECT_EQ(m_desktop.WaitExit(30s), std::optional<int>(0)) << m_desktop.ProgramOutput();
@@ -236,12 +243,7 @@ TEST_P(JackServerSilentAtOpenDesktopTest, ASilentServerIsToldAndTheProgramStaysU
         ASSERT_EQ(kill(m_server.Pid(), SIGSTOP), 0);
         ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
     }
-    const auto box = testsupport::WaitText(m_desktop, "the JACK server does not answer");
-    ASSERT_TRUE(box.has_value()) << "no word of the silent server\n" << m_desktop.ProgramOutput();
-    EXPECT_NE(box->name.find("Failed to open the ASIO device."), std::string::npos) << box->name;
-    m_desktop.Key("Return");
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows("the JACK server does not answer"); }));
-    EXPECT_TRUE(WaitInputPane("Input: ASIO (not open)")) << InputPane();
+    ASSERT_NO_FATAL_FAILURE(ConfirmOpenFailure("the JACK server does not answer"));
 
     if (c.resumes)
     {
