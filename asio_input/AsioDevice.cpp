@@ -153,6 +153,8 @@ int CAsioDevice::Open(InputDataCallback data, InputOutputCallback output, void* 
     if (const int result = CreateBuffers(); result != 0)
     {
         g_device = nullptr;
+        if (m_error.empty())
+            m_error = AsioGetErrorMessage();
         return Fail(m_error.empty() ? platform::FormatC("the driver's buffers cannot be created (%i)", result)
                                     : m_error),
                -1;
@@ -230,7 +232,13 @@ int CAsioDevice::Start()
 {
     const int result = AsioStart();
     if (result == asio::kOk)
+    {
         m_bRunning = 1;
+        return result;
+    }
+    m_error = AsioGetErrorMessage();
+    if (m_error.empty())
+        m_error = platform::FormatC("the driver does not start (%i)", result);
     return result;
 }
 

@@ -39,6 +39,7 @@ public:
     // buffers. 0 when the device streams on Start; -1 when it cannot (the reason in GetError()), and
     // then nothing stays loaded.
     int Open(InputDataCallback data, InputOutputCallback output, void* context);
+    // 0 when the device streams; otherwise the driver's result, the reason in GetError().
     int Start();
     int Stop();
     // Disposes the buffers and releases the driver.

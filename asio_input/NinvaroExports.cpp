@@ -128,9 +128,16 @@ NINVARO_EXPORT int DLL_input_open()
 
 NINVARO_EXPORT int DLL_input_start()
 {
-    if (g_device && g_device->m_bOpened && !g_device->m_bRunning)
-        g_device->Start();
-    return 1;
+    if (!g_device || !g_device->m_bOpened || g_device->m_bRunning)
+        return 1;
+    if (g_device->Start() == 0)
+        return 1;
+    // The host hears of a device that does not stream as of one that stopped: it stops its input
+    // and tells the user why.
+    platform::DebugOutput("ASIO start failed: %s\n", g_device->GetError().c_str());
+    CopyText(g_config.openFailure, sizeof g_config.openFailure, g_device->GetError());
+    g_device->DriverResetRequest(g_device->GetError().c_str());
+    return 0;
 }
 
 NINVARO_EXPORT int DLL_input_stop()

@@ -90,7 +90,9 @@ std::string CSoundIn::GetInputName() const
         case kInputLibrary:
             return "Plug-in input";
         case kInputAsio:
-            return "ASIO";
+            // A device that did not open (or stopped) is not measured from until a Start opens it.
+            return m_nState.load() == kStateStopped && !m_strPluginFailure.empty() ? "ASIO (not open)"
+                                                                                   : "ASIO";
         case kInputDirectSound:
             return "DirectSound";
         case kInputSimulated:

@@ -112,6 +112,9 @@ int CSoundIn::BindAsioPlugin()
             block.openFailure[0] != '\0' ? block.openFailure : "the ASIO device could not be opened";
         if (m_asioPlugin.close)
             m_asioPlugin.close();
+        // A device that gave up while it opened has said so to the lost callback too: this box
+        // tells it once.
+        m_nInputLost.store(2);
         m_pNotifications->ShowMessage("Failed to open the ASIO device.\n" + m_strPluginFailure);
         return 0;
     }
@@ -143,6 +146,7 @@ void CSoundIn::StopLostInput()
         return;
     StopInput();
     const std::string reason = m_szLostReason[0] != '\0' ? m_szLostReason : "the device stopped";
+    m_strPluginFailure = reason;
     m_pNotifications->ShowMessage("The ASIO input has stopped: " + reason + ".");
 }
 

@@ -44,6 +44,12 @@ int AsioExit()
     return asio::kOk;
 }
 
+std::string AsioGetErrorMessage()
+{
+    CAsioDriver* driver = Driver();
+    return driver ? driver->GetErrorMessage() : std::string();
+}
+
 int AsioStart()
 {
     CAsioDriver* driver = Driver();

@@ -23,6 +23,8 @@ struct AsioDriverInfo
 // the result is kNotPresent.
 int AsioInit(AsioDriverInfo& info, void* systemHandle = nullptr);
 int AsioExit();
+// The loaded driver's text for its last failure (empty without a driver).
+std::string AsioGetErrorMessage();
 int AsioStart();
 int AsioStop();
 int AsioGetChannels(int& inputs, int& outputs);

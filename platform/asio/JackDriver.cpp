@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <errno.h>
@@ -72,6 +75,57 @@ std::vector<std::string> GraphPeers(jack_port_t* port)
     return peers;
 }
 
+// A request sent to the server on a thread of its own, whose waiter may give up on it (after
+// kServerAnswerLimit). A client that such a request leaves behind once its late answer comes is
+// closed by that thread: the driver has left it, and it would keep its name and ports in the
+// server's graph.
+struct LateAnswer
+{
+    std::mutex lock;
+    std::condition_variable answer;
+    bool answered = false;
+    bool abandoned = false;
+
+    // The request's thread: true when the waiter gave up on it (the thread then closes the client).
+    bool Answer()
+    {
+        std::lock_guard hold(lock);
+        answered = true;
+        answer.notify_all();
+        return abandoned;
+    }
+    // The waiter: false when the answer came after all.
+    bool Abandon()
+    {
+        std::lock_guard hold(lock);
+        abandoned = !answered;
+        return abandoned;
+    }
+    bool Answered()
+    {
+        std::lock_guard hold(lock);
+        return answered;
+    }
+};
+
+// The last client open the server left unanswered (any driver object of the process).
+std::mutex g_unansweredLock;
+std::shared_ptr<LateAnswer> g_unansweredOpen;
+
+// Whether an open the server has not answered yet is still waiting: the server has not come back.
+bool OpenStillUnanswered()
+{
+    std::lock_guard lock(g_unansweredLock);
+    if (g_unansweredOpen && g_unansweredOpen->Answered())
+        g_unansweredOpen.reset();
+    return g_unansweredOpen != nullptr;
+}
+
+// The driver objects that exist: a client left to a server that did not answer may still call back
+// after its driver has gone (JACK's notification thread only; the process thread never takes it).
+std::mutex g_liveLock;
+std::set<const void*> g_liveDrivers;
+
 int PortCount(std::size_t physical)
 {
     return std::clamp(static_cast<int>(physical), CAsioJackDriver::kMinPorts, 64);
@@ -79,11 +133,17 @@ int PortCount(std::size_t physical)
 
 }  // namespace
 
-CAsioJackDriver::CAsioJackDriver() = default;
+CAsioJackDriver::CAsioJackDriver()
+{
+    std::lock_guard lock(g_liveLock);
+    g_liveDrivers.insert(this);
+}
 
 CAsioJackDriver::~CAsioJackDriver()
 {
     Close();
+    std::lock_guard lock(g_liveLock);
+    g_liveDrivers.erase(this);
 }
 
 void CAsioJackDriver::SetClientName(const std::string& name)
@@ -103,15 +163,8 @@ bool CAsioJackDriver::Init(void* /*systemHandle*/)
         return true;
     jack_set_error_function(&ReportJackText);
     jack_set_info_function(&ReportJackText);
-    jack_status_t status{};
-    m_client = jack_client_open(ClientName().c_str(), JackNoStartServer, &status);
-    if (!m_client)
-    {
-        m_error = (status & JackServerFailed) || (status & JackServerError)
-                      ? kNoServerMessage
-                      : "the JACK server refused the client";
+    if (!OpenClient())
         return false;
-    }
     m_capturePorts = PhysicalPorts(m_client, JackPortIsOutput);
     m_playbackPorts = PhysicalPorts(m_client, JackPortIsInput);
     jack_set_process_callback(m_client, &CAsioJackDriver::Process, this);
@@ -123,10 +176,63 @@ bool CAsioJackDriver::Init(void* /*systemHandle*/)
     return true;
 }
 
+bool CAsioJackDriver::OpenClient()
+{
+    if (OpenStillUnanswered())
+    {
+        m_error = kServerSilentMessage;
+        return false;
+    }
+    struct Open
+    {
+        LateAnswer late;
+        jack_client_t* client = nullptr;
+        jack_status_t status{};
+    };
+    auto open = std::make_shared<Open>();
+    std::thread(
+        [open, name = ClientName()]
+        {
+            jack_status_t status{};
+            jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+            {
+                std::lock_guard lock(open->late.lock);
+                open->client = client;
+                open->status = status;
+            }
+            if (open->late.Answer() && client)
+                jack_client_close(client);
+        })
+        .detach();
+    {
+        std::unique_lock lock(open->late.lock);
+        open->late.answer.wait_for(lock, kServerAnswerLimit, [&] { return open->late.answered; });
+    }
+    if (open->late.Abandon())
+    {
+        platform::DebugOutput("JACK: the server does not answer the client's open\n");
+        std::lock_guard unanswered(g_unansweredLock);
+        g_unansweredOpen = std::shared_ptr<LateAnswer>(open, &open->late);
+        m_error = kServerSilentMessage;
+        return false;
+    }
+    m_client = open->client;
+    if (!m_client)
+    {
+        m_error = (open->status & JackServerFailed) || (open->status & JackServerError)
+                      ? kNoServerMessage
+                      : "the JACK server refused the client";
+        return false;
+    }
+    return true;
+}
+
 void CAsioJackDriver::OnShutdown(const char* reason, void* self)
 {
     platform::DebugOutput("JACK: the server shut the client down: %s\n", reason ? reason : "");
-    static_cast<CAsioJackDriver*>(self)->TellServerGone(kServerGoneMessage);
+    std::lock_guard lock(g_liveLock);
+    if (g_liveDrivers.contains(self))
+        static_cast<CAsioJackDriver*>(self)->TellServerGone(kServerGoneMessage);
 }
 
 void CAsioJackDriver::TellServerGone(const char* reason)
@@ -137,23 +243,36 @@ void CAsioJackDriver::TellServerGone(const char* reason)
         m_callbacks.asioMessage(asio::message::kResetRequest, 0, const_cast<char*>(reason), nullptr);
 }
 
-bool CAsioJackDriver::AnsweredInTime(std::function<int(jack_client_t*)> request)
+template <typename Result>
+std::optional<Result> CAsioJackDriver::AnswerInTime(std::function<Result(jack_client_t*)> request,
+                                                    bool closesClient)
 {
     // The thread owns what it needs: a request the server never answers outlives this object.
-    std::packaged_task<int()> task([client = m_client, request = std::move(request)]
-                                   { return request(client); });
-    std::future<int> answer = task.get_future();
+    auto late = std::make_shared<LateAnswer>();
+    std::packaged_task<Result()> task(
+        [client = m_client, request = std::move(request), late, closesClient]
+        {
+            Result result = request(client);
+            if (late->Answer() && !closesClient)
+                jack_client_close(client);
+            return result;
+        });
+    std::future<Result> answer = task.get_future();
     std::thread(std::move(task)).detach();
-    if (answer.wait_for(kServerAnswerLimit) == std::future_status::ready)
-        return true;
+    if (answer.wait_for(kServerAnswerLimit) == std::future_status::ready || !late->Abandon())
+        return answer.get();
     platform::DebugOutput("JACK: the server does not answer\n");
     m_serverSilent = true;
+    m_error = kServerSilentMessage;
     TellServerGone(kServerSilentMessage);
-    return false;
+    return std::nullopt;
 }
 
 void CAsioJackDriver::OnPortConnect(std::uint32_t a, std::uint32_t b, int connected, void* self)
 {
+    std::lock_guard lock(g_liveLock);
+    if (!g_liveDrivers.contains(self))
+        return;
     auto& driver = *static_cast<CAsioJackDriver*>(self);
     jack_port_t* first = jack_port_by_id(driver.m_client, a);
     jack_port_t* second = jack_port_by_id(driver.m_client, b);
@@ -189,10 +308,13 @@ void CAsioJackDriver::Wire(const Buffer& buffer, const std::string& peer)
     // follows at once, and a patchbay's removal of the new connection is noted after this.
     const std::string port = jack_port_short_name(buffer.port);
     NotePeer(port, peer, true);
-    const char* own = jack_port_name(buffer.port);
-    const int result =
-        buffer.input ? jack_connect(m_client, peer.c_str(), own) : jack_connect(m_client, own, peer.c_str());
-    if (result != 0 && result != EEXIST)
+    const std::string own = jack_port_name(buffer.port);
+    const std::string source = buffer.input ? peer : own;
+    const std::string destination = buffer.input ? own : peer;
+    const std::optional<int> result =
+        AnswerInTime<int>([source, destination](jack_client_t* client)
+                          { return jack_connect(client, source.c_str(), destination.c_str()); });
+    if (!result || (*result != 0 && *result != EEXIST))
         NotePeer(port, peer, false);
 }
 
@@ -202,9 +324,15 @@ void CAsioJackDriver::Close()
         return;
     Stop();
     DisposeBuffers();
-    // A client whose server does not answer is left to it: closing it would wait for ever.
-    if (!m_serverSilent)
-        AnsweredInTime(&jack_client_close);
+    // A client whose server does not answer is left to it: closing it would wait for ever. Its
+    // notifications, should the server answer again, no longer reach this object.
+    if (m_serverSilent)
+    {
+        std::lock_guard lock(g_liveLock);
+        g_liveDrivers.erase(this);
+    }
+    else
+        (void)AnswerInTime<int>(&jack_client_close, true);
     m_client = nullptr;
 }
 
@@ -217,11 +345,18 @@ int CAsioJackDriver::Start()
     if (m_active)
         return asio::kOk;
     m_half = 0;
-    if (jack_activate(m_client) != 0)
+    const std::optional<int> activated = AnswerInTime<int>(&jack_activate);
+    if (!activated)
         return asio::kHardwareFailure;
+    if (*activated != 0)
+    {
+        m_error = "the JACK server refused to start the client";
+        return asio::kHardwareFailure;
+    }
     m_active = true;
     Connect();
-    return asio::kOk;
+    // A server that stopped answering while the ports were wired has been told of already.
+    return m_serverGone.load() ? asio::kHardwareFailure : asio::kOk;
 }
 
 void CAsioJackDriver::Connect()
@@ -229,6 +364,8 @@ void CAsioJackDriver::Connect()
     auto& wiring = RememberedWiring();
     for (const Buffer& buffer : m_buffers)
     {
+        if (m_serverGone.load())
+            return;
         const std::string port = jack_port_short_name(buffer.port);
         const auto remembered = wiring.find(port);
         if (remembered != wiring.end())
@@ -287,7 +424,7 @@ int CAsioJackDriver::Stop()
     if (m_active && !m_serverGone.load())
     {
         RememberWiring();
-        AnsweredInTime(&jack_deactivate);
+        (void)AnswerInTime<int>(&jack_deactivate);
     }
     m_active = false;
     // An inactive client has no connections and hears of none.
@@ -404,10 +541,15 @@ int CAsioJackDriver::CreateBuffers(asio::BufferInfo* infos, int count, int buffe
         buffer.channel = info.channelNum;
         char name[32];
         std::snprintf(name, sizeof name, "%s_%d", buffer.input ? "in" : "out", buffer.channel + 1);
-        buffer.port = jack_port_register(m_client, name, JACK_DEFAULT_AUDIO_TYPE,
-                                         buffer.input ? JackPortIsInput : JackPortIsOutput, 0);
+        const unsigned long flags = buffer.input ? JackPortIsInput : JackPortIsOutput;
+        const std::optional<jack_port_t*> port = AnswerInTime<jack_port_t*>(
+            [portName = std::string(name), flags](jack_client_t* client)
+            { return jack_port_register(client, portName.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0); });
+        buffer.port = port.value_or(nullptr);
         if (!buffer.port)
         {
+            if (port)
+                m_error = std::string("the JACK server refused the port ") + name;
             DisposeBuffers();
             return asio::kHardwareFailure;
         }
@@ -429,8 +571,8 @@ int CAsioJackDriver::DisposeBuffers()
         Stop();
     for (Buffer& buffer : m_buffers)
         if (buffer.port && !m_serverGone.load())
-            AnsweredInTime([port = buffer.port](jack_client_t* client)
-                           { return jack_port_unregister(client, port); });
+            (void)AnswerInTime<int>([port = buffer.port](jack_client_t* client)
+                                    { return jack_port_unregister(client, port); });
     m_buffers.clear();
     m_callbacks = {};
     return asio::kOk;

@@ -20,10 +20,13 @@
 // the host then stops and closes.
 //
 // A server that is there but does not answer (stopped, hung) would hold a control request for
-// ever, and with it the program's Stop and its end. Requests that stop or close the client are
+// ever, and with it the program's Start, its Stop and its end. Every request the server must answer
+// (opening the client, registering a port, activating, connecting, deactivating, closing) is
 // therefore waited for kServerAnswerLimit at most; a server that lets one go unanswered is
 // treated as gone (told to the host as a reset request with kServerSilentMessage), and its client
-// is left alone from then on, never closed.
+// is left alone from then on: the thread that waits for the late answer closes it, should the
+// answer come. An open the server has not answered yet makes a later open fail at once with that
+// message. Notifications of a client left so are dropped once its driver object has gone.
 #pragma once
 
 #include "platform/asio/AsioDriver.h"
@@ -35,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,10 +116,15 @@ private:
     // The peers of one of the ports, as noted so far.
     std::vector<std::string> PeersOf(const std::string& port);
     // Sends a request to the server that the server must answer (the client is its argument) and
-    // waits for the answer at most kServerAnswerLimit. False when it did not come: the server
-    // counts as gone and the host hears so once, and the request is left to finish (or not) on a
-    // thread of its own.
-    bool AnsweredInTime(std::function<int(_jack_client*)> request);
+    // waits for the answer at most kServerAnswerLimit: the request's result, or nothing when it
+    // did not come; the server then counts as gone and the host hears so once, and the request is
+    // left to finish (or not) on a thread of its own, which closes the client (unless the request
+    // closes it itself) should the answer come after all.
+    template <typename Result>
+    std::optional<Result> AnswerInTime(std::function<Result(_jack_client*)> request,
+                                       bool closesClient = false);
+    // Opens the client, waiting for the server's answer at most kServerAnswerLimit (Init).
+    bool OpenClient();
     // The server went away or stopped answering: the host hears a reset request with the reason,
     // once.
     void TellServerGone(const char* reason);

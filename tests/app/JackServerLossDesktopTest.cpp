@@ -1,7 +1,8 @@
 // Tessarin measuring from a JACK server of the test's own (ASIO > select ASIO) when that server
 // dies or stops answering: the program tells the user of a dead server and stops the input, and a
 // request to end (SIGTERM, as a desktop's logout or `kill` sends it) still ends it as File > Exit
-// would.
+// would. A server that does not answer when the input opens (ASIO > select ASIO, Start) is told
+// of in a box, the input stays closed, and a Start once it answers again measures.
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
@@ -13,9 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 
 #include <signal.h>
+#include <stdlib.h>
 
 namespace
 {
@@ -37,14 +41,12 @@ enum class Before
     Frozen         // the server was not killed but stopped: it holds its sockets and answers nothing
 };
 
-class JackServerLossDesktopTest : public testsupport::TessarinDesktopFixture,
-                                  public ::testing::WithParamInterface<Before>
+class JackDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
-    // Tessarin measuring a 1 kHz tone from the server: ASIO chosen from the menu, a source client
-    // wired to its first input, the first readout's peak at the tone. False (with m_skip set when
-    // there is no server) when it does not get there.
-    bool StartMeasuringOnJack()
+    // The server and a source client of a 1 kHz tone (not opened yet), then Tessarin started.
+    // False (with m_skip set when there is no server) when it does not get there.
+    bool LaunchWithServer()
     {
         if (!m_server.Start(static_cast<int>(kRate), 1024, 2))
         {
@@ -59,15 +61,43 @@ protected:
             },
             testsupport::JackClientName("tone"));
         EXPECT_TRUE(Launch().has_value());
+        return !HasFailure();
+    }
+
+    // Tessarin measuring a 1 kHz tone from the server: ASIO chosen from the menu, a source client
+    // wired to its first input, the first readout's peak at the tone. False (with m_skip set when
+    // there is no server) when it does not get there.
+    bool StartMeasuringOnJack()
+    {
+        if (!LaunchWithServer())
+            return false;
         EXPECT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, kMainTitle));
         EXPECT_TRUE(WaitInputPane("Input: ASIO")) << InputPane();
         EXPECT_TRUE(m_source->Open());
+        return MeasuresTheTone();
+    }
+
+    // The source wired to the program's first input and the tone at the first readout's peak.
+    bool MeasuresTheTone()
+    {
         // The program's ports take connections once its client is active: wired until both hold.
         const std::string host = m_source->WireToHost(60.0);
         EXPECT_FALSE(host.empty()) << "Tessarin's JACK ports cannot be wired\n" << m_desktop.ProgramOutput();
         EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PeakFrequency() - kTone) < 50.0; }))
             << "the tone is not measured: " << ReadoutValue(kReadout, "Peak", "Frequency");
         return !HasFailure();
+    }
+
+    // The box that tells the ASIO device did not open and why: confirmed with Return, after which
+    // the status bar says the input is not open.
+    void ConfirmOpenFailure(const std::string& reason)
+    {
+        const auto box = testsupport::WaitText(m_desktop, reason);
+        ASSERT_TRUE(box.has_value()) << "no word that " << reason << "\n" << m_desktop.ProgramOutput();
+        EXPECT_NE(box->name.find("Failed to open the ASIO device."), std::string::npos) << box->name;
+        m_desktop.Key("Return");
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(reason); }));
+        EXPECT_TRUE(WaitInputPane("Input: ASIO (not open)")) << InputPane();
     }
 
     // The first readout's peak frequency in Hz; NaN while it reads no number.
@@ -84,6 +114,10 @@ protected:
     JackServer m_server;
     long m_phase = 0;  // the source's process thread only
     std::string m_skip;
+};
+
+class JackServerLossDesktopTest : public JackDesktopTest, public ::testing::WithParamInterface<Before>
+{
 };
 
 // The server is killed while the program measures from it: a box tells that the ASIO input has
@@ -142,5 +176,99 @@ INSTANTIATE_TEST_SUITE_P(AfterTheLoss, JackServerLossDesktopTest,
                          ::testing::Values(Before::Nothing, Before::BoxUp, Before::BoxConfirmed,
                                            Before::Frozen),
                          NameOf);
+
+// No JACK server runs: ASIO > select ASIO and each Start after it tell in a box that the ASIO
+// device did not open and why; the status bar says the input is not open, and File > Exit ends the
+// program.
+TEST_F(JackDesktopTest, WithoutAServerEachOpenIsToldAndTheInputShowsNotOpen)
+{
+    setenv("JACK_DEFAULT_SERVER", testsupport::JackClientName("tessarin_no_such_server").c_str(), 1);
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, kMainTitle));
+    for (const char* attempt : {"select ASIO", "Start"})
+    {
+        SCOPED_TRACE(attempt);
+        if (std::string(attempt) == "Start")
+        {
+            ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+        }
+        ASSERT_NO_FATAL_FAILURE(ConfirmOpenFailure("no JACK server is running"));
+    }
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMainTitle));
+    EXPECT_EQ(m_desktop.WaitExit(30s), std::optional<int>(0)) << m_desktop.ProgramOutput();
+    unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// How the input meets the server that does not answer, and what the user does after the box.
+struct SilentAtOpen
+{
+    const char* name;
+    bool bySelect;  // ASIO > select ASIO; else Stop, then Start while measuring from the server
+    bool resumes;   // the server answers again and the user presses Start; else File > Exit
+};
+
+void PrintTo(const SilentAtOpen& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class JackServerSilentAtOpenDesktopTest : public JackDesktopTest,
+                                          public ::testing::WithParamInterface<SilentAtOpen>
+{
+};
+
+// The server is stopped (it holds its socket and answers nothing) when the input opens: within
+// seconds a box tells that the ASIO device did not open because the JACK server does not answer,
+// the status bar says the input is not open, and the program stays in the user's hands: File >
+// Exit ends it with its workspace saved, or, once the server answers again, Start measures.
+TEST_P(JackServerSilentAtOpenDesktopTest, ASilentServerIsToldAndTheProgramStaysUsable)
+{
+    const SilentAtOpen& c = GetParam();
+    if (c.bySelect ? !LaunchWithServer() : !StartMeasuringOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    if (c.bySelect)
+    {
+        ASSERT_TRUE(m_source->Open());
+        ASSERT_EQ(kill(m_server.Pid(), SIGSTOP), 0);
+        ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", "select ASIO"}, kMainTitle));
+    }
+    else
+    {
+        ASSERT_TRUE(m_desktop.ClickControl("Stop", kMainTitle));
+        m_desktop.Settle(500ms);
+        ASSERT_EQ(kill(m_server.Pid(), SIGSTOP), 0);
+        ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+    }
+    ASSERT_NO_FATAL_FAILURE(ConfirmOpenFailure("the JACK server does not answer"));
+
+    if (c.resumes)
+    {
+        ASSERT_EQ(kill(m_server.Pid(), SIGCONT), 0);
+        ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+        EXPECT_TRUE(WaitInputPane("Input: ASIO")) << InputPane();
+        EXPECT_TRUE(MeasuresTheTone());
+        EXPECT_EQ(m_desktop.Terminate(30s), 0) << m_desktop.ProgramOutput();
+        return;
+    }
+    const std::filesystem::path workspace = m_home.ConfigHome() / "Tessarin" / "saved.wst";
+    std::filesystem::remove(workspace);
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMainTitle));
+    EXPECT_EQ(m_desktop.WaitExit(30s), std::optional<int>(0)) << m_desktop.ProgramOutput();
+    EXPECT_GT(std::filesystem::exists(workspace) ? std::filesystem::file_size(workspace) : 0u, 0u)
+        << "the workspace is not saved on the way out";
+    m_server.Kill();
+}
+
+INSTANTIATE_TEST_SUITE_P(AtOpen, JackServerSilentAtOpenDesktopTest,
+                         ::testing::Values(SilentAtOpen{"SelectAsioThenExit", true, false},
+                                           SilentAtOpen{"StartThenExit", false, false},
+                                           SilentAtOpen{"SelectAsioThenResume", true, true},
+                                           SilentAtOpen{"StartThenResume", false, true}),
+                         [](const ::testing::TestParamInfo<SilentAtOpen>& info)
+                         { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The built plug-in "Ninvaro.so" through dlopen, as a host sees it: its version and texts, open
 // without a JACK server (refused, with the reason in the block), open, close and open again on a
-// real JACK server, the registry defaults, and the settings dialog's Cancel and OK.
+// real JACK server, a start on a server that has stopped answering, the registry defaults, and the
+// settings dialog's Cancel and OK.
 #include "engine/InputDllConfig.h"
 #include "platform/Places.h"
 #include "platform/Registry.h"
@@ -14,7 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <string>
 #include <thread>
+
+#include <signal.h>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -32,6 +38,16 @@ void CountBlocks(const float* /*samples*/, int frames)
 {
     g_frames.store(frames);
     ++g_blocks;
+}
+
+std::mutex g_lostLock;
+std::string g_lostReason;  // under g_lostLock
+int g_lostCount = 0;       // under g_lostLock
+void NoteLost(const char* reason)
+{
+    std::lock_guard lock(g_lostLock);
+    g_lostReason = reason ? reason : "";
+    ++g_lostCount;
 }
 
 class Ninvaro
@@ -192,6 +208,44 @@ TEST_F(NinvaroTest, OpenCloseOpenOnAJackServerStreamsAtTheServersRate)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(g_blocks.load(), after) << "no callback after close";
     }
+}
+
+// The server stops answering (stopped, not dead) between the open and the start: the start comes
+// back within seconds, refused, and the host hears why once through its lost callback and in the
+// block's open failure, as of a device that stopped.
+TEST_F(NinvaroTest, AStartOnAServerThatDoesNotAnswerIsRefusedAndTold)
+{
+    JackServer server;
+    if (!server.Start(48000, 256))
+        GTEST_SKIP() << server.Error();
+    InputDllConfig host = HostBlock(&CountBlocks);
+    host.lostCallback = &NoteLost;
+    m_plugin.setConfig(&host);
+    ASSERT_EQ(m_plugin.open(), 1);
+    {
+        std::lock_guard lock(g_lostLock);
+        g_lostReason.clear();
+        g_lostCount = 0;
+    }
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    auto started = std::async(std::launch::async, [this] { return m_plugin.start(); });
+    const bool answered = started.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A start that still waits ends once the server has gone for good.
+    if (!answered)
+        server.Kill();
+    ASSERT_TRUE(answered) << "the start waits for the stopped server";
+    EXPECT_EQ(started.get(), 0);
+    {
+        std::lock_guard lock(g_lostLock);
+        EXPECT_EQ(g_lostReason, "the JACK server does not answer");
+        EXPECT_EQ(g_lostCount, 1);
+    }
+    InputDllConfig block;
+    m_plugin.getConfig(&block);
+    EXPECT_STREQ(block.openFailure, "the JACK server does not answer");
+    EXPECT_EQ(g_blocks.load(), 0);
+    server.Kill();
+    EXPECT_EQ(m_plugin.close(), 1);
 }
 
 // The dialog shown by the plug-in, in this process's toolkit.
