@@ -71,3 +71,21 @@ std::string Text3DError(std::uint32_t code, ErrorKind kind)
             "entire\nOpenGL feature set, but runs very slowly.";
     return text;
 }
+
+std::string FullscreenFailureText(std::uint32_t code, int width, int height, int largestSide)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    std::string why;
+    if (largestSide > 0 && (width > largestSide || height > largestSide))
+        why = "the screen's " + size + " are more than the renderer can draw (at most " +
+              std::to_string(largestSide) + " x " + std::to_string(largestSide) + ")";
+    else if (code == D3DERR_OUTOFVIDEOMEMORY)
+        why = "the renderer has no memory for a picture of " + size;
+    else
+    {
+        why = CodeText(code);
+        while (!why.empty() && (why.back() == '.' || why.back() == '\n'))
+            why.pop_back();
+    }
+    return "The 3D view cannot be shown on the whole screen: " + why + ".\nIt stays in its window.";
+}

@@ -31,3 +31,7 @@ enum class ErrorKind
 
 // The whole text of the box: the code's text and the suffix of its kind.
 std::string Text3DError(std::uint32_t code, ErrorKind kind);
+
+// Why the view could not go to full screen (the failure code of the switch, the size of the picture
+// it needed, the renderer's largest picture side or 0 when unknown); it stays in its window.
+std::string FullscreenFailureText(std::uint32_t code, int width, int height, int largestSide);

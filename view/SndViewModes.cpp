@@ -89,6 +89,8 @@ int CSndView::ResetViewFlags()
     settings.m_bLoggerResults = 0;
     ClearImpulsePlotFlags();
     RestoreWindowAfterLoudness();
+    // The engine computes the specific loudness only for the view that shows it.
+    m_engine.m_bSpecificLoudness = 0;
     m_engine.m_bImpulseVariant = 0;
     m_engine.m_bDcBlock = 0;
     m_engine.SetTriggerDefaults();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include <wx/display.h>
 #include <wx/glcanvas.h>
 #include <wx/sizer.h>
 
@@ -93,10 +94,25 @@ int C3DViewBase::Create(wxWindow* renderWindow)
     return 0;
 }
 
+wxSize C3DViewBase::WantedBackBufferSize() const
+{
+    const platform::gl::GlCanvas* canvas = ActiveCanvas();
+    const wxSize surface = canvas != nullptr ? canvas->GetClientSize() : wxSize();
+    // In full screen the picture is at least the screen's size at once: the frame reaches that
+    // size only when the window manager has placed it, after the switch.
+    if (!m_bWindowed && m_fullscreenFrame)
+    {
+        const int display = wxDisplay::GetFromWindow(m_fullscreenFrame.get());
+        const wxSize screen =
+            wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry().GetSize();
+        return {std::max(surface.x, screen.x), std::max(surface.y, screen.y)};
+    }
+    return surface;
+}
+
 int C3DViewBase::MakeBackBuffer()
 {
-    platform::gl::GlCanvas* canvas = ActiveCanvas();
-    const wxSize size = canvas->GetClientSize();
+    const wxSize size = WantedBackBufferSize();
     if (!m_backBuffer.Create(std::max(size.x, 1), std::max(size.y, 1), m_dwMinDepthBits, m_dwMinStencilBits))
         return static_cast<int>(D3DERR_OUTOFVIDEOMEMORY);
     m_nBackBufferWidth = m_backBuffer.Width();
@@ -152,10 +168,11 @@ int C3DViewBase::RenderFrame()
         return 0;
     platform::gl::GlCanvas* canvas = ActiveCanvas();
     wxSize size = canvas->GetClientSize();
-    if (size.x > 0 && size.y > 0 && (size.x != m_nBackBufferWidth || size.y != m_nBackBufferHeight))
+    if (const wxSize wanted = WantedBackBufferSize();
+        wanted.x > 0 && wanted.y > 0 && (wanted.x != m_nBackBufferWidth || wanted.y != m_nBackBufferHeight))
     {
         if (const int hr = ResizeDevice(); hr < 0)
-            return hr;
+            return m_bWindowed ? hr : RefuseFullscreen(hr, wanted);
     }
     if (!m_frameStatistics.BeginFrame())
         return 0;
@@ -207,8 +224,8 @@ int C3DViewBase::ResizeDevice()
     if (!m_bDeviceCreated || !MakeCurrent())
         return static_cast<int>(D3DAPPERR_RESIZEFAILED);
     ReleaseDeviceResources();
-    if (MakeBackBuffer() < 0)
-        return static_cast<int>(D3DAPPERR_RESIZEFAILED);
+    if (const int hr = MakeBackBuffer(); hr < 0)
+        return hr;
     return ResetDeviceResources();
 }
 
@@ -237,24 +254,46 @@ int C3DViewBase::SwitchFullscreen()
         m_fullscreenFrame->Show();
         m_fullscreenFrame->ShowFullScreen(true);
         m_fullscreenFrame->Layout();
+        // It takes the keyboard at once, so that Esc reaches it.
+        m_fullscreenFrame->Raise();
+        if (m_fullscreenCanvas)
+            m_fullscreenCanvas->SetFocus();
+        // A surface that the toolkit has not put on the screen yet cannot be drawn on: the first
+        // frame that can draw on it makes the picture, or refuses the full screen.
+        if (!MakeCurrent())
+            return 0;
     }
     else
     {
         PrepareWindowChange();
         HideFullscreenFrame();
     }
-    if (ResizeDevice() >= 0)
+    const wxSize wanted = WantedBackBufferSize();
+    const int hr = ResizeDevice();
+    if (hr >= 0)
         return 0;
     if (toFullscreen)
-    {
-        // Back to the window, which still holds a working surface.
-        m_bWindowed = true;
-        HideFullscreenFrame();
-        PrepareWindowChange();
-        ResizeDevice();
-        return E_FAIL;
-    }
+        return RefuseFullscreen(hr, wanted);
     return LeaveFullscreen();
+}
+
+void C3DViewBase::ReturnToWindow()
+{
+    m_bWindowed = true;
+    HideFullscreenFrame();
+    PrepareWindowChange();
+    ResizeDevice();
+}
+
+int C3DViewBase::RefuseFullscreen(int hr, const wxSize& wanted)
+{
+    // Back to the window, which still holds a working surface; the user is told why.
+    ReturnToWindow();
+    FullscreenRefused();
+    platform::ui::ShowMessageBox(FullscreenFailureText(static_cast<std::uint32_t>(hr), wanted.x, wanted.y,
+                                                       m_rendererInfo.maxTextureSize),
+                                 m_strWindowTitle, wxOK | wxICON_WARNING, m_hWnd);
+    return E_FAIL;
 }
 
 int C3DViewBase::LeaveFullscreen()

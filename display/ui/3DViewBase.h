@@ -50,6 +50,8 @@ public:
     virtual int ReleaseDeviceResources() { return 0; }
     virtual int DestroyDeviceResources() { return 0; }
     virtual int ShutdownScene() { return 0; }
+    // Told when the switch to full screen failed, before the user is told why.
+    virtual void FullscreenRefused() {}
 
     // Makes the surface on the render window, filling it (the render window must be shown; without
     // one the framework makes its own window of the creation size), starts the timer and runs InitScene and
@@ -62,7 +64,8 @@ public:
     int Pause(int pause);
     // Fits the back buffer to the window again: release, new size, reset.
     int ResizeDevice();
-    // Between the window and a borderless full-screen frame (no mode change). 0, or E_FAIL.
+    // Between the window and a borderless full-screen frame (no mode change). 0, or E_FAIL after a
+    // failed switch to full screen, which leaves the view in its window and tells the user why.
     int SwitchFullscreen();
     // Back to the window after a failed switch; failures are fatal.
     int LeaveFullscreen();
@@ -104,6 +107,13 @@ protected:
 
 private:
     int InitDevice();
+    // From a full-screen switch that did not take back to the window, whose surface still works.
+    void ReturnToWindow();
+    // Back to the window after the full-screen picture could not be made, with a message that
+    // says why; E_FAIL.
+    int RefuseFullscreen(int hr, const wxSize& wanted);
+    // The size of the picture: the window's client area, or in full screen at least the whole screen.
+    wxSize WantedBackBufferSize() const;
     int MakeBackBuffer();
     bool MakeCurrent();
     void Cleanup3DEnvironment();

@@ -76,6 +76,9 @@ public:
     int ReleaseDeviceResources() override;
     int DestroyDeviceResources() override;
     int ShutdownScene() override;
+    // A switch that failed tells the user why: it waits for the next press of Space (the key's
+    // release may go to the message).
+    void FullscreenRefused() override { m_bSpaceDown = false; }
 
     CWaterfallScene m_scene;
     CWaterfallCamera m_camera;

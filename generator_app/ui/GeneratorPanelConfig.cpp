@@ -4,6 +4,7 @@
 #include "common/settings/WindowSettings.h"
 #include "engine/ui/GeneratorDlg.h"
 
+#include <wx/dialog.h>
 #include <wx/panel.h>
 #include <wx/toplevel.h>
 
@@ -14,6 +15,32 @@ namespace
 {
 
 constexpr const char* kBase = "Generator";
+
+// The window manager's frame around a tool window's client area (its whole size less its client
+// size). The toolkit knows it only while the window is shown: a hidden window reports its client
+// size as its whole size. A hidden window takes the frame of a shown tool window instead, or the
+// last one measured (the tool windows are dialogs that the manager frames alike); none while no
+// tool window has been seen shown.
+wxSize FrameAround(const wxWindow& window)
+{
+    static wxSize s_known;
+    const auto measure = [](const wxWindow& shown)
+    {
+        const wxSize frame = shown.GetSize() - shown.GetClientSize();
+        if (frame.x > 0 || frame.y > 0)
+            s_known = frame;
+    };
+    if (window.IsShown())
+        measure(window);
+    else
+        for (const wxWindow* top : wxTopLevelWindows)
+            if (top->IsShown() && dynamic_cast<const wxDialog*>(top) != nullptr)
+            {
+                measure(*top);
+                break;
+            }
+    return s_known;
+}
 
 // A window's placement as the configuration stores it: a top-level tool window with its state, or
 // the panel inside the program's window with its position.
@@ -28,8 +55,11 @@ public:
         state.visible = m_window->IsShown();
         auto* top = dynamic_cast<wxTopLevelWindow*>(m_window);
         state.minimised = top != nullptr && top->IsIconized();
-        const wxRect r = m_window->GetRect();
-        state.normal = {r.x, r.y, r.x + r.width, r.y + r.height};
+        // A tool window's rectangle holds the manager's frame around its client area.
+        const wxPoint at = m_window->GetPosition();
+        const wxSize size =
+            m_window->IsTopLevel() ? m_window->GetClientSize() + FrameAround(*m_window) : m_window->GetSize();
+        state.normal = {at.x, at.y, at.x + size.x, at.y + size.y};
         state.current = state.normal;
         return state;
     }
@@ -39,10 +69,16 @@ public:
         const WindowRect r = ClampWindowRect(state.normal);
         if (IsUsableWindowRect(r.left, r.top, r.right, r.bottom))
         {
+            m_window->Move(r.left, r.top);
+            // The client area is what the frame leaves of the stored rectangle, whether the window
+            // is shown now or not (set as a whole size, a hidden window took it for its client area
+            // and grew by the frame).
             if (m_window->IsTopLevel())
-                m_window->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
-            else
-                m_window->Move(r.left, r.top);
+            {
+                const wxSize frame = FrameAround(*m_window);
+                m_window->SetClientSize(std::max(1, r.right - r.left - frame.x),
+                                        std::max(1, r.bottom - r.top - frame.y));
+            }
         }
         m_window->Show(state.visible);
         if (auto* top = dynamic_cast<wxTopLevelWindow*>(m_window); top != nullptr && state.visible)

@@ -117,8 +117,11 @@ protected:
     {
         if (AlsaTestConfig::Available())
             m_alsa.Apply();
-        ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+        ASSERT_TRUE(m_desktop.Start(m_nScreenWidth, m_nScreenHeight)) << m_desktop.Error();
     }
+    // The size of the test's screen; a test that needs another sets it before the set-up.
+    int m_nScreenWidth = 1280;
+    int m_nScreenHeight = 1024;
     // The set-up of a test that measures the sine from ALSA's default device; skipped where the
     // ALSA configuration files are not installed.
     void SetUpWithSine(const CapturedSine& sine)

@@ -797,6 +797,110 @@ TEST_F(PulveraDesktopTest, TheSliderWindowsOpenWithoutCoveringOneAnother)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// Chooses File > Save config or Load config and types the path into the file dialog; true once the
+// dialog has closed (a Return that only completed the typed name is pressed again, as a person does).
+bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::filesystem::path& path)
+{
+    if (!desktop.ChooseMenu({"File", item}, "Pulvera") || !desktop.WaitFocusedWindow("Select a file"))
+        return false;
+    desktop.Key("ctrl+l");
+    desktop.Type(path.string());
+    desktop.Key("Return");
+    if (desktop.WaitWindowGone("Select a file", 3000ms))
+        return true;
+    desktop.Key("Return");
+    return desktop.WaitWindowGone("Select a file");
+}
+
+// A configuration puts a tool window back where and at the size it was saved at, and open or closed
+// as it was saved, whatever the window is when the file is loaded. Before, a window that a file held open
+// came back larger by the manager's frame when it had been closed (each load of a file saved after such a
+// load, again), and a window saved closed came back smaller by it.
+TEST_F(PulveraDesktopTest, ALoadedConfigurationPutsAToolWindowBackOpenOrClosedAtItsSavedSize)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    const auto isVolume = [](const DesktopWindow& w) { return w.title.rfind("Volume ", 0) == 0; };
+    const auto shown = [&]
+    {
+        for (const DesktopWindow& w : m_desktop.Windows())
+            if (isVolume(w))
+                return std::optional<DesktopWindow>(w);
+        return std::optional<DesktopWindow>();
+    };
+    const auto open = [&]
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Volume slider"}, "Pulvera"));
+        return m_desktop.WaitWindowWhere(isVolume);
+    };
+    // A click on the close button at the right of the window's title bar.
+    const auto close = [&](const DesktopWindow& window)
+    {
+        const DesktopWindow frame = m_desktop.Frame(window);
+        m_desktop.Click(frame.x + frame.width - 12, frame.y + (window.y - frame.y) / 2);
+        return DesktopSession::WaitUntil([&] { return !shown(); });
+    };
+
+    const auto first = open();
+    ASSERT_TRUE(first);
+    m_desktop.Settle(500ms);
+    const int width = first->width;
+    const int height = first->height;
+    const std::filesystem::path savedOpen = m_home.File("open.ini");
+    const std::filesystem::path savedClosed = m_home.File("closed.ini");
+    ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", savedOpen));
+    ASSERT_TRUE(close(*first));
+    ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", savedClosed));
+
+    struct Step
+    {
+        const char* name;
+        bool openBefore;  // the window's state when the file is loaded
+        const std::filesystem::path* file;
+        bool openAfter;                          // what the file holds
+        const std::filesystem::path* saveAfter;  // the file saved again after the load, or none
+    };
+    const Step steps[] = {
+        {"saved open, loaded while closed", false, &savedOpen, true, &savedOpen},
+        {"saved open after that load, loaded while closed", false, &savedOpen, true, nullptr},
+        {"saved open, loaded while open", true, &savedOpen, true, nullptr},
+        {"saved closed, loaded while open", true, &savedClosed, false, nullptr},
+        {"saved closed, loaded while closed", false, &savedClosed, false, nullptr},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.openBefore && !shown())
+        {
+            ASSERT_TRUE(open());
+        }
+        if (const auto now = shown(); now && !step.openBefore)
+        {
+            ASSERT_TRUE(close(*now));
+        }
+        ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Load config", *step.file));
+        ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+        m_desktop.Settle(500ms);
+        EXPECT_EQ(shown().has_value(), step.openAfter);
+        // Opened again through the menu where the file closed it: the size is the saved one.
+        const auto now = step.openAfter ? shown() : open();
+        ASSERT_TRUE(now);
+        m_desktop.Settle(300ms);
+        const auto settled = shown();
+        ASSERT_TRUE(settled);
+        EXPECT_EQ(settled->width, width);
+        EXPECT_EQ(settled->height, height);
+        EXPECT_EQ(settled->x, first->x);
+        EXPECT_EQ(settled->y, first->y);
+        if (step.saveAfter)
+        {
+            ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", *step.saveAfter));
+        }
+    }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // --- what the output plays while the floating sliders and the settings dialogs are used
 
 constexpr int kPlayedRate = 44100;  // Pulvera's rate after its defaults

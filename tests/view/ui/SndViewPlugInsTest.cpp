@@ -8,6 +8,7 @@
 #include "engine/SoundIn.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
+#include "view/ViewModes.h"
 #include "view/ui/SndViewWindow.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,45 @@ TEST_F(SndViewPlugInsTest, LeavingALoudnessViewGivesBackTheWindowTheUserHad)
         EXPECT_EQ(m_engine.m_bWindowEnable, c.chosenMeanwhile >= 0 ? 1 : c.enabled);
         EXPECT_EQ(m_engine.m_nWindowType, c.chosenMeanwhile >= 0 ? c.chosenMeanwhile : c.type);
     }
+}
+
+// The engine computes the specific loudness only while a window shows it: whichever command leaves
+// that view (another view, the loudness in sone, a remote mode change) clears the engine's flag
+// (before, it stayed set and the engine went on computing the pattern for nobody).
+TEST_F(SndViewPlugInsTest, LeavingTheSpecificLoudnessStopsTheEnginesPattern)
+{
+    struct Case
+    {
+        const char* name;
+        int leave;  // the command that leaves the view
+    };
+    const Case cases[] = {
+        {"FFT analyzer", view_command::kFftAnalyzer},
+        {"spectrogram", view_command::kSpectrogram},
+        {"bar graph", view_command::kBarGraph},
+        {"loudness in sone", view_command::kLoudness},
+    };
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        View().OnCommand(view_command::kSpecificLoudness);
+        ASSERT_TRUE(WaitForRefreshes(2));
+        ASSERT_EQ(View().GetViewMode(), viewmode::kSpecificLoudness);
+        ASSERT_EQ(m_engine.m_bSpecificLoudness, 1);
+        View().OnCommand(c.leave);
+        ASSERT_TRUE(WaitForRefreshes(2));
+        EXPECT_NE(View().GetViewMode(), viewmode::kSpecificLoudness);
+        EXPECT_EQ(m_engine.m_bSpecificLoudness, 0);
+        if (m_engine.m_bLoudness)
+            View().OnCommand(view_command::kLoudness);
+    }
+    // A mode set by its code (as a remote command or a wizard does it) leaves the view as well.
+    View().OnCommand(view_command::kSpecificLoudness);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    View().SetViewMode(viewmode::kSpectrum);
+    EXPECT_EQ(m_engine.m_bSpecificLoudness, 0);
 }
 
 TEST_F(SndViewPlugInsTest, SpecificLoudnessShowsThePatternOverBark)
