@@ -417,19 +417,21 @@ LoggerReportResult WriteSoundPowerReport(CLevelLogger& logger, const LoggerRepor
     report.WriteLine(Fixed1("Spitzenwert:  %.1fdB", Db20(a.m_maximum.m_splMax)));
     report.LineBreak();
 
-    // The heading names the run's real resolution.
-    const int bandCount = logger.GetLoggedBandCount();
-    report.Heading1(platform::FormatC("Statistiken 1/%i Oktav", logger.m_bands.m_bandsPerOctave) + " " +
-                    GetText(kTextWeighting) + ":" + BandWeightingName(logger));
-    std::vector<std::vector<std::string>> rows;
-    for (int b = 0; b < bandCount; ++b)
+    // The heading names the run's real resolution; a run logged without bands has no band table.
+    if (const int bandCount = logger.GetLoggedBandCount(); bandCount > 0)
     {
-        const std::size_t index = static_cast<std::size_t>(wideband + b);
-        const double energy = index < entries.size() ? entries[index].m_mean.m_energyTotal : 0.0;
-        rows.push_back({platform::FormatC("%.0f", logger.m_bands.GetBandCenter(b)),
-                        FormatDbNumber(Db10(energy, samples))});
+        report.Heading1(platform::FormatC("Statistiken 1/%i Oktav", logger.m_bands.m_bandsPerOctave) + " " +
+                        GetText(kTextWeighting) + ":" + BandWeightingName(logger));
+        std::vector<std::vector<std::string>> rows;
+        for (int b = 0; b < bandCount; ++b)
+        {
+            const std::size_t index = static_cast<std::size_t>(wideband + b);
+            const double energy = index < entries.size() ? entries[index].m_mean.m_energyTotal : 0.0;
+            rows.push_back({platform::FormatC("%.0f", logger.m_bands.GetBandCenter(b)),
+                            FormatDbNumber(Db10(energy, samples))});
+        }
+        WriteHandTable(report, {GetText(kTextFrequency) + " [Hz]", "LEQ [dB]"}, rows);
     }
-    WriteHandTable(report, {GetText(kTextFrequency) + " [Hz]", "LEQ [dB]"}, rows);
     report.Close();
     SetProgress(target, 1.0);
     return result;

@@ -6,7 +6,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "applications/LevelLogger.h"
@@ -40,17 +42,66 @@ wxString Wx(const std::string& text)
     return wxString::FromUTF8(text);
 }
 
-// Moves a finished file; across file systems by copying.
-bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to)
+// Moves a finished file; across file systems by copying. `error` says why it could not be moved.
+bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)
 {
-    std::error_code error;
     std::filesystem::rename(from, to, error);
     if (!error)
         return true;
     if (!std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error))
         return false;
-    std::filesystem::remove(from, error);
+    std::error_code kept;
+    std::filesystem::remove(from, kept);
     return true;
+}
+
+// The system's reason appended to a sentence: " (reason)." or, without one, ".".
+std::string WithReason(const std::string& sentence, const std::string& reason)
+{
+    return reason.empty() ? sentence + "." : sentence + " (" + reason + ").";
+}
+
+// The system's reason of the last failed call (errno), empty when it gave none.
+std::string LastSystemReason(int error)
+{
+    return error != 0 ? std::string(std::strerror(error)) : std::string();
+}
+
+std::string NotWrittenText(const std::string& path, int error)
+{
+    return WithReason("Die Datei " + path + " konnte nicht geschrieben werden", LastSystemReason(error));
+}
+
+// Why a recording did not start.
+std::string RecordingNotStartedText(const std::string& path, int result, int error)
+{
+    std::string reason;
+    if (result == CSoundIn::kRecorderNoChannel)
+        reason = "kein Kanal ist zur Aufnahme gewählt";
+    else if (result == CSoundIn::kRecorderBusy)
+        reason = "es läuft bereits eine Aufnahme";
+    else
+        reason = LastSystemReason(error);
+    return WithReason("Die Aufnahme " + path + " konnte nicht gestartet werden", reason);
+}
+
+// A recording the disk stopped taking, kept as far as it got.
+std::string RecordingStoppedText(int failure, const std::string& keptIn)
+{
+    return (failure == CWaveRecorder::kFailContinuation
+                ? "Die Aufnahme wurde beendet: ihre nächste Datei konnte nicht angelegt werden. Das "
+                  "Aufgenommene ist erhalten in "
+                : "Die Aufnahme wurde beendet: der Datenträger nimmt keine Daten mehr an (voll oder nicht "
+                  "mehr da). Das Aufgenommene ist erhalten in ") +
+           keptIn;
+}
+
+// The analysis gives fewer than the sixteen third-octave levels; `consequence` says what is left as
+// it was.
+std::string MissingBandsText(int found, const char* consequence)
+{
+    return platform::FormatC("Die Analyse liefert %i der %i Terzpegel von 100 Hz bis 3150 Hz. %s", found,
+                             kImpactBands, consequence);
 }
 
 }  // namespace
@@ -233,9 +284,10 @@ bool CImpactSoundDlg::CreateSample(int n)
 bool CImpactSoundDlg::WriteSample(int n)
 {
     const std::string path = SamplePath(n);
+    errno = 0;
     if (m_sample.SaveToIni(path, ""))
         return true;
-    ShowMessage("The file " + path + " could not be written.");
+    ShowMessage(NotWrittenText(path, errno));
     return false;
 }
 
@@ -439,10 +491,7 @@ void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
     const int found = ReadBandLevels(levels);
     if (found != kImpactBands)
     {
-        ShowMessage(
-            platform::FormatC("Die Analyse liefert %i der %i Terzpegel von 100 Hz bis 3150 Hz. "
-                              "Die Kalibrierung bleibt unverändert.",
-                              found, kImpactBands));
+        ShowMessage(MissingBandsText(found, "Die Kalibrierung bleibt unverändert."));
         return;
     }
     for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
@@ -479,8 +528,10 @@ void CImpactSoundDlg::OnStart(wxCommandEvent&)
         engine->m_dRecorderInterval = kRecordingSeconds;
         // The measured channel's sound goes into the recording.
         const int channel0[] = {1};
-        if (engine->StartRecording(m_strTempRecording, channel0) != CSoundIn::kRecorderStarted)
-            ShowMessage("The recording " + m_strTempRecording + " could not be started.");
+        errno = 0;
+        if (const int started = engine->StartRecording(m_strTempRecording, channel0);
+            started != CSoundIn::kRecorderStarted)
+            ShowMessage(RecordingNotStartedText(m_strTempRecording, started, errno));
     }
     m_frame.PostCommand(kLoggerStartCommand);
 }
@@ -512,14 +563,27 @@ bool CImpactSoundDlg::SaveMeasurement()
     }
     if (!ReadFields())
         return false;
+    // A saved measurement holds the levels measured now, every band of them: levels the analysis
+    // does not give would be those of an earlier measurement or the sample file's.
+    std::array<double, kImpactBands> levels{};
+    if (const int found = ReadBandLevels(levels); found != kImpactBands)
+    {
+        ShowMessage(MissingBandsText(found, "Die Messung wird nicht gespeichert."));
+        return false;
+    }
+    for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
+        m_sample.m_bands[i].m_dLevel = levels[i];
+    if (const std::optional<double> deltaLw = ComputeImpactReductionIndex(m_sample, m_referenceFloor))
+        m_sample.m_dDeltaLw = *deltaLw;
     m_sample.m_dTemperature = m_dTemperature;
     m_sample.m_dHumidity = m_dHumidity;
     m_sample.m_timeMeasurement = std::time(nullptr);
     const std::string record = MeasurementPath(".trt");
     CreateSubFolder(m_nMeasuredSample);
+    errno = 0;
     if (!m_sample.SaveToIni(record, ""))
     {
-        ShowMessage("The file " + record + " could not be written.");
+        ShowMessage(NotWrittenText(record, errno));
         return false;
     }
     std::error_code error;
@@ -533,11 +597,13 @@ bool CImpactSoundDlg::SaveMeasurement()
             failure = engine->m_recorder.GetFailure();
             engine->StopRecording(1.0);
         }
+        std::error_code moveError;
         if (std::filesystem::exists(m_strTempRecording, error) &&
-            !MoveFile(m_strTempRecording, m_strWavePath))
-            ShowMessage("The recording could not be moved to " + m_strWavePath + ".");
+            !MoveFile(m_strTempRecording, m_strWavePath, moveError))
+            ShowMessage(WithReason("Die Aufnahme konnte nicht nach " + m_strWavePath + " verschoben werden",
+                                   moveError.message()));
         else if (failure != CWaveRecorder::kFailNone)
-            ShowMessage(RecordingStoppedMessage(failure, m_strWavePath));
+            ShowMessage(RecordingStoppedText(failure, m_strWavePath));
     }
     return true;
 }
@@ -552,9 +618,10 @@ void CImpactSoundDlg::OnReport(wxCommandEvent&)
     if (!SaveMeasurement())
         return;
     const std::string report = MeasurementPath(".htm");
+    errno = 0;
     if (!m_sample.WriteReport(report, m_referenceFloor))
     {
-        ShowMessage("The file " + report + " could not be written.");
+        ShowMessage(NotWrittenText(report, errno));
         return;
     }
     OpenWithShell(report);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "applications/LevelLogger.h"
+#include "applications/LevelLoggerDirectory.h"
 #include "common/NumberTexts.h"
 #include "common/TextFormatting.h"
 #include "common/controls/Clipboard.h"
@@ -193,9 +195,49 @@ CSoundLevelStatisticsDlg::~CSoundLevelStatisticsDlg()
     m_engine.RemoveFirstAnalyzerReader();
 }
 
+const CBandAnalyzer* CSoundLevelStatisticsDlg::FiguresAnalyzer()
+{
+    if (const CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
+    {
+        m_runAnalyzer.reset();
+        return analyzer;
+    }
+    // The engine holds the logger from the program's start, its band analysers only once the input
+    // was opened: a run loaded before that is evaluated into an analyser of the window's own, set up
+    // as the run was logged, and gives the figures a run just logged gives.
+    CLevelLoggerPort* const port = m_engine.GetLevelLogger(0);
+    const CLevelLogger* const logger = CLevelLoggerDirectory::Find(port);
+    const std::int64_t blocks = logger && !logger->IsRunning() ? logger->GetStoredBlocks() : 0;
+    if (blocks <= 0 || !(logger->GetSampleRate() > 0.0))
+    {
+        m_runAnalyzer.reset();
+        return nullptr;
+    }
+    // A run loaded in place of another is told by its length and its last block.
+    const RunKey key = {static_cast<double>(blocks), logger->GetSampleRate(),
+                        static_cast<double>(logger->GetSampleCount(blocks - 1)),
+                        logger->GetRecord(blocks - 1, 0, -1).m_energyTotal};
+    if (m_runAnalyzer && key == m_runKey)
+        return m_runAnalyzer.get();
+    auto analyzer = std::make_unique<CBandAnalyzer>();
+    analyzer->m_sampleRate = logger->GetSampleRate();
+    analyzer->m_bandsEnabled = logger->GetLoggedBandCount() > 0 ? 1 : 0;
+    analyzer->m_bandsPerOctave = logger->m_bands.m_bandsPerOctave;
+    analyzer->m_minFrequency = logger->m_bands.m_minFrequency;
+    analyzer->m_maxFrequency = logger->m_bands.m_maxFrequency;
+    analyzer->m_widebandSet = logger->GetRecordWidebandCount() >= kWidebandsOfTheLargerSet ? 1 : 0;
+    // Set up before it meets the logger: setting up would give the loaded run the analyser's weightings.
+    analyzer->Configure();
+    analyzer->SetLogger(port);
+    analyzer->EvaluateLoadedData();
+    m_runAnalyzer = std::move(analyzer);
+    m_runKey = key;
+    return m_runAnalyzer.get();
+}
+
 void CSoundLevelStatisticsDlg::OnTimer(int id)
 {
-    const CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0);
+    const CBandAnalyzer* analyzer = FiguresAnalyzer();
     switch (id)
     {
         case kTimerHistogram:

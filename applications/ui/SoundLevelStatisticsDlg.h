@@ -18,6 +18,7 @@
 #include "common/controls/DialogScaler.h"
 #include "platform/ui/AskedPlaces.h"
 
+class CBandAnalyzer;
 class CSoundIn;
 class COwnedWindow;
 class CSndView;
@@ -80,6 +81,9 @@ private:
     // not (checked at every figures tick and idle turn).
     void PaceTimers();
     void ShowFigures();
+    // The analyser the figures come from: the first channel's; before the input was opened, the
+    // window's own holding the run the first channel's logger holds (null without either).
+    const CBandAnalyzer* FiguresAnalyzer();
     void OnSize(wxSizeEvent& event);
     // Tells a move by the user from the window manager's reports of the places the program asked.
     void OnMove(wxMoveEvent& event);
@@ -92,7 +96,13 @@ private:
     // layout fits the room: the largest that does.
     void ApplyScaleWithin(double pixelsPerInch, const wxSize& room);
 
+    // A run logged with the larger set of wideband weightings holds at least this many.
+    static constexpr int kWidebandsOfTheLargerSet = 6;
+    using RunKey = std::array<double, 4>;
+
     CSoundIn& m_engine;
+    std::unique_ptr<CBandAnalyzer> m_runAnalyzer;
+    RunKey m_runKey{};
     CSoundLevelStatistics m_statistics;
     DialogTemplate m_template;
     CDialogScaler m_scaler;

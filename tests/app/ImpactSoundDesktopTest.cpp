@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -144,10 +146,49 @@ protected:
         ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
         ASSERT_TRUE(testsupport::DesktopSession::WaitUntil([&] { return !Shows(text); }));
     }
-    // Waits for the message that names the file as not written and closes it with OK.
+    // Plug-Ins > RTA > 1/3 octave RTA, then the panel's button clicked until the file's level `key`
+    // of the 1 kHz band reads the sine's: the levels settle on it after the switch, and a person
+    // clicks again once the display has settled. The file's text then.
+    std::string TakeTheSineOnThirdOctaves(const std::string& button, const std::filesystem::path& file,
+                                          const std::string& key)
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "1\u22153 octave RTA"}, kMainTitle));
+        std::string text;
+        EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
+            [&]
+            {
+                if (!m_desktop.ClickControl(button, kPanel))
+                    return false;
+                m_desktop.Settle(500ms);
+                text = testsupport::ReadBytes(file);
+                const std::optional<double> level = IniValue(text, ".Band_10", key);
+                return level && std::abs(*level + 23.0) < 0.5;
+            },
+            30s))
+            << text;
+        return text;
+    }
+    // The levels `key` of the sixteen bands: the sine's -23 dB at 1 kHz; the other bands see it on
+    // their filters' skirts, the neighbours of the 1 kHz band 20 dB below it, the rest 30 dB.
+    static void ExpectTheSinesLevels(const std::string& text, const std::string& key)
+    {
+        for (int band = 0; band < kImpactBands; ++band)
+        {
+            const std::string section = ".Band_" + std::to_string(band);
+            const std::optional<double> level = IniValue(text, section, key);
+            ASSERT_TRUE(level) << section;
+            if (band == 10)
+                EXPECT_NEAR(*level, -23.0, 0.5) << section;
+            else
+                EXPECT_LT(*level, band == 9 || band == 11 ? -43.0 : -53.0) << section;
+        }
+    }
+    // Waits for the message that names the file as not written, in German with the system's reason
+    // (a folder stands in the file's place), and closes it with OK.
     void ExpectNotWritten(const std::filesystem::path& file)
     {
-        const std::string told = "The file " + file.string() + " could not be written.";
+        const std::string told = "Die Datei " + file.string() + " konnte nicht geschrieben werden (" +
+                                 std::strerror(EISDIR) + ").";
         const auto message = testsupport::WaitText(m_desktop, told);
         ASSERT_TRUE(message) << "nothing told about " << file;
         ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
@@ -334,35 +375,13 @@ TEST_F(ImpactSoundDesktopTest, CalibrationWithoutTheThirdOctaveLevelsIsRefusedAn
                       "Die Kalibrierung bleibt unverändert."));
     EXPECT_EQ(testsupport::ReadBytes(SampleFile()), before) << "the calibration changed";
 
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "1\u22153 octave RTA"}, kMainTitle));
-    // The levels settle on the sine after the switch: Kalibrieren is clicked until they have, as a
-    // person clicks again once the display has settled.
-    std::string calibrated;
-    EXPECT_TRUE(testsupport::DesktopSession::WaitUntil(
-        [&]
-        {
-            if (!m_desktop.ClickControl("Kalibrieren", kPanel))
-                return false;
-            m_desktop.Settle(500ms);
-            calibrated = testsupport::ReadBytes(SampleFile());
-            const std::optional<double> level = IniValue(calibrated, ".Band_10", "RMS Ref");
-            return level && std::abs(*level + 23.0) < 0.5;
-        },
-        30s))
-        << calibrated;
+    const std::string calibrated = TakeTheSineOnThirdOctaves("Kalibrieren", SampleFile(), "RMS Ref");
     EXPECT_FALSE(Shows("Die Kalibrierung bleibt unverändert."));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSinesLevels(calibrated, "RMS Ref"));
     for (int band = 0; band < kImpactBands; ++band)
     {
         const std::string section = ".Band_" + std::to_string(band);
-        const std::optional<double> level = IniValue(calibrated, section, "RMS Ref");
-        ASSERT_TRUE(level) << section;
-        // The other bands see the sine on their filters' skirts: the neighbours of the 1 kHz band
-        // 20 dB below it, the rest 30 dB.
-        if (band != 10)
-        {
-            EXPECT_LT(*level, band == 9 || band == 11 ? -43.0 : -53.0) << section;
-        }
-        EXPECT_EQ(IniValue(calibrated, section, "RMS"), level) << section;
+        EXPECT_EQ(IniValue(calibrated, section, "RMS"), IniValue(calibrated, section, "RMS Ref")) << section;
     }
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
@@ -414,6 +433,54 @@ TEST_F(ImpactSoundDesktopTest, SaveAfterSwitchingTheSampleAsksForANewStart)
     EXPECT_NE(filz.find("\nName=Filz\n"), std::string::npos) << filz;
     EXPECT_EQ(FilesIn("0"), saved) << "sample 0's measurement changed";
     EXPECT_FALSE(Shows("Die Messung wurde mit Probe"));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// A measurement started on third-octave bands, then Plug-Ins > RTA > Octave RTA: Save and Bericht
+// say that the analysis gives none of the sixteen third-octave levels and write nothing; the record
+// saved before stays as it was. Save wrote the record with the levels of the earlier bands (or the
+// sample file's) as if measured. Back on third-octave bands Save takes the sine's levels. A record
+// or report whose place a folder takes is told in German with the system's reason.
+TEST_F(ImpactSoundDesktopTest, SaveWithoutTheThirdOctaveLevelsIsRefusedAndKeepsTheSavedRecord)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadKork());
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kPanel));
+    ASSERT_NO_FATAL_FAILURE(WaitRecorded());
+    ASSERT_TRUE(m_desktop.ClickControl("Save", kPanel));
+    ASSERT_TRUE(testsupport::DesktopSession::WaitUntil([&] { return FilesIn("0").size() == 2; }));
+    const std::string stamp = std::filesystem::path(FilesIn("0")[0]).stem().string();
+    const std::filesystem::path record = Folder() / "0" / (stamp + ".trt");
+    const std::string saved = testsupport::ReadBytes(record);
+    ASSERT_FALSE(saved.empty());
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Octave RTA"}, kMainTitle));
+    for (const char* button : {"Save", "Bericht"})
+    {
+        SCOPED_TRACE(button);
+        ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectMessage("Die Analyse liefert 0 der 16 Terzpegel von 100 Hz bis 3150 Hz. "
+                          "Die Messung wird nicht gespeichert."));
+        EXPECT_EQ(testsupport::ReadBytes(record), saved) << "the saved record changed";
+        EXPECT_EQ(FilesIn("0"), (std::vector<std::string>{stamp + ".trt", stamp + ".wav"}));
+    }
+
+    // Back on third-octave bands Save takes the sine's levels; the sample file's lie far above them.
+    const std::string measured = TakeTheSineOnThirdOctaves("Save", record, "RMS");
+    EXPECT_FALSE(Shows("Die Messung wird nicht gespeichert."));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheSinesLevels(measured, "RMS"));
+
+    // A folder in the record's place, then in the report's.
+    ASSERT_TRUE(std::filesystem::remove(record));
+    ASSERT_TRUE(std::filesystem::create_directories(record));
+    ASSERT_TRUE(m_desktop.ClickControl("Save", kPanel));
+    ASSERT_NO_FATAL_FAILURE(ExpectNotWritten(record));
+    ASSERT_TRUE(std::filesystem::remove(record));
+    const std::filesystem::path report = Folder() / "0" / (stamp + ".htm");
+    ASSERT_TRUE(std::filesystem::create_directories(report));
+    ASSERT_TRUE(m_desktop.ClickControl("Bericht", kPanel));
+    ASSERT_NO_FATAL_FAILURE(ExpectNotWritten(report));
+    EXPECT_TRUE(std::filesystem::is_directory(report));
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

@@ -402,6 +402,16 @@ protected:
         m_config->AddFileDevice("!default", infile, {});
         m_config->Apply();
     }
+    // The impact-sound measurement preset (the panel's Reset runs it), its third-octave analysis; the
+    // quick calibration its second phase asks for is cancelled.
+    void RunImpactPreset()
+    {
+        RunCommand(CImpactSoundDlg::kPresetCommand);
+        Settle();
+        FillAndConfirm quick([](wxDialog&, int) { return false; });
+        m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+        Settle();
+    }
     // Restarts the input on the current sines and lets the equivalent levels settle on them.
     void Measure()
     {
@@ -459,14 +469,7 @@ TEST_F(ImpactSoundMeasurementTest, CalibratedSampleMeasuresTheClosedFormReductio
     Click(CImpactSoundDlg::kIdMaterial[0]);
     ASSERT_EQ(m_panel->GetLoadedSample(), 0);
 
-    RunCommand(CImpactSoundDlg::kPresetCommand);
-    Settle();
-    {
-        // Uncalibrated, the preset's second phase asks for the quick calibration; Cancel.
-        FillAndConfirm quick([](wxDialog&, int) { return false; });
-        m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
-        Settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(RunImpactPreset());
     std::array<double, kImpactBands> levels{};
     levels.fill(-30.0);
     Feed(levels, "calibration.raw");
@@ -546,6 +549,8 @@ TEST_F(ImpactSoundMeasurementTest, ARecordingTheDiskStoppedTakingIsKeptAndToldAt
     RunCommand(CImpactSoundDlg::kShowPanelCommand);
     Click(CImpactSoundDlg::kIdMaterial[0]);
     ASSERT_EQ(m_panel->GetLoadedSample(), 0);
+    // The measurement's analysis: a saved measurement holds its sixteen third-octave levels.
+    ASSERT_NO_FATAL_FAILURE(RunImpactPreset());
     std::array<double, kImpactBands> levels{};
     levels.fill(-30.0);
     Feed(levels, "input.raw");
@@ -561,13 +566,13 @@ TEST_F(ImpactSoundMeasurementTest, ARecordingTheDiskStoppedTakingIsKeptAndToldAt
     m_messages.clear();
     Click(CImpactSoundDlg::kIdSave);
     const fs::path wav = m_panel->MeasurementPath(".wav");
-    EXPECT_TRUE(fs::exists(m_panel->MeasurementPath(".trt")));
+    EXPECT_TRUE(fs::exists(m_panel->MeasurementPath(".trt"))) << ::testing::PrintToString(m_messages);
     ASSERT_TRUE(fs::exists(wav));
     EXPECT_FALSE(m_engine.IsRecording());
     const auto told = std::ranges::find_if(
         m_messages, [&](const std::string& text) { return text.find(wav.string()) != std::string::npos; });
     ASSERT_NE(told, m_messages.end()) << ::testing::PrintToString(m_messages);
-    EXPECT_NE(told->find("the disk takes no more data"), std::string::npos) << *told;
+    EXPECT_NE(told->find("der Datenträger nimmt keine Daten mehr an"), std::string::npos) << *told;
 }
 
 TEST_F(ImpactSoundMeasurementTest, LowFrequencyPresetShowsTheFiveAssessmentCurvesAsOverlays)

@@ -49,11 +49,22 @@ protected:
     {
         ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", item}, kMainTitle)) << item;
     }
+    // The time the statistics window counts, in seconds (from a logging run's start); NaN while it
+    // shows none or a minute or more.
+    double CountedSeconds()
+    {
+        const std::string text = StatisticsFigure("Time");
+        double value = NAN;
+        if (std::sscanf(text.c_str(), "%lf", &value) != 1 || text.find(':') != std::string::npos)
+            return NAN;
+        return text.find("ms") != std::string::npos ? value / 1000.0 : value;
+    }
     // Logger > Start, two whole blocks and a part of the third, Logger > Stop.
     void LogTwoBlocks()
     {
         ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
-        m_desktop.Settle(12s);
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return CountedSeconds() >= 2.4 * kBlockSeconds; }, 60s))
+            << StatisticsFigure("Time");
         ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
         m_desktop.Settle(1s);
     }
@@ -116,7 +127,8 @@ protected:
 
 // A run recorded and saved, loaded into a program started afresh (whose input has never been
 // opened) and shown through View results: the course lies at the sine's level, as it did in the
-// session that recorded it (it was drawn empty). A copy whose companion file was cut short is then
+// session that recorded it (it was drawn empty), and Signal Statistics gives the run's figures (it
+// showed "-- dB" in every one). A copy whose companion file was cut short is then
 // refused with its reason, and the run loaded before stays on show; neither file is touched.
 TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh)
 {
@@ -134,7 +146,21 @@ TEST_F(RtaLoggerDesktopTest, ASavedRunShowsItsLevelCourseInAProgramStartedAfresh
     // Started afresh: Load, View results.
     ASSERT_TRUE(Launch());
     ASSERT_NO_FATAL_FAILURE(LoadRun(run));
-    m_desktop.Settle(1s);
+    // The sine's levels, whatever the weighting at 1 kHz; its peak 3.01 dB above them; the time of
+    // the run's blocks.
+    struct Figure
+    {
+        const char* label;
+        double level;
+    };
+    for (const Figure& figure :
+         {Figure{"LAeq", kSineLevel}, Figure{"LCeq", kSineLevel}, Figure{"LAFteq", kSineLevel},
+          Figure{"LAFmax", kSineLevel}, Figure{"LA95%", kSineLevel}, Figure{"LCpeak", kSineLevel + 3.01}})
+        EXPECT_TRUE(WaitStatisticsLevel(figure.label, figure.level, 0.1))
+            << figure.label << ": " << StatisticsFigure(figure.label);
+    EXPECT_NEAR(CountedSeconds(), kBlockSeconds * static_cast<double>(rows.size()), 0.01)
+        << StatisticsFigure("Time");
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-statistics-in-a-fresh-program.png")));
     ASSERT_NO_FATAL_FAILURE(ViewResults());
     EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-course-in-a-fresh-program.png")));
     const std::filesystem::path loaded = m_home.File("loaded.txt");

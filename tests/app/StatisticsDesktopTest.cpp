@@ -36,36 +36,11 @@ protected:
     // 20 dB below full scale; longer than any of the tests runs.
     void SetUp() override { SetUpWithSine({.seconds = 240, .peak = 3276.8}); }
 
-    // The text the statistics window shows right of its label (in the label's row).
-    std::string Figure(const std::string& label)
-    {
-        std::optional<DesktopControl> name;
-        std::optional<DesktopControl> value;
-        const std::vector<DesktopControl> controls = m_desktop.Controls();
-        for (const DesktopControl& control : controls)
-            if (control.window == kStatistics && control.name == label)
-                name = control;
-        if (!name)
-            return {};
-        for (const DesktopControl& control : controls)
-            if (control.window == kStatistics && control.x > name->x + name->width / 2 &&
-                std::abs(control.CenterY() - name->CenterY()) < name->height / 2 + 1 &&
-                (!value || control.x < value->x))
-                value = control;
-        return value ? value->name : std::string();
-    }
-    // The figure as a number; NaN while it shows none ("-- dB").
-    double Level(const std::string& label)
-    {
-        double level = NAN;
-        if (std::sscanf(Figure(label).c_str(), "%lf", &level) != 1)
-            return NAN;
-        return level;
-    }
-    // Waits until the figure reads the level within the tolerance.
+    std::string Figure(const std::string& label) { return StatisticsFigure(label); }
+    double Level(const std::string& label) { return StatisticsLevel(label); }
     bool WaitLevel(const std::string& label, double level, double tolerance)
     {
-        return DesktopSession::WaitUntil([&] { return std::abs(Level(label) - level) <= tolerance; });
+        return WaitStatisticsLevel(label, level, tolerance);
     }
     // Wizards > Quick calibration with the reference level typed in, confirmed by "OK".
     void QuickCalibration(const std::string& reference)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,6 +220,39 @@ protected:
             return false;
         m_desktop.Settle(500ms);
         return true;
+    }
+    // The text the "Signal Statistics" window shows right of its label (in the label's row).
+    std::string StatisticsFigure(const std::string& label)
+    {
+        constexpr const char* kStatisticsWindow = "Signal Statistics";
+        std::optional<DesktopControl> name;
+        std::optional<DesktopControl> value;
+        const std::vector<DesktopControl> controls = m_desktop.Controls();
+        for (const DesktopControl& control : controls)
+            if (control.window == kStatisticsWindow && control.name == label)
+                name = control;
+        if (!name)
+            return {};
+        for (const DesktopControl& control : controls)
+            if (control.window == kStatisticsWindow && control.x > name->x + name->width / 2 &&
+                std::abs(control.CenterY() - name->CenterY()) < name->height / 2 + 1 &&
+                (!value || control.x < value->x))
+                value = control;
+        return value ? value->name : std::string();
+    }
+    // The figure as a number; NaN while it shows none ("-- dB").
+    double StatisticsLevel(const std::string& label)
+    {
+        double level = NAN;
+        if (std::sscanf(StatisticsFigure(label).c_str(), "%lf", &level) != 1)
+            return NAN;
+        return level;
+    }
+    // Waits until the figure reads the level within the tolerance.
+    bool WaitStatisticsLevel(const std::string& label, double level, double tolerance)
+    {
+        return DesktopSession::WaitUntil([&]
+                                         { return std::abs(StatisticsLevel(label) - level) <= tolerance; });
     }
     // Whether a shown control's name (a box's text, a label) holds the text now.
     bool Shows(const std::string& part)

@@ -261,6 +261,31 @@ TEST_F(LoggerReports, AStopRequestEndsTheReportAtItsNextStep)
     EXPECT_NE(main.find("</HTML>"), std::string::npos);
 }
 
+// A run logged without bands: the sound power report ends with its wideband statistics, without a
+// band heading over an empty table (it printed "Statistiken 1/0 Oktav" and a table of no rows).
+TEST_F(LoggerReports, SoundPowerReportOfARunWithoutBandsHasNoBandTable)
+{
+    Run(30, 0.1, 3, 0, 0.1);
+    ASSERT_EQ(m_logger.GetLoggedBandCount(), 0);
+    FakePlots plots;
+    SoundPowerSettings settings;
+    settings.surface = 12.5;
+    ASSERT_TRUE(WriteSoundPowerReport(m_logger, Target(kSoundPowerReportFile), settings, &plots).written);
+    const std::string page = testsupport::ReadBytes(m_folder / kSoundPowerReportFile);
+    EXPECT_EQ(page.find("Statistiken 1/"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Oktav"), std::string::npos) << page;
+    EXPECT_EQ(page.find("LEQ [dB]"), std::string::npos) << page;
+    EXPECT_EQ(Count(page, "<TD"), 0) << page;
+    // The rest as for a run with bands.
+    EXPECT_NE(page.find("Meßfläche: 12.5qm"), std::string::npos) << page;
+    EXPECT_NE(page.find("Statistiken breitbandig"), std::string::npos) << page;
+    EXPECT_NE(page.find("LEQ:  -20.0dB"), std::string::npos) << page;
+    EXPECT_NE(page.find("SPL (Fast):  -20.0dB  min: -20.0dB max: -20.0dB"), std::string::npos) << page;
+    const std::size_t peak = page.find("Spitzenwert:  -17.0dB");
+    ASSERT_NE(peak, std::string::npos) << page;
+    EXPECT_NE(page.find("</HTML>", peak), std::string::npos) << page;
+}
+
 TEST_F(LoggerReports, SoundPowerReportNamesItsResolutionAndPrintsSilentBandsAsDashes)
 {
     struct Case
