@@ -130,6 +130,22 @@ void SetBandDisplay(CSndView& view, int bandsPerOctave)
     }
 }
 
+// The band window's frequency range (Hz) and the bands the engine analyses for it: those of the
+// level monitor's frequency range that the window shows with its margins. A range of 0 to 0 leaves
+// the window's range as a new window has it and the analysers' default band limits.
+void SetBandRange(CSoundIn& engine, CSndView& band, double lowest, double highest)
+{
+    if (highest <= lowest)
+    {
+        engine.m_dLevelMinFrequency = CBandAnalyzer::kDefaultMinFrequency;
+        engine.m_dLevelMaxFrequency = CBandAnalyzer::kDefaultMaxFrequency;
+        return;
+    }
+    engine.m_dLevelMinFrequency = lowest / CSndView::kBandRangeBelow;
+    engine.m_dLevelMaxFrequency = highest / CSndView::kBandRangeAbove;
+    band.RemoteSetXRange(lowest, highest);
+}
+
 }  // namespace
 
 void CAnalyzerApp::GetPresetLevelRange(double& lower, double& upper) const
@@ -232,8 +248,7 @@ int CAnalyzerApp::StartPreset(int type, int kind)
     double upper = 0.0;
     GetPresetLevelRange(lower, upper);
     band.RemoteSetYRange(lower, upper);
-    if (window.highest > window.lowest)
-        band.RemoteSetXRange(window.lowest, window.highest);
+    SetBandRange(*m_pEngine, band, window.lowest, window.highest);
     // DIN 45680: the assessment curves as overlays 0 to 4 of the band window.
     if (type == 3)
     {
@@ -276,9 +291,9 @@ int CAnalyzerApp::OnPresetFft()
     // Above 48 kHz the bands reach into the ultrasound.
     constexpr int kUltrasoundRate = 48000;
     if (m_pEngine->m_nSampleRate > kUltrasoundRate)
-        band.RemoteSetXRange(81.0, 110000.0);
+        SetBandRange(*m_pEngine, band, 81.0, 110000.0);
     else
-        band.RemoteSetXRange(80.0, 2200.0);
+        SetBandRange(*m_pEngine, band, 80.0, 2200.0);
     FinishPreset(spectrum);
     Trace("preset fft");
     return 1;

@@ -50,6 +50,9 @@ public:
     static constexpr int kChannelGroup = 8;
     // Samples that the band filters of a group take at once while no member logs.
     static constexpr int kBandBatch = 4 * kMaxChunk;
+    // The band limits of an analyser that nobody gave others (Hz).
+    static constexpr double kDefaultMinFrequency = 20.0;
+    static constexpr double kDefaultMaxFrequency = 20000.0;
 
     CBandAnalyzer();
     virtual ~CBandAnalyzer();
@@ -112,8 +115,8 @@ public:
     std::atomic<std::int32_t> m_loggingActive{0};
     std::int32_t m_bandsEnabled = 1;
     double m_sampleRate = -1.0;
-    double m_minFrequency = 20.0;
-    double m_maxFrequency = 20000.0;
+    double m_minFrequency = kDefaultMinFrequency;
+    double m_maxFrequency = kDefaultMaxFrequency;
     std::int32_t m_bandsPerOctave = 3;
     std::int32_t m_displayWeighting = 0;
     std::int32_t m_widebandSet = 0;

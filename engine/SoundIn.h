@@ -355,8 +355,10 @@ public:
     int m_bIdFilter = 0;  // the DSP menu's "ID" switch
     int m_bRiaa = 0;
     int m_bRiaaInverse = 0;
-    double m_dLevelMinFrequency = 20.0;
-    double m_dLevelMaxFrequency = 20000.0;
+    // The level monitor's frequency range (Hz, taken as absolute values): the lower and upper band
+    // limits of the band analysers, which Configure brings below half the rate.
+    double m_dLevelMinFrequency = CBandAnalyzer::kDefaultMinFrequency;
+    double m_dLevelMaxFrequency = CBandAnalyzer::kDefaultMaxFrequency;
     int m_bLevelFullSpan = 1;
     int m_nLevelWeighting = 0;
     int m_bDecimalComma = 0;

@@ -11,6 +11,19 @@
 #include <limits>
 #include <new>
 
+namespace
+{
+
+// A band limit of the level monitor's frequency range as the band analysers take it: its absolute
+// value; one that is no frequency (zero, not finite) leaves the analysers' default.
+double BandLimit(double frequency, double fallback)
+{
+    const double limit = std::fabs(frequency);
+    return std::isfinite(limit) && limit > 0.0 ? limit : fallback;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Level monitor
 
@@ -93,6 +106,10 @@ bool CSoundIn::SetupBandAnalyzers()
             return false;
         }
         analyzer->m_sampleRate = m_nSampleRate;
+        // Given anew at every set-up: Configure lowers limits that do not fit below half the rate in
+        // place, and a lower rate must not keep the limits of a higher one.
+        analyzer->m_minFrequency = BandLimit(m_dLevelMinFrequency, CBandAnalyzer::kDefaultMinFrequency);
+        analyzer->m_maxFrequency = BandLimit(m_dLevelMaxFrequency, CBandAnalyzer::kDefaultMaxFrequency);
         analyzer->m_bandsPerOctave = std::max(m_nBandAnalyzerMode, 0);
         analyzer->m_displayWeighting = m_nWeightingType;
         analyzer->m_energyTrace.m_interval = timeConstant;

@@ -323,6 +323,10 @@ public:
     // Size of exported pictures.
     static constexpr int kExportWidth = 750;
     static constexpr int kExportHeight = 450;
+    // A window that shows bands shows the level monitor's frequency range (the band limits of the
+    // engine's band analysers) with a margin: from 0.9 x its lower end to 1.1 x its upper end.
+    static constexpr double kBandRangeBelow = 0.9;
+    static constexpr double kBandRangeAbove = 1.1;
     // Event counters that worker threads wait on.
     static constexpr int kEventAutoScale = 16;
     static constexpr int kEventRefresh = 200000;

@@ -64,7 +64,8 @@ void CSndView::LevelMonitorSetup(int mode, int keep)
         m_engine.m_dRecorderInterval = values.fileLengthMinutes * 60.0;
         for (CSndView* view : m_document.GetViews())
             if (view && view->m_pSettings && view->m_pSettings->m_nBandsPerOctave > 0)
-                view->RemoteSetXRange(values.minFrequency * 0.9, values.maxFrequency * 1.1);
+                view->RemoteSetXRange(values.minFrequency * kBandRangeBelow,
+                                      values.maxFrequency * kBandRangeAbove);
         OnStart();
         RestartDisplay();
         ResumeProcessing();

@@ -200,6 +200,14 @@ TEST_F(PresetsTest, EveryPresetBuildsItsTwoWindowsWithRangesRatesAndBandsAndStar
                 EXPECT_DOUBLE_EQ(band.m_Axes.m_dXMin, c.lowest);
                 EXPECT_DOUBLE_EQ(band.m_Axes.m_dXMax, c.highest);
             }
+            // The band analysers measure the bands the window shows: the level monitor's frequency
+            // range is the window's without its margins, or the defaults, 20 Hz to 20 kHz, where the
+            // window keeps a new window's range, whatever the preset before had (the FFT preset's
+            // range follows the rate).
+            const double lowest = c.rate == 0 ? band.m_Axes.m_dXMin : c.lowest;
+            const double highest = c.rate == 0 ? band.m_Axes.m_dXMax : c.highest;
+            EXPECT_DOUBLE_EQ(m_engine.m_dLevelMinFrequency, highest > 0.0 ? lowest / 0.9 : 20.0);
+            EXPECT_DOUBLE_EQ(m_engine.m_dLevelMaxFrequency, highest > 0.0 ? highest / 1.1 : 20000.0);
             if (c.rate > 0)
                 EXPECT_EQ(m_engine.m_nSampleRate, c.rate);
             else
@@ -614,8 +622,9 @@ TEST_F(QuickStartPanelTest, TheLongTermButtonAsksToStartFourSecondsLaterOkStarts
         EXPECT_EQ(commands.Saw(33075), ok);
     }
     int questions = 0;
+    const std::string question = std::string("message box: ").append(CQuickStartDlg::kStartQuestion);
     for (const std::string& step : m_app->GetTrace())
-        if (step == std::string("message box: ") + CQuickStartDlg::kStartQuestion)
+        if (step == question)
             ++questions;
     EXPECT_EQ(questions, 2);
 }

@@ -25,27 +25,6 @@ class RtaDesktopTest : public testsupport::TessarinDesktopFixture
 protected:
     // Four seconds of the sine at half of full scale, then the capture's silence.
     void SetUp() override { SetUpWithSine({.seconds = 4}); }
-
-    struct ExportedRow
-    {
-        double inband = 0.0;  // the in-band level of the spectrum behind the bars
-        std::vector<double> bands;
-    };
-    // File > Export data into `file`; the levels of the row below the band centres.
-    ExportedRow ExportBandLevels(const std::filesystem::path& file)
-    {
-        EXPECT_TRUE(ExportData(file));
-        std::istringstream text(testsupport::ReadBytes(file));
-        std::string centres, row;
-        std::getline(text, centres);
-        std::getline(text, row);
-        std::istringstream values(row);
-        ExportedRow exported;
-        values >> exported.inband;
-        for (double level = 0.0; values >> level;)
-            exported.bands.push_back(level);
-        return exported;
-    }
 };
 
 // Once the capture has ended, the Slow band levels and the in-band level fall to the floor of the level
@@ -61,8 +40,8 @@ TEST_F(RtaDesktopTest, AfterTheInputHasEndedTheBandLevelsRestOnTheFloor)
     // within 28 s of silence.
     m_desktop.Settle(45s);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("rta-after-the-input-ended.png")));
-    const ExportedRow exported = ExportBandLevels(m_home.File("bands.txt"));
-    const std::vector<double>& levels = exported.bands;
+    const ExportedBands exported = ExportBands(m_home.File("bands.txt"));
+    const std::vector<double>& levels = exported.levels;
     ASSERT_GE(levels.size(), 28u) << testsupport::ReadBytes(m_home.File("bands.txt"));
     for (std::size_t band = 0; band < levels.size(); ++band)
         EXPECT_NEAR(levels[band], -130.0, 1e-6) << "band " << band;

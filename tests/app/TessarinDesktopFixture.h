@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,34 @@ protected:
     {
         return DesktopSession::WaitUntil([&]
                                          { return std::abs(StatisticsLevel(label) - level) <= tolerance; });
+    }
+    // What File > Export data writes of a window that shows bands: the band centres of its first
+    // row ("inband_level[dB]", then "31500.0Hz" and so on) and, in its second, the in-band level of
+    // the spectrum behind the bars and the band levels (dB).
+    struct ExportedBands
+    {
+        std::vector<double> centres;
+        double inband = 0.0;
+        std::vector<double> levels;
+    };
+    // File > Export data of the active window, a band window, into `file`, read back.
+    ExportedBands ExportBands(const std::filesystem::path& file)
+    {
+        EXPECT_TRUE(ExportData(file));
+        std::ifstream text(file);
+        std::string centres, row, cell;
+        std::getline(text, centres);
+        std::getline(text, row);
+        ExportedBands exported;
+        std::istringstream header(centres);
+        header >> cell;
+        while (header >> cell)
+            exported.centres.push_back(std::strtod(cell.c_str(), nullptr));
+        std::istringstream values(row);
+        values >> exported.inband;
+        for (double level = 0.0; values >> level;)
+            exported.levels.push_back(level);
+        return exported;
     }
     // Whether a shown control's name (a box's text, a label) holds the text now.
     bool Shows(const std::string& part)

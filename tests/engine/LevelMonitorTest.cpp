@@ -359,3 +359,69 @@ TEST(LevelMonitorTest, AMeasurementStartedAgainAfterAStopMeasuresAsAFreshOne)
 }
 
 }  // namespace
+
+// The band analysers measure the bands of the level monitor's frequency range that the rate allows:
+// the limits are given anew at every opening, so that a lower rate does not keep the ones that
+// Configure lowered for a higher rate (or the other way round), and a measurement at 192 kHz has its
+// third-octave bands up to 80 kHz. At 48 kHz the default range keeps its 30 bands of 20 Hz to 16
+// kHz; the ultrasound preset's range (90 Hz to 100 kHz) gives 100 Hz to 80 kHz at 192 kHz, where a
+// 31.5 kHz sine at half of full scale reads -9.03 dB in its band and nothing beside it; the
+// low-frequency preset's (7.8 Hz to 118 Hz) gives the 12 bands of 8 Hz to 100 Hz.
+TEST(LevelMonitorTest, TheBandAnalysersMeasureTheLevelMonitorsFrequencyRange)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        double lowest, highest;  // the level monitor's frequency range
+        double firstCentre, lastCentre;
+        int bands;
+        double sine;  // Hz, at half of full scale; 0: silence
+    };
+    const Case cases[] = {
+        {"ultrasound", 192000, 90.0, 100000.0, 100.0, 80000.0, 30, 31500.0},
+        {"default at 8 kHz", 8000, 20.0, 20000.0, 20.0, 3150.0, 23, 1000.0},
+        {"default at 48 kHz", 48000, 20.0, 20000.0, 20.0, 16000.0, 30, 1000.0},
+        {"low frequency", 44100, 7.0 / 0.9, 130.0 / 1.1, 8.0, 100.0, 12, 31.5},
+        {"ultrasound again", 192000, 90.0, 100000.0, 100.0, 80000.0, 30, 31500.0},
+    };
+    // One engine measures all of them in turn, as a user who moves from one to the next.
+    CSoundIn engine;
+    engine.m_nInputMode = CSoundIn::kInputNone;
+    engine.m_nChannelMode = 0;
+    engine.m_nBandAnalyzerMode = 3;
+    engine.SetFftSize(4096);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        engine.m_nSampleRate = c.rate;
+        engine.m_dLevelMinFrequency = c.lowest;
+        engine.m_dLevelMaxFrequency = c.highest;
+        std::vector<float> sine(static_cast<std::size_t>(2 * c.rate));
+        for (std::size_t i = 0; i < sine.size(); ++i)
+            sine[i] =
+                static_cast<float>(0.5 * std::sin(2.0 * M_PI * c.sine * static_cast<double>(i) / c.rate));
+        ASSERT_NO_FATAL_FAILURE(MeasureOnce(engine, sine));
+        const CBandAnalyzer* analyzer = engine.GetBandAnalyzer(0);
+        ASSERT_NE(analyzer, nullptr);
+        ASSERT_EQ(analyzer->m_bandCount, c.bands);
+        EXPECT_DOUBLE_EQ(analyzer->m_bandCenters[0], c.firstCentre);
+        EXPECT_DOUBLE_EQ(analyzer->m_bandCenters[static_cast<std::size_t>(c.bands - 1)], c.lastCentre);
+        // After two seconds the sine's band reads its level in Fast, -9.03 dB (within the ripple of
+        // Fast at 31.5 Hz); the bands an octave away from it far less.
+        for (int b = 0; b < analyzer->m_bandCount; ++b)
+        {
+            const double centre = analyzer->m_bandCenters[static_cast<std::size_t>(b)];
+            const double level =
+                20.0 * std::log10(analyzer->m_bandMeters[static_cast<std::size_t>(b)]->GetLevel(kLevelFast));
+            if (std::abs(centre / c.sine - 1.0) < 0.05)
+            {
+                EXPECT_NEAR(level, 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.15) << centre << " Hz";
+            }
+            else if (centre > 2.0 * c.sine || centre < 0.5 * c.sine)
+            {
+                EXPECT_LT(level, -40.0) << centre << " Hz";
+            }
+        }
+    }
+}
