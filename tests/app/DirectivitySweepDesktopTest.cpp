@@ -3,8 +3,8 @@
 // confirmed with a manual turntable, every prompt to set the table answered with a click on its OK,
 // and the diagram then read off the "Measurements" readout beside it. A sweep of silence has no
 // level anywhere: the readouts say so, and neither the table the sweep writes nor the file saved
-// from it holds the floor of a logarithm of silence as a level. A sweep of a tone reads the diagram
-// under the pointer at once, where the click on the last box left it.
+// from it holds the floor of a logarithm of silence as a level. After a sweep of a tone the cursor
+// reads nothing until the pointer moves over the diagram, then the diagram under it.
 #include "applications/PolarSweepResults.h"
 #include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
@@ -167,10 +167,20 @@ TEST_F(SilentDirectivitySweepDesktopTest, ASweepOfSilenceHasNoLevelInTheReadouts
     EXPECT_TRUE(m_desktop.Screenshot(Picture("directivity-silence.png")));
     EXPECT_EQ(Readout("Peak", "Value"), kNoValue);
     EXPECT_EQ(Readout("Peak", "Angle"), kNoValue);
-    // The pointer stands over the diagram: its angle, and no level there.
-    const double angle = NumberIn(Readout("Cursor", "Angle"));
-    EXPECT_TRUE(angle >= 0.0 && angle < 360.0) << Readout("Cursor", "Angle");
-    EXPECT_EQ(Readout("Cursor", "Value"), kNoValue);
+    // The cursor reads no made-up place: nothing until the pointer moves over the diagram, and no
+    // level there either.
+    const std::string cursorValue = Readout("Cursor", "Value");
+    EXPECT_TRUE(cursorValue == "panel" || cursorValue.empty() || cursorValue == kNoValue) << cursorValue;
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot.has_value());
+    m_desktop.MoveTo(plot->x + plot->width * 3 / 5, plot->y + plot->height * 3 / 4);
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            const double angle = NumberIn(Readout("Cursor", "Angle"));
+            return angle >= 0.0 && angle < 360.0 && Readout("Cursor", "Value") == kNoValue;
+        }))
+        << Readout("Cursor", "Angle") << " " << Readout("Cursor", "Value");
 
     // The table in the working folder: the angles, and for every bin of every angle no number.
     const std::string table = testsupport::ReadBytes(m_home.Root() / "polar_data.log");
@@ -214,7 +224,7 @@ TEST_F(SilentDirectivitySweepDesktopTest, ASweepOfSilenceHasNoLevelInTheReadouts
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
-TEST_F(ToneDirectivitySweepDesktopTest, RightAfterTheSweepTheCursorReadsTheDiagramUnderThePointer)
+TEST_F(ToneDirectivitySweepDesktopTest, TheCursorReadsNoMadeUpPlaceAfterTheSweepAndTheDiagramUnderThePointer)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchInHome());
     ASSERT_NO_FATAL_FAILURE(StartManualSweep());
@@ -230,17 +240,30 @@ TEST_F(ToneDirectivitySweepDesktopTest, RightAfterTheSweepTheCursorReadsTheDiagr
         }))
         << Readout("Peak", "Value");
 
-    // Without a motion of the mouse: the cursor reads the angle under the pointer and the level
-    // there.
-    std::string angleText;
-    std::string valueText;
+    // Without a motion of the mouse the cursor reads no made-up place: nothing, or the angle
+    // under the pointer with the level there.
+    const auto readsTheDiagram = [&](const std::string& angleText, const std::string& valueText)
+    {
+        const double angle = NumberIn(angleText);
+        return angle >= 0.0 && angle <= kStop && std::fabs(NumberIn(valueText) - peak) < 1.0;
+    };
+    const auto empty = [](const std::string& text) { return text.empty() || text == "panel"; };
+    std::string angleText = Readout("Cursor", "Angle");
+    std::string valueText = Readout("Cursor", "Value");
+    EXPECT_TRUE((empty(angleText) && empty(valueText)) || readsTheDiagram(angleText, valueText))
+        << "cursor right after the sweep: angle " << angleText << ", value " << valueText << "; peak "
+        << peak;
+    // The pointer moved over the diagram (at 300 degrees, on the right below the centre): the angle
+    // there and the tone's level.
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot.has_value());
+    m_desktop.MoveTo(plot->x + plot->width * 3 / 5, plot->y + plot->height * 3 / 4);
     const bool read = DesktopSession::WaitUntil(
         [&]
         {
             angleText = Readout("Cursor", "Angle");
             valueText = Readout("Cursor", "Value");
-            const double angle = NumberIn(angleText);
-            return angle >= 0.0 && angle <= kStop && std::fabs(NumberIn(valueText) - peak) < 1.0;
+            return readsTheDiagram(angleText, valueText);
         },
         10s);
     EXPECT_TRUE(m_desktop.Screenshot(Picture("directivity-tone-cursor.png")));

@@ -87,8 +87,8 @@ CSndViewWindow::CSndViewWindow(wxWindow* parent, CViewDocument& document, CSound
                  m_pView->OnIdle();
              event.Skip();
          });
-    for (const auto type : {wxEVT_MOTION, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN,
-                            wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
+    for (const auto type : {wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,
+                            wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
         Bind(type, &CSndViewWindow::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CSndViewWindow::OnKey, this);
     Bind(wxEVT_KEY_UP, &CSndViewWindow::OnKey, this);
@@ -240,10 +240,9 @@ void CSndViewWindow::OnMouse(wxMouseEvent& event)
     const int x = event.GetX();
     const int y = event.GetY();
     const wxEventType type = event.GetEventType();
-    // A pointer that comes back (a message box over the plot closed) stands where it entered
-    // without a motion: the cursor reads there at once.
-    if (type == wxEVT_MOTION || type == wxEVT_ENTER_WINDOW)
+    if (type == wxEVT_MOTION)
         m_pView->OnMouseMove(flags, x, y);
+    // A box over the plot, or the pointer gone elsewhere: no cursor reads where it was.
     else if (type == wxEVT_LEAVE_WINDOW)
         m_pView->OnMouseLeave();
     else if (type == wxEVT_LEFT_DOWN)
