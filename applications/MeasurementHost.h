@@ -447,7 +447,8 @@ public:
     // The progress window closes (nothing when none is shown).
     virtual void CloseProgress() {}
     // The first `count` values of one of the window's curves in the unit its display shows them
-    // (decibels in a decibel display), as a person reads them off the plot.
+    // (decibels in a decibel display), as a person reads them off the plot; NaN where the plot has
+    // no level to read (silence in a decibel display, whose logarithm is only the floor's).
     virtual std::vector<float> CurveDisplayValues(int curve, int count) { return CurveData(curve, count); }
     // --- tracking sweeps ---
     // Hands a generator record to the window, which passes it to its generators and the generator

@@ -122,16 +122,18 @@ PolarSweepOutcome RunPolarSweep(CPolar_sweep_results& results, CTurntable& turnt
         if (!going())
             break;
         // A snapshot of what the window shows now, in the unit it shows (decibels in a decibel
-        // display); curves it no longer has, or points beyond a curve's present length, keep the
-        // missing value.
+        // display); curves it no longer has, points beyond a curve's present length and points
+        // without a level (silence) keep the missing value.
         std::vector<float>& values = results.m_data[static_cast<std::size_t>(i)];
         const int curves = std::min(results.m_nChannels, host.CurveCount());
         for (int c = 0; c < curves; ++c)
         {
             const std::vector<float> curve = host.CurveDisplayValues(c, results.m_nPoints);
             const std::size_t count = std::min(curve.size(), static_cast<std::size_t>(results.m_nPoints));
-            std::copy_n(curve.begin(), count,
-                        values.begin() + static_cast<std::ptrdiff_t>(c) * results.m_nPoints);
+            std::transform(curve.begin(), curve.begin() + static_cast<std::ptrdiff_t>(count),
+                           values.begin() + static_cast<std::ptrdiff_t>(c) * results.m_nPoints,
+                           [](float value)
+                           { return std::isnan(value) ? CPolar_sweep_results::kMissingValue : value; });
         }
         angle = PolarStartAngle(s) + (i + 1) * PolarStepSize(s) * direction;
     }

@@ -95,7 +95,7 @@ float CPolar_sweep_results::GetLevel(int angleIndex, int channel) const
     const std::vector<float>& values = m_data[static_cast<std::size_t>(angleIndex)];
     const std::size_t at =
         static_cast<std::size_t>(FrequencyBin()) + static_cast<std::size_t>(channel) * m_nPoints;
-    return at < values.size() ? values[at] : kMissingValue;
+    return at < values.size() && !IsMissing(values[at]) ? values[at] : kMissingValue;
 }
 
 void CPolar_sweep_results::KeepAngles(int count)
@@ -243,7 +243,8 @@ std::string CPolar_sweep_results::ExportTextBytes() const
             {
                 const std::vector<float>& values = m_data[static_cast<std::size_t>(i)];
                 const std::size_t at = static_cast<std::size_t>(k);
-                out += platform::FormatC("\t%e", at < values.size() ? values[at] : kMissingValue);
+                const float value = at < values.size() ? values[at] : kMissingValue;
+                out += IsMissing(value) ? std::string("\t--") : platform::FormatC("\t%e", value);
             }
         out += "\n";
     }

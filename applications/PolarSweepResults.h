@@ -81,8 +81,11 @@ public:
     static constexpr int kMaxPoints = 1 << 23;
     static constexpr std::uint64_t kMaxFileBytes = 256u * 1024 * 1024;
     // The value of a point that a curve could not give (it had fewer points, or the window fewer
-    // curves, when the spectrum was taken).
+    // curves, when the spectrum was taken, or it showed silence, which has no level).
     static constexpr float kMissingValue = -300.0f;
+    // A stored value that is no measurement: the missing value, anything below it (the floor of
+    // the logarithm of silence that files of earlier sweeps hold) and NaN.
+    static bool IsMissing(float value) { return !(value > kMissingValue); }
 
     CPolar_sweep_settings m_settings;
     std::int32_t m_nSpare = 0;
@@ -106,7 +109,8 @@ public:
     // The bin of the frequency (clamped to the curve's bins, so that a frequency at or above half
     // the sample rate reads the last bin).
     int FrequencyBin() const;
-    // The value of that bin of a channel at an angle; the missing value outside the data.
+    // The value of that bin of a channel at an angle; the missing value outside the data and where
+    // the value is missing.
     float GetLevel(int angleIndex, int channel) const;
     // Keeps the first `count` angles only (an aborted sweep keeps what it measured).
     void KeepAngles(int count);
@@ -120,7 +124,8 @@ public:
     int SaveToFile(const std::string& path, std::string* error = nullptr) const;
     int LoadFromFile(const std::string& path, std::string* error = nullptr);
 
-    // The "polar_data.log" table: the angles, then per bin its frequency and channel 0's values.
+    // The "polar_data.log" table: the angles, then per bin its frequency and channel 0's values; a
+    // missing value reads "--", as levels without a number do in the program's other files.
     std::string ExportTextBytes() const;
     int ExportText(const std::string& path) const;
 };

@@ -213,6 +213,9 @@ public:
     double m_dXPixelsPerDecade = 0.0;
     double m_dYPixelsPerDecade = 0.0;
     PlotPoint m_ptMouse;
+    // The pointer stands over the plot's window (m_ptMouse is where): the polar diagram's cursor
+    // reads only then.
+    bool m_bMouseOver = false;
     // 1 while a side axis (the sonagram's) takes a right margin.
     int m_bSideAxis = 0;
     // Pixel height of the tick labels' font.

@@ -658,11 +658,13 @@ void CPlot::DrawCurves(gfx::Canvas& canvas, int left, int top, int right, int bo
     {
         PreparePolar();
         m_polar.DrawCurvesAt(canvas, {m_nPlotLeft, m_nPlotTop, m_nPlotRight, m_nPlotBottom});
-        m_dCursorX = -10.0;
-        m_dCursorY = 100.0;
-        if (m_ptMouse.x >= m_nPlotLeft && m_ptMouse.x <= m_nPlotRight && m_ptMouse.y >= m_nPlotTop &&
-            m_ptMouse.y <= m_nPlotBottom)
-            m_polar.PixelToPolar(m_ptMouse.x, m_ptMouse.y, &m_dCursorX, &m_dCursorY);
+        // The cursor reads the diagram under the pointer, the angle there and the level the first
+        // curve has at it; with the pointer elsewhere there is no cursor (NaN).
+        m_dCursorX = std::numeric_limits<double>::quiet_NaN();
+        m_dCursorY = std::numeric_limits<double>::quiet_NaN();
+        if (m_bMouseOver && m_ptMouse.x >= m_nPlotLeft && m_ptMouse.x <= m_nPlotRight &&
+            m_ptMouse.y >= m_nPlotTop && m_ptMouse.y <= m_nPlotBottom)
+            m_polar.ReadCursor(m_ptMouse.x, m_ptMouse.y, &m_dCursorX, &m_dCursorY);
         if (m_bLegend)
         {
             m_legend.m_background = m_colorScheme.GetColor(CColorScheme::RolePlotBackground);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "common/CurveFit.h"
@@ -14,6 +15,23 @@ namespace
 constexpr double kDegree = std::numbers::pi / 180.0;
 constexpr int kHalfCircleLift = 5;
 constexpr int kRingTicks = 5;
+// Pixels kept free between a degree label and the grid's lines, and between two labels.
+constexpr int kLabelGap = 2;
+// The 45-degree lines reach beyond the outer ring: the degree labels stand outside both.
+constexpr double kLongLineRadius = 0.95;
+
+// The direction of an angle on the circle, from 0 up to (not including) 360 degrees.
+double Direction(double angle)
+{
+    const double turned = std::fmod(angle, 360.0);
+    return turned < 0.0 ? turned + 360.0 : turned;
+}
+
+bool Crowds(const gfx::Rect& a, const gfx::Rect& b)
+{
+    return a.left < b.right + kLabelGap && b.left < a.right + kLabelGap && a.top < b.bottom + kLabelGap &&
+           b.top < a.bottom + kLabelGap;
+}
 
 }  // namespace
 
@@ -88,7 +106,7 @@ double CPolarPlot::FromDisplay(double level) const
     return m_dLinearFactor != 0.0 ? (level - m_dLinearOffset) / m_dLinearFactor : 0.0;
 }
 
-void CPolarPlot::PixelToPolar(int px, int py, double* angle, double* value) const
+bool CPolarPlot::AngleAtPixel(int px, int py, double* angle, double* radius) const
 {
     double x = m_dScaleX != 0.0 ? (px - m_nCentreX) / m_dScaleX : 0.0;
     double y = m_dScaleY != 0.0 ? (m_nCentreY - py) / m_dScaleY : 0.0;
@@ -96,11 +114,42 @@ void CPolarPlot::PixelToPolar(int px, int py, double* angle, double* value) cons
         x = -x;
     if (m_bMirrorY)
         y = -y;
-    const double r = std::sqrt(x * x + y * y);
+    *radius = std::sqrt(x * x + y * y);
     double a = std::atan2(y, x) / kDegree * m_nDirection - m_dAngleOffset;
     if (a < m_dAngleMin || a > m_dAngleMax)
         a += 360.0;
-    if (a < m_dAngleMin || a > m_dAngleMax)
+    *angle = a;
+    return a >= m_dAngleMin && a <= m_dAngleMax;
+}
+
+void CPolarPlot::ReadCursor(int px, int py, double* angle, double* level) const
+{
+    *level = std::numeric_limits<double>::quiet_NaN();
+    double a = 0.0;
+    double r = 0.0;
+    if (!AngleAtPixel(px, py, &a, &r))
+    {
+        *angle = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
+    *angle = a;
+    const float* angles = m_pAngles != nullptr                                         ? m_pAngles
+                          : m_afOwnAngles.size() == static_cast<std::size_t>(m_nCount) ? m_afOwnAngles.data()
+                                                                                       : nullptr;
+    if (m_pValues == nullptr || angles == nullptr || m_nCount < 1 || a < angles[0] ||
+        a > angles[m_nCount - 1])
+        return;
+    const double value = InterpolateLinear(m_nCount, angles, m_pValues, static_cast<float>(a));
+    const double shown = std::isfinite(value) ? ToDisplay(value) : value;
+    if (std::isfinite(shown))
+        *level = shown;
+}
+
+void CPolarPlot::PixelToPolar(int px, int py, double* angle, double* value) const
+{
+    double a = 0.0;
+    double r = 0.0;
+    if (!AngleAtPixel(px, py, &a, &r))
         a = 0.0;
     const double level =
         std::min(m_dLevelMax, m_dLevelMin + (m_dLevelMax - m_dLevelMin) * r / m_dOuterRadius);
@@ -159,7 +208,8 @@ void CPolarPlot::Draw(gfx::Canvas& canvas, const gfx::Rect& area)
         int width;
         double radius;
     };
-    const Pass passes[] = {{45.0, 2, 0.95}, {10.0, 1, m_dOuterRadius}};
+    const Pass passes[] = {{45.0, 2, kLongLineRadius}, {10.0, 1, m_dOuterRadius}};
+    std::vector<AngleLabel> labels;
     for (const Pass& pass : passes)
     {
         canvas.SetPen(gfx::Pen{Role(CColorScheme::RoleGridXMajor), pass.width, gfx::PenStyle::Solid});
@@ -170,19 +220,48 @@ void CPolarPlot::Draw(gfx::Canvas& canvas, const gfx::Rect& area)
             const gfx::Point end = PolarToPixel(angle, pass.radius);
             canvas.MoveTo(m_nCentreX, m_nCentreY);
             canvas.LineTo(end.x, end.y);
-            char text[32];
-            std::snprintf(text, sizeof text, "%.0f\xC2\xB0", angle);
-            const gfx::Point at = PolarToPixel(angle, 0.97);
-            const int w = canvas.TextWidth(text);
-            const int h = canvas.TextHeight(text);
-            const double turned = angle + m_dAngleOffset;
-            const int down = turned > 180.0 || turned < 0.0 ? h / 2 : 0;
-            canvas.DrawText(text, {at.x - w / 2, at.y - h + down, at.x + w - w / 2, at.y + down},
-                            gfx::Align::Left);
+            DrawAngleLabel(canvas, angle, labels);
         }
     }
     DrawRing(canvas, m_dOuterRadius);
     DrawRingLabels(canvas);
+}
+
+void CPolarPlot::DrawAngleLabel(gfx::Canvas& canvas, double angle, std::vector<AngleLabel>& labels)
+{
+    // Where the ends of the range meet (0 and 360 degrees of a full circle) one label stands.
+    const double direction = Direction(angle);
+    for (const AngleLabel& label : labels)
+    {
+        const double apart = std::fabs(label.direction - direction);
+        if (std::min(apart, 360.0 - apart) < 1e-6)
+            return;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f\xC2\xB0", angle);
+    const int w = canvas.TextWidth(text);
+    const int h = canvas.TextHeight(text);
+    // The label's box lies wholly outside the lines and the outer ring, on the line's extension:
+    // its centre moves out by as much of the box as faces the centre in that direction.
+    const gfx::Point rim = PolarToPixel(angle, 1.0);
+    const double dx = rim.x - m_nCentreX;
+    const double dy = rim.y - m_nCentreY;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0))
+        return;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const double reach = std::max(kLongLineRadius, m_dOuterRadius) * std::min(m_dScaleX, m_dScaleY) +
+                         kLabelGap + std::fabs(ux) * 0.5 * w + std::fabs(uy) * 0.5 * h;
+    const int left = static_cast<int>(std::lround(m_nCentreX + ux * reach - 0.5 * w));
+    const int top = static_cast<int>(std::lround(m_nCentreY + uy * reach - 0.5 * h));
+    const gfx::Rect box{left, top, left + w, top + h};
+    // A label that would crowd one already there (the 45-degree labels come first) is left out.
+    for (const AngleLabel& label : labels)
+        if (Crowds(label.box, box))
+            return;
+    canvas.DrawText(text, box, gfx::Align::Left);
+    labels.push_back({direction, box});
 }
 
 void CPolarPlot::DrawCurvesAt(gfx::Canvas& canvas, const gfx::Rect& area)

@@ -36,6 +36,10 @@ public:
     double FromDisplay(double level) const;
     // The angle and the value under a pixel; an angle outside the angle range reads 0.
     void PixelToPolar(int x, int y, double* angle, double* value) const;
+    // The cursor at a pixel: the angle under it and the first curve's level (ToDisplay) at that
+    // angle, as drawn. The angle is NaN where the pixel lies outside the angle range; the level is
+    // NaN there, beyond the measured angles and where the curve has no value.
+    void ReadCursor(int x, int y, double* angle, double* level) const;
     void DrawRing(gfx::Canvas& canvas, double radius);
     void DrawRingLabels(gfx::Canvas& canvas);
 
@@ -75,7 +79,18 @@ public:
     int m_nOverlayIndex = -1;
 
 private:
+    // The angle (degrees, turned once by 360 towards the angle range) and the radius (1 = unit
+    // radius) of a pixel; false when the angle lies outside the angle range.
+    bool AngleAtPixel(int x, int y, double* angle, double* radius) const;
+    // A degree label drawn: its direction on the circle (0 up to 360 degrees) and its box.
+    struct AngleLabel
+    {
+        double direction = 0.0;
+        gfx::Rect box;
+    };
     gfx::Color Role(int role) const;
+    // The label of an angle's line, unless one stands at its place already or it would crowd one.
+    void DrawAngleLabel(gfx::Canvas& canvas, double angle, std::vector<AngleLabel>& labels);
     std::vector<float> m_afOwnAngles;
     std::vector<gfx::Point> m_points;
 };

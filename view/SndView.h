@@ -808,6 +808,9 @@ public:
     // --- mouse, keyboard zoom and markers (SndViewMouse.cpp) ------------------------------------
     // Client coordinates and view_mouse flags.
     void OnMouseMove(unsigned flags, int x, int y);
+    // The pointer has left the window (or another window came over it): no cursor reads where it
+    // was.
+    void OnMouseLeave();
     void OnLButtonDown(unsigned flags, int x, int y);
     void OnLButtonUp(unsigned flags, int x, int y);
     void OnLButtonDblClk(unsigned flags, int x, int y);
@@ -1092,7 +1095,8 @@ public:
 
     // --- directivity measurement (SndViewPolar.cpp) ---------------------------------------------
     // The polar diagram's data (view mode 9): the angles in degrees and, curve after curve, the
-    // level at every angle; the directivity commands fill them on the window's thread.
+    // level at every angle (NaN where none was measured); the directivity commands fill them on
+    // the window's thread.
     std::vector<float> m_afPolarX;
     std::vector<float> m_afPolarY;
     int m_nPolarAngles = 0;

@@ -662,6 +662,7 @@ void CSndView::CopyPlotSettings(CPlot& target) const
     target.m_bLayoutDirty |= source.m_bLayoutDirty;
     target.m_bDataDirty |= source.m_bDataDirty;
     target.m_ptMouse = source.m_ptMouse;
+    target.m_bMouseOver = source.m_bMouseOver;
     target.m_bHarmonics = source.m_bHarmonics;
     target.m_nHarmonicCount = source.m_nHarmonicCount;
     target.m_nHarmonicMask = source.m_nHarmonicMask;

@@ -92,12 +92,19 @@ void CSndView::UpdateMeasureValues(bool bothCorners)
     rect.m_strLeft = platform::FormatC("%0.2f", rect.m_dY1 - rect.m_dY2);
 }
 
+void CSndView::OnMouseLeave()
+{
+    m_pPlot->m_bMouseOver = false;
+    m_bRedrawRequest = 1;
+}
+
 void CSndView::OnMouseMove(unsigned flags, int x, int y)
 {
     CPlot& plot = *m_pPlot;
     const bool left = (flags & view_mouse::kLeftButton) != 0;
     // 1.
     plot.m_ptMouse = PlotPoint{x, y};
+    plot.m_bMouseOver = true;
     if (!left)
         m_bRubberBand = 0;
     // 2.

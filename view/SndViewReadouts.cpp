@@ -314,8 +314,10 @@ void CSndView::UpdateReadouts()
         const auto channel = static_cast<std::size_t>(channels[w]);
         window.m_texts[CReadoutTexts::kPeakXLabel] = xQuantity;
         window.m_texts[CReadoutTexts::kCursorXLabel] = xQuantity;
-        // A curve without a number under the cursor (a ratio of two silent channels) has no value.
-        window.m_texts[CReadoutTexts::kCursorValue] = std::isfinite(plot.m_dCursorY)
+        // A curve without a number under the cursor (a ratio of two silent channels) has no value;
+        // a diagram without a cursor (the pointer is not over it) reads nothing.
+        window.m_texts[CReadoutTexts::kCursorValue] = !std::isfinite(plot.m_dCursorX) ? std::string()
+                                                      : std::isfinite(plot.m_dCursorY)
                                                           ? FormatValue(plot.m_dCursorY, unit)
                                                           : GetText(view_text::kNoValue);
         const double peak = record.m_adPeak[channel];
@@ -399,7 +401,8 @@ void CSndView::UpdateReadouts()
     };
     for (std::size_t w = 0; w < texts.size(); ++w)
     {
-        texts[w].m_texts[CReadoutTexts::kCursorPosition] = position(plot.m_dCursorX);
+        texts[w].m_texts[CReadoutTexts::kCursorPosition] =
+            std::isfinite(plot.m_dCursorX) ? position(plot.m_dCursorX) : std::string();
         const auto channel = static_cast<std::size_t>(channels[w]);
         std::string& peakPosition = texts[w].m_texts[CReadoutTexts::kPeakPosition];
         if (record.m_anUnresolvedBins[channel] > 0)

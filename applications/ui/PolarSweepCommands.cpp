@@ -3,6 +3,7 @@
 #include <wx/msgdlg.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "common/controls/FilePrompts.h"
 #include "display/settings/ViewSettings.h"
@@ -198,8 +199,14 @@ void FillPolarCurves(CSndView& view, bool allChannels)
     {
         const int from = descending ? angles - 1 - j : j;
         view.m_afPolarX[static_cast<std::size_t>(j)] = static_cast<float>(results.GetAngle(from));
+        // A level that is missing (silence, a curve that had no such point) is no number in the
+        // diagram: neither drawn as a level nor read as one.
         for (int c = 0; c < channels; ++c)
-            view.m_afPolarY[static_cast<std::size_t>(j + c * angles)] = results.GetLevel(from, c);
+        {
+            const float level = results.GetLevel(from, c);
+            view.m_afPolarY[static_cast<std::size_t>(j + c * angles)] =
+                CPolar_sweep_results::IsMissing(level) ? std::numeric_limits<float>::quiet_NaN() : level;
+        }
     }
     view.m_nPolarAngles = angles;
     view.m_nPolarCurves = channels;

@@ -13,10 +13,12 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <thread>
 #include <tuple>
 
 #include "common/BackgroundJob.h"
+#include "common/NumberTexts.h"
 #include "common/ShellHelpers.h"
 #include "common/controls/FilePrompts.h"
 #include "display/Plot.h"
@@ -952,9 +954,14 @@ public:
                 if (!m_view.GetCurveData(curve) || points <= 0)
                     return;
                 values.resize(static_cast<std::size_t>(points));
+                const bool decibels = m_view.GetCurvePlot(curve).m_dataRange.m_bDecibel != 0;
                 for (int k = 0; k < points; ++k)
-                    values[static_cast<std::size_t>(k)] =
-                        static_cast<float>(m_view.GetCurveDisplayValue(curve, k));
+                {
+                    const double value = m_view.GetCurveDisplayValue(curve, k);
+                    values[static_cast<std::size_t>(k)] = decibels && !IsShownLevel(value)
+                                                              ? std::numeric_limits<float>::quiet_NaN()
+                                                              : static_cast<float>(value);
+                }
             });
         return values;
     }

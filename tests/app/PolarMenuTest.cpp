@@ -182,8 +182,17 @@ protected:
         {
             const auto at = static_cast<std::size_t>(i);
             EXPECT_FLOAT_EQ(view.m_afPolarX[at], static_cast<float>(step * i));
-            EXPECT_EQ(view.m_afPolarY[at], results.GetLevel(i, 0));
-            EXPECT_NEAR(ShownDb(view, i), view.m_afPolarY[at], 0.01) << step * i << " degrees";
+            // A level the spectrum did not have (silence at the bin) is no level in the diagram.
+            if (CPolar_sweep_results::IsMissing(results.GetLevel(i, 0)))
+            {
+                EXPECT_TRUE(std::isnan(view.m_afPolarY[at])) << step * i << " degrees";
+                EXPECT_TRUE(std::isnan(ShownDb(view, i))) << step * i << " degrees";
+            }
+            else
+            {
+                EXPECT_EQ(view.m_afPolarY[at], results.GetLevel(i, 0));
+                EXPECT_NEAR(ShownDb(view, i), view.m_afPolarY[at], 0.01) << step * i << " degrees";
+            }
             const double expected = 20.0 * std::log10(Cardioid(step * i));
             if (expected < -20.0)
                 continue;
@@ -194,8 +203,10 @@ protected:
         for (int i = 0; i < angles; ++i)
             expectedCompared += Cardioid(step * i) >= 0.1 ? 1 : 0;
         EXPECT_EQ(compared, expectedCompared);
-        // Behind the device it is far quieter than at the side.
-        EXPECT_LT(view.m_afPolarY[static_cast<std::size_t>(180 / step)] - front, -40.0);
+        // Behind the device it is far quieter than at the side: the cardioid's null passes no
+        // signal at all, which has no level, or what is left of the last angle's is far below.
+        const float behind = view.m_afPolarY[static_cast<std::size_t>(180 / step)];
+        EXPECT_TRUE(std::isnan(behind) || behind - front < -40.0) << behind;
     }
 
     // The plot settings as a person fills them: the diagram at 1 kHz, polar plot on.
@@ -332,7 +343,9 @@ TEST_F(PolarMenuTest, ACardioidOnTheTurntableGivesItsPolarDiagramByHandAndByStep
     EXPECT_EQ(view->GetViewMode(), 9);
     ASSERT_GE(view->m_afPolarY.size(), drawn.size());
     for (std::size_t i = 0; i < kAngles; ++i)
-        EXPECT_EQ(view->m_afPolarY[i], drawn[i]) << i;
+        EXPECT_TRUE(view->m_afPolarY[i] == drawn[i] ||
+                    (std::isnan(view->m_afPolarY[i]) && std::isnan(drawn[i])))
+            << i << ": " << view->m_afPolarY[i] << " after loading, " << drawn[i] << " drawn";
     ExpectCardioid(*view, 10);
     testsupport::SavePicture(m_frame, "polar-diagram-reloaded.png");
 

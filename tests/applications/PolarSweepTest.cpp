@@ -260,6 +260,37 @@ TEST(PolarResultsExport, WritesTheTableByteForByte)
     EXPECT_EQ(results.ExportText("/nonexistent/polar_data.log"), -1);
 }
 
+// Values that are no measurement: the missing value, and the floor of the logarithm of silence
+// (-379.3 dB) that files of earlier sweeps hold. Such a file still loads byte for byte; its floor
+// reads as missing, and the table writes no number for it.
+TEST(PolarResultsLevel, AFloorOrMissingValueIsNoLevelInTheResultsOrTheTable)
+{
+    constexpr float kFloorOfSilence = -379.2978f;
+    CPolar_sweep_results earlier;
+    PreparePolarResults(earlier, Sweep(0, 20, 10), 2, 2, 4.0, 1);
+    earlier.m_dFrequency = 0.0;
+    earlier.m_data[0] = {kFloorOfSilence, -12.5f};
+    earlier.m_data[1] = {-20.0f, CPolar_sweep_results::kMissingValue};
+    earlier.m_data[2] = {std::nanf(""), kFloorOfSilence};
+    const std::string bytes = earlier.FileBytes();
+
+    CPolar_sweep_results loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.FromFileBytes(bytes, &error)) << error;
+    EXPECT_EQ(loaded.FileBytes(), bytes);
+    EXPECT_EQ(loaded.GetLevel(0, 0), CPolar_sweep_results::kMissingValue);
+    EXPECT_EQ(loaded.GetLevel(1, 0), -20.0f);
+    EXPECT_EQ(loaded.GetLevel(2, 0), CPolar_sweep_results::kMissingValue);
+    for (float value : {kFloorOfSilence, CPolar_sweep_results::kMissingValue, std::nanf("")})
+        EXPECT_TRUE(CPolar_sweep_results::IsMissing(value)) << value;
+    for (float value : {-299.9f, -120.0f, 0.0f, 3.5f})
+        EXPECT_FALSE(CPolar_sweep_results::IsMissing(value)) << value;
+    EXPECT_EQ(loaded.ExportTextBytes(),
+              "Angle\t0.0\xB0\t10.0\xB0\t20.0\xB0\n"
+              "0.000000e+00Hz\t--\t-2.000000e+01\t--\n"
+              "2.000000e+00Hz\t-1.250000e+01\t--\t--\n");
+}
+
 TEST(PolarResultsLevel, ReadsTheFrequencysBinClampedToTheCurve)
 {
     CPolar_sweep_results results = Numbered(2, 2, 2049);  // FFT length 4098, 48 kHz
@@ -543,6 +574,32 @@ TEST_F(PolarSweepRun, ARunThatMeasuresNoAngleKeepsTheLastTableAndSaysNothingWasS
         EXPECT_EQ(text.find("kept"), std::string::npos) << text;
         m_port->m_bStuck = false;
     }
+}
+
+// A window showing silence gives no level to read (NaN): the sweep records the missing value, and
+// its table says "--" where a number would stand.
+TEST_F(PolarSweepRun, SilenceIsRecordedAsMissingAndTabledWithoutANumber)
+{
+    struct SilentHost : TurntableHost
+    {
+        std::vector<float> CurveDisplayValues(int, int count) override
+        {
+            return std::vector<float>(static_cast<std::size_t>(count), std::nanf(""));
+        }
+    };
+    SilentHost host;
+    host.angle = [this] { return m_port->Angle(); };
+    CPolar_sweep_settings s = Sweep(0, 20, 10);
+    PolarDuration(s) = 20;
+    Prepare(s, 1);
+    const PolarSweepOutcome outcome = RunPolarSweep(m_results, *m_table, host, m_log);
+    ASSERT_EQ(outcome.measured, 3);
+    for (const std::vector<float>& angle : m_results.m_data)
+        for (float value : angle)
+            ASSERT_EQ(value, CPolar_sweep_results::kMissingValue);
+    const std::string table = testsupport::ReadBytes(m_log);
+    EXPECT_EQ(table.find("nan"), std::string::npos);
+    EXPECT_NE(table.find("\n0.000000e+00Hz\t--\t--\t--\n"), std::string::npos) << table.substr(0, 200);
 }
 
 TEST_F(PolarSweepRun, AWindowWithFewerCurvesLeavesTheirValuesMissing)

@@ -1,8 +1,10 @@
 // The polar diagram and the vectorscope picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "PaintFixture.h"
@@ -128,6 +130,80 @@ TEST(PolarPlotTest, PlotDrawsGridInTheFrameAndTheCurveOverIt)
     const CPolarPlot& polar = plot.m_polar;
     EXPECT_EQ(curve->points[90], polar.PolarToPixel(0.0, CPolarPlot::kOuterRadius));
     EXPECT_EQ(curve->points[0], polar.PolarToPixel(-90.0, polar.NormalizeRadius(20.0 * std::log10(0.5))));
+}
+
+// The degree labels of the angle grid as drawn: every text with a degree sign, and its box.
+std::vector<const Op*> DegreeLabels(const gfx::RecordingCanvas& canvas)
+{
+    std::vector<const Op*> labels;
+    for (const Op& op : canvas.Ops())
+        if (op.kind == Kind::Text && op.text.find("\xC2\xB0") != std::string::npos)
+            labels.push_back(&op);
+    return labels;
+}
+
+// The distance from the centre to the nearest point of a box.
+double NearestDistance(const gfx::Rect& box, int cx, int cy)
+{
+    const double dx = std::max({box.left - cx, 0, cx - box.right});
+    const double dy = std::max({box.top - cy, 0, cy - box.bottom});
+    return std::hypot(dx, dy);
+}
+
+// Every angle's place on the circle carries one legible label: where the ends of a full circle
+// meet one label stands (not "0" over "360"), the 45-degree labels do not crowd the 10-degree ones
+// beside them, and no label reaches in over the lines or the outer ring, where the curves are.
+TEST(PolarPlotTest, DegreeLabelsStandApartAndOutsideTheRing)
+{
+    struct Case
+    {
+        double minimum;
+        double maximum;
+        gfx::Rect area;
+        const char* meeting;   // the label where the range's ends meet (empty: they do not)
+        const char* notShown;  // the label of the other end, which must not show
+    };
+    const Case cases[] = {
+        {0.0, 360.0, {60, 20, 800, 392}, "0\xC2\xB0", "360\xC2\xB0"},
+        {0.0, 360.0, {0, 0, 400, 300}, "0\xC2\xB0", "360\xC2\xB0"},
+        {-180.0, 180.0, {10, 20, 610, 620}, "-180\xC2\xB0", "180\xC2\xB0"},
+        {-90.0, 90.0, {0, 0, 400, 300}, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " in " +
+                     std::to_string(c.area.right - c.area.left) + "x" +
+                     std::to_string(c.area.bottom - c.area.top));
+        CPolarPlot polar;
+        polar.m_dAngleMin = c.minimum;
+        polar.m_dAngleMax = c.maximum;
+        gfx::RecordingCanvas canvas(1000, 800);
+        polar.Draw(canvas, c.area);
+        const std::vector<const Op*> labels = DegreeLabels(canvas);
+        ASSERT_GE(labels.size(), 8u);
+        if (*c.meeting != '\0')
+        {
+            EXPECT_EQ(canvas.FindTexts(c.meeting).size(), 1u);
+            EXPECT_TRUE(canvas.FindTexts(c.notShown).empty()) << c.notShown << " stands over " << c.meeting;
+        }
+        EXPECT_EQ(canvas.FindTexts("45\xC2\xB0").size(), 1u);
+        EXPECT_EQ(canvas.FindTexts("90\xC2\xB0").size(), 1u);
+        const double scale = std::min(polar.m_dScaleX, polar.m_dScaleY);
+        for (std::size_t i = 0; i < labels.size(); ++i)
+        {
+            const gfx::Rect& a = labels[i]->rect;
+            // Beyond the outer ring and the ends of the 45-degree lines (at 0.95).
+            EXPECT_GT(NearestDistance(a, polar.m_nCentreX, polar.m_nCentreY), 0.95 * scale)
+                << labels[i]->text;
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+            {
+                const gfx::Rect& b = labels[j]->rect;
+                const bool overlap =
+                    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                EXPECT_FALSE(overlap) << labels[i]->text << " and " << labels[j]->text;
+            }
+        }
+    }
 }
 
 // The vectorscope: two channels against each other.

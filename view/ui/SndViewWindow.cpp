@@ -87,8 +87,8 @@ CSndViewWindow::CSndViewWindow(wxWindow* parent, CViewDocument& document, CSound
                  m_pView->OnIdle();
              event.Skip();
          });
-    for (const auto type :
-         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
+    for (const auto type : {wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,
+                            wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DOWN})
         Bind(type, &CSndViewWindow::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CSndViewWindow::OnKey, this);
     Bind(wxEVT_KEY_UP, &CSndViewWindow::OnKey, this);
@@ -242,6 +242,9 @@ void CSndViewWindow::OnMouse(wxMouseEvent& event)
     const wxEventType type = event.GetEventType();
     if (type == wxEVT_MOTION)
         m_pView->OnMouseMove(flags, x, y);
+    // A box over the plot, or the pointer gone elsewhere: no cursor reads where it was.
+    else if (type == wxEVT_LEAVE_WINDOW)
+        m_pView->OnMouseLeave();
     else if (type == wxEVT_LEFT_DOWN)
     {
         // The window takes the keys (arrows, page keys, delete) of the plot it shows.
