@@ -89,7 +89,10 @@ int CSndView::ResetViewFlags()
     settings.m_bLoggerResults = 0;
     ClearImpulsePlotFlags();
     RestoreWindowAfterLoudness();
-    // The engine computes the specific loudness only for the view that shows it.
+    // The engine computes the loudness and the specific loudness only for the views that show them
+    // (the loudness command reads its flag to switch: left on, its menu item stayed ticked and the
+    // next press switched it off).
+    m_engine.m_bLoudness = 0;
     m_engine.m_bSpecificLoudness = 0;
     m_engine.m_bImpulseVariant = 0;
     m_engine.m_bDcBlock = 0;

@@ -230,6 +230,41 @@ TEST_F(SndViewPlugInsTest, LeavingTheSpecificLoudnessStopsTheEnginesPattern)
     EXPECT_EQ(m_engine.m_bSpecificLoudness, 0);
 }
 
+// The loudness in sone likewise: another view leaves it off, so that its menu item is no longer
+// ticked and its next press switches it on again (before, the flag stayed set, the item ticked, and
+// the press switched the loudness off).
+TEST_F(SndViewPlugInsTest, LeavingTheLoudnessViewSwitchesTheLoudnessOff)
+{
+    const struct
+    {
+        const char* name;
+        int leave;
+    } cases[] = {
+        {"FFT analyzer", view_command::kFftAnalyzer},
+        {"spectrogram", view_command::kSpectrogram},
+        {"specific loudness", view_command::kSpecificLoudness},
+    };
+    View().OnCommand(view_command::kStart);
+    ASSERT_TRUE(WaitForRefreshes(2));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        View().OnCommand(view_command::kLoudness);
+        ASSERT_TRUE(WaitForRefreshes(2));
+        ASSERT_EQ(m_engine.m_bLoudness, 1);
+        View().OnCommand(c.leave);
+        ASSERT_TRUE(WaitForRefreshes(2));
+        EXPECT_EQ(m_engine.m_bLoudness, 0);
+        // The next press shows the loudness again.
+        View().OnCommand(view_command::kLoudness);
+        ASSERT_TRUE(WaitForRefreshes(2));
+        EXPECT_EQ(m_engine.m_bLoudness, 1);
+        EXPECT_EQ(View().GetSettings()->m_bBarGraph, 1);
+        View().OnCommand(view_command::kLoudness);
+        ASSERT_TRUE(WaitForRefreshes(2));
+    }
+}
+
 TEST_F(SndViewPlugInsTest, SpecificLoudnessShowsThePatternOverBark)
 {
     // One sample unit reads 100 dB: the sine lies at 97 dB.
