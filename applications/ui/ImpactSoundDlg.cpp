@@ -391,8 +391,7 @@ void CImpactSoundDlg::UpdateValues()
             platform::FormatC("%.0fs", engine->m_dRecorderInterval - engine->RecordedSeconds());
         std::array<double, kImpactBands> levels{};
         const int found = ReadBandLevels(levels);
-        for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
-            m_sample.m_bands[i].m_dLevel = levels[i];
+        StoreBandLevels(levels);
         m_deltaLw =
             found == kImpactBands ? ComputeImpactReductionIndex(m_sample, m_referenceFloor) : std::nullopt;
     }
@@ -427,6 +426,24 @@ int CImpactSoundDlg::ReadBandLevels(std::array<double, kImpactBands>& levels) co
     CSoundIn* const engine = m_engine ? m_engine() : nullptr;
     const CBandAnalyzer* analyzer = engine ? engine->GetBandAnalyzer(0) : nullptr;
     return analyzer ? ReadImpactBandLevels(*analyzer, m_logger ? m_logger() : nullptr, levels) : 0;
+}
+
+void CImpactSoundDlg::StoreBandLevels(const std::array<double, kImpactBands>& levels)
+{
+    for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
+        m_sample.m_bands[i].m_dLevel = levels[i];
+}
+
+bool CImpactSoundDlg::TakeAllBandLevels(const char* consequence)
+{
+    std::array<double, kImpactBands> levels{};
+    if (const int found = ReadBandLevels(levels); found != kImpactBands)
+    {
+        ShowMessage(MissingBandsText(found, consequence));
+        return false;
+    }
+    StoreBandLevels(levels);
+    return true;
 }
 
 bool CImpactSoundDlg::ReadFields()
@@ -487,15 +504,8 @@ void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
     // The reference levels are the ones measured now, every band of them: levels the analysis does
     // not give (octave bands, a band range that leaves some out, no input) would be those of an
     // earlier measurement or the file's, and every later ΔLw would be corrected with them.
-    std::array<double, kImpactBands> levels{};
-    const int found = ReadBandLevels(levels);
-    if (found != kImpactBands)
-    {
-        ShowMessage(MissingBandsText(found, "Die Kalibrierung bleibt unverändert."));
+    if (!TakeAllBandLevels("Die Kalibrierung bleibt unverändert."))
         return;
-    }
-    for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
-        m_sample.m_bands[i].m_dLevel = levels[i];
     m_sample.m_dTemperature = m_sample.m_dTemperatureRef = m_dTemperature;
     m_sample.m_dHumidity = m_sample.m_dHumidityRef = m_dHumidity;
     m_sample.m_timeMeasurement = m_sample.m_timeReference = std::time(nullptr);
@@ -565,14 +575,8 @@ bool CImpactSoundDlg::SaveMeasurement()
         return false;
     // A saved measurement holds the levels measured now, every band of them: levels the analysis
     // does not give would be those of an earlier measurement or the sample file's.
-    std::array<double, kImpactBands> levels{};
-    if (const int found = ReadBandLevels(levels); found != kImpactBands)
-    {
-        ShowMessage(MissingBandsText(found, "Die Messung wird nicht gespeichert."));
+    if (!TakeAllBandLevels("Die Messung wird nicht gespeichert."))
         return false;
-    }
-    for (std::size_t i = 0; i < levels.size() && i < m_sample.m_bands.size(); ++i)
-        m_sample.m_bands[i].m_dLevel = levels[i];
     if (const std::optional<double> deltaLw = ComputeImpactReductionIndex(m_sample, m_referenceFloor))
         m_sample.m_dDeltaLw = *deltaLw;
     m_sample.m_dTemperature = m_dTemperature;

@@ -126,6 +126,11 @@ private:
     // The sixteen band levels of channel 0 as the analysis gives them now, starting from the
     // sample's; the count found (kImpactBands when every band is there).
     int ReadBandLevels(std::array<double, kImpactBands>& levels) const;
+    // The sample's bands take the levels.
+    void StoreBandLevels(const std::array<double, kImpactBands>& levels);
+    // The sample's bands take the levels measured now when the analysis gives all sixteen;
+    // otherwise false, the sample unchanged, and the user told so and what `consequence` leaves.
+    bool TakeAllBandLevels(const char* consequence);
     // Reads the three fields; false (and a message) when one is not valid.
     bool ReadFields();
     void ShowFields();
