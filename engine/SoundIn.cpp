@@ -114,6 +114,9 @@ bool CSoundIn::InitDefaults()
         histogram.m_settings = {};
     SetAnalyzerMode(0);
     SetTriggerDefaults();
+    // A demodulator replaces the first channel by its output: left on, a new workspace would
+    // measure a deviation as if it were the sound. Their carrier and filters stay as set.
+    m_conditioning.m_bDemodulator = {};
 
     if (!GrowDisplayBuffers("init"))
         return false;

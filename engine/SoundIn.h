@@ -155,9 +155,9 @@ public:
     void SetInputDevice(int inputMode, std::unique_ptr<CInputDevice> device);
     CInputDevice* GetInputDevice(int inputMode) const;
 
-    // Every setting back to its default, display buffers allocated and zeroed. False (nothing
-    // changed) while the input is open, and when the display buffers cannot be allocated (after
-    // FatalError).
+    // Every setting back to its default, the demodulators (wow and flutter, the demodulator
+    // analysis) switched off, display buffers allocated and zeroed. False (nothing changed) while
+    // the input is open, and when the display buffers cannot be allocated (after FatalError).
     bool InitDefaults();
     int GetAnalyzerMode() const;
     void SetAnalyzerMode(int code);

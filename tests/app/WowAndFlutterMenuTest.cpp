@@ -129,6 +129,61 @@ TEST_F(WowAndFlutterMenuTest, TheResultsWindowReadsTheDeviationOfAModulatedTone)
     m_engine.StopInput();
 }
 
+// The analysis replaces the first channel by the tone's deviation. A new workspace (File > New,
+// and every measurement preset through it) measures the sound again: the analysis is off there.
+TEST_F(WowAndFlutterMenuTest, ANewWorkspaceMeasuresTheToneAndNotItsDeviation)
+{
+    const double toneMeanSquare = 0.5 * 0.5 / 2.0;
+    const auto measureTheTone = [&]
+    {
+        m_engine.SetInputDevice(CSoundIn::kInputSimulated, FmToneInput());
+        m_engine.m_nInputMode = CSoundIn::kInputSimulated;
+        m_engine.m_nSampleRate = 48000;
+        CSndView* view = m_frame->GetActiveView();
+        return view != nullptr && StartMeasuringIn(*view);
+    };
+    const auto firstChannelNear = [&](double meanSquare)
+    {
+        return PumpUntil(
+            [&]
+            {
+                const double measured = m_engine.GetPublishedBlockStatistics(0).meanSquare;
+                return measured > 0.0 && std::fabs(10.0 * std::log10(measured / meanSquare)) < 0.1;
+            },
+            5000);
+    };
+
+    ASSERT_TRUE(m_app->OnFileNew());
+    wxTheApp->Yield(true);
+    ASSERT_TRUE(measureTheTone());
+    ASSERT_TRUE(firstChannelNear(toneMeanSquare));
+    {
+        testsupport::FillAndConfirm answer(
+            [](wxDialog& dialog)
+            { static_cast<wxCheckBox*>(dialog.FindWindow(CFlutrixSettingsDlg::kIdActive))->SetValue(true); });
+        RunCommand(view_command::kWowAndFlutter);
+    }
+    ASSERT_TRUE(m_engine.IsWowAndFlutterActive());
+    // A deviation of 1 % is far below the tone itself.
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const double measured = m_engine.GetPublishedBlockStatistics(0).meanSquare;
+            return measured > 0.0 && measured < toneMeanSquare * 1e-3;
+        },
+        5000));
+
+    ASSERT_TRUE(m_app->OnFileNew());
+    wxTheApp->Yield(true);
+    EXPECT_FALSE(m_engine.IsWowAndFlutterActive());
+    EXPECT_FALSE(MenuChecked(view_command::kWowAndFlutter));
+    ASSERT_TRUE(measureTheTone());
+    EXPECT_TRUE(firstChannelNear(toneMeanSquare))
+        << "first channel at " << 10.0 * std::log10(m_engine.GetPublishedBlockStatistics(0).meanSquare)
+        << " dB, the tone at " << 10.0 * std::log10(toneMeanSquare) << " dB";
+    m_engine.StopInput();
+}
+
 // The settings dialog refuses values outside their ranges and keeps the ones it had.
 TEST_F(WowAndFlutterMenuTest, SettingsOutsideTheirRangesAreRefused)
 {
