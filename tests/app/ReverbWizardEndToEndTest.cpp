@@ -469,27 +469,39 @@ TEST_F(ReverbWizardEndToEndTest, TheImpulsiveSourceWizardFindsABangAndMeasuresTh
 // ISO 3382-2's standard deviation of T20 from n decays of interrupted noise at one position, relative
 // to T: 0.88 sqrt((1 + 1.90 / n) / (B T)) with B the bandwidth. The 1 is the room's own part (its
 // modes, here the random room response), 1.90 / n that of the noise decays.
-double DecayTimeSpread(double bandwidth, double t60, double roomShare, int decays)
+double RoomTimeSpread(double bandwidth, double t60)
 {
-    return 0.88 * std::sqrt((roomShare + 1.90 / decays) / (bandwidth * t60));
+    return 0.88 * std::sqrt(1.0 / (bandwidth * t60));
 }
+double DecayTimeSpread(double bandwidth, double t60, int decays)
+{
+    return 0.88 * std::sqrt(1.90 / decays / (bandwidth * t60));
+}
+// The standard deviations within which each of seven normally scattering figures lies, all seven
+// together with 99.73 % (each with 1 - 0.0027 / 7).
+constexpr double kJointDeviations = 3.55;
 
 // The interrupted-noise wizard in the room of `t60`: the generator's pink noise fills the room, the
 // wizard switches it off, and the trigger captures the falling edge with the steady noise before it
 // (the cut comes 0.3 to 0.4 s into the block in both rooms).
 //
-// The wizard measures one decay, as its users do. Its figure scatters by the standard's spread of
-// one decay (n = 1), which below 1 kHz at 0.5 s and at 125 Hz at 1.5 s exceeds 10 % by itself: the
-// standard deviation is 22, 16, 11, 8.0, 5.6 and 4.0 % from 125 Hz to 4 kHz at 0.5 s, 13, 9.2, 6.5,
-// 4.6, 3.3 and 2.3 % at 1.5 s, and 5.4 % (0.5 s) and 3.1 % (1.5 s) over the wizard's band of
-// 91 Hz to 5.5 kHz (pink noise: an effective bandwidth of 1.56 kHz). The evaluation itself adds
-// nothing: over 100 simulated decays its mean in every octave lay within 2 % of T and its spread was
-// the standard's (dsp tests). Each figure is therefore held to 10 % of the room's T where three such
-// standard deviations are less, else to three standard deviations; and, tighter, to the decay of
-// the noise in this very room, the mean of its noise decays, with three deviations of the decay's
-// own part (1.90 / n).
+// The room is one fixed room: the room's part of the standard's spread is not drawn anew in each run
+// but lies in the mean of the room's own noise decays in each band, computed here from its response
+// (in the 0.5 s room 627 ms at 125 Hz, +25 %). That figure is held to T by three standard
+// deviations of the room's part (at least 10 %).
+//
+// The wizard measures one decay, as its users do: its figure scatters about the room's own by the
+// standard's spread of one decay (n = 1), 16 % at 125 Hz in the 0.5 s room. Over 57 runs of that
+// room and 4 of the 1.5 s room, 24 of them beside four busy loops, the 427 figures lay about the
+// room's own with the standard's spread or less (0.8 to 1.0 of it in each band of the 0.5 s room),
+// normally distributed (none beyond 3 of its standard deviations, 4 beyond 2.6). Held to T with both
+// parts as if the room were drawn anew, 3 of the 57 runs fell outside at 125 Hz (886, 895 and
+// 899 ms against 838 allowed). Each run holds seven such figures; each is held to the room's own by
+// kJointDeviations standard deviations, so that a whole run stays within them as often as one
+// figure within three (99.7 %). The evaluation itself adds nothing: over 100 simulated decays its
+// mean in every octave lay within 2 % of T and its spread was the standard's (dsp tests).
 void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(double t60, const std::string& folder,
-                                                                int silentStartFrames)
+                                                               int silentStartFrames)
 {
     BuildRoom(t60);
     CSndView* view = StartLiveWindow(1);
@@ -507,14 +519,15 @@ void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(double t60, const
     {
         SCOPED_TRACE(what);
         const double room = InterruptedNoiseTime(m_room, kLiveRate, low, high);
-        const double tolerance = std::max(0.1, 3.0 * DecayTimeSpread(bandwidth, t60, 1.0, 1));
+        const double roomTolerance = std::max(0.1, 3.0 * RoomTimeSpread(bandwidth, t60));
+        const double decayTolerance = kJointDeviations * DecayTimeSpread(bandwidth, room, 1);
         std::printf(
-            "interrupted noise, %.1f s room, %s: room's own %.1f ms, wizard %.1f ms (%+.1f %%, allowed "
-            "%.1f %%)\n",
-            t60, what.c_str(), 1000.0 * room, 1000.0 * measured, 100.0 * (measured / t60 - 1.0),
-            100.0 * tolerance);
-        EXPECT_NEAR(measured, t60, tolerance * t60);
-        EXPECT_NEAR(measured, room, 3.0 * DecayTimeSpread(bandwidth, room, 0.0, 1) * room);
+            "interrupted noise, %.1f s room, %s: room's own %.1f ms (%+.1f %%, allowed %.1f %%), "
+            "wizard %.1f ms (%+.1f %% of the room's own, allowed %.1f %%)\n",
+            t60, what.c_str(), 1000.0 * room, 100.0 * (room / t60 - 1.0), 100.0 * roomTolerance,
+            1000.0 * measured, 100.0 * (measured / room - 1.0), 100.0 * decayTolerance);
+        EXPECT_NEAR(room, t60, roomTolerance * t60);
+        EXPECT_NEAR(measured, room, decayTolerance * room);
     };
     const double low = m_engine.m_reverbWizard.minFrequency / 1.1;
     const double high = 1.1 * m_engine.m_reverbWizard.maxFrequency;
