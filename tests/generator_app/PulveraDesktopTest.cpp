@@ -56,6 +56,29 @@ protected:
     }
     std::filesystem::path Saved() const { return m_home.ConfigHome() / "Tessarin" / "saved.sgs"; }
 
+    // The Volume slider window while it is on the screen.
+    std::optional<DesktopWindow> ShownVolumeWindow()
+    {
+        for (const DesktopWindow& w : m_desktop.Windows())
+            if (w.title.rfind("Volume ", 0) == 0)
+                return w;
+        return std::nullopt;
+    }
+    // Opens the Volume slider window through the View menu.
+    std::optional<DesktopWindow> OpenVolumeWindow()
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Volume slider"}, "Pulvera"));
+        return m_desktop.WaitWindowWhere([](const DesktopWindow& w)
+                                         { return w.title.rfind("Volume ", 0) == 0; });
+    }
+    // A click on the close button at the right of the window's title bar; true once it has gone.
+    bool CloseByTitleBar(const DesktopWindow& window)
+    {
+        const DesktopWindow frame = m_desktop.Frame(window);
+        m_desktop.Click(frame.x + frame.width - 12, frame.y + (window.y - frame.y) / 2);
+        return DesktopSession::WaitUntil([&] { return !ShownVolumeWindow(); });
+    }
+
     testsupport::AlsaTestConfig m_alsa{m_home.Root()};
     DesktopSession m_desktop;
 };
@@ -820,26 +843,9 @@ TEST_F(PulveraDesktopTest, ALoadedConfigurationPutsAToolWindowBackOpenOrClosedAt
 {
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
-    const auto isVolume = [](const DesktopWindow& w) { return w.title.rfind("Volume ", 0) == 0; };
-    const auto shown = [&]
-    {
-        for (const DesktopWindow& w : m_desktop.Windows())
-            if (isVolume(w))
-                return std::optional<DesktopWindow>(w);
-        return std::optional<DesktopWindow>();
-    };
-    const auto open = [&]
-    {
-        EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Volume slider"}, "Pulvera"));
-        return m_desktop.WaitWindowWhere(isVolume);
-    };
-    // A click on the close button at the right of the window's title bar.
-    const auto close = [&](const DesktopWindow& window)
-    {
-        const DesktopWindow frame = m_desktop.Frame(window);
-        m_desktop.Click(frame.x + frame.width - 12, frame.y + (window.y - frame.y) / 2);
-        return DesktopSession::WaitUntil([&] { return !shown(); });
-    };
+    const auto shown = [&] { return ShownVolumeWindow(); };
+    const auto open = [&] { return OpenVolumeWindow(); };
+    const auto close = [&](const DesktopWindow& window) { return CloseByTitleBar(window); };
 
     const auto first = open();
     ASSERT_TRUE(first);
@@ -897,6 +903,39 @@ TEST_F(PulveraDesktopTest, ALoadedConfigurationPutsAToolWindowBackOpenOrClosedAt
             ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", *step.saveAfter));
         }
     }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A tool window closed before the program's first save of a configuration is stored at its whole
+// size with the window manager's frame, as one saved open: loaded, it comes back at the size it had.
+// Before, no tool window had been measured on the screen by then, the file held the window's inner
+// size, and a load while a tool window was open gave it back smaller by the frame.
+TEST_F(PulveraDesktopTest, AToolWindowClosedBeforeTheFirstSaveComesBackAtItsSize)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    const auto first = OpenVolumeWindow();
+    ASSERT_TRUE(first);
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(CloseByTitleBar(*first));
+    const std::filesystem::path saved = m_home.File("closed-first.ini");
+    ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", saved));
+
+    ASSERT_TRUE(OpenVolumeWindow());
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Load config", saved));
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    m_desktop.Settle(500ms);
+    EXPECT_FALSE(ShownVolumeWindow()) << "the file holds the window closed";
+    ASSERT_TRUE(OpenVolumeWindow());
+    m_desktop.Settle(300ms);
+    const auto again = ShownVolumeWindow();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width, first->width);
+    EXPECT_EQ(again->height, first->height);
+    EXPECT_EQ(again->x, first->x);
+    EXPECT_EQ(again->y, first->y);
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
