@@ -332,8 +332,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         {
             platform::ui::FileDialogRequest request;
             request.wildcard = sgsFilter;
+            // Loaded once the dialog has gone and the frame takes input again: a slider moved
+            // before then keeps being drawn where it was.
             if (const std::string chosen = platform::ui::ShowFileDialog(request, this); !chosen.empty())
-                core.LoadSettingsFile(chosen);
+                CallAfter([&core, chosen] { core.LoadSettingsFile(chosen); });
             break;
         }
         case kSaveConfig:

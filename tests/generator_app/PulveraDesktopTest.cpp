@@ -822,9 +822,10 @@ TEST_F(PulveraDesktopTest, TheSliderWindowsOpenWithoutCoveringOneAnother)
 
 // Chooses File > Save config or Load config and types the path into the file dialog; true once the
 // dialog has closed (a Return that only completed the typed name is pressed again, as a person does).
-bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::filesystem::path& path)
+// Types the path into the file dialog that has just been asked for; true once it has closed.
+bool PathThroughDialog(DesktopSession& desktop, const std::filesystem::path& path)
 {
-    if (!desktop.ChooseMenu({"File", item}, "Pulvera") || !desktop.WaitFocusedWindow("Select a file"))
+    if (!desktop.WaitFocusedWindow("Select a file"))
         return false;
     desktop.Key("ctrl+l");
     desktop.Type(path.string());
@@ -833,6 +834,11 @@ bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::f
         return true;
     desktop.Key("Return");
     return desktop.WaitWindowGone("Select a file");
+}
+
+bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::filesystem::path& path)
+{
+    return desktop.ChooseMenu({"File", item}, "Pulvera") && PathThroughDialog(desktop, path);
 }
 
 // A configuration puts a tool window back where and at the size it was saved at, and open or closed
@@ -1467,6 +1473,50 @@ TEST_F(PulveraPlayingTest, AConfigurationValueThatIsNoNumberIsNamedAndKeepsWhatP
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
         << "the output plays " << PlayedFrequency() << " Hz";
     EXPECT_NEAR(PlayedFrequency(), 1000.0, 0.01);
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A settings file loaded through the toolbar puts the panel's frequency slider where the frequency it
+// holds belongs: the slider looks as it does when that frequency is typed. Before, the slider went on
+// showing the frequency of before the load (until the pointer passed over it), while the edit and
+// the output had the loaded one.
+TEST_F(PulveraDesktopTest, ALoadedSettingsFileMovesThePanelsFrequencySlider)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    // The frequency edit lies between its label and the "Slider" button; the slider between the
+    // row of that button and the row of the range edits, as wide as the frequency group.
+    const auto label = m_desktop.WaitControl("Frequency [Hz]", "Pulvera");
+    const auto button = m_desktop.WaitControl("Slider", "Pulvera");
+    const auto lower = m_desktop.WaitControl("Lower Limit", "Pulvera");
+    const auto sweep = m_desktop.WaitControl("Sweep Settings", "Pulvera");
+    ASSERT_TRUE(label && button && lower && sweep);
+    const int top = button->y + button->height;
+    const DesktopWindow slider{0, "", lower->x, top, sweep->x + sweep->width - lower->x, lower->y - top};
+    const auto typeFrequency = [&](const std::string& text)
+    {
+        m_desktop.Click((label->x + label->width + button->x) / 2, label->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(text);
+        m_desktop.Key("Return");
+        m_desktop.WaitSettled(DesktopSession::kWait);
+        m_desktop.Settle(500ms);
+        return m_desktop.Pixels(slider);
+    };
+
+    const std::vector<unsigned> at1000 = typeFrequency("1000");
+    const std::filesystem::path file = m_home.File("at1000.sgs");
+    ASSERT_TRUE(ClickTool(m_desktop, "Save settings")) << "no tool reads \"Save settings\"";
+    ASSERT_TRUE(PathThroughDialog(m_desktop, file));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_NE(typeFrequency("15000"), at1000) << "the slider does not move for a typed frequency";
+
+    ASSERT_TRUE(ClickTool(m_desktop, "Load settings")) << "no tool reads \"Load settings\"";
+    ASSERT_TRUE(PathThroughDialog(m_desktop, file));
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    m_desktop.Settle(500ms);
+    EXPECT_EQ(m_desktop.Pixels(slider), at1000) << "the slider does not show the loaded 1000 Hz";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
