@@ -1521,4 +1521,44 @@ TEST_F(PulveraDesktopTest, ALoadedSettingsFileMovesThePanelsFrequencySlider)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// A small dialog of the generator takes a number typed as soon as it opens: the keyboard starts in
+// its field with the text selected, and Return confirms. So a DC offset typed into DSP > DC offset
+// plays, and a frequency typed into a preset opened by a double click becomes the preset's and plays
+// when it is clicked. Before, the keys went to the buttons: the number was lost and Return kept the
+// old value.
+TEST_F(PulveraPlayingTest, ANumberTypedAsASmallDialogOpensIsTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto playedOffset = [&]
+    {
+        const std::vector<float> tail = PlayedTail(Played(), 1, kPlayedRate / 5);
+        double sum = 0.0;
+        for (const float sample : tail)
+            sum += sample;
+        return tail.empty() ? 0.0 : sum / static_cast<double>(tail.size());
+    };
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "DC offset"}, "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("DC offset"));
+    m_desktop.Type("0.25");
+    m_desktop.Key("Return");
+    ASSERT_TRUE(m_desktop.WaitWindowGone("DC offset"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedOffset() - 0.25) < 0.001; }))
+        << "the output's offset is " << playedOffset();
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Freq. presets"}, "Pulvera"));
+    const auto preset = m_desktop.WaitControl("20.0", "frequency presets");
+    ASSERT_TRUE(preset);
+    m_desktop.DoubleClick(preset->CenterX(), preset->CenterY());
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Frequency"));
+    m_desktop.Type("25");
+    m_desktop.Key("Return");
+    const auto changed = m_desktop.WaitControl("25.0", "frequency presets");
+    ASSERT_TRUE(changed) << "the preset does not take the typed frequency";
+    m_desktop.Click(changed->CenterX(), changed->CenterY());
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 25.0) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 }  // namespace
