@@ -133,7 +133,19 @@ bool CGeneratorDialogBase::TransferDataToWindow()
 {
     m_numbers.ToWindow();
     ToWindow();
-    return wxDialog::TransferDataToWindow();
+    if (!wxDialog::TransferDataToWindow())
+        return false;
+    // The keyboard starts in the first field, an edit's text selected for typing over: a number
+    // typed at once goes where the dialog asks for it, not to the buttons.
+    for (wxWindow* child : m_pBody->GetChildren())
+        if (child->IsShown() && child->IsEnabled() && child->AcceptsFocus())
+        {
+            child->SetFocus();
+            if (auto* edit = dynamic_cast<wxTextCtrl*>(child))
+                edit->SelectAll();
+            break;
+        }
+    return true;
 }
 
 bool CGeneratorDialogBase::TransferDataFromWindow()

@@ -5,16 +5,33 @@
 #include "engine/ui/GeneratorDlg.h"
 
 #include <wx/dialog.h>
+#include <wx/event.h>
 #include <wx/panel.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace
 {
 
 constexpr const char* kBase = "Generator";
+
+// The window manager's frame around a tool window last measured while one was shown.
+wxSize& KnownFrame()
+{
+    static wxSize s_known;
+    return s_known;
+}
+
+void MeasureFrame(const wxWindow& shown)
+{
+    const wxSize frame = shown.GetSize() - shown.GetClientSize();
+    if (frame.x > 0 || frame.y > 0)
+        KnownFrame() = frame;
+}
 
 // The window manager's frame around a tool window's client area (its whole size less its client
 // size). The toolkit knows it only while the window is shown: a hidden window reports its client
@@ -23,23 +40,16 @@ constexpr const char* kBase = "Generator";
 // tool window has been seen shown.
 wxSize FrameAround(const wxWindow& window)
 {
-    static wxSize s_known;
-    const auto measure = [](const wxWindow& shown)
-    {
-        const wxSize frame = shown.GetSize() - shown.GetClientSize();
-        if (frame.x > 0 || frame.y > 0)
-            s_known = frame;
-    };
     if (window.IsShown())
-        measure(window);
+        MeasureFrame(window);
     else
         for (const wxWindow* top : wxTopLevelWindows)
             if (top->IsShown() && dynamic_cast<const wxDialog*>(top) != nullptr)
             {
-                measure(*top);
+                MeasureFrame(*top);
                 break;
             }
-    return s_known;
+    return KnownFrame();
 }
 
 // A window's placement as the configuration stores it: a top-level tool window with its state, or
@@ -111,6 +121,13 @@ const ToolWindow kToolWindows[] = {
     {"Piano", CGeneratorDlg::kCmdPiano, [](const CGeneratorDlg& p) -> wxWindow* { return p.GetPiano(); }},
 };
 
+bool IsToolWindow(const CGeneratorDlg& panel, const wxObject* object)
+{
+    return std::any_of(std::begin(kToolWindows), std::end(kToolWindows),
+                       [&](const ToolWindow& tool)
+                       { return object != nullptr && tool.get(panel) == object; });
+}
+
 std::string Section(const char* name)
 {
     return std::string(kBase) + "." + name;
@@ -137,6 +154,29 @@ int ReadFrequencyPresets(const CIniFile& file, const std::string& section, CFreq
         presets.SetPreset(i,
                           file.ReadDouble(section, "Button #" + std::to_string(i + 1), presets.GetPreset(i)));
     return count;
+}
+
+CToolFrameWatch::CToolFrameWatch(std::function<CGeneratorDlg*()> panel) : m_panel(std::move(panel))
+{
+    wxEvtHandler::AddFilter(this);
+}
+
+CToolFrameWatch::~CToolFrameWatch()
+{
+    wxEvtHandler::RemoveFilter(this);
+}
+
+int CToolFrameWatch::FilterEvent(wxEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    if (type != wxEVT_SIZE && type != wxEVT_MOVE && type != wxEVT_CLOSE_WINDOW)
+        return Event_Skip;
+    const auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (window == nullptr || !window->IsTopLevel() || !window->IsShown())
+        return Event_Skip;
+    if (const CGeneratorDlg* panel = m_panel(); panel != nullptr && IsToolWindow(*panel, window))
+        MeasureFrame(*window);
+    return Event_Skip;
 }
 
 bool SaveConfig(CGeneratorDlg& panel, const std::filesystem::path& path)

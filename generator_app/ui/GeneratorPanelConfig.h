@@ -5,7 +5,10 @@
 // Threads: user-interface thread only.
 #pragma once
 
+#include <wx/eventfilter.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class CFrequencyPresetsDlg;
@@ -17,6 +20,24 @@ namespace generator_panel_config
 
 // The section of the presets and of the presets window's placement.
 inline constexpr const char* kPresetsSection = "Generator.Frequency presets";
+
+// Measures the window manager's frame around the panel's tool windows while they are on the screen,
+// so that a save takes a tool window that was closed before it at its whole size (a hidden window
+// no longer reports its frame). Watches all events while it lives; `panel` gives the panel, or
+// null while there is none.
+class CToolFrameWatch : public wxEventFilter
+{
+public:
+    explicit CToolFrameWatch(std::function<CGeneratorDlg*()> panel);
+    ~CToolFrameWatch() override;
+    CToolFrameWatch(const CToolFrameWatch&) = delete;
+    CToolFrameWatch& operator=(const CToolFrameWatch&) = delete;
+
+    int FilterEvent(wxEvent& event) override;
+
+private:
+    std::function<CGeneratorDlg*()> m_panel;
+};
 
 // False when the file cannot be written.
 bool SaveConfig(CGeneratorDlg& panel, const std::filesystem::path& path);

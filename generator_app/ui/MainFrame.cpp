@@ -166,6 +166,8 @@ CMainFrame::CMainFrame(std::shared_ptr<CGeneratorWnd> core)
     m_pGeneratorWnd = new CGeneratorWindow(this, std::move(core));
     m_pGeneratorWnd->Core().m_dCreationScale = m_dCreationScale;
     m_pGeneratorWnd->m_onPanelCreated = [this](const wxSize& panel) { FitPanel(panel); };
+    m_toolFrames = std::make_unique<generator_panel_config::CToolFrameWatch>(
+        [this] { return m_pGeneratorWnd != nullptr ? m_pGeneratorWnd->GetPanel() : nullptr; });
     CreateBars();
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -177,6 +179,9 @@ CMainFrame::CMainFrame(std::shared_ptr<CGeneratorWnd> core)
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
     Bind(wxEVT_TOOL, &CMainFrame::OnCommand, this);
 }
+
+// The watch goes before the frame's windows.
+CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::CreateBars()
 {
@@ -327,8 +332,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
         {
             platform::ui::FileDialogRequest request;
             request.wildcard = sgsFilter;
+            // Loaded once the dialog has gone and the frame takes input again: a slider moved
+            // before then keeps being drawn where it was.
             if (const std::string chosen = platform::ui::ShowFileDialog(request, this); !chosen.empty())
-                core.LoadSettingsFile(chosen);
+                CallAfter([&core, chosen] { core.LoadSettingsFile(chosen); });
             break;
         }
         case kSaveConfig:

@@ -11,12 +11,17 @@
 
 class CGeneratorWindow;
 class CGeneratorWnd;
+namespace generator_panel_config
+{
+class CToolFrameWatch;
+}
 class wxMenuBar;
 
 class CMainFrame : public wxFrame
 {
 public:
     explicit CMainFrame(std::shared_ptr<CGeneratorWnd> core);
+    ~CMainFrame() override;
 
     CGeneratorWindow* GetGeneratorWindow() const { return m_pGeneratorWnd; }
     double GetCreationScale() const { return m_dCreationScale; }
@@ -44,6 +49,8 @@ private:
     void FitPanel(const wxSize& panel);
 
     CGeneratorWindow* m_pGeneratorWnd = nullptr;
+    // The frame around the tool windows, measured while they are shown, for the configuration.
+    std::unique_ptr<generator_panel_config::CToolFrameWatch> m_toolFrames;
     int m_nFitWidth = 0;
     double m_dCreationScale = 96.0;
     double m_dCurrentScale = 96.0;

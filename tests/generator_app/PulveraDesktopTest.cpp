@@ -56,6 +56,29 @@ protected:
     }
     std::filesystem::path Saved() const { return m_home.ConfigHome() / "Tessarin" / "saved.sgs"; }
 
+    // The Volume slider window while it is on the screen.
+    std::optional<DesktopWindow> ShownVolumeWindow()
+    {
+        for (const DesktopWindow& w : m_desktop.Windows())
+            if (w.title.rfind("Volume ", 0) == 0)
+                return w;
+        return std::nullopt;
+    }
+    // Opens the Volume slider window through the View menu.
+    std::optional<DesktopWindow> OpenVolumeWindow()
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Volume slider"}, "Pulvera"));
+        return m_desktop.WaitWindowWhere([](const DesktopWindow& w)
+                                         { return w.title.rfind("Volume ", 0) == 0; });
+    }
+    // A click on the close button at the right of the window's title bar; true once it has gone.
+    bool CloseByTitleBar(const DesktopWindow& window)
+    {
+        const DesktopWindow frame = m_desktop.Frame(window);
+        m_desktop.Click(frame.x + frame.width - 12, frame.y + (window.y - frame.y) / 2);
+        return DesktopSession::WaitUntil([&] { return !ShownVolumeWindow(); });
+    }
+
     testsupport::AlsaTestConfig m_alsa{m_home.Root()};
     DesktopSession m_desktop;
 };
@@ -799,9 +822,10 @@ TEST_F(PulveraDesktopTest, TheSliderWindowsOpenWithoutCoveringOneAnother)
 
 // Chooses File > Save config or Load config and types the path into the file dialog; true once the
 // dialog has closed (a Return that only completed the typed name is pressed again, as a person does).
-bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::filesystem::path& path)
+// Types the path into the file dialog that has just been asked for; true once it has closed.
+bool PathThroughDialog(DesktopSession& desktop, const std::filesystem::path& path)
 {
-    if (!desktop.ChooseMenu({"File", item}, "Pulvera") || !desktop.WaitFocusedWindow("Select a file"))
+    if (!desktop.WaitFocusedWindow("Select a file"))
         return false;
     desktop.Key("ctrl+l");
     desktop.Type(path.string());
@@ -812,6 +836,11 @@ bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::f
     return desktop.WaitWindowGone("Select a file");
 }
 
+bool ConfigThroughDialog(DesktopSession& desktop, const char* item, const std::filesystem::path& path)
+{
+    return desktop.ChooseMenu({"File", item}, "Pulvera") && PathThroughDialog(desktop, path);
+}
+
 // A configuration puts a tool window back where and at the size it was saved at, and open or closed
 // as it was saved, whatever the window is when the file is loaded. Before, a window that a file held open
 // came back larger by the manager's frame when it had been closed (each load of a file saved after such a
@@ -820,26 +849,9 @@ TEST_F(PulveraDesktopTest, ALoadedConfigurationPutsAToolWindowBackOpenOrClosedAt
 {
     ASSERT_TRUE(Launch());
     ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
-    const auto isVolume = [](const DesktopWindow& w) { return w.title.rfind("Volume ", 0) == 0; };
-    const auto shown = [&]
-    {
-        for (const DesktopWindow& w : m_desktop.Windows())
-            if (isVolume(w))
-                return std::optional<DesktopWindow>(w);
-        return std::optional<DesktopWindow>();
-    };
-    const auto open = [&]
-    {
-        EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Volume slider"}, "Pulvera"));
-        return m_desktop.WaitWindowWhere(isVolume);
-    };
-    // A click on the close button at the right of the window's title bar.
-    const auto close = [&](const DesktopWindow& window)
-    {
-        const DesktopWindow frame = m_desktop.Frame(window);
-        m_desktop.Click(frame.x + frame.width - 12, frame.y + (window.y - frame.y) / 2);
-        return DesktopSession::WaitUntil([&] { return !shown(); });
-    };
+    const auto shown = [&] { return ShownVolumeWindow(); };
+    const auto open = [&] { return OpenVolumeWindow(); };
+    const auto close = [&](const DesktopWindow& window) { return CloseByTitleBar(window); };
 
     const auto first = open();
     ASSERT_TRUE(first);
@@ -897,6 +909,39 @@ TEST_F(PulveraDesktopTest, ALoadedConfigurationPutsAToolWindowBackOpenOrClosedAt
             ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", *step.saveAfter));
         }
     }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A tool window closed before the program's first save of a configuration is stored at its whole
+// size with the window manager's frame, as one saved open: loaded, it comes back at the size it had.
+// Before, no tool window had been measured on the screen by then, the file held the window's inner
+// size, and a load while a tool window was open gave it back smaller by the frame.
+TEST_F(PulveraDesktopTest, AToolWindowClosedBeforeTheFirstSaveComesBackAtItsSize)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    const auto first = OpenVolumeWindow();
+    ASSERT_TRUE(first);
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(CloseByTitleBar(*first));
+    const std::filesystem::path saved = m_home.File("closed-first.ini");
+    ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Save config", saved));
+
+    ASSERT_TRUE(OpenVolumeWindow());
+    m_desktop.Settle(300ms);
+    ASSERT_TRUE(ConfigThroughDialog(m_desktop, "Load config", saved));
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    m_desktop.Settle(500ms);
+    EXPECT_FALSE(ShownVolumeWindow()) << "the file holds the window closed";
+    ASSERT_TRUE(OpenVolumeWindow());
+    m_desktop.Settle(300ms);
+    const auto again = ShownVolumeWindow();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width, first->width);
+    EXPECT_EQ(again->height, first->height);
+    EXPECT_EQ(again->x, first->x);
+    EXPECT_EQ(again->y, first->y);
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
@@ -1428,6 +1473,90 @@ TEST_F(PulveraPlayingTest, AConfigurationValueThatIsNoNumberIsNamedAndKeepsWhatP
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 1000.0) < 0.01; }))
         << "the output plays " << PlayedFrequency() << " Hz";
     EXPECT_NEAR(PlayedFrequency(), 1000.0, 0.01);
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A settings file loaded through the toolbar puts the panel's frequency slider where the frequency it
+// holds belongs: the slider looks as it does when that frequency is typed. Before, the slider went on
+// showing the frequency of before the load (until the pointer passed over it), while the edit and
+// the output had the loaded one.
+TEST_F(PulveraDesktopTest, ALoadedSettingsFileMovesThePanelsFrequencySlider)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    // The frequency edit lies between its label and the "Slider" button; the slider between the
+    // row of that button and the row of the range edits, as wide as the frequency group.
+    const auto label = m_desktop.WaitControl("Frequency [Hz]", "Pulvera");
+    const auto button = m_desktop.WaitControl("Slider", "Pulvera");
+    const auto lower = m_desktop.WaitControl("Lower Limit", "Pulvera");
+    const auto sweep = m_desktop.WaitControl("Sweep Settings", "Pulvera");
+    ASSERT_TRUE(label && button && lower && sweep);
+    const int top = button->y + button->height;
+    const DesktopWindow slider{0, "", lower->x, top, sweep->x + sweep->width - lower->x, lower->y - top};
+    const auto typeFrequency = [&](const std::string& text)
+    {
+        m_desktop.Click((label->x + label->width + button->x) / 2, label->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(text);
+        m_desktop.Key("Return");
+        m_desktop.WaitSettled(DesktopSession::kWait);
+        m_desktop.Settle(500ms);
+        return m_desktop.Pixels(slider);
+    };
+
+    const std::vector<unsigned> at1000 = typeFrequency("1000");
+    const std::filesystem::path file = m_home.File("at1000.sgs");
+    ASSERT_TRUE(ClickTool(m_desktop, "Save settings")) << "no tool reads \"Save settings\"";
+    ASSERT_TRUE(PathThroughDialog(m_desktop, file));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_NE(typeFrequency("15000"), at1000) << "the slider does not move for a typed frequency";
+
+    ASSERT_TRUE(ClickTool(m_desktop, "Load settings")) << "no tool reads \"Load settings\"";
+    ASSERT_TRUE(PathThroughDialog(m_desktop, file));
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+    m_desktop.Settle(500ms);
+    EXPECT_EQ(m_desktop.Pixels(slider), at1000) << "the slider does not show the loaded 1000 Hz";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A small dialog of the generator takes a number typed as soon as it opens: the keyboard starts in
+// its field with the text selected, and Return confirms. So a DC offset typed into DSP > DC offset
+// plays, and a frequency typed into a preset opened by a double click becomes the preset's and plays
+// when it is clicked. Before, the keys went to the buttons: the number was lost and Return kept the
+// old value.
+TEST_F(PulveraPlayingTest, ANumberTypedAsASmallDialogOpensIsTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto playedOffset = [&]
+    {
+        const std::vector<float> tail = PlayedTail(Played(), 1, kPlayedRate / 5);
+        double sum = 0.0;
+        for (const float sample : tail)
+            sum += sample;
+        return tail.empty() ? 0.0 : sum / static_cast<double>(tail.size());
+    };
+    ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "DC offset"}, "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("DC offset"));
+    m_desktop.Type("0.25");
+    m_desktop.Key("Return");
+    ASSERT_TRUE(m_desktop.WaitWindowGone("DC offset"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedOffset() - 0.25) < 0.001; }))
+        << "the output's offset is " << playedOffset();
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Freq. presets"}, "Pulvera"));
+    const auto preset = m_desktop.WaitControl("20.0", "frequency presets");
+    ASSERT_TRUE(preset);
+    m_desktop.DoubleClick(preset->CenterX(), preset->CenterY());
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Frequency"));
+    m_desktop.Type("25");
+    m_desktop.Key("Return");
+    const auto changed = m_desktop.WaitControl("25.0", "frequency presets");
+    ASSERT_TRUE(changed) << "the preset does not take the typed frequency";
+    m_desktop.Click(changed->CenterX(), changed->CenterY());
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 25.0) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }

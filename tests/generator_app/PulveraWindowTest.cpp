@@ -309,6 +309,8 @@ TEST_F(PulveraWindowTest, SettingsAndConfigurationGoThroughTheirFilesAndReopenTh
     Command(kDefaultSettings);
     EXPECT_NE(s.m_frequency, 1234.0);
     Command(kLoadSettings);
+    // The chosen file is loaded once the dialog has gone, from the event loop.
+    testsupport::LetPaint();
     EXPECT_EQ(s.m_frequency, 1234.0);
 
     // Configuration: two tool windows open at their places, a wave-file name with "%", a delay.
