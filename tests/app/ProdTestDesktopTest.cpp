@@ -137,4 +137,30 @@ TEST_F(ProdTestDesktopTest, EditThatOpensNoEditorLeavesNoEmptyLimitFile)
     EXPECT_TRUE(m_desktop.Running());
 }
 
+// "P" shows the limit curve in a window of its own that holds the settings until it goes; Escape
+// closes it, as its close box does, and leaves the settings open.
+TEST_F(ProdTestDesktopTest, EscapeClosesTheLimitCurveWindow)
+{
+    ASSERT_TRUE(testsupport::WriteBytes(m_limits / "THD.lim", "100 1\n1000 0.5\n10000 2\n"));
+    ASSERT_NO_FATAL_FAILURE(LaunchWithOpener("exit 3\n"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Production test"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow(kSettings)) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return Column("GtkButton", "P").size() == 13; }));
+
+    const DesktopControl plot = Column("GtkButton", "P").front();
+    m_desktop.Click(plot.CenterX(), plot.CenterY());
+    const auto curve = m_desktop.WaitFocusedWindow("THD");
+    ASSERT_TRUE(curve) << m_desktop.ProgramOutput();
+    EXPECT_EQ(curve->title, "THD");
+    m_desktop.Settle(500ms);
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.WaitWindowGone(curve->title, 5s)) << "Escape left the limit curve's window open";
+    // The settings are still there, and take the keys again: Escape cancels them.
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow(kSettings));
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.WaitWindowGone(kSettings));
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_TRUE(m_desktop.Running());
+}
+
 }  // namespace
