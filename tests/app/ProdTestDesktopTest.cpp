@@ -54,6 +54,14 @@ protected:
         m_desktop.WaitSettled(30s);
         m_desktop.Settle(1500ms);
     }
+    // Plug-Ins > Production test, waiting for its 13 rows.
+    void OpenSettings()
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Production test"}, kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitWindow(kSettings)) << m_desktop.ProgramOutput();
+        ASSERT_TRUE(DesktopSession::WaitUntil(
+            [&] { return Column("GtkButton", "E").size() == 13 && Column("GtkButton", "P").size() == 13; }));
+    }
     // The settings dialog's controls of one kind (the buttons "E" or "P", or the labels of the rows'
     // numbers), from the first row down.
     std::vector<DesktopControl> Column(const std::string& type, const std::string& name)
@@ -100,9 +108,7 @@ TEST_F(ProdTestDesktopTest, EditThatOpensNoEditorLeavesNoEmptyLimitFile)
 {
     ASSERT_TRUE(testsupport::WriteBytes(m_limits / "THDN.lim", "100 1\n10000 1\n"));
     ASSERT_NO_FATAL_FAILURE(LaunchWithOpener("exit 3\n"));
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Production test"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow(kSettings)) << m_desktop.ProgramOutput();
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return Column("GtkButton", "E").size() == 13; }));
+    ASSERT_NO_FATAL_FAILURE(OpenSettings());
     EXPECT_GT(RedAndGreenPixels("1").first, 0) << "THD.lim is missing: its row reads red";
     EXPECT_GT(RedAndGreenPixels("2").second, 0) << "THDN.lim is there: its row reads green";
 
@@ -143,9 +149,7 @@ TEST_F(ProdTestDesktopTest, EscapeClosesTheLimitCurveWindow)
 {
     ASSERT_TRUE(testsupport::WriteBytes(m_limits / "THD.lim", "100 1\n1000 0.5\n10000 2\n"));
     ASSERT_NO_FATAL_FAILURE(LaunchWithOpener("exit 3\n"));
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Production test"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitWindow(kSettings)) << m_desktop.ProgramOutput();
-    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return Column("GtkButton", "P").size() == 13; }));
+    ASSERT_NO_FATAL_FAILURE(OpenSettings());
 
     const DesktopControl plot = Column("GtkButton", "P").front();
     m_desktop.Click(plot.CenterX(), plot.CenterY());

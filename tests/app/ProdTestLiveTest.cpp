@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -131,6 +132,34 @@ protected:
         return view;
     }
     fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
+    // Runs a unit interactively through the steps (the operator's answers to its windows), then
+    // the operator leaves the panel that comes back: "Analyzer" and the passcode. The number of
+    // steps taken.
+    std::size_t RunUntilThePanelIsLeft(std::vector<testsupport::ModalStep> steps)
+    {
+        bool left = false;
+        return testsupport::RunWithSteps(
+            [&]
+            {
+                RunCommand(33048);
+                PumpUntil([&] { return left; }, 60000);
+            },
+            AndLeaveThePanel(std::move(steps), left));
+    }
+    static std::vector<testsupport::ModalStep> AndLeaveThePanel(std::vector<testsupport::ModalStep> steps,
+                                                                bool& left)
+    {
+        steps.push_back(On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
+                                            { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); }));
+        steps.push_back(On<CPasscodeDlg>(
+            [&left](CPasscodeDlg& dialog)
+            {
+                testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, "talvoru");
+                ClickButton(dialog, wxID_OK);
+                left = true;
+            }));
+        return steps;
+    }
 
     CProdTestItems m_savedItems;
     std::shared_ptr<ChannelFault> m_faults[2];
@@ -240,33 +269,18 @@ TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
                 ClickButton(window, wxID_OK);
             });
     };
-    bool left = false;
-    const std::size_t steps = testsupport::RunWithSteps(
-        [&]
-        {
-            RunCommand(33048);
-            PumpUntil([&] { return left; }, 60000);
-        },
-        {takeVerdict(true),
-         // The panel comes back for the next unit: this one is inverted no more, but distorts 3 % on
-         // its first channel.
-         On<CProdTestBarDlg>(
-             [&](CProdTestBarDlg& panel)
-             {
-                 m_faults[1]->inverted.store(false);
-                 m_faults[0]->secondHarmonic.store(0.03);
-                 ClickButton(panel, CProdTestBarDlg::kIdRunTests);
-             }),
-         takeVerdict(false), takeVerdict(false),
-         On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
-                             { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); }),
-         On<CPasscodeDlg>(
-             [&](CPasscodeDlg& dialog)
-             {
-                 testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, "talvoru");
-                 ClickButton(dialog, wxID_OK);
-                 left = true;
-             })});
+    const std::size_t steps =
+        RunUntilThePanelIsLeft({takeVerdict(true),
+                                // The panel comes back for the next unit: this one is inverted no more, but
+                                // distorts 3 % on its first channel.
+                                On<CProdTestBarDlg>(
+                                    [&](CProdTestBarDlg& panel)
+                                    {
+                                        m_faults[1]->inverted.store(false);
+                                        m_faults[0]->secondHarmonic.store(0.03);
+                                        ClickButton(panel, CProdTestBarDlg::kIdRunTests);
+                                    }),
+                                takeVerdict(false), takeVerdict(false)});
     EXPECT_EQ(steps, 6u);
     ASSERT_EQ(verdicts.size(), 3u);
     EXPECT_EQ(verdicts[0].title, "Polarity");
@@ -320,23 +334,7 @@ TEST_F(ProdTestLiveTest, TheLogOfAUnitNamesItsTestsAndTheVerdictOfItsMlsCheck)
             verdicts.emplace_back(window.GetTitle().utf8_string(), window.m_strDetails);
             ClickButton(window, wxID_OK);
         });
-    bool left = false;
-    const std::size_t steps = testsupport::RunWithSteps(
-        [&]
-        {
-            RunCommand(33048);
-            PumpUntil([&] { return left; }, 60000);
-        },
-        {takeVerdict, takeVerdict, takeVerdict,
-         On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
-                             { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); }),
-         On<CPasscodeDlg>(
-             [&](CPasscodeDlg& dialog)
-             {
-                 testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, "talvoru");
-                 ClickButton(dialog, wxID_OK);
-                 left = true;
-             })});
+    const std::size_t steps = RunUntilThePanelIsLeft({takeVerdict, takeVerdict, takeVerdict});
     EXPECT_EQ(steps, 5u);
     ASSERT_EQ(verdicts.size(), 3u);
     EXPECT_EQ(verdicts[0].first, "MLS Frequency Response");
