@@ -6,6 +6,8 @@
 #include "platform/Registry.h"
 #include "texts/TextTable.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -126,6 +128,20 @@ std::string CProdTestItems::GetLimitFolder() const
 std::string CProdTestItems::GetLimitFilePath(int code) const
 {
     return GetLimitFolder() + "/" + GetLimitFileName(code);
+}
+
+std::string CProdTestItems::TestListText() const
+{
+    std::string text = "\n";
+    const int rows = std::clamp(m_nItemCount, 0, kSlotCount);
+    for (int row = 0; row < rows; ++row)
+    {
+        const int code = m_anCodes[static_cast<std::size_t>(row)];
+        const std::string path = GetLimitFilePath(code);
+        const char* state = IsEnabled(code) != 1 ? "disabled" : FileExists(path) ? "enabled" : "not found";
+        text += "Test: " + GetItemName(code) + " " + state + " file:" + path + "\n";
+    }
+    return text + "\n";
 }
 
 bool CProdTestItems::HasAutoTrace() const

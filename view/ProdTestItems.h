@@ -44,6 +44,10 @@ public:
     std::string GetLimitFilePath(int code) const;
     // True when the limit folder holds "auto_trace.lim": new windows run the unattended trace mode.
     bool HasAutoTrace() const;
+    // The run's log of which tests a unit gets: one line "Test: <name> <state> file:<limit file>"
+    // per item, the state "enabled", "not found" (enabled, its file missing) or "disabled"; an
+    // empty line before and after the list.
+    std::string TestListText() const;
     // Reads "config path" from the registry key (nothing when the key or value is missing).
     void ReadLimitFolder();
     // Each item's enable flag (a dword named by the item, the current flag as default) and the

@@ -110,7 +110,14 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
             case 0:
                 written = WriteSweepLog(0);
                 reported = true;
+                // A production unit's log names the tests it gets and the MLS check's verdict.
+                if (m_prodTest.productionMode)
+                    AppendToSweepLog(GetProdTestItems().TestListText());
                 CalibrateFrequencySweep();
+                if (m_prodTest.productionMode && m_prodTest.mlsFailureKind > 0)
+                    AppendToSweepLog(m_prodTest.mlsMessage + "\n");
+                else if (m_prodTest.productionMode && m_prodTest.mlsPassed)
+                    AppendToSweepLog("MLS Frequency response passed\n");
                 // The production test evaluates the finished frequency sweep here.
                 if (m_fnAfterFrequencySweep)
                     m_fnAfterFrequencySweep(*this);

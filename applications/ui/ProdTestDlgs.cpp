@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "applications/ProdTest.h"
 #include "common/ShellHelpers.h"
@@ -240,7 +241,8 @@ void CProdTestSettingsDlg::OnEdit(int row)
     const int code = m_items.m_anCodes[static_cast<std::size_t>(row)];
     const std::string path = FilePath(code);
     // A new item's limits are written into an empty file of its own.
-    if (!FileExists(path))
+    const bool made = !FileExists(path);
+    if (made)
     {
         const int error = CreateEmptyFile(path);
         if (error != 0)
@@ -254,6 +256,7 @@ void CProdTestSettingsDlg::OnEdit(int row)
     auto process = std::make_unique<platform::CChildProcess>();
     if (const int error = process->Start({GetOpenProgram(), path}); error != 0)
     {
+        ForgetUnopenedFile({nullptr, path, made});
         ShowError(platform::FormatC(
             "The limit file %s could not be opened: the program %s could not be started (%s).", path.c_str(),
             GetOpenProgram().c_str(), std::strerror(error)));
@@ -261,7 +264,7 @@ void CProdTestSettingsDlg::OnEdit(int row)
     }
     // The opener ends at once when the desktop has no program for the file, and says so only on
     // its exit code.
-    m_openers.push_back({std::move(process), path});
+    m_openers.push_back({std::move(process), path, made});
     if (!m_openerTimer.IsRunning())
         m_openerTimer.Start(200);
 }
@@ -276,6 +279,7 @@ void CProdTestSettingsDlg::OnOpenerTimer(wxTimerEvent&)
                       const int code = opener.process->Poll();
                       if (code > 0)
                       {
+                          ForgetUnopenedFile(opener);
                           failed.push_back(opener.path);
                           codes.push_back(code);
                       }
@@ -288,6 +292,19 @@ void CProdTestSettingsDlg::OnOpenerTimer(wxTimerEvent&)
             platform::FormatC("The limit file %s could not be opened: %s failed (exit code %i); the "
                               "desktop may have no program for it.",
                               failed[i].c_str(), GetOpenProgram().c_str(), codes[i]));
+}
+
+void CProdTestSettingsDlg::ForgetUnopenedFile(const Opener& opener)
+{
+    // The empty file made for an editor that never came would stop every run ("no values") and
+    // would switch the routing test on: it goes again, unless something was written into it.
+    if (!opener.made)
+        return;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(opener.path, error) &&
+        std::filesystem::file_size(opener.path, error) == 0 && !error)
+        std::filesystem::remove(opener.path, error);
+    ColourRows();
 }
 
 void CProdTestSettingsDlg::ShowError(const std::string& text)

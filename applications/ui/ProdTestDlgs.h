@@ -129,7 +129,10 @@ private:
     {
         std::unique_ptr<platform::CChildProcess> process;
         std::string path;
+        bool made = false;  // the file was made empty for this opener
     };
+    // Removes the empty file made for an opener that did not open it.
+    void ForgetUnopenedFile(const Opener& opener);
     std::vector<Opener> m_openers;
     wxTimer m_openerTimer;
 };

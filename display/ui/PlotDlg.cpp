@@ -35,6 +35,17 @@ CPlotDlg::CPlotDlg(wxWindow* parent)
     m_pZoom->Bind(wxEVT_BUTTON, &CPlotDlg::OnZoomButton, this);
     Bind(wxEVT_PAINT, &CPlotDlg::OnPaint, this);
     Bind(wxEVT_SIZE, &CPlotDlg::OnSize, this);
+    // Escape closes the window as its close box does: it has no Cancel button that would take it.
+    Bind(wxEVT_CHAR_HOOK,
+         [this](wxKeyEvent& event)
+         {
+             if (event.GetKeyCode() != WXK_ESCAPE || event.GetModifiers() != wxMOD_NONE)
+             {
+                 event.Skip();
+                 return;
+             }
+             Close();
+         });
     PlaceZoomButton();
 }
 

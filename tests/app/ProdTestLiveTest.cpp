@@ -23,6 +23,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -131,6 +132,34 @@ protected:
         return view;
     }
     fs::path Limits() const { return GetProdTestItems().m_strLimitFolder; }
+    // Runs a unit interactively through the steps (the operator's answers to its windows), then
+    // the operator leaves the panel that comes back: "Analyzer" and the passcode. The number of
+    // steps taken.
+    std::size_t RunUntilThePanelIsLeft(std::vector<testsupport::ModalStep> steps)
+    {
+        bool left = false;
+        return testsupport::RunWithSteps(
+            [&]
+            {
+                RunCommand(33048);
+                PumpUntil([&] { return left; }, 60000);
+            },
+            AndLeaveThePanel(std::move(steps), left));
+    }
+    static std::vector<testsupport::ModalStep> AndLeaveThePanel(std::vector<testsupport::ModalStep> steps,
+                                                                bool& left)
+    {
+        steps.push_back(On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
+                                            { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); }));
+        steps.push_back(On<CPasscodeDlg>(
+            [&left](CPasscodeDlg& dialog)
+            {
+                testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, "talvoru");
+                ClickButton(dialog, wxID_OK);
+                left = true;
+            }));
+        return steps;
+    }
 
     CProdTestItems m_savedItems;
     std::shared_ptr<ChannelFault> m_faults[2];
@@ -240,33 +269,18 @@ TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
                 ClickButton(window, wxID_OK);
             });
     };
-    bool left = false;
-    const std::size_t steps = testsupport::RunWithSteps(
-        [&]
-        {
-            RunCommand(33048);
-            PumpUntil([&] { return left; }, 60000);
-        },
-        {takeVerdict(true),
-         // The panel comes back for the next unit: this one is inverted no more, but distorts 3 % on
-         // its first channel.
-         On<CProdTestBarDlg>(
-             [&](CProdTestBarDlg& panel)
-             {
-                 m_faults[1]->inverted.store(false);
-                 m_faults[0]->secondHarmonic.store(0.03);
-                 ClickButton(panel, CProdTestBarDlg::kIdRunTests);
-             }),
-         takeVerdict(false), takeVerdict(false),
-         On<CProdTestBarDlg>([](CProdTestBarDlg& panel)
-                             { ClickButton(panel, CProdTestBarDlg::kIdAnalyzer); }),
-         On<CPasscodeDlg>(
-             [&](CPasscodeDlg& dialog)
-             {
-                 testsupport::SetEditText(dialog, CPasscodeDlg::kIdPasscode, "talvoru");
-                 ClickButton(dialog, wxID_OK);
-                 left = true;
-             })});
+    const std::size_t steps =
+        RunUntilThePanelIsLeft({takeVerdict(true),
+                                // The panel comes back for the next unit: this one is inverted no more, but
+                                // distorts 3 % on its first channel.
+                                On<CProdTestBarDlg>(
+                                    [&](CProdTestBarDlg& panel)
+                                    {
+                                        m_faults[1]->inverted.store(false);
+                                        m_faults[0]->secondHarmonic.store(0.03);
+                                        ClickButton(panel, CProdTestBarDlg::kIdRunTests);
+                                    }),
+                                takeVerdict(false), takeVerdict(false)});
     EXPECT_EQ(steps, 6u);
     ASSERT_EQ(verdicts.size(), 3u);
     EXPECT_EQ(verdicts[0].title, "Polarity");
@@ -295,6 +309,74 @@ TEST_F(ProdTestLiveTest, AnInvertedOrDistortingChannelFailsOnThePassFailWindow)
     EXPECT_TRUE(Contains(lines, "Polarity CH2: passed"));
     EXPECT_TRUE(Contains(lines, "QC Test failed"));
     EXPECT_FALSE(Contains(lines, "QC all tests passed"));
+    EXPECT_TRUE(m_texts.empty()) << m_texts[0];
+}
+
+// The log of a unit names the tests it got (with their limit files) and the verdict of the MLS
+// check, in the order the run made them: the list before the results, the MLS verdict after the
+// corrected results and before the verdicts of the sweep. A unit whose MLS check failed says so in
+// its log, not only on the Pass/Fail window.
+TEST_F(ProdTestLiveTest, TheLogOfAUnitNamesItsTestsAndTheVerdictOfItsMlsCheck)
+{
+    CSndView* view = StartStation();
+    ASSERT_NE(view, nullptr);
+    CProdTestItems& items = GetProdTestItems();
+    // No level lies above -350 dB: the MLS check fails on both channels.
+    std::ofstream(items.GetLimitFilePath(7)) << "100 -350\n20000 -350\n";
+    items.SetEnabled(13, 0);
+    const fs::path log = m_home.Root() / "unit 7.log";
+    platform::ui::ScopedFileDialogResponder save([&](const platform::ui::FileDialogRequest&)
+                                                 { return log.string(); });
+    std::vector<std::pair<std::string, std::string>> verdicts;  // title, details
+    const auto takeVerdict = On<CPassFailDlg>(
+        [&](CPassFailDlg& window)
+        {
+            verdicts.emplace_back(window.GetTitle().utf8_string(), window.m_strDetails);
+            ClickButton(window, wxID_OK);
+        });
+    const std::size_t steps = RunUntilThePanelIsLeft({takeVerdict, takeVerdict, takeVerdict});
+    EXPECT_EQ(steps, 5u);
+    ASSERT_EQ(verdicts.size(), 3u);
+    EXPECT_EQ(verdicts[0].first, "MLS Frequency Response");
+    EXPECT_EQ(verdicts[0].second.rfind("QC upper MLS frequency response test failed at CH#1 ", 0), 0u)
+        << verdicts[0].second;
+    EXPECT_EQ(verdicts[1].second.rfind("QC upper MLS frequency response test failed at CH#2 ", 0), 0u)
+        << verdicts[1].second;
+    EXPECT_EQ(verdicts[2].first, "passed") << "the sweep's tests all passed";
+
+    const std::vector<std::string> lines = ReadLines(log);
+    const auto at = [&](const std::string& line)
+    { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    const std::ptrdiff_t none = static_cast<std::ptrdiff_t>(lines.size());
+    const std::string folder = items.GetLimitFolder();
+    const std::vector<std::string> list = {
+        "Test: THD enabled file:" + folder + "/THD.lim",
+        "Test: THDN enabled file:" + folder + "/THDN.lim",
+        "Test: Sensitivity enabled file:" + folder + "/sensitivity.lim",
+        "Test: Freq. resp. low enabled file:" + folder + "/frequency_response_lower.lim",
+        "Test: Freq. resp. high enabled file:" + folder + "/frequency_response_upper.lim",
+        "Test: Freq. resp. MLS low not found file:" + folder + "/frequency_response_MLS_lower.lim",
+        "Test: Freq. resp. MLS high enabled file:" + folder + "/frequency_response_MLS_upper.lim",
+        "Test: Freq. resp. ref enabled file:" + folder + "/frequency_response_reference.lim",
+        "Test: polarity enabled file:" + folder + "/polarity.lim",
+        "Test: Balance enabled file:" + folder + "/balance.lim",
+        "Test: Routing not found file:" + folder + "/LR_routing.lim",
+        "Test: FFT size not found file:" + folder + "/FFTsizes.lim",
+        "Test: Settling time disabled file:" + folder + "/Settlingtimes.lim"};
+    const std::ptrdiff_t first = at(list.front());
+    ASSERT_LT(first, none) << "no list of the tests in the log";
+    ASSERT_LE(first + 13, none);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + first, lines.begin() + first + 13), list);
+    EXPECT_EQ(lines[static_cast<std::size_t>(first - 1)], "") << "an empty line before the list";
+    EXPECT_EQ(lines[static_cast<std::size_t>(first + 13)], "") << "and after it";
+    // The MLS check's verdict (of the last channel it failed), after the corrected results.
+    const std::ptrdiff_t corrected = at("Results after calibration and smoothing: ");
+    const std::ptrdiff_t mls = at(verdicts[1].second);
+    EXPECT_LT(first, corrected);
+    EXPECT_LT(corrected, mls) << "no MLS verdict after the corrected results";
+    EXPECT_LT(mls, at("THD+N CH1: passed"));
+    EXPECT_LT(at("THD+N CH1: passed"), at("QC all tests passed"));
+    EXPECT_EQ(at("MLS Frequency response passed"), none);
     EXPECT_TRUE(m_texts.empty()) << m_texts[0];
 }
 
