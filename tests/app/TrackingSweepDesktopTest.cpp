@@ -1,7 +1,8 @@
 // The tracking sweeps as a person runs them: Tessarin started on a desktop of its own with a 1 kHz
 // sine at half of full scale on its capture device, the measurement started, then Plug-Ins >
 // Tracking/sweep measurements with the settings typed into the sweep's dialog and the log named in
-// the file dialog. The log's numbers are checked against the sine.
+// the file dialog; and Plug-Ins > Data logger the same way. The logs' numbers are checked against
+// the sine.
 #include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/DesktopSession.h"
@@ -95,6 +96,62 @@ TEST_F(TrackingSweepDesktopTest, TheLevelAtTheTrackingFrequencyIsTheSinesOnlyAtI
         else
             EXPECT_LT(row[2], kSineRmsDb - 40.0) << "the sine at 1 kHz read at the tracking frequency";
     }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A data logger of 60 measurements a minute for 0.2 minutes: while it runs the plot says how far
+// it is ("logging ... i/12" in its top left corner, where the spectrum shows only its grid), and its
+// log holds twelve records a second apart, each with the sine's level and frequency.
+TEST_F(TrackingSweepDesktopTest, TheDataLoggerShowsHowFarItIsAndLogsTheSine)
+{
+    ASSERT_TRUE(Launch());
+    ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
+    ASSERT_TRUE(m_desktop.ClickControl("Start", "Halvek"));
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    const DesktopWindow corner{0, "corner", plot->x, plot->y, plot->width / 3, plot->height / 6};
+    m_desktop.Settle(1500ms);
+    const std::vector<unsigned> before = m_desktop.Pixels(corner);
+    ASSERT_FALSE(before.empty());
+    const auto changed = [&]
+    {
+        const std::vector<unsigned> now = m_desktop.Pixels(corner);
+        int n = 0;
+        for (std::size_t i = 0; i < now.size() && i < before.size(); ++i)
+            n += now[i] != before[i] ? 1 : 0;
+        return n;
+    };
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Data logger", "Data logger"}, "Halvek"));
+    const char* dialog = "Datalogger";
+    ASSERT_TRUE(m_desktop.WaitWindow(dialog, 20s).has_value());
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(TypeBeside("measurements per minute", dialog, "60"));
+    ASSERT_TRUE(TypeBeside("duration in minutes", dialog, "0.2"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog));
+    const std::filesystem::path log = m_home.File("logger.log");
+    testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(log));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return changed() > 100; }, 10s))
+        << "the plot does not say how far the logger is";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("data-logger-running.png")));
+
+    const auto rows = FinishedLog(log, "time [ms]\t", "\n11000\t");
+    ASSERT_EQ(rows.size(), 12u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE("record " + std::to_string(i));
+        ASSERT_GE(rows[i].size(), 4u);
+        EXPECT_EQ(rows[i][0], 1000.0 * static_cast<double>(i));
+        // The peak of a sine between bins reads its RMS level within the window's scalloping.
+        EXPECT_NEAR(rows[i][1], kSineRmsDb, 0.1);
+        EXPECT_NEAR(rows[i][2], kSineHz, 1.0);
+        EXPECT_NEAR(rows[i][3], kSineRmsDb, 0.1);
+    }
+    const auto told = testsupport::WaitText(m_desktop, "Datalog finished");
+    ASSERT_TRUE(told.has_value()) << "no word that the log is written";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", told->window));
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_TRUE(m_desktop.Running());
     EXPECT_EQ(m_desktop.Terminate(), 0);
