@@ -174,20 +174,62 @@ void CPolarPlot::DrawRingLabels(gfx::Canvas& canvas)
     AxisNiceStep(m_dLevelMin, m_dLevelMax, kRingTicks, &step, &first, &last);
     if (!(step > 0.0))
         return;
+    std::vector<double> ticks;
+    for (double tick = first; tick <= last + step * 1e-6; tick += step)
+        if (tick > m_dLevelMin + step * 1e-6)
+            ticks.push_back(std::fabs(tick) < step * 1e-6 ? 0.0 : tick);
+    // A label keeps clear of every ring (the outer one too): no ring passes between the nearest and
+    // the farthest point of its box from the centre.
+    const double scale = std::min(m_dScaleX, m_dScaleY);
+    std::vector<double> ringPixels{m_dOuterRadius * scale};
+    for (double tick : ticks)
+        ringPixels.push_back(NormalizeRadius(tick) * scale);
+    const auto clear = [&](const gfx::Rect& box)
+    {
+        const double dx = std::max({box.left - m_nCentreX, 0, m_nCentreX - box.right});
+        const double dy = std::max({box.top - m_nCentreY, 0, m_nCentreY - box.bottom});
+        const double nearest = std::hypot(dx, dy);
+        double farthest = 0.0;
+        for (int x : {box.left, box.right})
+            for (int y : {box.top, box.bottom})
+                farthest = std::max(farthest, std::hypot(x - m_nCentreX, y - m_nCentreY));
+        return std::none_of(ringPixels.begin(), ringPixels.end(),
+                            [&](double ring)
+                            { return ring >= nearest - kLabelGap && ring <= farthest + kLabelGap; });
+    };
+
     canvas.SetFont(gfx::Font{m_strFontFace, m_nFontHeight, false});
     const int room = canvas.TextWidth("-100" + m_strUnit);
-    for (double tick = first; tick <= last + step * 1e-6; tick += step)
+    const double labelAngle = 90.0 - m_dAngleOffset;
+    for (double tick : ticks)
     {
-        if (!(tick > m_dLevelMin + step * 1e-6))
-            continue;
         const double r = NormalizeRadius(tick);
         char number[32];
-        std::snprintf(number, sizeof number, "%g", std::fabs(tick) < step * 1e-6 ? 0.0 : tick);
+        std::snprintf(number, sizeof number, "%g", tick);
         const std::string label = std::string(number) + m_strUnit;
-        const gfx::Point at = PolarToPixel(90.0 - m_dAngleOffset, r + 0.02);
         const int h = canvas.TextHeight(label);
-        canvas.DrawText(label, {at.x + room - canvas.TextWidth(label), at.y - h, at.x + room, at.y},
-                        gfx::Align::Right);
+        // Right of the line straight up (as wide as the 45-degree pen), just outside its ring; where
+        // the next ring leaves no room there, just inside it, below where the ring bends down over
+        // the label's far end; where neither has room, no label.
+        const gfx::Point at = PolarToPixel(labelAngle, r + 0.02);
+        const int ring = PolarToPixel(labelAngle, r).y;
+        const int right = at.x + room + kLabelGap + 1;
+        const int left = right - canvas.TextWidth(label);
+        const int above = std::min(at.y, ring - kLabelGap - 1) - h;
+        gfx::Rect box{left, above, right, above + h};
+        if (!clear(box) && ring < m_nCentreY)
+        {
+            const double inner = r * scale - kLabelGap - 1;
+            const double reach = right - m_nCentreX;
+            if (inner > reach)
+            {
+                const int top =
+                    m_nCentreY - static_cast<int>(std::floor(std::sqrt(inner * inner - reach * reach)));
+                box = {left, top, right, top + h};
+            }
+        }
+        if (clear(box))
+            canvas.DrawText(label, box, gfx::Align::Right);
         DrawRing(canvas, r);
     }
 }

@@ -252,15 +252,6 @@ double SumRange(const float* p, int from, int to)
     return from < to ? GetSum(p + from, to - from) : 0.0;
 }
 
-// The power in the fundamental's notch around bin k (see FundamentalNotch).
-double NotchPower(const float* p, int k, int bins, int windowType)
-{
-    int lo = 0;
-    int hi = 0;
-    FundamentalNotch(k, bins, windowType, lo, hi);
-    return SumRange(p, lo, hi);
-}
-
 }  // namespace
 
 int GetWindowLobeHalfWidth(int windowType)
@@ -419,7 +410,11 @@ double ComputeLineLevel(const float* p, int bins, double fs, double freq, int wi
     const double nearest = std::floor(freq / (fs * 0.5 / bins) + 0.5);
     if (nearest >= bins)
         return 0.0;
-    return NotchPower(p, static_cast<int>(nearest), bins, windowType) / WindowMeanSquare(windowType);
+    // The main lobe only: the fundamental's notch reaches up to 40 bins out and would sum any other
+    // line there (the sine that a sweep's generator does not play at this step).
+    const int k = static_cast<int>(nearest);
+    const int lobe = LobesFor(windowType).lobe;
+    return SumRange(p, std::max(k - lobe, 1), std::min(k + lobe + 1, bins)) / WindowMeanSquare(windowType);
 }
 
 double SumHarmonicPowers(const float* levels, double reference, unsigned mask, int count)

@@ -47,10 +47,10 @@ int GetWindowLobeHalfWidth(int windowType);
 double ComputeThd(const float* p, int bins, double fs, double maxFreq, double fundFreq, double* fundLevel,
                   int harmonics, float* levels, float* freqs, int windowType);
 
-// Level (mean square) of the line at freq: the power in the notch around the bin nearest to freq, the
-// one that ComputeThd takes as the fundamental's when given that frequency, over the window's mean
-// square. So a tone between bins reads its full power, on the scale of ComputeThd's levels. 0 when freq
-// is not above 0 Hz or lies outside the spectrum.
+// Level (mean square) of the line at freq: the power of the window's main lobe around the bin nearest
+// to freq, as ComputeThd takes a harmonic's, over the window's mean square. So a tone between bins
+// reads its power, and a stronger tone a few lobes away is no part of it. 0 when freq is not above
+// 0 Hz or lies outside the spectrum.
 double ComputeLineLevel(const float* p, int bins, double fs, double freq, int windowType);
 
 // sqrt(sum of selected harmonic levels / reference) over `count` entries of ComputeThd's levels: mask

@@ -1298,6 +1298,9 @@ private:
     bool m_bMp3TimerOn = false;
     // The title last given to the frame.
     std::string m_strShownTitle;
+    // The pulse histogram's status last put over the plot: the plot's status text is shared with
+    // the data logger and the directivity sweep, whose texts it must not wipe.
+    std::string m_strHistogramStatus;
 
     std::unique_ptr<CPlot> m_pPlot;
     // The band display's results handed to the plot: band centres, and per channel (1024 bands

@@ -260,11 +260,16 @@ void CSndView::OnTimer(int id)
             m_pWindow->SetFrameTitle(m_pSettings->m_strWindowTitle);
         m_strShownTitle = m_pSettings->m_strWindowTitle;
     }
-    // The pulse histogram's state over its curves.
+    // The pulse histogram's state over its curves; once the histogram is off, its last state goes,
+    // and a text that a running job put there stays.
     {
         const CHistogram& histogram = m_engine.m_histograms[0];
-        m_pPlot->m_strStatusText =
+        const std::string status =
             histogram.m_settings.m_bEnabled ? CHistogram::GetStatusText(histogram.m_nStatus) : "";
+        if (status != m_strHistogramStatus &&
+            (!status.empty() || m_pPlot->m_strStatusText == m_strHistogramStatus))
+            m_pPlot->m_strStatusText = status;
+        m_strHistogramStatus = status;
     }
     if (m_engine.m_bHideMenu == 1 && Frame())
         Frame()->RemoveMenu();

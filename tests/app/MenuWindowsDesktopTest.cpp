@@ -39,7 +39,7 @@ struct MenuWindowRow
 };
 
 // Captions with "/" in them use U+2215 ("∕"), since "/" would open a submenu.
-constexpr const char* kSweeps = "Tracking\u2215sweep measurements";
+constexpr const char* kSweeps = testsupport::kSweepMenu;
 constexpr const char* kPolar = "Polar \u2215 Directivity";
 // How long a window is given to go after it was closed (a sanitised program takes several times
 // as long, most of all for a file dialog's or a 3D window's end).

@@ -35,22 +35,7 @@ class PlotMarkersDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
     // The plot of the first measurement window.
-    std::optional<DesktopControl> Plot()
-    {
-        std::optional<DesktopControl> plot;
-        DesktopSession::WaitUntil(
-            [&]
-            {
-                for (const DesktopControl& control : m_desktop.Controls())
-                    if (control.type == "wx:CSndViewWindow" && control.width > 100)
-                    {
-                        plot = control;
-                        return true;
-                    }
-                return false;
-            });
-        return plot;
-    }
+    std::optional<DesktopControl> Plot() { return testsupport::WaitPlot(m_desktop); }
 
     using TessarinDesktopFixture::Picture;
 

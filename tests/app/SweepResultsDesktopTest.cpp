@@ -31,7 +31,7 @@ using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 using testsupport::DesktopWindow;
 
-constexpr const char* kSweepMenu = "Tracking\u2215sweep measurements";
+using testsupport::kSweepMenu;
 
 // A level sweep of an amplifier from -40 to 0 dB in 9 steps: its output follows the generator 1:1
 // up to -8 dB and then clips, so THD rises from 0.1 % to 10 % over the last steps.

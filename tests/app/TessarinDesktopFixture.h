@@ -24,6 +24,9 @@
 namespace testsupport
 {
 
+// The submenu of the tracking sweeps under Plug-Ins ("/" in its caption is U+2215).
+inline constexpr const char* kSweepMenu = "Tracking\u2215sweep measurements";
+
 // The plot of the first measurement window, waiting for it to show.
 inline std::optional<DesktopControl> WaitPlot(DesktopSession& desktop)
 {

@@ -9,6 +9,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/LiveMeasurementFixture.h"
+#include "tests/support/LogRows.h"
 #include "view/RemoteCommand.h"
 #include "view/SndView.h"
 #include "view/ui/MeasurementValueDlgs.h"
@@ -59,39 +60,8 @@ struct HarmonicTone
     }
 };
 
-// The numbers of one tab-separated row (a unit after a number, as in "500Hz", is left out).
-std::vector<double> Numbers(const std::string& line)
-{
-    std::vector<double> row;
-    std::istringstream cells(line);
-    std::string cell;
-    while (std::getline(cells, cell, '\t'))
-        if (!cell.empty())
-            row.push_back(std::strtod(cell.c_str(), nullptr));
-    return row;
-}
-
-// The numbers of the rows that follow the first line of `text` beginning with `head`, up to the
-// next line that is not a row of numbers.
-std::vector<std::vector<double>> RowsAfter(const std::string& text, const std::string& head)
-{
-    std::vector<std::vector<double>> rows;
-    std::istringstream in(text);
-    std::string line;
-    bool inTable = false;
-    while (std::getline(in, line))
-    {
-        if (!inTable)
-        {
-            inTable = line.rfind(head, 0) == 0;
-            continue;
-        }
-        if (line.empty() || !(std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '-'))
-            break;
-        rows.push_back(Numbers(line));
-    }
-    return rows;
-}
+using testsupport::Numbers;
+using testsupport::RowsAfter;
 
 double HighPassDb(double f)
 {

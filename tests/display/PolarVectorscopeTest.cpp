@@ -206,6 +206,68 @@ TEST(PolarPlotTest, DegreeLabelsStandApartAndOutsideTheRing)
     }
 }
 
+// Each level ring's label stands apart from every ring (the outer one too) and from the line
+// straight up from the centre, where a reader follows the level: a ring near the outer one has its label
+// inside it.
+TEST(PolarPlotTest, RingLabelsStandClearOfTheRingsAndTheUprightLine)
+{
+    struct Case
+    {
+        double minimum;
+        double maximum;
+        double levelMin;
+        double levelMax;
+        gfx::Rect area;
+    };
+    const Case cases[] = {
+        {0.0, 360.0, -100.0, 10.0, {90, 30, 860, 420}},  // a directivity window's full circle
+        {0.0, 360.0, -100.0, 10.0, {0, 0, 1200, 900}},
+        {-90.0, 90.0, -40.0, 0.0, {0, 0, 800, 500}},
+        {-90.0, 90.0, -120.0, 3.0, {0, 0, 600, 300}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levelMin) + ".." + std::to_string(c.levelMax) + " dB over " +
+                     std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " in " +
+                     std::to_string(c.area.right - c.area.left) + "x" +
+                     std::to_string(c.area.bottom - c.area.top));
+        CPolarPlot polar;
+        polar.m_dAngleMin = c.minimum;
+        polar.m_dAngleMax = c.maximum;
+        polar.m_dLevelMin = c.levelMin;
+        polar.m_dLevelMax = c.levelMax;
+        gfx::RecordingCanvas canvas(1300, 1000);
+        polar.Draw(canvas, c.area);
+        // The rings: the width-1 polylines, each as far from the centre as its first point.
+        std::vector<double> rings;
+        for (const Op* op : OpsOf(canvas, Kind::Polyline))
+            if (op->pen.width == 1 && !op->points.empty())
+                rings.push_back(std::hypot(op->points.front().x - polar.m_nCentreX,
+                                           op->points.front().y - polar.m_nCentreY));
+        ASSERT_GE(rings.size(), 4u);
+        int labels = 0;
+        for (const Op& op : canvas.Ops())
+        {
+            if (op.kind != Kind::Text || !op.text.ends_with("dB"))
+                continue;
+            ++labels;
+            const gfx::Rect& box = op.rect;
+            const double nearest = NearestDistance(box, polar.m_nCentreX, polar.m_nCentreY);
+            double farthest = 0.0;
+            for (int x : {box.left, box.right})
+                for (int y : {box.top, box.bottom})
+                    farthest = std::max(farthest, std::hypot(x - polar.m_nCentreX, y - polar.m_nCentreY));
+            for (double ring : rings)
+                EXPECT_FALSE(ring >= nearest - 1.0 && ring <= farthest + 1.0)
+                    << op.text << " (" << box.left << "," << box.top << ".." << box.right << "," << box.bottom
+                    << ") crosses the ring of radius " << ring;
+            // The line straight up from the centre is two pixels wide.
+            EXPECT_GT(box.left, polar.m_nCentreX + 1) << op.text << " touches the line straight up";
+        }
+        EXPECT_GE(labels, 3);
+    }
+}
+
 // The vectorscope: two channels against each other.
 class VectorscopeTest : public ::testing::Test
 {

@@ -362,11 +362,12 @@ TEST(DistortionFiguresTest, LineLevelReadsTheToneAtTheGivenFrequencyNotTheStrong
     {
         const char* name;
         double freq;
-        double meanSquare;  // < 0: exactly 0
+        double meanSquare;  // < 0: exactly 0; 0: far below the strong tone
     };
     const Case cases[] = {
         {"the strong tone", s.bin * binWidth, 0.5 * s.amplitude * s.amplitude},
         {"the weak tone", weakBin * binWidth, 0.5 * weak * weak},
+        {"no tone, ten bins above the strong one", (s.bin + 10.0) * binWidth, 0.0},
         {"no frequency", 0.0, -1.0},
         {"above half the rate", 0.6 * s.fs, -1.0},
     };
@@ -379,6 +380,8 @@ TEST(DistortionFiguresTest, LineLevelReadsTheToneAtTheGivenFrequencyNotTheStrong
             const double level = ComputeLineLevel(p.data(), bins, s.fs, c.freq, windowType);
             if (c.meanSquare < 0.0)
                 EXPECT_EQ(level, 0.0);
+            else if (c.meanSquare == 0.0)
+                EXPECT_LT(10.0 * std::log10(level / (0.5 * s.amplitude * s.amplitude)), -50.0);
             else
                 EXPECT_NEAR(10.0 * std::log10(level / c.meanSquare), 0.0, 0.05);
         }
