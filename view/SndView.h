@@ -730,6 +730,12 @@ public:
     // them while it does not, when that changed since the last call.
     void PaceTimers();
     bool ArmTimers(bool periodicOnly);
+    // Sets the progress going for a running measurement: in the refresh's wake-ups when the
+    // refresh's period divides the progress's, else on a timer of its own.
+    bool ArmProgress(int refreshMs);
+    // The progress tick: the progress figure, the generators' coupled frequencies, the DIN 15905
+    // period and the recorder.
+    void AdvanceProgress();
     void OnTimer(int id);
     // The toolkit's idle turn of the window's thread (after the events of a wake-up): sets the MP3
     // timer going for a recording to convert, paces the timers (a measurement started elsewhere),
@@ -1280,6 +1286,10 @@ private:
     std::unique_ptr<CFileAnalysisJob> m_pFileAnalysisJob;
     // The pace the periodic timers were armed at: -1 none yet, 0 idle, 1 running.
     int m_nTimerPace = -1;
+    // Refresh ticks to a progress tick (0: the progress has a timer of its own, -1: not armed), and
+    // the refresh ticks since the last progress tick.
+    int m_nProgressTicks = -1;
+    int m_nRefreshTicks = 0;
     // What the refresh reads, as OnIdle compares it with the state after its last refresh.
     struct RefreshInputs
     {

@@ -36,19 +36,29 @@ struct TimerSpec
 };
 
 constexpr int kMp3Ms = 500;
+constexpr int kProgressMs = 200;
 
-std::array<TimerSpec, 4> WindowTimers(int refreshMs)
+std::array<TimerSpec, 3> WindowTimers(int refreshMs)
 {
     // The refresh and the progress (the recorder, the generators' coupled frequencies, the DIN
-    // 15905 period) follow a running measurement: while it does not run, the window's idle turn
-    // (OnIdle) draws what changed. The MP3 conversion's timer is no periodic one: the idle turn sets
-    // it going for a recording to convert and it stops itself when the files are done.
+    // 15905 period; armed by ArmProgress) follow a running measurement: while it does not run, the
+    // window's idle turn (OnIdle) draws what changed. The MP3 conversion's timer is no periodic one:
+    // the idle turn sets it going for a recording to convert and it stops itself when the files are
+    // done.
     return {{
         {CSndView::kTimerRefresh, std::max(1, refreshMs), true, IdlePace::kStop},
         {CSndView::kTimerStartup, 3000, false, IdlePace::kSame},
-        {CSndView::kTimerProgress, 200, true, IdlePace::kStop},
         {CSndView::kTimerRestart, 300, true, IdlePace::kSame},
     }};
+}
+
+// Refresh ticks to a progress tick when the refresh's period divides the progress's: the progress
+// then runs in the refresh's wake-ups, at its own period, and the window's thread wakes less
+// often. 0: the progress has a timer of its own.
+int ProgressTicksOfRefresh(int refreshMs)
+{
+    return refreshMs > 0 && refreshMs <= kProgressMs && kProgressMs % refreshMs == 0 ? kProgressMs / refreshMs
+                                                                                     : 0;
 }
 
 // A level meter's time-weighted level as the band display shows and exports it: not below the start
@@ -98,7 +108,28 @@ bool CSndView::ArmTimers(bool periodicOnly)
             return false;
         }
     }
+    m_nProgressTicks = -1;
+    if (pace == 0)
+        m_pWindow->KillTimer(kTimerProgress);
+    else if (!ArmProgress(m_pSettings->m_nRefreshMs))
+    {
+        ShowTimerWarning();
+        return false;
+    }
     m_nTimerPace = pace;
+    return true;
+}
+
+bool CSndView::ArmProgress(int refreshMs)
+{
+    const int ticks = ProgressTicksOfRefresh(std::max(1, refreshMs));
+    if (ticks == m_nProgressTicks)
+        return true;
+    m_nProgressTicks = ticks;
+    m_nRefreshTicks = 0;
+    if (ticks == 0)
+        return m_pWindow->SetTimer(kTimerProgress, kProgressMs);
+    m_pWindow->KillTimer(kTimerProgress);
     return true;
 }
 
@@ -180,6 +211,11 @@ void CSndView::OnTimer(int id)
     {
         case kTimerRefresh:
             PaceTimers();
+            if (m_nTimerPace == 1 && m_nProgressTicks > 0 && ++m_nRefreshTicks >= m_nProgressTicks)
+            {
+                m_nRefreshTicks = 0;
+                AdvanceProgress();
+            }
             // Limited generator output is told once, also for generators whose panel is hidden
             // (a hidden panel keeps its own timer still).
             if (m_nViewIndex == 0)
@@ -206,34 +242,8 @@ void CSndView::OnTimer(int id)
             RestartWaterfall();
             return;
         case kTimerProgress:
-        {
-            if (m_nViewIndex == 0)
-            {
-                m_engine.m_generatorMatrix.CoupleFrequencies();
-                // The DIN 15905 period change of the first channel's level logger.
-                if (CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
-                    analyzer->CheckDinPeriod();
-            }
-            double fraction = 0.0;
-            if (m_engine.m_bMlsMode)
-                fraction = m_pSettings->m_dSampleRate / std::max(1, m_engine.m_nMlsLength) *
-                           m_nProgressCounter * 0.2;
-            else
-            {
-                double d = m_pPlot->m_dBinWidth * 0.001;
-                const int engineMode = m_engine.GetAnalyzerMode();
-                if ((engineMode == 1 || engineMode == 4) && d != 0.0)
-                    d = 1.0 / d;
-                fraction = d * m_nProgressCounter * 200.0;
-            }
-            if (fraction * 100.0 > 100.0)
-                m_nProgressCounter = 0;
-            m_dProgress = fraction * 100.0;
-            if (m_engine.GetState() == CSoundIn::kStateRunning)
-                ++m_nProgressCounter;
-            WatchRecorder();
+            AdvanceProgress();
             return;
-        }
         case kTimerMp3:
             if (m_nViewIndex == 0)
                 ConvertRecordings();
@@ -324,6 +334,34 @@ void CSndView::OnTimer(int id)
     }
 }
 
+void CSndView::AdvanceProgress()
+{
+    if (m_nViewIndex == 0)
+    {
+        m_engine.m_generatorMatrix.CoupleFrequencies();
+        // The DIN 15905 period change of the first channel's level logger.
+        if (CBandAnalyzer* analyzer = m_engine.GetBandAnalyzer(0))
+            analyzer->CheckDinPeriod();
+    }
+    double fraction = 0.0;
+    if (m_engine.m_bMlsMode)
+        fraction = m_pSettings->m_dSampleRate / std::max(1, m_engine.m_nMlsLength) * m_nProgressCounter * 0.2;
+    else
+    {
+        double d = m_pPlot->m_dBinWidth * 0.001;
+        const int engineMode = m_engine.GetAnalyzerMode();
+        if ((engineMode == 1 || engineMode == 4) && d != 0.0)
+            d = 1.0 / d;
+        fraction = d * m_nProgressCounter * 200.0;
+    }
+    if (fraction * 100.0 > 100.0)
+        m_nProgressCounter = 0;
+    m_dProgress = fraction * 100.0;
+    if (m_engine.GetState() == CSoundIn::kStateRunning)
+        ++m_nProgressCounter;
+    WatchRecorder();
+}
+
 int CSndView::RestartDisplay()
 {
     if (m_pSettings)
@@ -339,7 +377,7 @@ int CSndView::RestartDisplay()
         m_pWindow->KillTimer(kTimerRefresh);
         // Stopped, the refresh stands still (the window's idle turn draws what changes).
         const int period = std::max(1, m_pSettings->m_nRefreshMs);
-        if (m_nTimerPace != 0 && !m_pWindow->SetTimer(kTimerRefresh, period))
+        if (m_nTimerPace != 0 && (!m_pWindow->SetTimer(kTimerRefresh, period) || !ArmProgress(period)))
             ShowTimerWarning();
     }
     UpdateStatusBar();

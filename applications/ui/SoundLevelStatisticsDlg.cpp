@@ -163,9 +163,9 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
         wxEVT_BUTTON, [this](wxCommandEvent&) { Zoom(4); }, kIdX4);
     Bind(wxEVT_SIZE, &CSoundLevelStatisticsDlg::OnSize, this);
     Bind(wxEVT_MOVE, &CSoundLevelStatisticsDlg::OnMove, this);
-    for (int id : {kTimerFigures, kTimerHistogram, kTimerExport})
+    for (int id : {kTimerHistogram, kTimerExport})
     {
-        wxTimer& timer = m_timers[static_cast<std::size_t>(id - 1)];
+        wxTimer& timer = m_timers[static_cast<std::size_t>(id - kTimerHistogram)];
         timer.SetOwner(this, id);
         Bind(
             wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, id);
@@ -184,7 +184,7 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
          });
     PaceTimers();
     if (exportInterval > 0.0)
-        m_timers[2].Start(static_cast<int>(exportInterval * 1000.0));
+        m_timers[1].Start(static_cast<int>(exportInterval * 1000.0));
     ShowFigures();
 }
 
@@ -243,7 +243,11 @@ void CSoundLevelStatisticsDlg::OnTimer(int id)
         case kTimerHistogram:
             if (analyzer)
                 m_statistics.AddFastLevel(analyzer->m_meters[2].m_levelFast);
-            break;
+            // The figures follow every few histogram ticks, in the same wake-up of the thread.
+            if (++m_nHistogramTicks < kFiguresMs / kHistogramMs)
+                break;
+            m_nHistogramTicks = 0;
+            [[fallthrough]];
         case kTimerFigures:
             m_statistics.Update(analyzer, analyzer && analyzer->m_logger && analyzer->m_logger->IsRunning());
             ShowFigures();
@@ -263,16 +267,12 @@ void CSoundLevelStatisticsDlg::PaceTimers()
     if (pace == m_nTimerPace)
         return;
     m_nTimerPace = pace;
+    // One timer: the histogram's tick, which drives the figures at their own period.
+    m_nHistogramTicks = 0;
     if (pace)
-    {
-        m_timers[0].Start(kFiguresMs);
-        m_timers[1].Start(kHistogramMs);
-    }
+        m_timers[0].Start(kHistogramMs);
     else
-    {
         m_timers[0].Stop();
-        m_timers[1].Stop();
-    }
 }
 
 void CSoundLevelStatisticsDlg::ShowFigures()

@@ -106,7 +106,9 @@ private:
     CSoundLevelStatistics m_statistics;
     DialogTemplate m_template;
     CDialogScaler m_scaler;
-    std::array<wxTimer, 3> m_timers;
+    // The histogram's tick (which also drives the figures) and the export's.
+    std::array<wxTimer, 2> m_timers;
+    int m_nHistogramTicks = 0;  // since the figures were last taken
     wxSize m_baseClient;
     bool m_bApplying = false;
     int m_nTimerPace = -1;  // 1 running, 0 not, -1 before the first pacing

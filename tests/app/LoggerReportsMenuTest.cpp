@@ -222,6 +222,39 @@ TEST_F(LoggerReportsMenuTest, TheStatisticsWindowShowsTheLevelsOfTheInputWithout
     EXPECT_LE(peak, 0.5);
 }
 
+// While the measurement runs, the statistics window's histogram tick (every 125 ms) takes the
+// figures at every fourth tick (every 500 ms) in the same wake-up: the window runs one timer.
+TEST_F(LoggerReportsMenuTest, TheStatisticsWindowTakesItsFiguresAtEveryFourthHistogramTick)
+{
+    ASSERT_NE(NewMeasuringWindow(), nullptr);
+    CSoundLevelStatisticsDlg* statistics = FindStatisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    wxWindow* laeq = statistics->FindWindow(CSoundLevelStatisticsDlg::kIdLaeq);
+    ASSERT_NE(laeq, nullptr);
+    ASSERT_TRUE(
+        PumpUntil([&] { return laeq->GetLabel().EndsWith("dB") && !laeq->GetLabel().Contains("--"); }, 8000))
+        << laeq->GetLabel();
+    // A text set aside shows which tick took the figures (they write the figure back over it).
+    const auto ticksUntilTaken = [&]
+    {
+        laeq->SetLabel("aside");
+        for (int tick = 1; tick <= 8; ++tick)
+        {
+            statistics->OnTimer(CSoundLevelStatisticsDlg::kTimerHistogram);
+            if (laeq->GetLabel() != "aside")
+                return tick;
+        }
+        return 0;
+    };
+    const int first = ticksUntilTaken();
+    ASSERT_GE(first, 1) << "no histogram tick took the figures";
+    ASSERT_LE(first, 4);
+    const auto counted = statistics->GetStatistics().m_total;
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(ticksUntilTaken(), 4) << round;
+    EXPECT_EQ(statistics->GetStatistics().m_total, counted + 12u) << "every tick counts a level";
+}
+
 TEST_F(LoggerReportsMenuTest, ASineLoggedForSecondsGivesBothReportsAndTheStatisticsWindowShowsItsLevels)
 {
     // The statistics window opens where the program's settings placed it.

@@ -726,13 +726,15 @@ TEST_F(SndViewAxes, TimerExhaustionWarnsOnceAndSetsNoFurtherTimer)
     EXPECT_TRUE(View(0).SetTimers());
     EXPECT_EQ(Window(0).m_timers.size(), 2u);
     EXPECT_TRUE(m_frame.m_messages.empty());
-    // Running, the first window sets the refresh and progress timers too; the refresh comes first
-    // and warns when it fails.
+    // Running, the first window sets the refresh timer too (at its usual period it carries the
+    // progress, which then has no timer of its own); the refresh comes first and warns when it
+    // fails.
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
     m_engine.m_nInputMode = CSoundIn::kInputSimulated;
     View(0).OnCommand(view_command::kStart);
     ASSERT_EQ(m_engine.GetState(), CSoundIn::kStateRunning);
-    EXPECT_EQ(Window(0).m_timers.size(), 4u);
+    EXPECT_EQ(Window(0).m_timers.size(), 3u);
+    EXPECT_FALSE(Window(0).HasTimer(CSndView::kTimerProgress));
     while (!m_views.empty())
         DestroyView(static_cast<int>(m_views.size()) - 1);
     MakeViews(1);

@@ -635,8 +635,10 @@ TEST_F(SndViewSlots, SecondInitialUpdateKeepsTheSlotAndSetsTheTimersAgain)
 }
 
 // Stopped, the refresh and the progress stand still (0: not running); the window's idle turn sets
-// them going when the measurement was started elsewhere. The MP3 conversion's timer runs at neither
-// pace without a recording to convert (the progress tick also looks at the DIN 15905 period).
+// them going when the measurement was started elsewhere. Running at the usual refresh period, the
+// progress ticks in the refresh's wake-ups and has no timer of its own. The MP3 conversion's timer
+// runs at neither pace without a recording to convert (the progress tick also looks at the DIN
+// 15905 period).
 TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
 {
     m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
@@ -659,7 +661,7 @@ TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
         EXPECT_EQ(period(CSndView::kTimerMp3), expected.mp3);
     };
     const Periods stopped{0, 0, 0};
-    const Periods running{CSndView::kDefaultRefreshMs, 200, 0};
+    const Periods running{CSndView::kDefaultRefreshMs, 0, 0};
     {
         SCOPED_TRACE("fresh window");
         expectPeriods(stopped);
@@ -689,6 +691,63 @@ TEST_F(SndViewSlots, PeriodicTimersStandStillWhileTheMeasurementDoesNotRun)
         SCOPED_TRACE("started elsewhere");
         expectPeriods(running);
     }
+}
+
+// The progress ticks every 200 ms while the measurement runs. A refresh period that divides that
+// carries it, every so many refresh ticks, so that the window's thread wakes no more often than the
+// refresh; any other period leaves it its own timer. Frozen, the refresh draws nothing and its
+// ticks still carry the progress.
+TEST_F(SndViewSlots, TheProgressTicksAtItsOwnPeriodInTheRefreshsWakeUpsWhereTheyMeet)
+{
+    m_engine.SetInputDevice(CSoundIn::kInputSimulated, std::make_unique<CAudioIn_Sim>());
+    m_engine.m_nInputMode = CSoundIn::kInputSimulated;
+    CSndView& view = MakeView();
+    FakeViewWindow& window = Window(0);
+    view.OnCommand(view_command::kStart);
+    ASSERT_EQ(m_engine.GetState(), CSoundIn::kStateRunning);
+    struct Case
+    {
+        int refreshMs;
+        int progressTimerMs;          // 0: none
+        int refreshTicksPerProgress;  // 0: the refresh's ticks carry no progress
+    };
+    constexpr int kRefreshTicks = 12;
+    for (const Case& c : {Case{100, 0, 2}, Case{50, 0, 4}, Case{200, 0, 1}, Case{40, 0, 5}, Case{150, 200, 0},
+                          Case{300, 200, 0}, Case{100, 0, 2}})
+    {
+        SCOPED_TRACE(c.refreshMs);
+        view.GetSettings()->m_nRefreshMs = c.refreshMs;
+        view.RestartDisplay();
+        EXPECT_EQ(window.m_timers[CSndView::kTimerRefresh], c.refreshMs);
+        EXPECT_EQ(window.HasTimer(CSndView::kTimerProgress), c.progressTimerMs != 0);
+        if (c.progressTimerMs != 0)
+        {
+            EXPECT_EQ(window.m_timers[CSndView::kTimerProgress], c.progressTimerMs);
+        }
+        // No new block resets the count of progress ticks, and with no bin width the progress
+        // figure never runs over.
+        view.m_bDisplayFrozen = 1;
+        view.GetPlot().m_dBinWidth = 0.0;
+        view.m_nProgressCounter = 0;
+        for (int k = 0; k < kRefreshTicks; ++k)
+            view.OnTimer(CSndView::kTimerRefresh);
+        EXPECT_EQ(view.m_nProgressCounter,
+                  c.refreshTicksPerProgress ? kRefreshTicks / c.refreshTicksPerProgress : 0);
+        if (c.progressTimerMs != 0)
+        {
+            view.OnTimer(CSndView::kTimerProgress);
+            EXPECT_EQ(view.m_nProgressCounter, 1);
+        }
+        view.m_bDisplayFrozen = 0;
+    }
+    view.OnCommand(view_command::kStop);
+    EXPECT_FALSE(window.HasTimer(CSndView::kTimerProgress));
+    EXPECT_FALSE(window.HasTimer(CSndView::kTimerRefresh));
+    // Stopped, the refresh (run by the idle turn) carries no progress.
+    view.m_nProgressCounter = 0;
+    for (int k = 0; k < kRefreshTicks; ++k)
+        view.OnTimer(CSndView::kTimerRefresh);
+    EXPECT_EQ(view.m_nProgressCounter, 0);
 }
 
 // Stopped, the window draws on its idle turn (after the events of a wake-up) only what changed
