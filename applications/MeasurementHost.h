@@ -311,6 +311,8 @@ public:
     virtual void ResetTrigger() = 0;
     // 4 once a block was captured.
     virtual int TriggerState() = 0;
+    // True once the captured block is analysed and shown: what TakeImpulse takes is that block.
+    virtual bool CapturedBlockShown() = 0;
 
     // --- the generator ---------------------------------------------------------------------------
     // 1 when the generator program answers (with start 1 it is started when missing).

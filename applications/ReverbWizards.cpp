@@ -73,10 +73,14 @@ private:
     bool MeasureChirpImpulse();
     bool MeasureBang();
     bool MeasureNoiseDecay();
-    // Waits until `ready` holds, `polls` at a time `stepMs` apart; after each round the question.
-    // False on No (failure without an error box) or a stop.
+    // Polls `ready` every 100 ms for at most `limitMs`; false when it did not come in time (nothing
+    // recorded) or on a stop (recorded as the failure).
+    template <typename Ready>
+    bool PollUntil(Ready ready, int limitMs);
     // Polls the engine's analysis count until it reaches `count`; past `limitMs` the failure path.
     bool WaitForBlocks(long long count, int limitMs);
+    // Waits until `ready` holds, `polls` at a time `stepMs` apart; after each round the question.
+    // False on No (failure without an error box) or a stop.
     template <typename Ready>
     bool WaitWithRetry(Ready ready, int stepMs, const char* question);
     bool ReleaseCaptured();
@@ -347,17 +351,19 @@ bool CReverbScript::MeasureChirpImpulse()
     return true;
 }
 
-bool CReverbScript::WaitForBlocks(long long count, int limitMs)
+template <typename Ready>
+bool CReverbScript::PollUntil(Ready ready, int limitMs)
 {
     constexpr int kStepMs = 100;
-    for (int waited = 0; m_host.AnalysisCount() < count; waited += kStepMs)
-    {
-        if (waited >= limitMs)
-            return m_run.Check(false);
-        if (!Wait(kStepMs))
+    for (int waited = 0; !ready(); waited += kStepMs)
+        if (waited >= limitMs || !Wait(kStepMs))
             return false;
-    }
     return true;
+}
+
+bool CReverbScript::WaitForBlocks(long long count, int limitMs)
+{
+    return PollUntil([&] { return m_host.AnalysisCount() >= count; }, limitMs) || m_run.Check(false);
 }
 
 template <typename Ready>
@@ -402,7 +408,15 @@ void CReverbScript::SaveImpulse(const std::string& name)
 
 bool CReverbScript::ReleaseCaptured()
 {
-    if (!Wait(500) || !Send(HostCommand::YAutoScale) || !Send(HostCommand::SetXRange, 0.0, 1500.0))
+    // The trigger holds the block once it is collected; the window shows it only after the analysis,
+    // which may come later than the settle wait. Until then the window shows what came before it
+    // (the steady noise, an older block). It is waited for while the trigger still holds: once the
+    // trigger is released, the blocks collected after it would pass for it.
+    if (!Wait(500))
+        return false;
+    if (!PollUntil([this] { return m_host.CapturedBlockShown(); }, kCapturedBlockLimitMs))
+        return m_run.Fail(kCaptureNotShownLine, kCaptureNotShownBox);
+    if (!Send(HostCommand::YAutoScale) || !Send(HostCommand::SetXRange, 0.0, 1500.0))
         return false;
     m_host.ReleaseTrigger();
     return true;

@@ -84,6 +84,14 @@ inline constexpr const char* kNoDecayLine =
 inline constexpr const char* kNoDecayBox =
     "Es konnte keine Nachhallzeit ermittelt werden: die Aufnahme zeigt keinen Abfall über dem "
     "Ruhepegel.\nDie Messung ist fehlgeschlagen.";
+// A captured block that the analysis has not shown this long (ms) after the settle wait that
+// follows the capture: the log's line and the box's text. The trigger holds the block as soon as it
+// is collected; the window shows it only once the analysis has taken it.
+inline constexpr int kCapturedBlockLimitMs = 5000;
+inline constexpr const char* kCaptureNotShownLine =
+    "Error: The captured block was not analysed in time; no reverberation time was evaluated.\n";
+inline constexpr const char* kCaptureNotShownBox =
+    "Der aufgenommene Block wurde nicht rechtzeitig ausgewertet.\nDie Messung ist fehlgeschlagen.";
 inline constexpr const char* kRoomReportName = "Room_Report";
 // The fixed distance of the noise above the ambient noise in the interrupted-noise wizard (dB).
 inline constexpr double kNoiseDistanceDb = 45.0;

@@ -400,6 +400,8 @@ public:
     double m_dTriggerLastLevel = 0.0;
     int m_nTriggerState = kTriggerSearching;
     int m_nTriggeredBlocks = 0;
+    // The ring's frame total at the end of the block the trigger captured; -1 until one is held.
+    std::int64_t m_nHeldBlockEnd = -1;
 
     // ===== derived geometry (set at open) =====
     int m_nMlsOrder = 10;
@@ -428,6 +430,9 @@ public:
     // ===== counters (atomics; counts saturate instead of wrapping) =====
     std::atomic<std::int64_t> m_nAnalysisCounter{0};
     std::atomic<std::int64_t> m_nPublicationCounter{0};
+    // The ring's frame total at the end of the block the latest publication was made from; -1
+    // before the first (written by the analysis thread after the snapshot is out).
+    std::atomic<std::int64_t> m_nPublishedBlockEnd{-1};
     std::atomic<std::int64_t> m_nAverageProgress{0};
     std::atomic<std::int64_t> m_nCollectedBlocks{0};
     std::atomic<std::int64_t> m_nCollectedFrames{0};
@@ -455,6 +460,11 @@ public:
     BlockStatisticsRecord GetPublishedBlockStatistics(int channel) const;
     // The trigger state, read under the input lock.
     int GetTriggerState();
+    // Whether the trigger holds a captured block and the latest snapshot shows it: the state is
+    // held and the analysis has published that very block (any thread; takes the input lock). The
+    // state turns to held when the block is collected, before the analysis thread has taken it; an
+    // analysis that comes too late for the ring's slack never shows it.
+    bool IsHeldBlockPublished();
     // DC blocker state per channel (intake side, cleared at open).
     std::array<double, kMaxChannels> m_dDcX1{};
     std::array<double, kMaxChannels> m_dDcY1{};
@@ -1017,6 +1027,8 @@ private:
     CSampleShift m_sampleShift;  // intake thread; reset when the input opens
     std::uint32_t m_nDitherSeed = 1;
     int m_nAnalysisGuard = 0;  // analysis thread only
+    // The ring's frame total at the end of the block in analysis (analysis thread only).
+    std::int64_t m_nAnalysedBlockEnd = -1;
 
     // --- directivity measurement ---
 public:

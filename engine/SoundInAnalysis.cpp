@@ -86,6 +86,8 @@ int CSoundIn::AnalyzeFftBlockGuarded()
         }
         else if (m_ring.AddBlock(block, blockLength) != blockLength)
             return 0;
+        // An added block leaves the read frame at its start.
+        m_nAnalysedBlockEnd = first ? m_ring.GetReadTotal() : m_ring.GetReadTotal() + blockLength;
         SaturatingAdd(m_nAnalyzedFrames, blockLength);
         if (--m_nTimeAverageCountdown >= 0)
             return blockLength;
@@ -101,6 +103,7 @@ int CSoundIn::AnalyzeFftBlockGuarded()
     {
         if (m_ring.ReadBlock(block, blockLength) != blockLength)
             return 0;
+        m_nAnalysedBlockEnd = m_ring.GetReadTotal();
         SaturatingAdd(m_nAnalyzedFrames, blockLength);
     }
 
@@ -298,6 +301,7 @@ void CSoundIn::Publish(const float* source, std::size_t sourceSize, int sourceSt
             meanSquares[c] = m_blockStatistics[c].meanSquare;
         m_blockLevels.Record(block, meanSquares);
     }
+    m_nPublishedBlockEnd.store(m_nAnalysedBlockEnd);
     if (m_bDebugDumps)
         AppendDump("DisplayOut", m_spectrumDisplay.data(),
                    std::min(static_cast<std::size_t>(std::max(length, 0)), m_spectrumDisplay.size()));

@@ -33,7 +33,8 @@ int CSoundIn::AnalyzeMlsBlock()
         return AnalyzeFftBlock();  // no deconvolution for this block: the plain analysis takes it
     if (m_ring.ReadBlock(m_analysisBlock.data(), blockLength) != blockLength)
         return 0;
-    const std::int64_t blockStart = m_ring.GetReadTotal() - blockLength;
+    m_nAnalysedBlockEnd = m_ring.GetReadTotal();
+    const std::int64_t blockStart = m_nAnalysedBlockEnd - blockLength;
     SaturatingAdd(m_nAnalyzedFrames, blockLength);
     // A sequence of another length correlates into noise: nothing is drawn from it (the user was
     // told when the lengths came apart).

@@ -484,6 +484,8 @@ void CSoundIn::CollectBlock(float* rows, int frames)
             {
                 m_nTriggeredBlocks = 0;
                 m_nTriggerState = m_nTriggerRepeat != 0 ? kTriggerSearching : kTriggerHeld;
+                if (m_nTriggerState == kTriggerHeld)
+                    m_nHeldBlockEnd = m_ring.GetWrittenFrames();
             }
             m_nCurrentCollected = 0;
         }

@@ -360,6 +360,8 @@ int CSoundIn::OpenInputLocked()
     m_nConditionedFrames.store(0);
 
     m_nPublicationCounter.store(0);
+    m_nAnalysedBlockEnd = -1;
+    m_nPublishedBlockEnd.store(-1);
     m_nAverageProgress.store(0);
     m_nAnalysisCounter.store(0);
     m_nAnalyzedFrames.store(0);
@@ -603,6 +605,9 @@ void CSoundIn::RestartInput()
     Zero(m_ringStorage);
     Zero(m_analysisBlock);
     m_ring.Reset();
+    // The ring's frame totals start again from 0: a block end from before is no longer comparable.
+    m_nAnalysedBlockEnd = -1;
+    m_nPublishedBlockEnd.store(-1);
     {
         std::lock_guard lock(m_inputLock);
         ResetTriggerLocked();
@@ -662,6 +667,12 @@ bool CSoundIn::SetFftSize(int size)
     apply();
     m_ring.Init(m_ringStorage.data(), m_nRingLength, static_cast<int>(sizeof(float)), m_nAnalysisChannels,
                 kStagingFrames, m_nBlockLength.load());
+    m_nAnalysedBlockEnd = -1;
+    m_nPublishedBlockEnd.store(-1);
+    {
+        std::lock_guard lock(m_inputLock);
+        m_nHeldBlockEnd = -1;
+    }
     m_nPendingBlocks.store(0);
     m_bQuitRequest.store(false);
     m_analysisEvent.Reset();

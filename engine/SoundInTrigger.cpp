@@ -31,6 +31,16 @@ int CSoundIn::GetTriggerState()
     return m_nTriggerState;
 }
 
+bool CSoundIn::IsHeldBlockPublished()
+{
+    std::lock_guard lock(m_inputLock);
+    // Equal, not at least: while the trigger holds, the intake goes on writing the ring, and an
+    // analysis that comes later than the ring's slack finds the captured frames overwritten and
+    // reads newer ones, which are not the capture.
+    return m_nTriggerState == kTriggerHeld && m_nHeldBlockEnd >= 0 &&
+           m_nPublishedBlockEnd.load() == m_nHeldBlockEnd;
+}
+
 CSoundIn::BlockStatisticsRecord CSoundIn::GetPublishedBlockStatistics(int channel) const
 {
     if (channel < 0 || channel >= kMaxChannels)
@@ -104,6 +114,7 @@ void CSoundIn::ResetTriggerLocked()
 {
     m_nTriggerState = kTriggerSearching;
     m_nTriggeredBlocks = 0;
+    m_nHeldBlockEnd = -1;
     m_nTriggerConfirm = 0;
     if (m_nTriggerMode == kTriggerRms)
         m_dTriggerPower = m_dTriggerLevel * m_dTriggerLevel * (m_bTriggerNegative ? 100.0 : 0.01);

@@ -474,6 +474,7 @@ public:
         OnWindow([&] { m_engine.ResetTrigger(); });
     }
     int TriggerState() override { return m_engine.GetTriggerState(); }
+    bool CapturedBlockShown() override { return m_engine.IsHeldBlockPublished(); }
 
     int EnsureGeneratorProgram(int start) override
     {

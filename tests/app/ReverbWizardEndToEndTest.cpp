@@ -19,6 +19,7 @@
 #include "tests/support/LiveMeasurementFixture.h"
 #include "tests/support/ReportPages.h"
 #include "texts/TextTable.h"
+#include "view/ViewModes.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
@@ -37,6 +38,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -361,7 +363,8 @@ protected:
     }
 
     void MeasureRoomWithChirp(double t60, int chirpSize, const std::string& folder);
-    void MeasureRoomWithInterruptedNoise(double t60, const std::string& folder, int silentStartFrames = 0);
+    void MeasureRoomWithInterruptedNoise(double t60, const std::string& folder, int silentStartFrames = 0,
+                                         std::function<int(const std::string&, bool question)> onBox = {});
 
     std::vector<double> m_room;
     std::mutex m_lock;
@@ -500,15 +503,16 @@ constexpr double kJointDeviations = 3.55;
 // kJointDeviations standard deviations, so that a whole run stays within them as often as one
 // figure within three (99.7 %). The evaluation itself adds nothing: over 100 simulated decays its
 // mean in every octave lay within 2 % of T and its spread was the standard's (dsp tests).
-void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(double t60, const std::string& folder,
-                                                               int silentStartFrames)
+void ReverbWizardEndToEndTest::MeasureRoomWithInterruptedNoise(
+    double t60, const std::string& folder, int silentStartFrames,
+    std::function<int(const std::string&, bool question)> onBox)
 {
     BuildRoom(t60);
     CSndView* view = StartLiveWindow(1);
     ASSERT_NE(view, nullptr);
     m_input->SetSilentStart(silentStartFrames);
     m_engine.m_reverbWizard.chirpSize = 65536;
-    ASSERT_TRUE(RunWizard(*view, kNoiseDecayWizardCommand, folder, 120000));
+    ASSERT_TRUE(RunWizard(*view, kNoiseDecayWizardCommand, folder, 120000, std::move(onBox)));
     const fs::path report = Folder(folder);
     KeepReport(report, TESSARIN_TEST_OUTPUT_DIR, "reverb-noise-decay-" + folder.substr(9));
     const std::string summary = testsupport::ReadBytes(report / "Room_Report.htm");
@@ -568,6 +572,55 @@ TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardMeasuresALongReverbera
 TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardTakesNoEdgeFromTheSilenceOfAStartingInput)
 {
     MeasureRoomWithInterruptedNoise(0.5, "Rauschen Anlauf", 2048);
+}
+
+// An analysis that lags 1.5 s behind the capture (a loaded machine, a long block; within the 2 s by
+// which the engine's ring outlasts a block): the trigger holds the falling edge at once, but the
+// window shows it only once the analysis has taken it. The wizard evaluates the captured decay, not
+// what the window showed before it.
+TEST_F(ReverbWizardEndToEndTest, TheInterruptedNoiseWizardWaitsForALateAnalysisOfTheFallingEdge)
+{
+    std::atomic<bool> noiseDetected{false};
+    std::atomic<bool> lagged{false};
+    std::thread analysisHolder;
+    // Once the wizard measures with the trigger, the analysis thread is kept from publishing (it
+    // waits for the display lock) until 1.5 s of input after the trigger's block was collected:
+    // the trigger's firing clears the collected blocks, the block's end counts one.
+    const auto holdAnalysis = [this, &lagged]
+    {
+        std::lock_guard lock(m_engine.m_displayLock);
+        const auto start = std::chrono::steady_clock::now();
+        const auto waitFor = [&](auto done)
+        {
+            while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return done();
+        };
+        if (!waitFor([&] { return m_engine.m_nCollectedBlocks.load() == 0; }) ||
+            !waitFor([&] { return m_engine.m_nCollectedBlocks.load() >= 1; }))
+            return;
+        const std::int64_t captured = m_engine.m_ring.GetWrittenFrames();
+        lagged.store(
+            waitFor([&] { return m_engine.m_ring.GetWrittenFrames() >= captured + 3 * kLiveRate / 2; }));
+    };
+    m_onPump = [&]
+    {
+        if (noiseDetected.load() && !analysisHolder.joinable() &&
+            m_engine.m_nState.load() == CSoundIn::kStateRunning &&
+            m_engine.GetAnalyzerMode() == viewmode::kScope)
+            analysisHolder = std::thread(holdAnalysis);
+    };
+    const auto onBox = [&](const std::string& text, bool question)
+    {
+        if (text.starts_with("Das Signal wurde erkannt"))
+            noiseDetected.store(true);
+        return static_cast<int>(question ? wxID_NO : wxID_OK);
+    };
+    MeasureRoomWithInterruptedNoise(0.5, "Rauschen verspaetet", 0, onBox);
+    m_onPump = {};
+    if (analysisHolder.joinable())
+        analysisHolder.join();
+    EXPECT_TRUE(lagged.load()) << "the analysis was not held back behind the capture";
 }
 
 // Closing the window while a wizard measures ends the wizard within 2 s on its failure path: the

@@ -41,6 +41,8 @@ public:
     std::array<CRoomAcousticResults, 2> rooms{};
     // The trigger reports a capture from this poll on (-1: never).
     int triggerAfterPolls = 5;
+    // Polls of a held capture before the window shows it; -1: never shown.
+    int captureShownAfterPolls = 0;
     // Answers of the Yes/No questions in order (No once they run out).
     std::deque<bool> answers;
     // The folder the folder prompt (the name below the base or the folder browser) gives the first
@@ -68,6 +70,9 @@ public:
     std::vector<std::string>* openSink = nullptr;
     int* folderPromptSink = nullptr;
     long long elapsedMs = 0;
+    // When the window first showed the capture and when the impulse was last taken (-1: never).
+    long long captureShownAtMs = -1;
+    long long impulseTakenAtMs = -1;
     std::atomic<int> tellCount{0};
     int restarts = 0;
     int folderPrompts = 0;
@@ -201,7 +206,11 @@ public:
         return block;
     }
     CRoomAcousticResults RoomAcoustics(int record) override { return rooms[record == 0 ? 0 : 1]; }
-    bool TakeImpulse(int) override { return true; }
+    bool TakeImpulse(int) override
+    {
+        impulseTakenAtMs = elapsedMs;
+        return true;
+    }
     bool SaveImpulseAsWave(const std::string& path) override
     {
         std::ofstream(path, std::ios::binary) << "RIFF impulse";
@@ -221,11 +230,25 @@ public:
     void SetMlsMode(int) override {}
     void SetTrigger(const TriggerFields& fields) override { triggers.push_back(fields); }
     void ReleaseTrigger() override {}
-    void ResetTrigger() override { m_nTriggerPolls = 0; }
+    void ResetTrigger() override
+    {
+        m_nTriggerPolls = 0;
+        m_nShownPolls = 0;
+    }
     int TriggerState() override
     {
         ++m_nTriggerPolls;
         return triggerAfterPolls >= 0 && m_nTriggerPolls > triggerAfterPolls ? CSoundIn::kTriggerHeld : 1;
+    }
+    bool CapturedBlockShown() override
+    {
+        if (triggerAfterPolls < 0 || m_nTriggerPolls <= triggerAfterPolls)
+            return false;
+        ++m_nShownPolls;
+        const bool shown = captureShownAfterPolls >= 0 && m_nShownPolls > captureShownAfterPolls;
+        if (shown && captureShownAtMs < 0)
+            captureShownAtMs = elapsedMs;
+        return shown;
     }
     int EnsureGeneratorProgram(int) override { return generatorFound; }
     void ResetGenerator() override { generatorReset = true; }
@@ -388,5 +411,6 @@ private:
     int m_signal = 0;
     int m_nFftSize = 4096;
     int m_nTriggerPolls = 0;
+    int m_nShownPolls = 0;
     HostDisplayState m_display{3, 1};
 };

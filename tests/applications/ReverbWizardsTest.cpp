@@ -391,6 +391,47 @@ TEST_F(ReverbWizardTest, RetryAnswersDecideWhetherTheWaitGoesOn)
     }
 }
 
+// The trigger holds its block as soon as it is collected, before the analysis has shown it: both
+// trigger wizards take the impulse only once the window shows the capture, and when it never does
+// they end on the failure path with a line and a box instead of evaluating what was shown before.
+TEST_F(ReverbWizardTest, TriggerWizardsTakeTheCaptureOnlyOnceTheWindowShowsIt)
+{
+    struct Case
+    {
+        ReverbWizardKind kind;
+        int shownAfterPolls;
+        bool failed;
+    };
+    const Case cases[] = {
+        {ReverbWizardKind::ImpulsiveSource, 0, false},  {ReverbWizardKind::ImpulsiveSource, 20, false},
+        {ReverbWizardKind::ImpulsiveSource, -1, true},  {ReverbWizardKind::InterruptedNoise, 20, false},
+        {ReverbWizardKind::InterruptedNoise, -1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << static_cast<int>(c.kind) << " shown after " << c.shownAfterPolls);
+        Restart();
+        host->captureShownAfterPolls = c.shownAfterPolls;
+        Run(c.kind);
+        const std::string summary = Summary();
+        EXPECT_EQ(summary.find(GetText(1000076)) != std::string::npos, c.failed);
+        if (c.failed)
+        {
+            EXPECT_EQ(host->impulseTakenAtMs, -1);
+            EXPECT_EQ(summary.find("RT60="), std::string::npos);
+            EXPECT_NE(Log().find(kCaptureNotShownLine), std::string::npos) << Log();
+            EXPECT_NE(std::find(host->told.begin(), host->told.end(), kCaptureNotShownBox), host->told.end());
+        }
+        else
+        {
+            EXPECT_GE(host->captureShownAtMs, 0);
+            EXPECT_GE(host->impulseTakenAtMs, host->captureShownAtMs);
+            EXPECT_NE(summary.find("RT60=500ms"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ReverbWizardTest, ACompleteChirpRunWritesTheRoomReport)
 {
     Run(ReverbWizardKind::Chirp);

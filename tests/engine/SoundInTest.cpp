@@ -974,6 +974,53 @@ TEST(SoundInTriggerTest, SingleShotHoldsAfterTheAverageCount)
     engine.StopInput();
 }
 
+// A single-shot capture counts as shown only once the analysis has published that very block: not
+// while the analysis lags behind the capture, and not when the input ran on so far meanwhile that
+// the analysis found the captured frames overwritten and showed newer ones.
+TEST(SoundInTriggerTest, AHeldBlockIsShownOnlyOnceItsOwnAnalysisIsPublished)
+{
+    for (const bool runOn : {false, true})
+    {
+        SCOPED_TRACE(runOn ? "the input ran on past the ring" : "the analysis came late");
+        RecordingEngine engine;
+        engine.m_keep = false;
+        engine.m_nInputMode = CSoundIn::kInputNone;
+        engine.m_nChannelMode = 0;
+        engine.SetAnalyzerMode(1);
+        ASSERT_EQ(engine.OpenInput(), 0);
+        engine.m_nTriggerRepeat = 0;
+        engine.RestartInput();
+        const std::size_t blockLength = static_cast<std::size_t>(engine.m_nBlockLength.load());
+        const std::vector<float> captured(512, 0.5f), later(512, 0.25f);
+        {
+            // The analysis thread waits for the display lock as long as this holds it.
+            std::lock_guard holdAnalysis(engine.m_displayLock);
+            for (int i = 0; i < 1000 && engine.GetTriggerState() != CSoundIn::kTriggerHeld; ++i)
+                engine.ProcessFloatBlock(captured, 512);
+            ASSERT_EQ(engine.GetTriggerState(), CSoundIn::kTriggerHeld);
+            EXPECT_FALSE(engine.IsHeldBlockPublished());
+            if (runOn)
+                for (int fed = 0; fed < engine.m_nRingLength + engine.m_nBlockLength.load(); fed += 512)
+                    engine.ProcessFloatBlock(later, 512);
+        }
+        ASSERT_TRUE(Eventually([&] { return engine.Analyses() >= 1; }));
+        const std::shared_ptr<const DisplaySnapshot> shown = engine.GetDisplaySnapshot();
+        const bool showsCapture =
+            shown->time.size() >= blockLength &&
+            std::all_of(shown->time.begin(), shown->time.begin() + static_cast<std::ptrdiff_t>(blockLength),
+                        [](float v) { return v == 0.5f; });
+        EXPECT_EQ(engine.IsHeldBlockPublished(), showsCapture);
+        if (!runOn)
+        {
+            EXPECT_TRUE(showsCapture);
+        }
+        // A new capture is not shown before its own analysis.
+        engine.ResetTrigger();
+        EXPECT_FALSE(engine.IsHeldBlockPublished());
+        engine.StopInput();
+    }
+}
+
 // Two sources delivering at once take turns in the intake: every frame of both is collected.
 TEST(SoundInConcurrencyTest, TwoSourcesShareTheIntake)
 {
