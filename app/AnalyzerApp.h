@@ -203,6 +203,9 @@ public:
     // The level range of the presets' windows (dB): -110 to 5, shifted by the calibration offset
     // while calibration is on.
     void GetPresetLevelRange(double& lower, double& upper) const;
+    // The level range of the presets' first window: the lower end 30 dB higher and, calibrated, the
+    // upper end 20 dB lower, unless the calibration's reference level would then stand above it.
+    void GetFirstWindowLevelRange(double& lower, double& upper) const;
 
     // Records one step of start-up or shut-down (the order is part of the program's contract; a
     // test reads it through TESSARIN_STARTUP_TRACE).

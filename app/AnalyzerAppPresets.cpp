@@ -38,7 +38,7 @@ namespace
 constexpr double kPresetLevelLower = -110.0;
 constexpr double kPresetLevelUpper = 5.0;
 // The first window shows the upper part of the range: its lower end 30 dB higher and, calibrated,
-// its upper end 20 dB lower.
+// its upper end 20 dB lower (GetFirstWindowLevelRange).
 constexpr double kFirstWindowLowerRaise = 30.0;
 constexpr double kFirstWindowCalibratedDrop = 20.0;
 constexpr int kPresetWindowCount = 2;
@@ -159,6 +159,21 @@ void CAnalyzerApp::GetPresetLevelRange(double& lower, double& upper) const
     }
 }
 
+void CAnalyzerApp::GetFirstWindowLevelRange(double& lower, double& upper) const
+{
+    GetPresetLevelRange(lower, upper);
+    lower += kFirstWindowLowerRaise;
+    if (!m_pEngine || !m_pEngine->m_bCalibration)
+        return;
+    // The lower top would cut off a calibrator's tone that reads the reference level there (a hot
+    // calibrator, less than 20 dB below full scale): right after a quick calibration the user would
+    // see no curve. The top then stays where the band window's is.
+    const double reference = m_pEngine->m_dQuickCalibrationReference;
+    const double lowered = upper - kFirstWindowCalibratedDrop;
+    if (!(reference > lowered && reference < upper))
+        upper = lowered;
+}
+
 CSndView* CAnalyzerApp::GetPresetView(std::size_t index) const
 {
     if (!m_pMainWnd)
@@ -203,10 +218,7 @@ void CAnalyzerApp::FinishPreset(CSndView& first)
 {
     double lower = 0.0;
     double upper = 0.0;
-    GetPresetLevelRange(lower, upper);
-    if (m_pEngine->m_bCalibration)
-        upper -= kFirstWindowCalibratedDrop;
-    lower += kFirstWindowLowerRaise;
+    GetFirstWindowLevelRange(lower, upper);
     first.RemoteSetYRange(lower, upper);
     // The level monitor with its LEQ parameter windows, once the window has its place. The level
     // monitor's display keeps axes of its own: the level range goes to them once it shows.
@@ -332,9 +344,8 @@ void CAnalyzerApp::OnPresetFftLayout()
     }
     if (CSndView* first = GetPresetView(0))
     {
-        const bool calibrated = m_pEngine && m_pEngine->m_bCalibration;
-        first->RemoteSetYRange(lower + kFirstWindowLowerRaise,
-                               calibrated ? upper - kFirstWindowCalibratedDrop : upper);
+        GetFirstWindowLevelRange(lower, upper);
+        first->RemoteSetYRange(lower, upper);
         first->OnCommand(view_command::kAlignParamViews);
     }
 }

@@ -154,6 +154,9 @@ public:
 
     // Display units -----------------------------------------------------------------------------
     double ToDisplayValue(float raw) const;
+    // Whether a raw value has a value in the display's units: in dB none at or below zero (nor a
+    // NaN), which ToDisplayValue shows as the smallest level it has (-379.3 dB of a power).
+    bool HasDisplayValue(float raw) const;
     double FromDisplayValue(double display) const;
 
     // Pixel mapping -----------------------------------------------------------------------------

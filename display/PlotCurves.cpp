@@ -315,6 +315,11 @@ double CPlot::ToDisplayValue(float raw) const
     return raw * m_dataRange.m_dLinearScale + m_dataRange.m_dLinearOffset;
 }
 
+bool CPlot::HasDisplayValue(float raw) const
+{
+    return m_dataRange.m_bDecibel ? raw > FLT_MIN : !std::isnan(raw);
+}
+
 double CPlot::FromDisplayValue(double display) const
 {
     if (m_dataRange.m_bDecibel)

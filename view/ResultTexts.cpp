@@ -90,8 +90,18 @@ std::string BuildResultsText(const ResultsTable& table, bool transpose, bool dec
     {
         const double v =
             table.value ? static_cast<double>(static_cast<float>(table.value(curve, point))) : 0.0;
+        if (std::isnan(v))
+        {
+            text += table.noValue;
+            text += '\t';
+            return;
+        }
         const int n = std::snprintf(cell, sizeof cell, "%f\t", v);
-        text.append(cell, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof cell) - 1)));
+        const std::size_t length =
+            static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof cell) - 1));
+        if (decimalComma)
+            std::replace(cell, cell + length, '.', ',');
+        text.append(cell, length);
     };
     if (!transpose)
         for (int point = 0; point < points; ++point)
@@ -107,7 +117,5 @@ std::string BuildResultsText(const ResultsTable& table, bool transpose, bool dec
                 append(curve, point);
             text += '\n';
         }
-    if (decimalComma)
-        std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }

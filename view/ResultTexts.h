@@ -46,13 +46,16 @@ struct ResultsTable
     std::vector<std::string> headers;
     int curveCount = 0;  // value columns besides x, 0..255
     int pointCount = 0;
-    // Value of a point: curve -1 is the x value.
+    // Value of a point: curve -1 is the x value; NaN for a point that has no value.
     std::function<double(int curve, int point)> value;
+    // What a point without a value reads, in the list and in its copy.
+    std::string noValue;
 };
 
 inline constexpr int kMaxResultCurves = 255;
 
 // The clipboard text: one line per point (x, then each curve) or, transposed, one line per column
 // (the x values, then each curve); every value "%f" of its float followed by a tab, with "."
-// replaced by "," under the decimal comma; every line ends with "\n".
+// replaced by "," under the decimal comma, or the table's no-value text for a point without a
+// value; every line ends with "\n".
 std::string BuildResultsText(const ResultsTable& table, bool transpose, bool decimalComma);

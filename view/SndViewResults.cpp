@@ -1,11 +1,13 @@
 // The measurement window's result tables: the values of its curves and markers for the "Results"
 // window, and the room-acoustic records of its channels.
 #include <algorithm>
+#include <limits>
 
 #include "engine/SoundIn.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
+#include "view/ViewTexts.h"
 
 namespace
 {
@@ -36,8 +38,12 @@ ResultsTable CSndView::MakeCurveResults() const
             return p.GetXValue(point);
         if (GetCurvePointCount(curve) <= 0 || point < 0 || point >= GetCurvePointCount(curve))
             return 0.0;
-        return p.ToDisplayValue(p.GetCurveData(curve)[point]);
+        // A point of no power (a window that never measured) has no level: it reads as the
+        // readouts do, not as the smallest level the display has.
+        const float raw = p.GetCurveData(curve)[point];
+        return p.HasDisplayValue(raw) ? p.ToDisplayValue(raw) : std::numeric_limits<double>::quiet_NaN();
     };
+    table.noValue = GetText(view_text::kNoValue);
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "common/controls/ResultsGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -49,7 +50,13 @@ void CResultsGrid::OnGetItemInfo(int row, int, int column, unsigned mask, int, u
         values[static_cast<std::size_t>(c)] = static_cast<float>(m_pfnValue(m_pValueContext, c - 1, row));
     if (column < 0 || column >= m_nColumns)
         return;
+    const float value = values[static_cast<std::size_t>(column)];
+    if (std::isnan(value))
+    {
+        CopyCellText(m_strNoValue, text, textLength);
+        return;
+    }
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(values[static_cast<std::size_t>(column)]));
+    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
     CopyCellText(buffer, text, textLength);
 }

@@ -1,7 +1,8 @@
 // CResultsGrid: the grid of the "Results" table: column 0 the x value of each row, column k the
 // value of curve k - 1, every cell "%f" of the value computed on demand by the owner's value
-// function. Columns share the control's width: (width - 20) / columns, at least 70 pixels for the
-// first and 60 for the others; rows are shaded light blue.
+// function, or the no-value text where that gives NaN. Columns share the control's width:
+// (width - 20) / columns, at least 70 pixels for the first and 60 for the others; rows are shaded
+// light blue.
 //
 // Threads: user-interface thread only.
 #pragma once
@@ -17,7 +18,8 @@ public:
     static constexpr int kMaxColumns = 256;
     static constexpr gfx::Color kShading = 0xF0CAAA;  // RGB 170, 202, 240
 
-    // Value of a cell: column -1 is the row's x value, column c the value of curve c.
+    // Value of a cell: column -1 is the row's x value, column c the value of curve c; NaN for a
+    // point that has no value.
     using ValueFunction = double (*)(void* context, int column, int row);
 
     // Remembers the width, then creates the control.
@@ -37,5 +39,7 @@ public:
     ValueFunction m_pfnValue = nullptr;
     void* m_pValueContext = nullptr;
     const std::vector<std::string>* m_pTitles = nullptr;
+    // What a cell without a value reads.
+    std::string m_strNoValue;
     int m_nWidth = 0;
 };

@@ -1,7 +1,8 @@
 // The plot's markers as a person sets them: Tessarin measuring a 1 kHz sine from ALSA's file
 // device on a desktop of its own, the "A" key and the right-click menu's "set marker" sent through
 // the X server, their effect read from the plot's picture and from the marker table (View > Show
-// Marker, copied through the clipboard as a person would paste it).
+// Marker, copied through the clipboard as a person would paste it); the curve's own table (View >
+// Show results) read the same way.
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/FileBytes.h"
 
@@ -49,27 +50,34 @@ protected:
         m_desktop.Settle(700ms);
     }
 
-    // View > Show Marker, the table copied by its "Copy" button and read from the clipboard.
-    std::vector<MarkerRow> MarkerTable()
+    // The table that the View menu's item shows, copied by its "Copy" button and read from the
+    // clipboard: its text as pasted.
+    std::string CopiedTable(const std::string& item)
     {
-        std::vector<MarkerRow> rows;
         std::set<unsigned long> before;
         for (const DesktopWindow& window : m_desktop.Windows())
             before.insert(window.id);
-        EXPECT_TRUE(m_desktop.ChooseMenu({"View", "Show Marker"}, "Halvek"));
+        EXPECT_TRUE(m_desktop.ChooseMenu({"View", item}, "Halvek"));
         const auto table = m_desktop.WaitWindowWhere([&](const DesktopWindow& w)
                                                      { return !before.count(w.id) && w.title == "results"; });
         if (!table)
         {
-            ADD_FAILURE() << "View > Show Marker shows no table";
-            return rows;
+            ADD_FAILURE() << "View > " << item << " shows no table";
+            return {};
         }
         m_desktop.Settle(500ms);
         EXPECT_TRUE(m_desktop.ClickControl("copy to clipboard", table->title));
         const std::string text = m_desktop.ClipboardText();
         EXPECT_TRUE(m_desktop.ClickControl("Cancel", table->title));
         EXPECT_TRUE(m_desktop.WaitWindowGone(table->title));
-        std::istringstream lines(text);
+        return text;
+    }
+
+    // View > Show Marker, the table copied by its "Copy" button and read from the clipboard.
+    std::vector<MarkerRow> MarkerTable()
+    {
+        std::vector<MarkerRow> rows;
+        std::istringstream lines(CopiedTable("Show Marker"));
         std::string line;
         while (std::getline(lines, line))
         {
@@ -171,6 +179,80 @@ TEST_F(PlotMarkersDesktopTest, TheAKeyMarksThePointsAndSetMarkerReadsTheCurveWhe
     ASSERT_EQ(three.size(), 3u);
     EXPECT_NEAR(std::log(three[2].frequency / kSineHz), 0.0, 1.5 * perPixel) << three[2].frequency << " Hz";
     EXPECT_GT(three[2].level, std::max(three[0].level, three[1].level) + 30.0);
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// The curve's table of a window that never measured reads "no value" for every point, as the
+// readouts do, in place of -379.297791 (the display's smallest level, which is no measured level);
+// once the sine was measured, its points read their levels in the table's number format.
+TEST_F(PlotMarkersDesktopTest, ShowResultsReadsNoValueBeforeAnyMeasurementAndTheLevelsAfter)
+{
+    ASSERT_TRUE(Launch());
+    // One row per point: its frequency and the first curve's cell.
+    struct Row
+    {
+        std::string frequency;
+        std::string level;
+    };
+    const auto rows = [](const std::string& text)
+    {
+        std::vector<Row> table;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+        {
+            std::istringstream cells(line);
+            Row row;
+            std::getline(cells, row.frequency, '\t');
+            std::getline(cells, row.level, '\t');
+            table.push_back(row);
+        }
+        return table;
+    };
+    const auto isFigure = [](const std::string& cell)
+    {
+        // "%f": an optional sign, digits, a point and six decimals.
+        const std::size_t point = cell.find('.');
+        return point != std::string::npos && point > 0 && cell.size() == point + 7 &&
+               cell.find_first_not_of("-0123456789.") == std::string::npos;
+    };
+
+    const std::vector<Row> before = rows(CopiedTable("Show results"));
+    ASSERT_GT(before.size(), 100u);
+    for (const Row& row : before)
+    {
+        EXPECT_TRUE(isFigure(row.frequency)) << row.frequency;
+        EXPECT_EQ(row.level, "no value") << "at " << row.frequency << " Hz";
+    }
+
+    ASSERT_TRUE(m_desktop.ClickControl("Start", "Halvek"));
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            double level = 0.0;
+            return std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Value").c_str(), "%lf",
+                               &level) == 1 &&
+                   std::fabs(level + 9.03) < 0.1;
+        }));
+    ASSERT_TRUE(m_desktop.ClickControl("Stop", "Halvek"));
+    m_desktop.Settle(1000ms);
+
+    const std::vector<Row> after = rows(CopiedTable("Show results"));
+    ASSERT_EQ(after.size(), before.size());
+    // Every point has its level now; the loudest is the sine's, beside 1 kHz.
+    double loudest = -1000.0;
+    double at = 0.0;
+    for (const Row& row : after)
+    {
+        ASSERT_TRUE(isFigure(row.level)) << "at " << row.frequency << " Hz: " << row.level;
+        const double level = std::strtod(row.level.c_str(), nullptr);
+        if (level > loudest)
+        {
+            loudest = level;
+            at = std::strtod(row.frequency.c_str(), nullptr);
+        }
+    }
+    EXPECT_NEAR(at, kSineHz, 100.0);
+    EXPECT_NEAR(loudest, -9.03, 3.0);
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

@@ -264,6 +264,33 @@ TEST_F(PresetsTest, EveryPresetBuildsItsTwoWindowsWithRangesRatesAndBandsAndStar
     }
 }
 
+// Calibrated on a calibrator's tone less than 20 dB below full scale (94 dB at -9.03 dB), the first
+// window keeps the preset's top, so that the tone reads inside its plot, at the preset's start and
+// in the layout that follows; with the tone lower down the top is 20 dB lower as ever.
+TEST_F(PresetsTest, TheFirstWindowKeepsTheCalibratorsLevelInsideItsRange)
+{
+    struct Case
+    {
+        float offset;  // the calibration's: 94 dB minus the tone's level in dB of full scale
+        double top;    // of the first window, in dB of full scale
+    };
+    for (const Case c : {Case{103.03f, 5.0}, Case{124.0f, -15.0}})
+    {
+        SetCalibration(true, c.offset);
+        m_engine.m_dQuickCalibrationReference = 94.0;
+        m_timers.clear();
+        RunCommand(33001);
+        Settle();
+        EXPECT_DOUBLE_EQ(View(0).GetSettings()->m_Axes.m_dYMax, c.top + c.offset) << c.offset;
+        EXPECT_DOUBLE_EQ(View(0).GetSettings()->m_Axes.m_dYMin, -80.0 + c.offset) << c.offset;
+        ASSERT_TRUE(TimerStarted(CMainFrame::kTimerPresetsSecondPhase, 500));
+        m_frame->OnTimerFired(CMainFrame::kTimerPresetsSecondPhase);
+        Settle();
+        EXPECT_DOUBLE_EQ(View(0).GetSettings()->m_Axes.m_dYMax, c.top + c.offset) << c.offset;
+        EXPECT_DOUBLE_EQ(View(1).GetSettings()->m_Axes.m_dYMax, 5.0 + c.offset) << c.offset;
+    }
+}
+
 // Each preset sets the interval of its level logger (and its DIN 15905 mode): the logger's Start
 // after the preset takes it over, and a run of the LIVE Monitor logs blocks of one second of input.
 TEST_F(PresetsTest, EachPresetSetsTheIntervalOfItsLevelLogger)

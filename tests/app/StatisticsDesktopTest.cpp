@@ -42,20 +42,6 @@ protected:
     {
         return WaitStatisticsLevel(label, level, tolerance);
     }
-    // Wizards > Quick calibration with the reference level typed in, confirmed by "OK".
-    void QuickCalibration(const std::string& reference)
-    {
-        ASSERT_TRUE(m_desktop.ChooseMenu({"Wizards", "Quick calibration"}, kMainTitle));
-        const auto dialog = m_desktop.WaitFocusedWindow("Calibration");
-        ASSERT_TRUE(dialog);
-        const auto label = m_desktop.WaitControl("Reference level", dialog->title);
-        ASSERT_TRUE(label);
-        m_desktop.Click(label->x + label->width + 40, label->CenterY());
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(reference);
-        ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
-        ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
-    }
     // Once LCeq reads the calibrated level: LCpeak is the calibrated sine's peak.
     void ExpectCalibratedPeak(double reference)
     {

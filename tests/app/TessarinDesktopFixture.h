@@ -317,6 +317,20 @@ protected:
         }
         return {};
     }
+    // Wizards > Quick calibration with the reference level typed in, confirmed by "OK".
+    void QuickCalibration(const std::string& reference)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Wizards", "Quick calibration"}, "Halvek - "));
+        const auto dialog = m_desktop.WaitFocusedWindow("Calibration");
+        ASSERT_TRUE(dialog);
+        const auto label = m_desktop.WaitControl("Reference level", dialog->title);
+        ASSERT_TRUE(label);
+        m_desktop.Click(label->x + label->width + 40, label->CenterY());
+        m_desktop.Key("ctrl+a");
+        m_desktop.Type(reference);
+        ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
+        ASSERT_TRUE(m_desktop.WaitWindowGone(dialog->title));
+    }
     // Options > Settings of the main window: its dialog once it shows and has settled.
     std::optional<DesktopWindow> OpenSettingsDialog()
     {

@@ -186,6 +186,23 @@ TEST(ResultTexts, CopyOfAnEmptyOrValuelessTable)
     EXPECT_EQ(BuildResultsText(table, false, false), "0.000000\t0.000000\t\n0.000000\t0.000000\t\n");
 }
 
+// A point without a value (NaN) is copied as the table's no-value text, whatever the decimal comma
+// makes of the figures beside it; the figures stay as they were.
+TEST(ResultTexts, APointWithoutValueIsCopiedAsTheNoValueText)
+{
+    ResultsTable table;
+    table.pointCount = 2;
+    table.curveCount = 2;
+    table.noValue = "no value.";
+    table.value = [](int curve, int point) {
+        return curve < 0 ? 43.0664 * point : curve == point ? std::nan("") : -12.5;
+    };
+    EXPECT_EQ(BuildResultsText(table, false, false),
+              "0.000000\tno value.\t-12.500000\t\n43.066399\t-12.500000\tno value.\t\n");
+    EXPECT_EQ(BuildResultsText(table, true, true),
+              "0,000000\t43,066399\t\nno value.\t-12,500000\t\n-12,500000\tno value.\t\n");
+}
+
 }  // namespace
 
 #include "view/SplViewerSelection.h"

@@ -43,6 +43,7 @@ CResultsDlg::CResultsDlg(wxWindow* parent, const ResultsTable& table, bool decim
     m_pGrid->m_nColumns = m_table.curveCount + 1;
     m_pGrid->m_nRows = std::max(0, m_table.pointCount);
     m_pGrid->m_pTitles = &m_table.headers;
+    m_pGrid->m_strNoValue = m_table.noValue;
     m_pGrid->m_pfnValue = &CResultsDlg::CellValue;
     m_pGrid->m_pValueContext = &m_table;
     m_pGrid->Create(kGridRect, this, kIdGrid);

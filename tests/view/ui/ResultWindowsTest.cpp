@@ -132,6 +132,29 @@ TEST_F(ResultWindowsTest, ResultsOfTheLiveSpectrumAndTheirCopy)
     shown->Destroy();
 }
 
+// A point without a value (NaN from the table, as a window that never measured gives for every
+// point) reads as the table's no-value text in the grid; the figures beside it stay "%f".
+TEST_F(ResultWindowsTest, APointWithoutValueReadsTheNoValueTextInTheGrid)
+{
+    ResultsTable table;
+    table.curveCount = 2;
+    table.pointCount = 3;
+    table.headers = {"", "Ch#1", "Ch#2"};
+    table.noValue = "no value";
+    table.value = [](int curve, int point) {
+        return curve < 0 ? 86.1328 * point : curve == 0 && point > 0 ? std::nan("") : -9.03;
+    };
+    auto* dialog = new CResultsDlg(m_frame, table, false);
+    CResultsGrid* grid = dialog->GetGrid();
+    std::vector<std::string> rows;
+    for (int row = 0; row < 3; ++row)
+        rows.push_back(grid->GetCellText(row, 0) + "|" + grid->GetCellText(row, 1) + "|" +
+                       grid->GetCellText(row, 2));
+    dialog->Destroy();
+    EXPECT_EQ(rows, (std::vector<std::string>{"0.000000|-9.030000|-9.030000", "86.132797|no value|-9.030000",
+                                              "172.265594|no value|-9.030000"}));
+}
+
 TEST_F(ResultWindowsTest, RoomAcousticsWindowShowsTheFirstRecord)
 {
     CRoomAcousticDlg* window = m_window->GetRoomAcousticWindow();
