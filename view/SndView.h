@@ -308,6 +308,9 @@ public:
     static constexpr int kOverlayPlots = 10;
     static constexpr int kImpulsePlotFlags = 8;
     static constexpr int kDefaultRefreshMs = 100;
+    // A level below this (dB) is silence's, no level a curve shows: the readouts and the tables
+    // read "no value" there.
+    static constexpr double kNoValueDb = -300.0;
     // Timers.
     static constexpr int kTimerRefresh = 1;
     static constexpr int kTimerStartup = 2;

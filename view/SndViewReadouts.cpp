@@ -22,8 +22,6 @@
 namespace
 {
 
-// Below this a decibel value is no measurement.
-constexpr double kNoValueDb = -300.0;
 // The wideband meters of a band analyser by weighting.
 constexpr int kMeterZ = 0;
 constexpr int kMeterC = 1;

@@ -58,7 +58,18 @@ ResultsTable CSndView::MakeMarkerResults() const
             return 0.0;
         if (curve < 0)
             return m_engine.m_adMarkers[static_cast<std::size_t>(marker)];
-        return m_pPlot->GetMarkerValue(marker, curve);
+        // A curve without a level at any point (a window that never measured) has none at the marker
+        // either: the table reads as the readouts do, not the plot's empty figure there.
+        const CPlot& p = *m_pPlot;
+        const float* data = p.GetCurveData(curve);
+        const int points = GetCurvePointCount(curve);
+        const bool measured =
+            data != nullptr &&
+            std::any_of(data, data + std::max(points, 0), [&](float raw) { return p.HasDisplayValue(raw); });
+        const double value = p.GetMarkerValue(marker, curve);
+        if (!measured || (p.m_dataRange.m_bDecibel && value < kNoValueDb))
+            return std::numeric_limits<double>::quiet_NaN();
+        return value;
     };
     return table;
 }

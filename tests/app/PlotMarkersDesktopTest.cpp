@@ -183,8 +183,9 @@ TEST_F(PlotMarkersDesktopTest, TheAKeyMarksThePointsAndSetMarkerReadsTheCurveWhe
 }
 
 // The curve's table of a window that never measured reads "no value" for every point, as the
-// readouts do, in place of -379.297791 (the display's smallest level, which is no measured level);
-// once the sine was measured, its points read their levels in the table's number format.
+// readouts do, in place of -379.297791 (the display's smallest level, which is no measured level),
+// and so does the marker table at a marker set there; once the sine was measured, the points and
+// the marker read their levels in the table's number format.
 TEST_F(PlotMarkersDesktopTest, ShowResultsReadsNoValueBeforeAnyMeasurementAndTheLevelsAfter)
 {
     ASSERT_TRUE(Launch());
@@ -223,6 +224,15 @@ TEST_F(PlotMarkersDesktopTest, ShowResultsReadsNoValueBeforeAnyMeasurementAndThe
         EXPECT_TRUE(isFigure(row.frequency)) << row.frequency;
         EXPECT_EQ(row.level, "no value") << "at " << row.frequency << " Hz";
     }
+    // A marker set on that curve has no level either (clicked in the plot's upper left, where the
+    // readout and the statistics leave it free).
+    const auto plot = Plot();
+    ASSERT_TRUE(plot);
+    SetMarker(plot->x + plot->width / 10, plot->y + plot->height / 5);
+    const std::vector<Row> marked = rows(CopiedTable("Show Marker"));
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_TRUE(isFigure(marked[0].frequency)) << marked[0].frequency;
+    EXPECT_EQ(marked[0].level, "no value") << "at the marker, " << marked[0].frequency << " Hz";
 
     ASSERT_TRUE(m_desktop.ClickControl("Start", "Halvek"));
     ASSERT_TRUE(DesktopSession::WaitUntil(
@@ -253,6 +263,9 @@ TEST_F(PlotMarkersDesktopTest, ShowResultsReadsNoValueBeforeAnyMeasurementAndThe
     }
     EXPECT_NEAR(at, kSineHz, 100.0);
     EXPECT_NEAR(loudest, -9.03, 3.0);
+    const std::vector<Row> measured = rows(CopiedTable("Show Marker"));
+    ASSERT_EQ(measured.size(), 1u);
+    EXPECT_TRUE(isFigure(measured[0].level)) << "at the marker: " << measured[0].level;
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
