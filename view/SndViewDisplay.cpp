@@ -535,16 +535,18 @@ void CSndView::SetupCurves()
     plot.m_bPhonetogram = mode == viewmode::kPhonetogram ? 1 : 0;
     // One live line per refresh.
     plot.m_dSecondsPerPixel = std::max(1, m_pSettings->m_nRefreshMs) * 0.001;
-    // The vectorscope follows the window's settings.
+    // The vectorscope follows the window's settings. It draws the input's samples in every mode
+    // that shows the input: the engine's newest block, channel c at c x FFT size, also where the
+    // curves are spectra. The impulse plots show the held measurement instead (their pictures go
+    // into the impulse reports), so there it stands aside and its settings stay.
     const CVectorscope_settings& scope = m_pSettings->m_Vectorscope;
+    const int scopeShown = scope.m_bActive != 0 && !viewmode::IsImpulsePlot(mode) ? 1 : 0;
     plot.m_vectorscope =
-        CPlot::VectorscopeParams{scope.m_bActive,   scope.m_dDecay,     scope.m_nHistoryDepth,
+        CPlot::VectorscopeParams{scopeShown,        scope.m_dDecay,     scope.m_nHistoryDepth,
                                  scope.m_nRotation, scope.m_dFreeAngle, scope.m_nStyle};
-    // It draws the input's samples in every mode: the engine's newest block, channel c at c x FFT
-    // size, also where the curves are spectra.
     {
         const int fftSize = snapshot->fftSize;
-        const int fitting = scope.m_bActive ? std::min(snapshot->timeChannels, CPlot::kMaxChannels) : 0;
+        const int fitting = scopeShown ? std::min(snapshot->timeChannels, CPlot::kMaxChannels) : 0;
         plot.m_pVectorscopeData = fitting > 0 ? snapshot->time.data() : nullptr;
         plot.m_nVectorscopePoints = fitting > 0 ? fftSize : 0;
         plot.m_nVectorscopeChannels = fitting;

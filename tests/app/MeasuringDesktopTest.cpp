@@ -1339,4 +1339,114 @@ TEST_F(MeasuringDesktopTest, OpeningAWorkspaceKeepsTheMainWindowOnTheDesktop)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// The green of the vectorscope's newest trace.
+constexpr unsigned kVectorscopeTrace = 0x00FF00;
+
+// The picture's pixels in the vectorscope's trace colour; -1 when the picture does not decode.
+long VectorscopePixels(const std::filesystem::path& png)
+{
+    const std::vector<unsigned> pixels = testsupport::ReadPngPixels(png);
+    return pixels.empty() ? -1
+                          : static_cast<long>(std::count(pixels.begin(), pixels.end(), kVectorscopeTrace));
+}
+
+// The vectorscope switched on (Plug-Ins > Vectorscope..., "activate Vectorscope") draws the sine of
+// the input over the spectrum. An impulse response loaded through Plug-Ins > Impulse response > load
+// file then shows as its curve, and the impulse analysis report's pictures show the response, its
+// decay and its reverberation times (before, every impulse plot and every picture of the report
+// held the vectorscope's trace of the live input instead).
+TEST_F(MeasuringDesktopTest, WithTheVectorscopeOnTheImpulsePlotsAndTheirReportShowTheResponse)
+{
+    if (!testsupport::AlsaTestConfig::Available())
+        GTEST_SKIP() << "no ALSA configuration on this machine";
+    ASSERT_TRUE(testsupport::CaptureSine(m_alsa, m_home, {.seconds = 120}));
+    m_alsa.Apply();
+    // The report is opened at its end by the shell's "open", here a program that notes the file.
+    const std::filesystem::path opened = m_home.File("opened.txt");
+    const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
+    ASSERT_FALSE(openProgram.empty());
+    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
+    ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+    m_desktop.WaitSettled(30s);
+    m_desktop.Settle(1500ms);
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    const auto traced = [&]
+    {
+        const std::vector<unsigned> pixels = UncoveredPixels(*plot);
+        return std::count(pixels.begin(), pixels.end(), kVectorscopeTrace);
+    };
+
+    // The readout and the statistics window lie over the plot at start: closed by their title bars.
+    for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
+    {
+        const auto window = m_desktop.WaitWindow(title);
+        ASSERT_TRUE(window) << title;
+        m_desktop.CloseByManager(window->id);
+        ASSERT_TRUE(m_desktop.WaitWindowGone(title)) << title;
+    }
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Vectorscope..."}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitWindow("Vectorscope settings"));
+    ASSERT_TRUE(m_desktop.ClickControl("activate Vectorscope", "Vectorscope settings"));
+    ASSERT_TRUE(m_desktop.ClickControl("lines", "Vectorscope settings"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Vectorscope settings"));
+    // Both channels alike: the trace is the diagonal.
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return traced() > 100; })) << traced();
+
+    // A room's response: noise decaying by 60 dB in 0.5 s.
+    constexpr int kRate = 44100;
+    const std::filesystem::path file = m_home.File("room.wav");
+    std::uint32_t state = 1;
+    ASSERT_TRUE(testsupport::WritePcm16Wave(file, 1, kRate, kRate,
+                                            [&](int, long frame)
+                                            {
+                                                state = state * 1664525u + 1013904223u;
+                                                const double noise = (state >> 8) / 16777216.0 - 0.5;
+                                                return noise * std::exp(-6.9078 * 2.0 * frame / kRate);
+                                            }));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    const auto loaded = FindText("44100 samples loaded");
+    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
+    ASSERT_TRUE(TextGone("44100 samples loaded"));
+    // The impulse plot that loading shows, then the energy decay: the response's curve, and no trace
+    // of the input over it.
+    for (const char* shown : {"", "Plot energy decay"})
+    {
+        if (*shown != '\0')
+        {
+            ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", shown}, kMainTitle));
+        }
+        m_desktop.Settle(1000ms);
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return traced() == 0; }))
+            << "plot \"" << shown << "\": " << traced() << " pixels of the vectorscope's trace";
+        EXPECT_GT(Colours(UncoveredPixels(*plot)), 3u) << shown;
+    }
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-impulse-with-vectorscope-on.png")));
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Report"}, kMainTitle));
+    const auto folder = m_desktop.WaitWindow("Folder to store the report");
+    ASSERT_TRUE(folder) << m_desktop.ProgramOutput();
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", folder->title));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(opened); }, 180s))
+        << "the report did not end\n"
+        << m_desktop.ProgramOutput();
+    const std::string page = testsupport::ReadBytes(opened);
+    const std::filesystem::path report = page.substr(0, page.find('\n'));
+    ASSERT_EQ(report.filename(), "Impulse analysis report.htm") << page;
+    for (const char* picture : {"Impulse.png", "FreqResponse.png", "Schroeder.png", "reverb.png"})
+        EXPECT_EQ(VectorscopePixels(report.parent_path() / picture), 0) << picture;
+    // The vectorscope is still on: back in the spectrum, it draws the input again.
+    ASSERT_TRUE(m_desktop.ClickControl("FFT analyzer", kMainTitle));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return traced() > 100; })) << traced();
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
 }  // namespace

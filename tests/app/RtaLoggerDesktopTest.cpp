@@ -226,15 +226,10 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
     EXPECT_EQ(m_desktop.Terminate(30s), 0);
 
     // The report is opened at its end by the shell's "open", here a program that notes the file.
-    const std::filesystem::path bin = m_home.File("bin");
     const std::filesystem::path opened = m_home.File("opened.txt");
-    std::filesystem::create_directories(bin);
-    ASSERT_TRUE(
-        testsupport::WriteBytes(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened.string() + "'\n"));
-    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8",
-                                                   "PATH=" + bin.string() + ":" + (path ? path : "")}));
+    const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
+    ASSERT_FALSE(openProgram.empty());
+    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", openProgram}));
     ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
     ASSERT_TRUE(m_desktop.WaitControl("Module", "Halvek")) << m_desktop.ProgramOutput();
     m_desktop.WaitSettled(30s);

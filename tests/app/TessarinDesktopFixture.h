@@ -4,6 +4,7 @@
 
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,23 @@ inline std::optional<DesktopControl> FieldBeside(DesktopSession& desktop, const 
             std::abs(control.CenterY() - caption->CenterY()) < control.height)
             field = control;
     return field;
+}
+
+// The shell's "open" (which opens a finished report) as a program in the home that notes each file
+// it is given, a line each, in `notes`: the PATH setting that puts it first, for
+// DesktopSession::Launch; empty when it cannot be written.
+inline std::string NotingOpenProgram(const TempHome& home, const std::filesystem::path& notes)
+{
+    const std::filesystem::path bin = home.File("bin");
+    std::error_code error;
+    std::filesystem::create_directories(bin, error);
+    if (!WriteBytes(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> '" + notes.string() + "'\n"))
+        return {};
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all, error);
+    if (error)
+        return {};
+    const char* path = std::getenv("PATH");
+    return "PATH=" + bin.string() + ":" + (path ? path : "");
 }
 
 // A sine as the capture device's samples: stereo 16 bits, both channels alike, raw in the home.

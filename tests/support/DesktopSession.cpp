@@ -1098,4 +1098,24 @@ bool DesktopSession::WaitUntil(const std::function<bool()>& done, Duration wait)
     }
 }
 
+std::vector<unsigned> ReadPngPixels(const std::filesystem::path& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr))
+    {
+        png_image_free(&image);
+        return {};
+    }
+    std::vector<unsigned> pixels(rgb.size() / 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (static_cast<unsigned>(rgb[3 * i]) << 16) | (static_cast<unsigned>(rgb[3 * i + 1]) << 8) |
+                    rgb[3 * i + 2];
+    return pixels;
+}
+
 }  // namespace testsupport

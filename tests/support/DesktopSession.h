@@ -228,4 +228,8 @@ private:
     bool m_typing = false;
 };
 
+// The pixels of a PNG file the program wrote, row by row, each as 0xRRGGBB; empty when it cannot be
+// read.
+std::vector<unsigned> ReadPngPixels(const std::filesystem::path& png);
+
 }  // namespace testsupport
