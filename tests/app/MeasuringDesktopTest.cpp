@@ -46,6 +46,24 @@ class MeasuringDesktopTest : public testsupport::TessarinDesktopFixture
 {
 protected:
     static constexpr const char* kMainTitle = "Halvek - ";
+    // Plug-Ins > Impulse response > "load  file" with the file's path typed into the file dialog.
+    void ChooseImpulseFile(const std::filesystem::path& file)
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(m_home.Typed(file));
+        m_desktop.Key("Return");
+    }
+    // The file chosen as above, and the box that says `loaded` ("... samples loaded") answered.
+    void LoadImpulseFile(const std::filesystem::path& file, const std::string& loaded)
+    {
+        ASSERT_NO_FATAL_FAILURE(ChooseImpulseFile(file));
+        const auto box = FindText(loaded);
+        ASSERT_TRUE(box.has_value()) << m_desktop.ProgramOutput();
+        ASSERT_TRUE(m_desktop.ClickControl("OK", box->window));
+        ASSERT_TRUE(TextGone(loaded));
+    }
     // The status bar's panes from left to right, as a person reads them: where a list sits over a
     // pane (the FFT size, the weighting), the entry the list shows.
     std::vector<std::string> StatusPanes()
@@ -475,11 +493,7 @@ TEST_F(MeasuringDesktopTest, ALongFileAnalysisShowsItsProgressAndCancelLeavesNot
     // 300 MB, 6.5 minutes of eight channels: far longer to analyse than the test takes to cancel.
     ASSERT_TRUE(WriteLongWave(take, 8, 48000, 300u * 1024u * 1024u));
     const std::string text = "Reading \"long take.wave\" ...";
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
-    m_desktop.Key("ctrl+l");
-    m_desktop.Type(m_home.Typed(take));
-    m_desktop.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(ChooseImpulseFile(take));
     const auto shown = FindText(text);
     ASSERT_TRUE(shown.has_value()) << m_desktop.ProgramOutput();
     const auto cancel = m_desktop.WaitControl("Cancel", shown->window);
@@ -523,13 +537,7 @@ TEST_F(MeasuringDesktopTest, AnUnusableTextFileIsRefusedAndTheHeldImpulseStays)
     const std::filesystem::path nan = m_home.File("poisoned.txt");
     ASSERT_TRUE(testsupport::WriteBytes(nan, poisoned));
     const auto load = [&](const std::filesystem::path& file)
-    {
-        ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
-        ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
-        m_desktop.Key("ctrl+l");
-        m_desktop.Type(m_home.Typed(file));
-        m_desktop.Key("Return");
-    };
+    { ASSERT_NO_FATAL_FAILURE(ChooseImpulseFile(file)); };
     const auto dismiss = [&](const DesktopControl& box, const std::string& text)
     {
         ASSERT_TRUE(m_desktop.ClickControl("OK", box.window));
@@ -587,15 +595,7 @@ TEST_F(MeasuringDesktopTest, TheExportedFrequencyResponseOfAWireReadsZeroDecibel
     ASSERT_TRUE(testsupport::WritePcm16Wave(file, 2, kRate, kFrames,
                                             [&](int channel, long frame)
                                             { return frame == 0 ? (channel == 0 ? wire : 0.5) : 0.0; }));
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
-    m_desktop.Key("ctrl+l");
-    m_desktop.Type(m_home.Typed(file));
-    m_desktop.Key("Return");
-    const auto loaded = FindText("6000 samples loaded");
-    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
-    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
-    ASSERT_TRUE(TextGone("6000 samples loaded"));
+    ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(file, "6000 samples loaded"));
 
     // File > Export data into a file: its lines split into words.
     const auto exportData = [&](const std::string& name)
@@ -685,15 +685,7 @@ TEST_F(MeasuringDesktopTest, UnloadTakesTheRoomAcousticFiguresAlong)
         response += i == 10 ? "0.5\n" : "0.001\n";
     const std::filesystem::path file = m_home.File("room.txt");
     ASSERT_TRUE(testsupport::WriteBytes(file, response));
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
-    m_desktop.Key("ctrl+l");
-    m_desktop.Type(m_home.Typed(file));
-    m_desktop.Key("Return");
-    const auto loaded = FindText("8000 samples loaded");
-    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
-    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
-    ASSERT_TRUE(TextGone("8000 samples loaded"));
+    ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(file, "8000 samples loaded"));
     ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Room acoustics"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitWindow("Room acoustics"));
     // The value beside each label of the window.
@@ -1406,15 +1398,7 @@ TEST_F(MeasuringDesktopTest, WithTheVectorscopeOnTheImpulsePlotsAndTheirReportSh
                                                 const double noise = (state >> 8) / 16777216.0 - 0.5;
                                                 return noise * std::exp(-6.9078 * 2.0 * frame / kRate);
                                             }));
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
-    m_desktop.Key("ctrl+l");
-    m_desktop.Type(m_home.Typed(file));
-    m_desktop.Key("Return");
-    const auto loaded = FindText("44100 samples loaded");
-    ASSERT_TRUE(loaded.has_value()) << m_desktop.ProgramOutput();
-    ASSERT_TRUE(m_desktop.ClickControl("OK", loaded->window));
-    ASSERT_TRUE(TextGone("44100 samples loaded"));
+    ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(file, "44100 samples loaded"));
     // The impulse plot that loading shows, then the energy decay: the response's curve, and no trace
     // of the input over it.
     for (const char* shown : {"", "Plot energy decay"})
