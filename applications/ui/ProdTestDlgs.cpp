@@ -256,7 +256,7 @@ void CProdTestSettingsDlg::OnEdit(int row)
     auto process = std::make_unique<platform::CChildProcess>();
     if (const int error = process->Start({GetOpenProgram(), path}); error != 0)
     {
-        ForgetUnopenedFile({nullptr, path, made});
+        ForgetUnopenedFile(path, made);
         ShowError(platform::FormatC(
             "The limit file %s could not be opened: the program %s could not be started (%s).", path.c_str(),
             GetOpenProgram().c_str(), std::strerror(error)));
@@ -279,7 +279,7 @@ void CProdTestSettingsDlg::OnOpenerTimer(wxTimerEvent&)
                       const int code = opener.process->Poll();
                       if (code > 0)
                       {
-                          ForgetUnopenedFile(opener);
+                          ForgetUnopenedFile(opener.path, opener.made);
                           failed.push_back(opener.path);
                           codes.push_back(code);
                       }
@@ -294,16 +294,16 @@ void CProdTestSettingsDlg::OnOpenerTimer(wxTimerEvent&)
                               failed[i].c_str(), GetOpenProgram().c_str(), codes[i]));
 }
 
-void CProdTestSettingsDlg::ForgetUnopenedFile(const Opener& opener)
+void CProdTestSettingsDlg::ForgetUnopenedFile(const std::string& path, bool made)
 {
     // The empty file made for an editor that never came would stop every run ("no values") and
     // would switch the routing test on: it goes again, unless something was written into it.
-    if (!opener.made)
+    if (!made)
         return;
     std::error_code error;
-    if (std::filesystem::is_regular_file(opener.path, error) &&
-        std::filesystem::file_size(opener.path, error) == 0 && !error)
-        std::filesystem::remove(opener.path, error);
+    if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 &&
+        !error)
+        std::filesystem::remove(path, error);
     ColourRows();
 }
 

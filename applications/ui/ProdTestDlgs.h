@@ -131,8 +131,8 @@ private:
         std::string path;
         bool made = false;  // the file was made empty for this opener
     };
-    // Removes the empty file made for an opener that did not open it.
-    void ForgetUnopenedFile(const Opener& opener);
+    // Removes the empty file at `path` that was `made` for an opener that did not open it.
+    void ForgetUnopenedFile(const std::string& path, bool made);
     std::vector<Opener> m_openers;
     wxTimer m_openerTimer;
 };
