@@ -2,6 +2,7 @@
 
 #include "platform/Debug.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -199,6 +200,21 @@ bool SameFile(const std::filesystem::path& path, std::uint64_t device, std::uint
     return ::lstat(path.c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode;
 }
 
+// Removes the socket at the path when a program that died left it there (no listener takes a
+// connection); false while a live listener holds it, or when the file is not a socket of this user
+// (not ours to remove). Call with the path's lock held.
+bool RemoveDeadSocket(const std::filesystem::path& path)
+{
+    if (Descriptor live(Connect(path)); live.Get() >= 0)
+        return false;
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace
 
 std::filesystem::path WindowSocketPath(std::string_view title)
@@ -316,18 +332,7 @@ std::unique_ptr<CopyDataListener> CopyDataListener::Listen(std::string_view titl
     const auto* raw = reinterpret_cast<const sockaddr*>(&address);
     if (::bind(fd.Get(), raw, sizeof address) != 0)
     {
-        if (errno != EADDRINUSE)
-            return nullptr;
-        if (Descriptor live(Connect(path)); live.Get() >= 0)
-            return nullptr;
-        // Left by a program that died; anything that is not a socket is not ours to remove.
-        struct stat info
-        {
-        };
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid())
-            return nullptr;
-        ::unlink(path.c_str());
-        if (::bind(fd.Get(), raw, sizeof address) != 0)
+        if (errno != EADDRINUSE || !RemoveDeadSocket(path) || ::bind(fd.Get(), raw, sizeof address) != 0)
             return nullptr;
     }
     ::chmod(path.c_str(), 0600);
@@ -372,6 +377,22 @@ CopyDataListener::~CopyDataListener()
     }
     ::close(m_socket);
     ::close(m_wake);
+}
+
+bool CopyDataListener::Rename(std::string_view title)
+{
+    const std::filesystem::path path = WindowSocketPath(title);
+    if (path == m_path)
+        return true;
+    if (!FitsSocketAddress(path) || !SameFile(m_path, m_device, m_inode))
+        return false;
+    FileLock lock(path);
+    const auto move = [&]
+    { return ::renameat2(AT_FDCWD, m_path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0; };
+    if (!move() && (errno != EEXIST || !RemoveDeadSocket(path) || !move()))
+        return false;
+    m_path = path;
+    return true;
 }
 
 namespace

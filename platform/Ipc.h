@@ -88,6 +88,12 @@ public:
     CopyDataListener(const CopyDataListener&) = delete;
     CopyDataListener& operator=(const CopyDataListener&) = delete;
 
+    // Moves the listener to another title: its socket file takes the new name at once (replacing a
+    // socket left by a dead program), and connections already made under the old name, waiting to be
+    // taken or being read, are answered as before. False, with the old name kept, when a live
+    // listener holds the new title or the file cannot be moved. Call on the listener's creating thread.
+    bool Rename(std::string_view title);
+
     const std::filesystem::path& SocketPath() const { return m_path; }
 
 private:

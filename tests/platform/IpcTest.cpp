@@ -255,6 +255,57 @@ TEST_F(IpcTest, AStalledSenderDoesNotKeepTheListenerFromClosing)
     EXPECT_TRUE(FindWindowSocket("Pulvera").IsEmpty());
 }
 
+// A window that changes its title moves its listener: a message already on its way under the old
+// name (half sent when the name changed) is answered, the new name finds the window and the old one
+// does not. A name a live window holds is refused (the old name stays); one a dead program left is
+// taken over; the socket goes with the listener under its last name.
+TEST_F(IpcTest, ARenamedListenerAnswersWhatWasOnItsWayAndGoesByItsNewName)
+{
+    std::atomic<int> handled{0};
+    auto listener = CopyDataListener::Listen("Measurement V:1 Curve:1",
+                                             [&](std::uint64_t, std::span<const std::byte> bytes)
+                                             {
+                                                 handled.fetch_add(1);
+                                                 return static_cast<std::int32_t>(bytes.size());
+                                             });
+    ASSERT_TRUE(listener);
+    const int fd = testsupport::ConnectTo(listener->SocketPath(), 5);
+    ASSERT_GE(fd, 0);
+    // Data word 0, three bytes: half of it now, the rest under the new name.
+    const unsigned char message[] = {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'};
+    ASSERT_EQ(::write(fd, message, 6), 6);
+
+    ASSERT_TRUE(listener->Rename("Measurement V:1 Left"));
+    EXPECT_EQ(listener->SocketPath(), platform::WindowSocketPath("Measurement V:1 Left"));
+    EXPECT_TRUE(FindWindowSocket("Measurement V:1 Curve:1").IsEmpty());
+    EXPECT_FALSE(FindWindowSocket("Measurement V:1 Left").IsEmpty());
+
+    ASSERT_EQ(::write(fd, message + 6, sizeof message - 6), static_cast<ssize_t>(sizeof message - 6));
+    unsigned char answer[4] = {};
+    EXPECT_EQ(::recv(fd, answer, sizeof answer, MSG_WAITALL), 4) << "the message on its way was dropped";
+    ::close(fd);
+    EXPECT_EQ(answer[0], 3);
+    std::int32_t reply = -1;
+    EXPECT_TRUE(platform::SendCopyData(FindWindowSocket("Measurement V:1 Left"), 0, Bytes("xy"), reply));
+    EXPECT_EQ(reply, 2);
+    EXPECT_EQ(handled.load(), 2);
+
+    auto other = CopyDataListener::Listen("Pulvera");
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(listener->Rename("Pulvera")) << "a live window's name";
+    EXPECT_FALSE(FindWindowSocket("Measurement V:1 Left").IsEmpty());
+    EXPECT_FALSE(FindWindowSocket("Pulvera").IsEmpty());
+    EXPECT_EQ(other->SocketPath(), platform::WindowSocketPath("Pulvera"));
+
+    const std::filesystem::path dead = platform::WindowSocketPath("Measurement V:1 Right");
+    ASSERT_TRUE(testsupport::LeaveStaleSocket(dead));
+    EXPECT_TRUE(listener->Rename("Measurement V:1 Right"));
+    EXPECT_FALSE(FindWindowSocket("Measurement V:1 Right").IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(platform::WindowSocketPath("Measurement V:1 Left")));
+    listener.reset();
+    EXPECT_FALSE(std::filesystem::exists(dead)) << "the socket goes with the listener";
+}
+
 // Clients that connect and stall, or connect and send nothing, hold no one else: a message sent
 // meanwhile is answered while they are all still connected (before, one stalled client held the
 // listener for seconds, and a handful of idle ones filled its backlog so that the send failed).

@@ -10,6 +10,10 @@ namespace testsupport
 // True when the stale socket file now exists at the path.
 bool LeaveStaleSocket(const std::filesystem::path& path);
 
+// A client connection to the socket at the path that sends by hand, its receives bounded by the
+// time-out in seconds; -1 when it cannot connect.
+int ConnectTo(const std::filesystem::path& path, int receiveTimeoutSeconds);
+
 // A socket bound to the path and listening (a backlog of 64); -1 when it cannot be made.
 int ListenAt(const std::filesystem::path& path);
 

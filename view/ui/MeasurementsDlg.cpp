@@ -132,6 +132,13 @@ void CMeasurementsDlg::DropListener()
 
 void CMeasurementsDlg::Listen(const wxString& title)
 {
+    // A new title moves the listener: a sender that connected a moment before, whose message is
+    // still on its way, is answered as well.
+    if (m_pListener && m_pListener->Rename(title.utf8_string()))
+    {
+        m_listenTitle = title;
+        return;
+    }
     auto gate = std::make_shared<RemoteLinkGate>();
     const std::string name = title.utf8_string();
     auto handler = [this, gate](std::uint64_t, std::span<const std::byte> bytes) -> std::int32_t

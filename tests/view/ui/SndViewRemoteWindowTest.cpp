@@ -1,6 +1,8 @@
 // The remote senders against a live measurement window: worker threads send while the window
 // refreshes on the user-interface thread; every record runs exactly once and nothing hangs.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include "engine/SoundIn.h"
 #include "platform/Ipc.h"
 #include "platform/ui/UiThread.h"
+#include "tests/support/StaleSocket.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
 #include "view/RemoteCommand.h"
@@ -85,6 +88,50 @@ TEST_F(SndViewRemoteWindowTest, AReadoutAnswersUnderItsNewTitleAfterTheFirstRefr
     EXPECT_EQ(title.find("Curve:"), std::string::npos) << "retitled by the refresh";
     EXPECT_TRUE(platform::FindWindowSocket(title));
     EXPECT_FALSE(platform::FindWindowSocket("Measurement V:1 Curve:1")) << "the old name is dropped";
+}
+
+// A readout that takes a new title (a refresh names the shown curve) keeps answering a message
+// that was on its way under the old one: the sender is answered after the window ran the command.
+TEST_F(SndViewRemoteWindowTest, AMessageOnItsWayWhenTheReadoutChangesItsTitleIsRun)
+{
+    CSndView& view = View();
+    CMeasurementsDlg* readout = m_window->GetReadoutWindow(0);
+    ASSERT_NE(readout, nullptr);
+    const std::string title = readout->GetTitle().utf8_string();
+    const int fd = testsupport::ConnectTo(platform::WindowSocketPath(title), 20);
+    ASSERT_GE(fd, 0) << title;
+    RemoteCommand record;
+    record.code = 16;  // auto scale, counted by the window
+    const auto bytes = EncodeRemoteCommand(record);
+    std::vector<unsigned char> message(12, 0);
+    message[8] = static_cast<unsigned char>(bytes.size());
+    for (const std::byte b : bytes)
+        message.push_back(static_cast<unsigned char>(b));
+    ASSERT_EQ(::write(fd, message.data(), 20), 20);
+    const std::uint64_t scalesBefore = view.GetEventCounter(CSndView::kEventAutoScale);
+
+    readout->SetTitle(wxString::FromUTF8("Measurement V:1 Renamed"));
+
+    std::atomic<int> answered{-1};
+    std::thread sender(
+        [&]
+        {
+            unsigned char answer[4] = {};
+            const bool sent = ::write(fd, message.data() + 20, message.size() - 20) ==
+                              static_cast<ssize_t>(message.size() - 20);
+            answered.store(sent && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 4 && answer[0] == 0 ? 1
+                                                                                                         : 0);
+        });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered.load() < 0 && std::chrono::steady_clock::now() < limit)
+    {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    sender.join();
+    ::close(fd);
+    EXPECT_EQ(answered.load(), 1) << "the sender had no answer";
+    EXPECT_EQ(view.GetEventCounter(CSndView::kEventAutoScale) - scalesBefore, 1u);
 }
 
 // Settings sent through the window's socket leave the run state as it was: a running measurement
