@@ -88,8 +88,9 @@ void CSoundLevelStatistics::Update(const CBandAnalyzer* analyzer, bool loggerRun
     m_lcpeak = Db(c.GetPeak());
     m_lafmax = Db(a.m_maxFastLevel);
     m_lafteqMinusLaeq = a.m_taktRatio > 0.0 ? Db(a.m_taktRatio) : Difference(m_lafteq, m_laeq);
-    m_seconds =
-        analyzer->m_sampleRate > 0.0 ? static_cast<double>(a.m_sampleCount) / analyzer->m_sampleRate : 0.0;
+    // A loaded run's samples count at the rate it was logged at, whatever the input's rate is now.
+    const double rate = analyzer->GetCountedSampleRate();
+    m_seconds = rate > 0.0 ? static_cast<double>(a.m_sampleCount) / rate : 0.0;
     if (loggerRunning)
     {
         if (m_total > 0)

@@ -307,6 +307,7 @@ void CBandAnalyzer::ResetLevelsLocked()
     for (int i = 0; i < m_widebandCount; ++i)
         m_widebandMeters[i]->Reset();
     m_energyTrace.Reset();
+    m_runSampleRate = 0.0;
 }
 
 void CBandAnalyzer::ProcessBlock(const float* samples, int count)
@@ -1002,6 +1003,7 @@ void CBandAnalyzer::EvaluateRange(int first, int last)
             aMeter.m_percentiles[p] = series.GetValue(k, 0);
         }
     }
+    m_runSampleRate = m_logger->GetSampleRate();
     m_evaluatedFirst = first;
     m_evaluatedLast = last;
 }

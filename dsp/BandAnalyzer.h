@@ -109,6 +109,9 @@ public:
     void SetLogger(CLevelLoggerPort* logger) { m_logger = logger; }
     // The reader of the logger's data (null: no logger). User-interface thread.
     CLevelLoggerReader* GetLoggerReader() const { return m_logger; }
+    // The rate of the samples the meters counted: the input's, or that of the logged run whose
+    // statistics EvaluateRange gave them (a run logged at another rate than the input's now).
+    double GetCountedSampleRate() const { return m_runSampleRate > 0.0 ? m_runSampleRate : m_sampleRate; }
     int GetWidebandCount() const { return m_widebandCount; }
 
     std::int32_t m_enabled = 1;
@@ -128,6 +131,8 @@ public:
     int m_widebandCount = 0;
     std::int32_t m_evaluatedFirst = -10;
     std::int32_t m_evaluatedLast = -10;
+    // The logged run's rate while the meters hold its statistics; 0 while they count the input.
+    double m_runSampleRate = 0.0;
     std::array<CLevelMeter, kWidebandMeters> m_meters;
     CLevelMeter* m_currentMeter = &m_meters[0];
     std::array<std::unique_ptr<CLevelMeter>, kMaxBands> m_bandMeters;

@@ -25,6 +25,7 @@ namespace
 {
 
 using namespace std::chrono_literals;
+using testsupport::DesktopControl;
 using testsupport::DesktopSession;
 
 constexpr const char* kMainTitle = "Halvek - ";
@@ -213,6 +214,53 @@ TEST_F(RtaLoggerDesktopTest, LoggerStartInAFreshProgramStartsTheMeasurementAndLo
     const std::filesystem::path course = m_home.File("course.txt");
     const std::vector<CourseRow> rows = ExportCourse(course);
     ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, course));
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// A run logged at 44.1 kHz and loaded after the "48kHz" preset set the measurement to 96 kHz:
+// Signal Statistics counts the run's own time, its blocks' samples at the rate they were logged at,
+// beside the run's levels (it divided them by the new rate: 4.59 s of a run of 10 s).
+TEST_F(RtaLoggerDesktopTest, ALoadedRunKeepsItsDurationWhileTheProgramMeasuresAtAnotherRate)
+{
+    const std::filesystem::path run = m_home.File("logs/sine.ini");
+    ASSERT_NO_FATAL_FAILURE(RecordRun(run));
+    // The run's length from its data set: the blocks' sample counts at its rate.
+    std::istringstream text(testsupport::ReadBytes(run));
+    double rate = 0.0;
+    double samples = 0.0;
+    for (std::string line; std::getline(text, line);)
+    {
+        double value = 0.0;
+        if (std::sscanf(line.c_str(), "Samplerate=%lf", &value) == 1)
+            rate = value;
+        else if (std::sscanf(line.c_str(), "Samples=%lf", &value) == 1)
+            samples += value;
+    }
+    ASSERT_EQ(rate, 44100.0) << testsupport::ReadBytes(run);
+    const double seconds = samples / rate;
+    ASSERT_GE(seconds, 2.0 * kBlockSeconds);
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "48kHz"}, kMainTitle));
+    const auto calibration = m_desktop.WaitWindow("Calibration", 30s);
+    ASSERT_TRUE(calibration) << "the preset did not start its second phase";
+    ASSERT_TRUE(m_desktop.ClickControl("Cancel", calibration->title));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(calibration->title));
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.type == "wx:StatusPane" && control.name == "96000")
+                    return true;
+            return false;
+        }))
+        << "the preset does not measure at 96 kHz";
+    m_desktop.Settle(2s);
+
+    ASSERT_NO_FATAL_FAILURE(LoadRun(run));
+    EXPECT_TRUE(WaitStatisticsLevel("LAeq", kSineLevel, 0.1)) << StatisticsFigure("LAeq");
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::abs(CountedSeconds() - seconds) < 0.01; }))
+        << StatisticsFigure("Time") << " for a run of " << seconds << " s";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-statistics-at-another-rate.png")));
     EXPECT_TRUE(m_desktop.Running());
 }
 
