@@ -12,6 +12,7 @@
 #include "dsp/OctaveBandFilter.h"
 #include "dsp/StipaAnalyzer.h"
 #include "dsp/TableFilter.h"
+#include "platform/FileReplace.h"
 
 namespace
 {
@@ -33,11 +34,6 @@ constexpr double kFemaleAlpha[7] = {0.0, 0.117, 0.223, 0.216, 0.328, 0.250, 0.19
 constexpr double kFemaleBeta[6] = {0.0, 0.099, 0.066, 0.062, 0.025, 0.076};
 
 constexpr double kNotAvailable = -1.0;
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -254,23 +250,24 @@ double CStiEvaluator::ComputeStiGender(bool male) const
 
 bool CStiEvaluator::WriteTextReport(const std::string& path) const
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "w"));
-    if (!file)
-        return false;
-    std::FILE* f = file.get();
-    bool ok = std::fprintf(f, "m.freq.") >= 0;
-    for (double centre : kOctaveCentres125)
-        ok = std::fprintf(f, "\t%.1fHz", centre) >= 0 && ok;
-    ok = std::fprintf(f, "\n") >= 0 && ok;
-    for (int row = 0; row < kModulationFrequencies; ++row)
-    {
-        ok = std::fprintf(f, "%2.2fHz", kModulationHz[row]) >= 0 && ok;
-        for (int k = 0; k < kBands; ++k)
-            ok = std::fprintf(f, "\t%f", m_mtf[row][k]) >= 0 && ok;
-        ok = std::fprintf(f, "\n") >= 0 && ok;
-    }
-    ok = std::fprintf(f, "\nSTI:%f RASTI%f\n", m_sti, m_rasti) >= 0 && ok;
-    return std::fclose(file.release()) == 0 && ok;
+    // A file of that name is replaced only by a complete new one (a full disk leaves it as it was).
+    return platform::ReplaceFileThroughStream(
+        path,
+        [this](std::FILE* f)
+        {
+            bool ok = std::fprintf(f, "m.freq.") >= 0;
+            for (double centre : kOctaveCentres125)
+                ok = std::fprintf(f, "\t%.1fHz", centre) >= 0 && ok;
+            ok = std::fprintf(f, "\n") >= 0 && ok;
+            for (int row = 0; row < kModulationFrequencies; ++row)
+            {
+                ok = std::fprintf(f, "%2.2fHz", kModulationHz[row]) >= 0 && ok;
+                for (int k = 0; k < kBands; ++k)
+                    ok = std::fprintf(f, "\t%f", m_mtf[row][k]) >= 0 && ok;
+                ok = std::fprintf(f, "\n") >= 0 && ok;
+            }
+            return std::fprintf(f, "\nSTI:%f RASTI%f\n", m_sti, m_rasti) >= 0 && ok;
+        });
 }
 
 void CStiEvaluator::WriteHtmlReport(std::FILE* file) const

@@ -15,7 +15,6 @@ namespace
 {
 
 constexpr int kTextNotAvailable = 1000382;
-constexpr int kTextCannotWrite = 18;
 // Results below it mean "not evaluated" (-10) or "not available" (-1).
 constexpr double kValidSti = -0.5;
 
@@ -64,8 +63,8 @@ void SaveStiResults(CSndView& view, wxWindow* parent)
     if (path.empty())
         return;
     if (!view.m_stiEvaluator.WriteTextReport(path))
-        platform::ui::ShowMessageBox(GetText(kTextCannotWrite), "Tessarin", wxOK | wxICON_EXCLAMATION,
-                                     parent);
+        platform::ui::ShowMessageBox("The file " + path + " cannot be written.", "Tessarin",
+                                     wxOK | wxICON_EXCLAMATION, parent);
 }
 
 void ToggleStipaWindow(CSndView& view, COwnedWindow* stipaWindow)

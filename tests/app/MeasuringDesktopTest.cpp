@@ -5,6 +5,7 @@
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestWaveFile.h"
@@ -41,6 +42,20 @@ const std::vector<std::string> kWindowListEntries = {
     "Hanning",        "Flat-Top",       "Blackman-Harris", "Bartlett",        "Kaiser-Bessel",
     "Gauss",          "Rife-Vincent 3", "Rife-Vincent 4",  "Rife-Vincent 5",  "Rife-Vincent 6",
     "Rife-Vincent 7", "Rife-Vincent 8", "Rife-Vincent 9",  "Rife-Vincent 10", "Rife-Vincent 11"};
+
+// A room's response as a mono wave file: one second of noise at 44.1 kHz, decaying by 60 dB in 0.5 s.
+bool WriteRoomResponse(const std::filesystem::path& file)
+{
+    constexpr int kRate = 44100;
+    std::uint32_t state = 1;
+    return testsupport::WritePcm16Wave(file, 1, kRate, kRate,
+                                       [&](int, long frame)
+                                       {
+                                           state = state * 1664525u + 1013904223u;
+                                           const double noise = (state >> 8) / 16777216.0 - 0.5;
+                                           return noise * std::exp(-6.9078 * 2.0 * frame / kRate);
+                                       });
+}
 
 class MeasuringDesktopTest : public testsupport::TessarinDesktopFixture
 {
@@ -578,6 +593,83 @@ TEST_F(MeasuringDesktopTest, AnUnusableTextFileIsRefusedAndTheHeldImpulseStays)
         EXPECT_EQ(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Time"), peakTime) << file;
     }
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// Plug-Ins > Save STI results over an earlier results file while the disk fills up: the box names
+// the file, and the earlier file keeps every byte (nothing else is left beside it). Before, the
+// earlier file was emptied first and then held only what the disk took of the new results.
+TEST_F(MeasuringDesktopTest, STIResultsThatDoNotFitOnTheDiskKeepTheEarlierFile)
+{
+    const std::filesystem::path response = m_home.File("room.wav");
+    ASSERT_TRUE(WriteRoomResponse(response));
+    const std::filesystem::path folder = m_home.File("results");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "sti hall.txt";
+    std::string earlier;
+    for (int row = 0; row < 20; ++row)
+        earlier += "0.63Hz\t0.912345\t0.923456\t0.934567\t0.945678\t0.956789\t0.967890\t0.978901\n";
+    ASSERT_TRUE(testsupport::WriteBytes(file, earlier));
+    {
+        // Started so that a file growing past its limit fails to grow instead of ending the program.
+        const testsupport::FileSizeLimit unlimited(RLIM_INFINITY);
+        ASSERT_TRUE(Launch());
+    }
+    ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(response, "44100 samples loaded"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "STI+RASTI"}, kMainTitle));
+    const auto shown = m_desktop.WaitWindow("Speech intelligibility");
+    ASSERT_TRUE(shown) << "the evaluation shows no results\n" << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.CloseByEscape(*shown));
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Save STI results"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Select a file"));
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    const auto replace = m_desktop.WaitControl("Replace");
+    ASSERT_TRUE(replace) << "no question before the file is replaced";
+    {
+        // The disk takes 300 bytes of the results' 1.3 kB; the box that tells of the failure is
+        // waited for by its title, as the program's list of controls cannot be written meanwhile.
+        const testsupport::ProgramFileSizeLimit full(m_desktop.Pid(), 300);
+        ASSERT_TRUE(full.Active());
+        m_desktop.Click(replace->CenterX(), replace->CenterY());
+        ASSERT_TRUE(m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "Tessarin"; }))
+            << "the failed save is not told\n"
+            << m_desktop.ProgramOutput();
+    }
+    const auto told = FindText(file.string());
+    EXPECT_TRUE(told) << "the box does not name the file\n" << m_desktop.ProgramOutput();
+    if (told)
+    {
+        EXPECT_NE(told->name.find("cannot be written"), std::string::npos) << told->name;
+    }
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Tessarin"));
+    const std::string kept = testsupport::ReadBytes(file);
+    EXPECT_TRUE(kept == earlier) << "the earlier file holds " << kept.size() << " bytes, not "
+                                 << earlier.size() << " as before:\n"
+                                 << kept;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"sti hall.txt"});
+
+    // With room on the disk the same save writes the results.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Save STI results"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Select a file"));
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(file));
+    m_desktop.Key("Return");
+    ASSERT_TRUE(m_desktop.ClickControl("Replace"));
+    std::string results;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            results = testsupport::ReadBytes(file);
+            return results.find("RASTI") != std::string::npos;
+        }))
+        << results;
+    EXPECT_EQ(results.rfind("m.freq.\t125.0Hz", 0), 0u) << results;
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 
 // A two-channel impulse response loaded through Plug-Ins > Impulse response > load file: a wire on
@@ -1387,17 +1479,8 @@ TEST_F(MeasuringDesktopTest, WithTheVectorscopeOnTheImpulsePlotsAndTheirReportSh
     // Both channels alike: the trace is the diagonal.
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return traced() > 100; })) << traced();
 
-    // A room's response: noise decaying by 60 dB in 0.5 s.
-    constexpr int kRate = 44100;
     const std::filesystem::path file = m_home.File("room.wav");
-    std::uint32_t state = 1;
-    ASSERT_TRUE(testsupport::WritePcm16Wave(file, 1, kRate, kRate,
-                                            [&](int, long frame)
-                                            {
-                                                state = state * 1664525u + 1013904223u;
-                                                const double noise = (state >> 8) / 16777216.0 - 0.5;
-                                                return noise * std::exp(-6.9078 * 2.0 * frame / kRate);
-                                            }));
+    ASSERT_TRUE(WriteRoomResponse(file));
     ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(file, "44100 samples loaded"));
     // The impulse plot that loading shows, then the energy decay: the response's curve, and no trace
     // of the input over it.

@@ -8,6 +8,7 @@
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/SineLevels.h"
 #include "tests/support/TempHome.h"
 
@@ -578,6 +579,68 @@ TEST_F(PulveraDesktopTest, TakesTheLinksRecordsWhileItTellsThatTheOutputWillNotO
     ASSERT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
     m_desktop.Settle(500ms);
     EXPECT_FALSE(m_desktop.WaitControl("OK", "Pulvera", 1000ms));
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// The text of the last control whose name holds `part` (a message box's text), once one shows;
+// empty when none does.
+std::string WaitMessage(DesktopSession& desktop, const std::string& part)
+{
+    std::string message;
+    DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : desktop.Controls())
+                if (control.name.find(part) != std::string::npos)
+                    message = control.name;
+            return !message.empty();
+        });
+    return message;
+}
+
+// File > Write Wave file over an existing file on a disk that fills up during the write: the box
+// names the file and the full disk, and the file that was there keeps every byte (nothing else is
+// left in its folder). Before, the old file was cut to the 64 KB the disk took of the new one.
+TEST_F(PulveraDesktopTest, AWaveFileThatDoesNotFitOnTheDiskKeepsTheFileItWasToReplace)
+{
+    const std::filesystem::path folder = m_home.File("takes");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "take 1.wav";
+    const std::string earlier = "RIFF" + std::string(20000, 'e');
+    ASSERT_TRUE(testsupport::WriteBytes(file, earlier));
+    {
+        // The program's files may grow to 64 KB; 30 seconds of stereo take 5 MB.
+        const testsupport::FileSizeLimit full(65536);
+        ASSERT_TRUE(full.Active());
+        ASSERT_TRUE(Launch());
+    }
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Write Wave file"}, "Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Select a file"));
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(file.string());
+    m_desktop.Key("Return");
+    ASSERT_TRUE(m_desktop.WaitControl("Replace").has_value()) << "no question before the file is replaced";
+    ASSERT_TRUE(m_desktop.ClickControl("Replace"));
+    const auto length = m_desktop.WaitWindow("Select file length");
+    ASSERT_TRUE(length) << "no length asked for";
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", length->title));
+
+    const std::string message = WaitMessage(m_desktop, "cannot be written");
+    ASSERT_FALSE(message.empty()) << "the failed write is not told\n" << m_desktop.ProgramOutput();
+    EXPECT_NE(message.find("\"" + file.string() + "\""), std::string::npos) << message;
+    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    EXPECT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    const std::string kept = testsupport::ReadBytes(file);
+    EXPECT_TRUE(kept == earlier) << "the file that was there holds " << kept.size() << " bytes, not "
+                                 << earlier.size() << " bytes as before";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"take 1.wav"});
+    EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
@@ -1456,15 +1519,7 @@ TEST_F(PulveraPlayingTest, AConfigurationValueThatIsNoNumberIsNamedAndKeepsWhatP
     m_desktop.Key("ctrl+l");
     m_desktop.Type(file.string());
     m_desktop.Key("Return");
-    std::string message;
-    DesktopSession::WaitUntil(
-        [&]
-        {
-            for (const DesktopControl& control : m_desktop.Controls())
-                if (control.name.find("Frequency: abc") != std::string::npos)
-                    message = control.name;
-            return !message.empty();
-        });
+    const std::string message = WaitMessage(m_desktop, "Frequency: abc");
     ASSERT_FALSE(message.empty()) << "no message names the frequency";
     EXPECT_NE(message.find("Frequency: abc is not a number; kept 1000."), std::string::npos) << message;
     EXPECT_NE(message.find("Delay: 999999 is out of range; held to 16383."), std::string::npos) << message;
