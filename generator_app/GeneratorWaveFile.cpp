@@ -81,6 +81,7 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
     std::error_code error;
     const bool existed = std::filesystem::is_regular_file(path, error);
     bool created = false;
+    int openError = 0;
     bool complete = false;
     const bool replaced = platform::ReplaceFileAtomically(
         path,
@@ -88,7 +89,10 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
         {
             std::unique_ptr<std::FILE, FileCloser> file(std::fopen(temporary.c_str(), "wb"));
             if (!file)
+            {
+                openError = errno;
                 return false;
+            }
             created = true;
             std::uint8_t head[kHeaderBytes]{};
             std::memcpy(head, "RIFF", 4);
@@ -151,7 +155,8 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
     if (replaced)
         return true;
     if (!created)
-        Tell("The wave file \"" + path.string() + "\" cannot be created (" + std::strerror(errno) + ").");
+        Tell("The wave file \"" + path.string() + "\" cannot be created (" +
+             std::strerror(openError != 0 ? openError : errno) + ").");
     else if (!complete)
         Tell("The wave file \"" + path.string() + "\" cannot be written completely (is the disk full?)." +
              (existed ? " The file that was there is kept as it was." : ""));

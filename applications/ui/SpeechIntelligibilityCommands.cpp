@@ -15,6 +15,7 @@ namespace
 {
 
 constexpr int kTextNotAvailable = 1000382;
+constexpr int kTextCannotWrite = 18;
 // Results below it mean "not evaluated" (-10) or "not available" (-1).
 constexpr double kValidSti = -0.5;
 
@@ -63,7 +64,7 @@ void SaveStiResults(CSndView& view, wxWindow* parent)
     if (path.empty())
         return;
     if (!view.m_stiEvaluator.WriteTextReport(path))
-        platform::ui::ShowMessageBox("The file " + path + " cannot be written.", "Tessarin",
+        platform::ui::ShowMessageBox(GetText(kTextCannotWrite) + ":'" + path + "'", "Tessarin",
                                      wxOK | wxICON_EXCLAMATION, parent);
 }
 

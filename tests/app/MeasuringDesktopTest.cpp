@@ -641,7 +641,7 @@ TEST_F(MeasuringDesktopTest, STIResultsThatDoNotFitOnTheDiskKeepTheEarlierFile)
     EXPECT_TRUE(told) << "the box does not name the file\n" << m_desktop.ProgramOutput();
     if (told)
     {
-        EXPECT_NE(told->name.find("cannot be written"), std::string::npos) << told->name;
+        EXPECT_NE(told->name.find("Can't open file for writing"), std::string::npos) << told->name;
     }
     ASSERT_TRUE(m_desktop.ClickControl("OK", "Tessarin"));
     const std::string kept = testsupport::ReadBytes(file);
