@@ -371,6 +371,10 @@ CSigGen_settings CGeneratorWnd::CurrentRecord() const
 {
     CSigGen_settings record = m_generator.m_settings;
     m_generator.GetSettings(record);
+    // The rate chosen for the sound card: the rate of a JACK server holds only while the output
+    // plays on it, and the next start plays on the sound card again.
+    if (m_waveFormat.samplesPerSec > 0)
+        record.m_sample_rate = static_cast<int>(m_waveFormat.samplesPerSec);
     return record;
 }
 

@@ -138,7 +138,7 @@ private:
     // Applies a record read from a file: the generator, the panel, the wave format, and a running
     // output restarted when the format changed.
     void ApplyLoadedRecord(const CSigGen_settings& record);
-    // The generator's settings as they stand now.
+    // The generator's settings as they stand now, with the sound card's rate (see OnStart).
     CSigGen_settings CurrentRecord() const;
     void RefreshControls();
 

@@ -36,9 +36,12 @@ protected:
             GTEST_SKIP() << "no ALSA configuration on this machine";
         m_alsa.SetDefaultPlaybackFile(m_home.File("played.raw"));
         m_alsa.Apply();
-        if (!m_server.Start(48000, 256))
-            GTEST_SKIP() << m_server.Error();
         ASSERT_TRUE(m_desktop.Start()) << m_desktop.Error();
+    }
+
+    // Starts Pulvera and waits for its panel.
+    void Launch()
+    {
         ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
         ASSERT_TRUE(m_desktop.WaitWindow(kMain).has_value()) << m_desktop.ProgramOutput();
         ASSERT_TRUE(m_desktop.WaitControl("Sweep Settings", kMain).has_value());
@@ -152,6 +155,9 @@ protected:
 // toolbar's Start plays into it at the panel's level.
 TEST_F(PulveraJackDesktopTest, AServerThatGoesAwayIsToldAndStartPlaysOnceItIsBack)
 {
+    if (!m_server.Start(48000, 256))
+        GTEST_SKIP() << m_server.Error();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     ASSERT_NO_FATAL_FAILURE(ChooseJack());
     ASSERT_TRUE(m_desktop.ClickControl("Mute", kMain));
     ASSERT_TRUE(ClickStartTool());
@@ -175,6 +181,43 @@ TEST_F(PulveraJackDesktopTest, AServerThatGoesAwayIsToldAndStartPlaysOnceItIsBac
     ASSERT_NO_FATAL_FAILURE(Listen());
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PlaysThePanelsLevel(); }))
         << "after Start on the server that runs again, out_1 peaks at " << PeakDb() << " dB";
+    EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
+}
+
+// Pulvera played on a server at 96 kHz, beyond the rates of the sound card: the next start plays on
+// the sound card again at the rate chosen for it (its status bar reads 44100), and File > SoundCard
+// Settings takes OK with the rate it shows.
+TEST_F(PulveraJackDesktopTest, AServersRateStaysWithTheServer)
+{
+    if (!m_server.Start(96000, 256))
+        GTEST_SKIP() << m_server.Error();
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(ChooseJack());
+    ASSERT_TRUE(m_desktop.ClickControl("Mute", kMain));
+    ASSERT_TRUE(ClickStartTool());
+    ASSERT_NO_FATAL_FAILURE(Listen());
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return PlaysThePanelsLevel(); }))
+        << "out_1 peaks at " << PeakDb() << " dB";
+    EXPECT_TRUE(m_desktop.WaitControl("96000", kMain).has_value())
+        << "the status bar shows the server's rate";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMain));
+    ASSERT_EQ(m_desktop.WaitExit(DesktopSession::kEndWait), std::optional<int>(0))
+        << m_desktop.ProgramOutput();
+
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    EXPECT_TRUE(m_desktop.WaitControl("44100", kMain).has_value())
+        << "the status bar does not read the card's rate";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
+    EXPECT_TRUE(m_desktop.WaitWindowGone("SoundCard settings", 5000ms))
+        << (Shown("Please enter a number") ? Shown("Please enter a number")->name : "the dialog stays");
+    EXPECT_FALSE(Shown("Please enter a number").has_value());
+    if (Shown("Please enter a number"))
+    {
+        m_desktop.Key("Return");
+        m_desktop.Settle();
+    }
     EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
 }
 
