@@ -7,6 +7,8 @@
 #include "tests/support/JackServer.h"
 #include "tests/support/TempHome.h"
 
+#include <jack/jack.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,7 @@ protected:
     }
 
     // The toolbar's Start, found as a person finds it: left of Stop (the red cross), where the
-    // status bar reads the tool's prompt. False when it is not found.
+    // status bar reads the tool's prompt instead of Stop's. False when it is not found.
     bool ClickStartTool()
     {
         std::optional<testsupport::DesktopControl> toolbar;
@@ -93,6 +96,10 @@ protected:
         if (count == 0)
             return false;
         const int y = area.y + sumY / count;
+        // The status bar keeps the last prompt it showed: first the one of Stop.
+        m_desktop.MoveTo(area.x + sumX / count, y);
+        if (!DesktopSession::WaitUntil([&] { return Shown("Stops the generator").has_value(); }))
+            return false;
         for (int x = area.x + sumX / count; x > area.x; x -= 4)
         {
             m_desktop.MoveTo(x, y);
@@ -150,11 +157,29 @@ protected:
     std::atomic<float> m_peak{0.0f};
 };
 
-// The server goes away while Pulvera plays into it: a box tells that the ASIO output has stopped
-// because the JACK server has gone away, and the output stops. Once the server runs again, the
-// toolbar's Start plays into it at the panel's level.
-TEST_F(PulveraJackDesktopTest, AServerThatGoesAwayIsToldAndStartPlaysOnceItIsBack)
+// What becomes of the server while Pulvera plays into it, and why the output stops.
+struct Loss
 {
+    const char* name;
+    bool killed;         // the server dies and is started again; else its period changes
+    const char* reason;  // as the box tells it
+};
+
+void PrintTo(const Loss& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
+
+class PulveraJackLossDesktopTest : public PulveraJackDesktopTest, public ::testing::WithParamInterface<Loss>
+{
+};
+
+// The server goes away, or changes its period (as jack_bufsize does), while Pulvera plays into it:
+// a box tells that the ASIO output has stopped and why, and the output stops. Once the server runs
+// again, the toolbar's Start plays into it at the panel's level.
+TEST_P(PulveraJackLossDesktopTest, TheStoppedOutputIsToldAndStartPlaysAgain)
+{
+    const Loss& loss = GetParam();
     if (!m_server.Start(48000, 256))
         GTEST_SKIP() << m_server.Error();
     ASSERT_NO_FATAL_FAILURE(Launch());
@@ -165,24 +190,44 @@ TEST_F(PulveraJackDesktopTest, AServerThatGoesAwayIsToldAndStartPlaysOnceItIsBac
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return PlaysThePanelsLevel(); }))
         << "out_1 peaks at " << PeakDb() << " dB";
 
-    m_server.Kill();
+    if (loss.killed)
+    {
+        m_server.Kill();
+    }
+    else
+    {
+        jack_status_t status{};
+        jack_client_t* setter =
+            jack_client_open(testsupport::JackClientName("period").c_str(), JackNoStartServer, &status);
+        ASSERT_NE(setter, nullptr);
+        EXPECT_EQ(jack_set_buffer_size(setter, 512), 0);
+        jack_client_close(setter);
+    }
     std::optional<testsupport::DesktopControl> box;
     ASSERT_TRUE(
         DesktopSession::WaitUntil([&] { return (box = Shown("The ASIO output has stopped")).has_value(); }))
-        << "no word of the lost server\n"
+        << "no word of the stopped output\n"
         << m_desktop.ProgramOutput();
-    EXPECT_NE(box->name.find("the JACK server has gone away"), std::string::npos) << box->name;
+    EXPECT_NE(box->name.find(loss.reason), std::string::npos) << box->name;
     m_desktop.Key("Return");
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shown("The ASIO output has stopped"); }));
     m_listener.reset();
 
-    ASSERT_TRUE(m_server.Restart()) << m_server.Error();
+    if (loss.killed)
+        ASSERT_TRUE(m_server.Restart()) << m_server.Error();
     ASSERT_TRUE(ClickStartTool());
     ASSERT_NO_FATAL_FAILURE(Listen());
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PlaysThePanelsLevel(); }))
-        << "after Start on the server that runs again, out_1 peaks at " << PeakDb() << " dB";
+        << "after Start, out_1 peaks at " << PeakDb() << " dB";
     EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
 }
+
+INSTANTIATE_TEST_SUITE_P(WhilePlaying, PulveraJackLossDesktopTest,
+                         ::testing::Values(Loss{"ServerKilled", true, "the JACK server has gone away"},
+                                           Loss{"PeriodChanged", false,
+                                                "the JACK server changed its period from 256 to 512 frames"}),
+                         [](const ::testing::TestParamInfo<Loss>& info)
+                         { return std::string(info.param.name); });
 
 // Pulvera played on a server at 96 kHz, beyond the rates of the sound card: the next start plays on
 // the sound card again at the rate chosen for it (its status bar reads 44100), and File > SoundCard
