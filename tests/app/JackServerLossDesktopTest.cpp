@@ -7,8 +7,6 @@
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
 
-#include <jack/jack.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -216,12 +214,7 @@ TEST_F(JackDesktopTest, APeriodChangeIsToldAndStartMeasuresAtTheNewPeriod)
             GTEST_SKIP() << m_skip;
         return;
     }
-    jack_status_t status{};
-    jack_client_t* setter =
-        jack_client_open(testsupport::JackClientName("period").c_str(), JackNoStartServer, &status);
-    ASSERT_NE(setter, nullptr);
-    EXPECT_EQ(jack_set_buffer_size(setter, 512), 0);
-    jack_client_close(setter);
+    ASSERT_TRUE(m_server.SetPeriod(512));
 
     const auto box = testsupport::WaitText(m_desktop, "The ASIO input has stopped");
     ASSERT_TRUE(box.has_value()) << "no word of the changed period\n" << m_desktop.ProgramOutput();

@@ -287,6 +287,20 @@ bool JackServer::Run()
     return false;
 }
 
+bool JackServer::SetPeriod(int frames)
+{
+    jack_status_t status{};
+    jack_client_t* client =
+        jack_client_open(testsupport::JackClientName("period").c_str(), JackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    const bool changed = jack_set_buffer_size(client, static_cast<jack_nframes_t>(frames)) == 0;
+    jack_client_close(client);
+    if (changed)
+        m_period = frames;
+    return changed;
+}
+
 void JackServer::Stop()
 {
     if (m_pid <= 0)

@@ -24,6 +24,8 @@ public:
     // Starts the server again after Stop or Kill, under its name with the last Start's rate, period
     // and ports, as a user starts it again: a program started before finds it.
     bool Restart();
+    // Changes the running server's period, as jack_bufsize or a patchbay does; false when it does not.
+    bool SetPeriod(int frames);
     void Stop();
     // The next Start runs the server, and so its clients' process threads, with real-time scheduling.
     void UseRealtime() { m_realtime = true; }
