@@ -75,7 +75,7 @@ int CAudioOut_ASIO::Open(int sampleRate, int driverIndex, int bufferLimit, FillF
     Close();
     m_strError.clear();
     m_strUnsupported.clear();
-    m_bLost.store(false);
+    m_nLost.store(kNotLost);
     m_fill = fill;
     m_pContext = context;
     m_nSampleRate = sampleRate;
@@ -198,19 +198,20 @@ void CAudioOut_ASIO::Close()
 
 void CAudioOut_ASIO::DriverLost(const char* reason)
 {
-    if (m_bLost.load())
+    // The first reason only: it is written before the output counts as lost.
+    int none = kNotLost;
+    if (!m_nLost.compare_exchange_strong(none, kNoting))
         return;
     std::snprintf(m_szLostReason, sizeof m_szLostReason, "%s",
                   reason != nullptr && reason[0] != '\0' ? reason : "the ASIO driver stopped");
-    if (m_bLost.exchange(true))
-        return;
+    m_nLost.store(kLost);
     if (m_onLost)
         m_onLost();
 }
 
 std::string CAudioOut_ASIO::GetLostReason() const
 {
-    return m_bLost.load() ? std::string(m_szLostReason) : std::string();
+    return IsLost() ? std::string(m_szLostReason) : std::string();
 }
 
 void CAudioOut_ASIO::BufferSwitch(int index)

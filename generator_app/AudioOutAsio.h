@@ -60,7 +60,7 @@ public:
     // The driver asked for a reset (a thread of the driver's): the output is lost with the reason.
     void DriverLost(const char* reason);
     // Whether the driver stopped for good since the last Open, and why.
-    bool IsLost() const { return m_bLost.load(); }
+    bool IsLost() const { return m_nLost.load() == kLost; }
     std::string GetLostReason() const;
 
 private:
@@ -85,7 +85,11 @@ private:
     std::string m_strError;
     std::string m_strUnsupported;
     std::function<void()> m_onLost;
-    std::atomic<bool> m_bLost{false};
-    // Written once by the driver's thread before m_bLost is set.
+    // Not lost, the reason being noted, lost (the reason is written).
+    static constexpr int kNotLost = 0;
+    static constexpr int kNoting = 1;
+    static constexpr int kLost = 2;
+    std::atomic<int> m_nLost{kNotLost};
+    // Written once by the driver's thread while m_nLost is kNoting.
     char m_szLostReason[256] = {};
 };
