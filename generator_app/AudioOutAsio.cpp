@@ -5,6 +5,7 @@
 #include "platform/asio/AsioHost.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -30,6 +31,16 @@ asio::TimeInfo* OnBufferSwitchTimeInfo(asio::TimeInfo* time, int index, int)
 }
 
 void OnSampleRateChanged(double) {}
+
+// A reset request means the driver has stopped for good (it passes its reason as the message);
+// everything else is the host layer's.
+long OnAsioMessage(long selector, long value, void* message, double* opt)
+{
+    if (selector == asio::message::kResetRequest)
+        if (CAudioOut_ASIO* output = g_output.load())
+            output->DriverLost(static_cast<const char*>(message));
+    return AsioMessage(selector, value, message, opt);
+}
 
 const char* TypeName(int type)
 {
@@ -64,6 +75,7 @@ int CAudioOut_ASIO::Open(int sampleRate, int driverIndex, int bufferLimit, FillF
     Close();
     m_strError.clear();
     m_strUnsupported.clear();
+    m_nLost.store(kNotLost);
     m_fill = fill;
     m_pContext = context;
     m_nSampleRate = sampleRate;
@@ -131,7 +143,7 @@ int CAudioOut_ASIO::CreateBuffers(int bufferLimit)
     asio::Callbacks callbacks;
     callbacks.bufferSwitch = &OnBufferSwitch;
     callbacks.sampleRateDidChange = &OnSampleRateChanged;
-    callbacks.asioMessage = &AsioMessage;
+    callbacks.asioMessage = &OnAsioMessage;
     callbacks.bufferSwitchTimeInfo = &OnBufferSwitchTimeInfo;
     g_output.store(this);
     if (const int result = AsioCreateBuffers(m_buffers.data(), n, m_nPeriod, callbacks); result != asio::kOk)
@@ -182,6 +194,24 @@ void CAudioOut_ASIO::Close()
     g_output.compare_exchange_strong(self, nullptr);
     m_bLoaded = false;
     m_bOpen = false;
+}
+
+void CAudioOut_ASIO::DriverLost(const char* reason)
+{
+    // The first reason only: it is written before the output counts as lost.
+    int none = kNotLost;
+    if (!m_nLost.compare_exchange_strong(none, kNoting))
+        return;
+    std::snprintf(m_szLostReason, sizeof m_szLostReason, "%s",
+                  reason != nullptr && reason[0] != '\0' ? reason : "the ASIO driver stopped");
+    m_nLost.store(kLost);
+    if (m_onLost)
+        m_onLost();
+}
+
+std::string CAudioOut_ASIO::GetLostReason() const
+{
+    return IsLost() ? std::string(m_szLostReason) : std::string();
 }
 
 void CAudioOut_ASIO::BufferSwitch(int index)

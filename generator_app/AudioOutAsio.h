@@ -3,8 +3,12 @@
 // every buffer switch renders stereo 32-bit frames from the fill function into the outputs: the
 // first output the left channel, the second the right, and so on alternating.
 //
+// A driver that stops for good while it streams (a JACK server that went away) asks for a reset with
+// its reason: the output notes it as lost, once, and calls the lost handler.
+//
 // Threads: Open, Start, Stop and Close on the user-interface thread; the buffer switch runs on the
-// driver's thread and allocates nothing (the stereo block is sized with the buffers).
+// driver's thread and allocates nothing (the stereo block is sized with the buffers). The lost
+// handler runs on a thread of the driver's and must not wait for the user interface.
 #pragma once
 
 #include "platform/asio/AsioTypes.h"
@@ -12,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,14 @@ public:
     // The driver's buffer switch (driver's thread).
     void BufferSwitch(int index);
 
+    // Called once when the driver stops for good while open; set before Open.
+    void SetLostHandler(std::function<void()> handler) { m_onLost = std::move(handler); }
+    // The driver asked for a reset (a thread of the driver's): the output is lost with the reason.
+    void DriverLost(const char* reason);
+    // Whether the driver stopped for good since the last Open, and why.
+    bool IsLost() const { return m_nLost.load() == kLost; }
+    std::string GetLostReason() const;
+
 private:
     int QueryDriver();
     int CreateBuffers(int bufferLimit);
@@ -71,4 +84,12 @@ private:
     std::vector<std::int32_t> m_stereo;
     std::string m_strError;
     std::string m_strUnsupported;
+    std::function<void()> m_onLost;
+    // Not lost, the reason being noted, lost (the reason is written).
+    static constexpr int kNotLost = 0;
+    static constexpr int kNoting = 1;
+    static constexpr int kLost = 2;
+    std::atomic<int> m_nLost{kNotLost};
+    // Written once by the driver's thread while m_nLost is kNoting.
+    char m_szLostReason[256] = {};
 };

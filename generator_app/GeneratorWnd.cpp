@@ -9,7 +9,15 @@
 #include <cstring>
 #include <system_error>
 
-CGeneratorWnd::CGeneratorWnd() = default;
+CGeneratorWnd::CGeneratorWnd()
+{
+    m_soundOut.m_asio.SetLostHandler(
+        [this]
+        {
+            if (m_onOutputLost)
+                m_onOutputLost();
+        });
+}
 
 CGeneratorWnd::~CGeneratorWnd()
 {
@@ -253,6 +261,7 @@ void CGeneratorWnd::OnStart()
         return;
     }
     m_bOpenFailureTold = false;
+    m_bLostOutputTold = false;
     if (out.m_nMode == CSoundOut::kModeAsio && !out.m_asio.GetUnsupportedOutputs().empty() &&
         out.m_asio.GetUnsupportedOutputs() != m_strUnsupportedTold)
     {
@@ -267,6 +276,18 @@ void CGeneratorWnd::OnStop()
     // Nothing renders any more: the panel's meters and statistics fall back rather than keep
     // showing the last level.
     m_generator.ResetStatistics();
+}
+
+void CGeneratorWnd::StopLostOutput()
+{
+    CAudioOut_ASIO& asio = m_soundOut.m_asio;
+    if (!asio.IsLost() || m_bLostOutputTold)
+        return;
+    m_bLostOutputTold = true;
+    const std::string reason = asio.GetLostReason();
+    OnStop();
+    m_soundOut.Close();
+    Tell("The ASIO output has stopped: " + reason + ".");
 }
 
 bool CGeneratorWnd::OnClose()
@@ -350,6 +371,10 @@ CSigGen_settings CGeneratorWnd::CurrentRecord() const
 {
     CSigGen_settings record = m_generator.m_settings;
     m_generator.GetSettings(record);
+    // The rate chosen for the sound card: the rate of a JACK server holds only while the output
+    // plays on it, and the next start plays on the sound card again.
+    if (m_waveFormat.samplesPerSec > 0)
+        record.m_sample_rate = static_cast<int>(m_waveFormat.samplesPerSec);
     return record;
 }
 

@@ -54,6 +54,13 @@ public:
     // open succeeds again); the program goes on with the output stopped.
     void OnStart();
     void OnStop();
+    // The ASIO output's driver stopped for good while it played (a JACK server that went away):
+    // the output is stopped and closed, so that Start opens it anew, and the user is told why.
+    // Does nothing unless the output is lost and not told of yet.
+    void StopLostOutput();
+    // Called once when the ASIO output is lost, on a thread of its driver's, which must not wait
+    // for the user interface: the window has StopLostOutput run on its own thread.
+    std::function<void()> m_onOutputLost;
     // Saves "saved.sgs" and stops the output. False (after a message) when the file could not be
     // written.
     bool OnClose();
@@ -131,7 +138,7 @@ private:
     // Applies a record read from a file: the generator, the panel, the wave format, and a running
     // output restarted when the format changed.
     void ApplyLoadedRecord(const CSigGen_settings& record);
-    // The generator's settings as they stand now.
+    // The generator's settings as they stand now, with the sound card's rate (see OnStart).
     CSigGen_settings CurrentRecord() const;
     void RefreshControls();
 
@@ -147,4 +154,6 @@ private:
     bool m_bOpenFailureTold = false;
     // The ASIO outputs of an unsupported type last told (told again only when they change).
     std::string m_strUnsupportedTold;
+    // The lost ASIO output has been told; cleared by the next open that succeeds.
+    bool m_bLostOutputTold = false;
 };

@@ -30,6 +30,17 @@ CGeneratorWindow::CGeneratorWindow(wxWindow* parent, std::shared_ptr<CGeneratorW
 {
     SetBackgroundColour(*wxWHITE);
     Bind(wxEVT_PAINT, &CGeneratorWindow::OnPaint, this);
+    // A lost output is stopped and told on this thread; the driver's thread only asks for it.
+    std::weak_ptr<CGeneratorWnd> weak = m_core;
+    m_core->m_onOutputLost = [weak]
+    {
+        platform::ui::PostToUi(
+            [weak]
+            {
+                if (auto core = weak.lock())
+                    core->StopLostOutput();
+            });
+    };
 }
 
 CGeneratorWindow::~CGeneratorWindow()

@@ -169,6 +169,7 @@ bool CAsioJackDriver::Init(void* /*systemHandle*/)
     m_playbackPorts = PhysicalPorts(m_client, JackPortIsInput);
     jack_set_process_callback(m_client, &CAsioJackDriver::Process, this);
     jack_set_port_connect_callback(m_client, &CAsioJackDriver::OnPortConnect, this);
+    jack_set_buffer_size_callback(m_client, &CAsioJackDriver::OnBufferSize, this);
     jack_on_info_shutdown(
         m_client, [](jack_status_t, const char* reason, void* self) { OnShutdown(reason, self); }, this);
     m_serverGone.store(false);
@@ -345,6 +346,7 @@ int CAsioJackDriver::Start()
     if (m_active)
         return asio::kOk;
     m_half = 0;
+    m_periodTold.store(false);
     const std::optional<int> activated = AnswerInTime<int>(&jack_activate);
     if (!activated)
         return asio::kHardwareFailure;
@@ -588,12 +590,27 @@ int CAsioJackDriver::OutputReady()
     return asio::kNotPresent;
 }
 
+int CAsioJackDriver::OnBufferSize(unsigned frames, void* self)
+{
+    auto& driver = *static_cast<CAsioJackDriver*>(self);
+    const int made = driver.m_bufferSize;
+    if (made <= 0 || static_cast<int>(frames) == made || driver.m_serverGone.load() ||
+        driver.m_periodTold.exchange(true))
+        return 0;
+    std::snprintf(driver.m_periodMessage, sizeof driver.m_periodMessage,
+                  "the JACK server changed its period from %d to %u frames", made, frames);
+    if (driver.m_callbacks.asioMessage)
+        driver.m_callbacks.asioMessage(asio::message::kResetRequest, 0, driver.m_periodMessage, nullptr);
+    return 0;
+}
+
 int CAsioJackDriver::Process(unsigned frames, void* self)
 {
     auto& driver = *static_cast<CAsioJackDriver*>(self);
     const int half = driver.m_half;
     const auto n = static_cast<std::size_t>(frames);
-    // A period of another size than the buffers were made for (the server changed it) plays silence.
+    // A period of another size than the buffers were made for (the server changed it, and the host
+    // has been told: OnBufferSize) plays silence.
     const bool fits = static_cast<int>(frames) == driver.m_bufferSize;
     for (Buffer& buffer : driver.m_buffers)
         if (buffer.input && fits)

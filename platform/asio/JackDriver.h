@@ -17,7 +17,8 @@
 // either: a late return is an xrun. Connection notifications arrive on JACK's notification thread and
 // update the wiring under m_wiringLock, which the process callback never takes. A server that goes
 // away is told to the host once, as a reset request through its message callback (on JACK's thread);
-// the host then stops and closes.
+// the host then stops and closes. So is a change of the server's period while the client is active
+// ("the JACK server changed its period from 256 to 512 frames"): the buffers no longer fit it.
 //
 // A server that is there but does not answer (stopped, hung) would hold a control request for
 // ever, and with it the program's Start, its Stop and its end. Every request the server must answer
@@ -99,6 +100,10 @@ private:
         std::unique_ptr<float[]> halves;  // two halves of m_bufferSize floats
     };
     static int Process(unsigned frames, void* self);
+    // The server's period is now `frames` (JACK's own thread): buffers made for another period
+    // play silence, so the host hears a reset request that tells the change, once while the client
+    // is active, and opens the device again to go on.
+    static int OnBufferSize(unsigned frames, void* self);
     // The server went away (JACK's own thread): the client is dead; the host hears a reset request
     // with kServerGoneMessage, and later operations leave the dead client alone.
     static void OnShutdown(const char* reason, void* self);
@@ -140,6 +145,10 @@ private:
     int m_half = 0;  // process thread only
     bool m_active = false;
     std::atomic<bool> m_serverGone{false};
+    // A change of the server's period has been told since the client was activated, and the text
+    // told (it lives while the host reads it).
+    std::atomic<bool> m_periodTold{false};
+    char m_periodMessage[96] = {};
     // The server let a request go unanswered: the client is left as it is, never closed.
     bool m_serverSilent = false;
     std::atomic<std::int64_t> m_position{0};

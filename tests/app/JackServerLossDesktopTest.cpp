@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -56,8 +57,9 @@ protected:
         m_source = std::make_unique<testsupport::JackLoopClient>(
             [this](const float*, float* out, int frames)
             {
+                const double tone = m_tone.load();
                 for (int i = 0; i < frames; ++i, ++m_phase)
-                    out[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * kTone * m_phase / kRate));
+                    out[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * tone * m_phase / kRate));
             },
             testsupport::JackClientName("tone"));
         EXPECT_TRUE(Launch().has_value());
@@ -77,13 +79,14 @@ protected:
         return MeasuresTheTone();
     }
 
-    // The source wired to the program's first input and the tone at the first readout's peak.
+    // The source wired to the program's first input and its tone at the first readout's peak.
     bool MeasuresTheTone()
     {
+        const double tone = m_tone.load();
         // The program's ports take connections once its client is active: wired until both hold.
         const std::string host = m_source->WireToHost(60.0);
         EXPECT_FALSE(host.empty()) << "Tessarin's JACK ports cannot be wired\n" << m_desktop.ProgramOutput();
-        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PeakFrequency() - kTone) < 50.0; }))
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PeakFrequency() - tone) < 50.0; }))
             << "the tone is not measured: " << ReadoutValue(kReadout, "Peak", "Frequency");
         return !HasFailure();
     }
@@ -113,6 +116,7 @@ protected:
     // it for ever).
     JackServer m_server;
     long m_phase = 0;  // the source's process thread only
+    std::atomic<double> m_tone{kTone};
     std::string m_skip;
 };
 
@@ -197,6 +201,32 @@ TEST_F(JackDesktopTest, WithoutAServerEachOpenIsToldAndTheInputShowsNotOpen)
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMainTitle));
     EXPECT_EQ(m_desktop.WaitExit(30s), std::optional<int>(0)) << m_desktop.ProgramOutput();
     unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// The server's period changes while the program measures from it (as jack_bufsize or a patchbay
+// changes it): a box tells that the ASIO input has stopped because the period changed, and Start
+// measures again at the new period, a tone changed since included.
+TEST_F(JackDesktopTest, APeriodChangeIsToldAndStartMeasuresAtTheNewPeriod)
+{
+    if (!StartMeasuringOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    ASSERT_TRUE(m_server.SetPeriod(512));
+
+    const auto box = testsupport::WaitText(m_desktop, "The ASIO input has stopped");
+    ASSERT_TRUE(box.has_value()) << "no word of the changed period\n" << m_desktop.ProgramOutput();
+    EXPECT_NE(box->name.find("the JACK server changed its period from 1024 to 512 frames"), std::string::npos)
+        << box->name;
+    m_desktop.Key("Return");
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shows("The ASIO input has stopped"); }));
+    m_tone.store(2000.0);
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+    EXPECT_TRUE(WaitInputPane("Input: ASIO")) << InputPane();
+    EXPECT_TRUE(MeasuresTheTone());
+    EXPECT_EQ(m_desktop.Terminate(30s), 0) << m_desktop.ProgramOutput();
 }
 
 // How the input meets the server that does not answer, and what the user does after the box.

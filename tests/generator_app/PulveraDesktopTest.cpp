@@ -9,18 +9,24 @@
 #include "tests/support/DesktopSession.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/JackLoopClient.h"
+#include "tests/support/JackServer.h"
 #include "tests/support/SineLevels.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -679,6 +685,28 @@ std::optional<DesktopWindow> FindArea(DesktopSession& desktop, const std::string
     return std::nullopt;
 }
 
+// The middle of the toolbar's Stop tool (its red cross) on the screen; nothing when it does not show.
+std::optional<std::pair<int, int>> StopTool(DesktopSession& desktop)
+{
+    const auto toolbar =
+        FindArea(desktop, "wx:wxToolBar", [](const DesktopControl& c) { return c.width > c.height; });
+    if (!toolbar)
+        return std::nullopt;
+    const auto cross = PixelsWhere(desktop, *toolbar,
+                                   [](unsigned p) { return Red(p) > 160 && Green(p) < 90 && Blue(p) < 90; });
+    if (cross.empty())
+        return std::nullopt;
+    int sumX = 0;
+    int sumY = 0;
+    for (const auto& [x, y] : cross)
+    {
+        sumX += x;
+        sumY += y;
+    }
+    const int count = static_cast<int>(cross.size());
+    return std::make_pair(toolbar->x + sumX / count, toolbar->y + sumY / count);
+}
+
 // Starts the output as Tessarin's link does; the panel's switches stay as they are.
 void SendStart()
 {
@@ -721,21 +749,9 @@ TEST_F(PulveraDesktopTest, OutputMetersFallToTheirFloorWhenTheOutputStops)
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return lit() > 0; }))
         << "the meters show no level while playing";
     // Stop is the toolbar's red cross.
-    const auto toolbar =
-        FindArea(m_desktop, "wx:wxToolBar", [](const DesktopControl& c) { return c.width > c.height; });
-    ASSERT_TRUE(toolbar);
-    const auto cross = PixelsWhere(m_desktop, *toolbar,
-                                   [](unsigned p) { return Red(p) > 160 && Green(p) < 90 && Blue(p) < 90; });
-    ASSERT_FALSE(cross.empty()) << "no Stop tool on the toolbar";
-    int sumX = 0;
-    int sumY = 0;
-    for (const auto& [x, y] : cross)
-    {
-        sumX += x;
-        sumY += y;
-    }
-    const int count = static_cast<int>(cross.size());
-    m_desktop.Click(toolbar->x + sumX / count, toolbar->y + sumY / count);
+    const auto stop = StopTool(m_desktop);
+    ASSERT_TRUE(stop) << "no Stop tool on the toolbar";
+    m_desktop.Click(stop->first, stop->second);
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return lit() == 0; }))
         << "the meters keep a level after Stop";
     ASSERT_TRUE(m_desktop.Screenshot(m_home.File("stopped.png")));
@@ -1614,6 +1630,227 @@ TEST_F(PulveraPlayingTest, ANumberTypedAsASmallDialogOpensIsTaken)
         << "the output plays " << PlayedFrequency() << " Hz";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// Pulvera playing through a JACK server of the test's own, as a person sets it up: File >
+// SoundCard Settings > ASIO > "JACK", the panel's Mute off and the toolbar's Start; a recording
+// client wired to the program's out_1 measures what it plays.
+constexpr const char* kMain = "Pulvera";
+// The panel's default level: a sine at -3 dB of full scale.
+constexpr double kPanelLevelDb = -3.0;
+
+class PulveraJackDesktopTest : public PulveraDesktopTest
+{
+protected:
+    // File > SoundCard Settings, its "ASIO" button, the driver "JACK", and OK in both dialogs.
+    void ChooseJack()
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
+        ASSERT_TRUE(m_desktop.ClickControl("ASIO", "SoundCard settings"));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("ASIO Settings").has_value());
+        const auto list = m_desktop.WaitControl("do not use ASIO", "ASIO Settings");
+        ASSERT_TRUE(list.has_value());
+        m_desktop.Click(list->CenterX(), list->CenterY());
+        ASSERT_TRUE(m_desktop.ClickControl("JACK"));
+        ASSERT_TRUE(m_desktop.WaitControl("JACK", "ASIO Settings").has_value()) << "the list shows JACK";
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "ASIO Settings"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("ASIO Settings"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("SoundCard settings"));
+    }
+
+    // The toolbar's Start, found as a person finds it: left of Stop (the red cross), where the
+    // status bar reads the tool's prompt instead of Stop's. False when it is not found.
+    bool ClickStartTool()
+    {
+        const auto stop = StopTool(m_desktop);
+        if (!stop)
+            return false;
+        const auto [stopX, y] = *stop;
+        const int left = stopX - 200;
+        // The status bar keeps the last prompt it showed: first the one of Stop.
+        m_desktop.MoveTo(stopX, y);
+        if (!DesktopSession::WaitUntil([&] { return Shown("Stops the generator").has_value(); }))
+            return false;
+        for (int x = stopX; x > left; x -= 4)
+        {
+            m_desktop.MoveTo(x, y);
+            if (DesktopSession::WaitUntil([&] { return Shown("Start the signal generator").has_value(); },
+                                          300ms))
+            {
+                m_desktop.Click(x, y);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A server at `rate`, Pulvera started on it as a person sets it up (the JACK driver, Mute off,
+    // the toolbar's Start) and out_1 heard at the panel's level. False (with m_skip set when there is
+    // no server) when it does not get there.
+    bool PlayOnJack(int rate)
+    {
+        if (!m_server.Start(rate, 256))
+        {
+            m_skip = m_server.Error();
+            return false;
+        }
+        EXPECT_TRUE(Launch().has_value());
+        if (HasFailure())
+            return false;
+        ChooseJack();
+        EXPECT_TRUE(!HasFailure() && m_desktop.ClickControl("Mute", kMain));
+        EXPECT_TRUE(!HasFailure() && ClickStartTool());
+        if (HasFailure())
+            return false;
+        Listen();
+        EXPECT_TRUE(!HasFailure() && DesktopSession::WaitUntil([&] { return PlaysThePanelsLevel(); }))
+            << "out_1 peaks at " << PeakDb() << " dB";
+        return !HasFailure();
+    }
+
+    // A recording client on the server that runs now, wired to the program's out_1; it keeps the
+    // peak of the latest period.
+    void Listen()
+    {
+        m_peak.store(0.0f);
+        m_listener = std::make_unique<testsupport::JackLoopClient>(
+            [this](const float* in, float* out, int frames)
+            {
+                float peak = 0.0f;
+                for (int i = 0; i < frames; ++i)
+                {
+                    peak = std::max(peak, std::fabs(in[i]));
+                    out[i] = 0.0f;
+                }
+                m_peak.store(peak);
+            },
+            testsupport::JackClientName("listener"));
+        ASSERT_TRUE(m_listener->Open());
+        ASSERT_FALSE(m_listener->WireToHost(60.0).empty()) << "Pulvera's JACK ports cannot be wired\n"
+                                                           << m_desktop.ProgramOutput();
+    }
+
+    // The shown control whose name holds the text (a message box's text); nothing when none does.
+    std::optional<testsupport::DesktopControl> Shown(const std::string& part)
+    {
+        for (const testsupport::DesktopControl& control : m_desktop.Controls())
+            if (control.name.find(part) != std::string::npos)
+                return control;
+        return std::nullopt;
+    }
+
+    // The peak of what out_1 plays, in dB of full scale (very low for silence).
+    double PeakDb() const { return 20.0 * std::log10(std::max(m_peak.load(), 1e-9f)); }
+    // Whether out_1 plays the panel's level (a 1 kHz sine at 48 samples a cycle peaks within
+    // 0.02 dB of its amplitude on the sample grid).
+    bool PlaysThePanelsLevel() const { return std::fabs(PeakDb() - kPanelLevelDb) < 0.05; }
+
+    JackServer m_server;
+    std::unique_ptr<testsupport::JackLoopClient> m_listener;
+    std::atomic<float> m_peak{0.0f};
+    std::string m_skip;
+};
+
+// What becomes of the server while Pulvera plays into it, and why the output stops.
+struct Loss
+{
+    const char* name;
+    bool killed;         // the server dies and is started again; else its period changes
+    const char* reason;  // as the box tells it
+};
+
+void PrintTo(const Loss& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
+
+class PulveraJackLossDesktopTest : public PulveraJackDesktopTest, public ::testing::WithParamInterface<Loss>
+{
+};
+
+// The server goes away, or changes its period (as jack_bufsize does), while Pulvera plays into it:
+// a box tells that the ASIO output has stopped and why, and the output stops. Once the server runs
+// again, the toolbar's Start plays into it at the panel's level.
+TEST_P(PulveraJackLossDesktopTest, TheStoppedOutputIsToldAndStartPlaysAgain)
+{
+    const Loss& loss = GetParam();
+    if (!PlayOnJack(48000))
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+
+    if (loss.killed)
+    {
+        m_server.Kill();
+    }
+    else
+    {
+        ASSERT_TRUE(m_server.SetPeriod(512));
+    }
+    std::optional<testsupport::DesktopControl> box;
+    ASSERT_TRUE(
+        DesktopSession::WaitUntil([&] { return (box = Shown("The ASIO output has stopped")).has_value(); }))
+        << "no word of the stopped output\n"
+        << m_desktop.ProgramOutput();
+    EXPECT_NE(box->name.find(loss.reason), std::string::npos) << box->name;
+    m_desktop.Key("Return");
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !Shown("The ASIO output has stopped"); }));
+    m_listener.reset();
+
+    if (loss.killed)
+    {
+        ASSERT_TRUE(m_server.Restart()) << m_server.Error();
+    }
+    ASSERT_TRUE(ClickStartTool());
+    ASSERT_NO_FATAL_FAILURE(Listen());
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PlaysThePanelsLevel(); }))
+        << "after Start, out_1 peaks at " << PeakDb() << " dB";
+    EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(WhilePlaying, PulveraJackLossDesktopTest,
+                         ::testing::Values(Loss{"ServerKilled", true, "the JACK server has gone away"},
+                                           Loss{"PeriodChanged", false,
+                                                "the JACK server changed its period from 256 to 512 frames"}),
+                         [](const ::testing::TestParamInfo<Loss>& info)
+                         { return std::string(info.param.name); });
+
+// Pulvera played on a server at 96 kHz, beyond the rates of the sound card: the next start plays on
+// the sound card again at the rate chosen for it (its status bar reads 44100), and File > SoundCard
+// Settings takes OK with the rate it shows.
+TEST_F(PulveraJackDesktopTest, AServersRateStaysWithTheServer)
+{
+    if (!PlayOnJack(96000))
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    EXPECT_TRUE(m_desktop.WaitControl("96000", kMain).has_value())
+        << "the status bar shows the server's rate";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMain));
+    ASSERT_EQ(m_desktop.WaitExit(DesktopSession::kEndWait), std::optional<int>(0))
+        << m_desktop.ProgramOutput();
+
+    ASSERT_TRUE(Launch().has_value());
+    EXPECT_TRUE(m_desktop.WaitControl("44100", kMain).has_value())
+        << "the status bar does not read the card's rate";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
+    EXPECT_TRUE(m_desktop.WaitWindowGone("SoundCard settings", 5000ms))
+        << (Shown("Please enter a number") ? Shown("Please enter a number")->name : "the dialog stays");
+    EXPECT_FALSE(Shown("Please enter a number").has_value());
+    if (Shown("Please enter a number"))
+    {
+        m_desktop.Key("Return");
+        m_desktop.Settle();
+    }
+    EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
 }
 
 }  // namespace

@@ -208,8 +208,29 @@ bool JackServer::Start(int sampleRate, int period, int ports)
     RemoveFilesOfDeadServers();
     static int serial = 0;
     m_name = kNamePrefix + std::to_string(getpid()) + "_" + std::to_string(++serial);
-    const std::string rate = std::to_string(sampleRate);
-    const std::string frames = std::to_string(period);
+    m_sampleRate = sampleRate;
+    m_period = period;
+    m_ports = ports;
+    return Run();
+}
+
+bool JackServer::Restart()
+{
+    if (m_name.empty())
+    {
+        m_error = "the server was never started";
+        return false;
+    }
+    Stop();
+    (void)testsupport::ClearDeadJackServers();
+    RemoveFilesOfDeadServers();
+    return Run();
+}
+
+bool JackServer::Run()
+{
+    const std::string rate = std::to_string(m_sampleRate);
+    const std::string frames = std::to_string(m_period);
     std::vector<std::string> args = {"jackd", m_realtime ? "-R" : "--no-realtime", "-n", m_name};
     if (m_clientTimeoutMs > 0)
     {
@@ -217,11 +238,11 @@ bool JackServer::Start(int sampleRate, int period, int ports)
         args.push_back(std::to_string(m_clientTimeoutMs));
     }
     args.insert(args.end(), {"-d", "dummy", "-r", rate, "-p", frames});
-    if (ports > 0)
+    if (m_ports > 0)
         for (const char* option : {"-C", "-P"})
         {
             args.emplace_back(option);
-            args.push_back(std::to_string(ports));
+            args.push_back(std::to_string(m_ports));
         }
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -264,6 +285,20 @@ bool JackServer::Start(int sampleRate, int period, int ports)
     m_error = "jackd did not come up within 10 s";
     Stop();
     return false;
+}
+
+bool JackServer::SetPeriod(int frames)
+{
+    jack_status_t status{};
+    jack_client_t* client =
+        jack_client_open(testsupport::JackClientName("period").c_str(), JackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    const bool changed = jack_set_buffer_size(client, static_cast<jack_nframes_t>(frames)) == 0;
+    jack_client_close(client);
+    if (changed)
+        m_period = frames;
+    return changed;
 }
 
 void JackServer::Stop()

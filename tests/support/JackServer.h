@@ -21,6 +21,11 @@ public:
     bool Start(int sampleRate = 48000, int period = 256) { return Start(sampleRate, period, 0); }
     // With `ports` capture and playback ports (0: the dummy back-end's default of two each).
     bool Start(int sampleRate, int period, int ports);
+    // Starts the server again after Stop or Kill, under its name with the last Start's rate, period
+    // and ports, as a user starts it again: a program started before finds it.
+    bool Restart();
+    // Changes the running server's period, as jack_bufsize or a patchbay does; false when it does not.
+    bool SetPeriod(int frames);
     void Stop();
     // The next Start runs the server, and so its clients' process threads, with real-time scheduling.
     void UseRealtime() { m_realtime = true; }
@@ -36,7 +41,13 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    // Runs jackd under m_name with the kept rate, period and ports.
+    bool Run();
+
     pid_t m_pid = -1;
+    int m_sampleRate = 48000;
+    int m_period = 256;
+    int m_ports = 0;
     bool m_realtime = false;
     int m_clientTimeoutMs = 0;
     std::string m_name;
