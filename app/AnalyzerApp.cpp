@@ -69,6 +69,11 @@ namespace
 void* g_hBrevikModule = nullptr;
 
 constexpr int kMeasurementViewSections = 10;
+// While a measurement runs, the toolbars ask for their commands' state at most this often: its
+// refresh wakes the program every 100 ms or so, and each wake-up in between (the statistics
+// window's tick, a paint) would otherwise ask again for a state that a running measurement leaves
+// as it was.
+constexpr long kMeasuringToolbarUpdateMs = 90;
 constexpr std::size_t kLoadFileMaxCharacters = 1024;
 constexpr std::size_t kRecentValueMaxBytes = 1000;
 constexpr const char* kWorkspaceFilter = "Tessarin Settings (*.wst)|*.wst";
@@ -152,6 +157,13 @@ public:
         const int code = m_app.ExitInstance();
         wxApp::OnExit();
         return code;
+    }
+    bool ProcessIdle() override
+    {
+        // Stopped, a state changes only with an event of the user, and the next idle turn shows it.
+        const bool measuring = m_app.m_pEngine && m_app.m_pEngine->GetState() == CSoundIn::kStateRunning;
+        wxUpdateUIEvent::SetUpdateInterval(measuring ? kMeasuringToolbarUpdateMs : 0);
+        return wxApp::ProcessIdle();
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "common/NumberTexts.h"
 #include "common/TextFormatting.h"
 #include "common/controls/Clipboard.h"
+#include "common/controls/ValueText.h"
 #include "dsp/BandAnalyzer.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
@@ -40,55 +41,83 @@ constexpr int kIdLabelLcpeak = 2005;
 constexpr int kIdLabelLa95 = 2006;
 constexpr int kIdLabelTime = 2007;
 
+enum class ControlKind
+{
+    kLabel,
+    kFigure,  // changes while the measurement runs
+    kButton,
+};
+
 struct Control
 {
     int id;
     const char* text;
-    bool button;
+    ControlKind kind;
     DialogTemplateItem place;
 };
 
 // The layout in dialog units: two columns of label and level, the two differences across the
 // window, the time, and the buttons at the bottom.
 const Control kControls[] = {
-    {kIdLabelLaeq, "LAeq", false, {kIdLabelLaeq, 6, 6, 34, 12}},
-    {CSoundLevelStatisticsDlg::kIdLaeq, "72.0dB", false, {CSoundLevelStatisticsDlg::kIdLaeq, 40, 6, 56, 12}},
-    {kIdLabelLceq, "LCeq", false, {kIdLabelLceq, 104, 6, 34, 12}},
-    {CSoundLevelStatisticsDlg::kIdLceq, "84.0dB", false, {CSoundLevelStatisticsDlg::kIdLceq, 138, 6, 56, 12}},
+    {kIdLabelLaeq, "LAeq", ControlKind::kLabel, {kIdLabelLaeq, 6, 6, 34, 12}},
+    {CSoundLevelStatisticsDlg::kIdLaeq,
+     "72.0dB",
+     ControlKind::kFigure,
+     {CSoundLevelStatisticsDlg::kIdLaeq, 40, 6, 56, 12}},
+    {kIdLabelLceq, "LCeq", ControlKind::kLabel, {kIdLabelLceq, 104, 6, 34, 12}},
+    {CSoundLevelStatisticsDlg::kIdLceq,
+     "84.0dB",
+     ControlKind::kFigure,
+     {CSoundLevelStatisticsDlg::kIdLceq, 138, 6, 56, 12}},
     {CSoundLevelStatisticsDlg::kIdLceqMinusLaeq,
      "LCeq-LAeq: 12dB",
-     false,
+     ControlKind::kFigure,
      {CSoundLevelStatisticsDlg::kIdLceqMinusLaeq, 6, 22, 188, 12}},
-    {kIdLabelLafteq, "LAFteq", false, {kIdLabelLafteq, 6, 38, 34, 12}},
+    {kIdLabelLafteq, "LAFteq", ControlKind::kLabel, {kIdLabelLafteq, 6, 38, 34, 12}},
     {CSoundLevelStatisticsDlg::kIdLafteq,
      "85.3dB",
-     false,
+     ControlKind::kFigure,
      {CSoundLevelStatisticsDlg::kIdLafteq, 40, 38, 56, 12}},
-    {kIdLabelLafmax, "LAFmax", false, {kIdLabelLafmax, 104, 38, 34, 12}},
+    {kIdLabelLafmax, "LAFmax", ControlKind::kLabel, {kIdLabelLafmax, 104, 38, 34, 12}},
     {CSoundLevelStatisticsDlg::kIdLafmax,
      "85.3dB",
-     false,
+     ControlKind::kFigure,
      {CSoundLevelStatisticsDlg::kIdLafmax, 138, 38, 56, 12}},
     {CSoundLevelStatisticsDlg::kIdLafteqMinusLaeq,
      "LAFteq-LAeq: 13.3dB",
-     false,
+     ControlKind::kFigure,
      {CSoundLevelStatisticsDlg::kIdLafteqMinusLaeq, 6, 54, 188, 12}},
-    {kIdLabelLcpeak, "LCpeak", false, {kIdLabelLcpeak, 6, 70, 34, 12}},
+    {kIdLabelLcpeak, "LCpeak", ControlKind::kLabel, {kIdLabelLcpeak, 6, 70, 34, 12}},
     {CSoundLevelStatisticsDlg::kIdLcpeak,
      "82.3dB",
-     false,
+     ControlKind::kFigure,
      {CSoundLevelStatisticsDlg::kIdLcpeak, 40, 70, 56, 12}},
-    {kIdLabelLa95, "LA95%", false, {kIdLabelLa95, 104, 70, 34, 12}},
+    {kIdLabelLa95, "LA95%", ControlKind::kLabel, {kIdLabelLa95, 104, 70, 34, 12}},
     {CSoundLevelStatisticsDlg::kIdLa95,
      "70.2dB",
-     false,
+     ControlKind::kFigure,
      {CSoundLevelStatisticsDlg::kIdLa95, 138, 70, 56, 12}},
-    {kIdLabelTime, "Zeit", false, {kIdLabelTime, 6, 86, 34, 12}},
-    {CSoundLevelStatisticsDlg::kIdTime, "13s", false, {CSoundLevelStatisticsDlg::kIdTime, 40, 86, 80, 12}},
-    {CSoundLevelStatisticsDlg::kIdCopy, "->", true, {CSoundLevelStatisticsDlg::kIdCopy, 6, 104, 30, 14}},
-    {CSoundLevelStatisticsDlg::kIdX1, "X1", true, {CSoundLevelStatisticsDlg::kIdX1, 104, 104, 28, 14}},
-    {CSoundLevelStatisticsDlg::kIdX2, "X2", true, {CSoundLevelStatisticsDlg::kIdX2, 135, 104, 28, 14}},
-    {CSoundLevelStatisticsDlg::kIdX4, "X4", true, {CSoundLevelStatisticsDlg::kIdX4, 166, 104, 28, 14}},
+    {kIdLabelTime, "Zeit", ControlKind::kLabel, {kIdLabelTime, 6, 86, 34, 12}},
+    {CSoundLevelStatisticsDlg::kIdTime,
+     "13s",
+     ControlKind::kFigure,
+     {CSoundLevelStatisticsDlg::kIdTime, 40, 86, 80, 12}},
+    {CSoundLevelStatisticsDlg::kIdCopy,
+     "->",
+     ControlKind::kButton,
+     {CSoundLevelStatisticsDlg::kIdCopy, 6, 104, 30, 14}},
+    {CSoundLevelStatisticsDlg::kIdX1,
+     "X1",
+     ControlKind::kButton,
+     {CSoundLevelStatisticsDlg::kIdX1, 104, 104, 28, 14}},
+    {CSoundLevelStatisticsDlg::kIdX2,
+     "X2",
+     ControlKind::kButton,
+     {CSoundLevelStatisticsDlg::kIdX2, 135, 104, 28, 14}},
+    {CSoundLevelStatisticsDlg::kIdX4,
+     "X4",
+     ControlKind::kButton,
+     {CSoundLevelStatisticsDlg::kIdX4, 166, 104, 28, 14}},
 };
 
 // "Signal Statistik" in the user's language: the table has both words, not the phrase.
@@ -140,8 +169,15 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
     m_template.cy = 124;
     for (const Control& control : kControls)
     {
-        if (control.button)
+        if (control.kind == ControlKind::kButton)
             new wxButton(this, control.id, control.text);
+        else if (control.kind == ControlKind::kFigure)
+        {
+            // A figure draws itself: a toolkit label would have the whole window measured and laid
+            // out again at every new figure (twice a second while measuring).
+            auto* figure = new CValueText(this, control.id, wxALIGN_LEFT, CValueText::Height::kTop);
+            figure->SetLabel(wxString::FromUTF8(GetTextForGermanCaption(control.text)));
+        }
         else
             // Each text keeps the box its layout gives it: a longer text ("-- dB") would otherwise
             // shrink the box to a size measured before the window's font was set, and lose its end.

@@ -7,8 +7,8 @@
 #include <wx/graphics.h>
 #include <wx/stattext.h>
 
-CValueText::CValueText(wxWindow* parent, wxWindowID id, long align)
-    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), m_nAlign(align)
+CValueText::CValueText(wxWindow* parent, wxWindowID id, long align, Height height)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE), m_nAlign(align), m_height(height)
 {
     // The theme's label look. The control paints no background: the toolkit draws the window under
     // it first (a group box's frame that it overlaps stays whole).
@@ -79,12 +79,13 @@ void CValueText::OnPaint(wxPaintEvent&)
         return;
     const wxSize extent = ExtentOf(dc, m_text);
     const int left = (m_nAlign & wxALIGN_RIGHT) != 0 ? size.x - extent.x : 0;
+    const int top = m_height == Height::kTop ? 0 : (size.y - extent.y) / 2;
     // The context's own drawing measures every text once more for its bounding box, which nobody
     // reads here: its graphics context, which has the control's font and colour, draws it alone.
     if (wxGraphicsContext* graphics = dc.GetGraphicsContext())
-        graphics->DrawText(m_text, left, (size.y - extent.y) / 2);
+        graphics->DrawText(m_text, left, top);
     else
-        dc.DrawText(m_text, left, (size.y - extent.y) / 2);
+        dc.DrawText(m_text, left, top);
     // A text that does not fit asks for a layout after this paint, as a toolkit label would.
     if (extent.x > size.x && !m_bLayoutAsked && GetParent())
     {

@@ -18,8 +18,16 @@ class wxDC;
 class CValueText : public wxWindow
 {
 public:
+    // Where the text stands in a control taller than it: in the middle, or at the top, where a
+    // toolkit label placed in a fixed box of a dialog shows its text.
+    enum class Height
+    {
+        kMiddle,
+        kTop,
+    };
+
     // align: wxALIGN_LEFT or wxALIGN_RIGHT, where the text stands inside the control.
-    CValueText(wxWindow* parent, wxWindowID id, long align = wxALIGN_LEFT);
+    CValueText(wxWindow* parent, wxWindowID id, long align = wxALIGN_LEFT, Height height = Height::kMiddle);
 
     // Keeps the text and repaints the control when it changed.
     void SetLabel(const wxString& text) override;
@@ -42,6 +50,7 @@ private:
     bool m_bEqualDigits = false;
     wxString m_text;
     long m_nAlign;
+    Height m_height;
     // Set while a new layout of the parent is on its way (once per text that does not fit).
     bool m_bLayoutAsked = false;
 };

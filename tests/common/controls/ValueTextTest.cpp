@@ -27,6 +27,24 @@ void Settle()
     }
 }
 
+// The rows and columns of a window on the screen that hold ink: pixels far from the colour of its top
+// left corner. Empty when nothing is drawn.
+wxRect InkOf(const wxWindow& window)
+{
+    const wxImage picture = platform::ui::CaptureScreen(window.GetScreenRect());
+    wxRect ink;
+    for (int y = 0; picture.IsOk() && y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+        {
+            const int distance = std::abs(picture.GetRed(x, y) - picture.GetRed(0, 0)) +
+                                 std::abs(picture.GetGreen(x, y) - picture.GetGreen(0, 0)) +
+                                 std::abs(picture.GetBlue(x, y) - picture.GetBlue(0, 0));
+            if (distance > 3 * 64)
+                ink = ink.IsEmpty() ? wxRect(x, y, 1, 1) : ink.Union(wxRect(x, y, 1, 1));
+        }
+    return ink;
+}
+
 // A window with one row as a readout window lays it out: a label and a right-aligned value, each
 // taking half the row.
 class ValueTextTest : public ::testing::Test
@@ -64,30 +82,11 @@ protected:
         wxTheApp->Yield(true);
     }
 
-    // The first and last columns of the value's screen rectangle that hold text: pixels far from the
-    // colour of its top left corner, which the text never reaches.
+    // The first and last columns of the value's screen rectangle that hold text (-1 when none).
     std::pair<int, int> InkColumns()
     {
-        const wxRect rect = m_pValue->GetScreenRect();
-        const wxImage picture = platform::ui::CaptureScreen(rect);
-        const auto distance = [&](int x, int y)
-        {
-            return std::abs(picture.GetRed(x, y) - picture.GetRed(0, 0)) +
-                   std::abs(picture.GetGreen(x, y) - picture.GetGreen(0, 0)) +
-                   std::abs(picture.GetBlue(x, y) - picture.GetBlue(0, 0));
-        };
-        int first = -1;
-        int last = -1;
-        for (int x = 0; picture.IsOk() && x < picture.GetWidth(); ++x)
-            for (int y = 0; y < picture.GetHeight(); ++y)
-                if (distance(x, y) > 3 * 64)
-                {
-                    if (first < 0)
-                        first = x;
-                    last = x;
-                    break;
-                }
-        return {first, last};
+        const wxRect ink = InkOf(*m_pValue);
+        return ink.IsEmpty() ? std::pair{-1, -1} : std::pair{ink.GetLeft(), ink.GetRight()};
     }
 
     static constexpr int kValueId = 242;
@@ -172,6 +171,35 @@ TEST_F(ValueTextTest, ANewFontMeasuresTheTextsAnew)
     // A width kept from the former font would push the text past the right edge, which cuts it.
     EXPECT_NEAR(last - first, m_pValue->GetTextExtent(text).x, 6);
     EXPECT_GE(last, m_pValue->GetSize().x - 3);
+}
+
+// In a box of a dialog's fixed layout, taller than a line, a value placed at the top shows its text
+// where a toolkit label in a box of that size shows the same text: a window that turns its changing
+// labels into values looks as it did.
+TEST_F(ValueTextTest, AtTheTopOfATallBoxItsTextStandsWhereALabelsDoes)
+{
+    m_pDialog->SetClientSize(320, 120);
+    const wxSize box(120, 40);
+    auto* label = new wxStaticText(m_pDialog, wxID_ANY, "-23.0dB", wxPoint(10, 40), box, wxST_NO_AUTORESIZE);
+    auto* value = new CValueText(m_pDialog, wxID_ANY, wxALIGN_LEFT, CValueText::Height::kTop);
+    value->SetSize(wxRect(wxPoint(170, 40), box));
+    for (wxWindow* text : {static_cast<wxWindow*>(label), static_cast<wxWindow*>(value)})
+    {
+        wxFont bold = text->GetFont();
+        bold.SetWeight(wxFONTWEIGHT_BOLD);
+        text->SetFont(bold);
+    }
+    value->SetLabel("-23.0dB");
+    Settle();
+    const wxRect labelInk = InkOf(*label);
+    const wxRect valueInk = InkOf(*value);
+    ASSERT_FALSE(labelInk.IsEmpty());
+    ASSERT_FALSE(valueInk.IsEmpty()) << "no text drawn";
+    EXPECT_LT(valueInk.GetBottom(), box.y / 2) << "the text stands in the box's upper half";
+    EXPECT_EQ(valueInk.GetTop(), labelInk.GetTop());
+    EXPECT_EQ(valueInk.GetBottom(), labelInk.GetBottom());
+    EXPECT_EQ(valueInk.GetLeft(), labelInk.GetLeft());
+    EXPECT_EQ(valueInk.GetWidth(), labelInk.GetWidth());
 }
 
 // A text wider than the room the value has makes the window lay its row out again, as it would for
