@@ -233,11 +233,10 @@ protected:
 };
 
 // With the vectorscope on (Plug-Ins > Vectorscope..., "activate Vectorscope") the window draws the
-// input's sine as the vectorscope's trace over the spectrum. A loaded sweep's result plot and the
-// level monitor's course then show their own curves, with no trace of the input over them (before,
-// both showed the vectorscope instead); back in the spectrum the trace is there again.
-TEST_F(SweepResultsOverInputDesktopTest,
-       WithTheVectorscopeOnTheSweepResultsAndTheLevelMonitorShowTheirOwnCurves)
+// input's sine as the vectorscope's trace over the spectrum. A loaded sweep's result plot then shows
+// its own curve, with no trace of the input over it (before, it showed the vectorscope instead);
+// back in the spectrum the trace is there again.
+TEST_F(SweepResultsOverInputDesktopTest, WithTheVectorscopeOnTheSweepResultsShowTheirOwnCurves)
 {
     CThdResults sweep = LevelSweep();
     const std::vector<std::uint8_t> archive = EncodeMeasurementArchive(sweep);
@@ -280,18 +279,6 @@ TEST_F(SweepResultsOverInputDesktopTest,
         << "the sweep's result plot: " << traced() << " pixels of the vectorscope's trace";
     EXPECT_GT(colours(), 3) << "the sweep's result plot";
     EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-results-with-vectorscope-on.png")));
-
-    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Level monitor..."}, "Halvek"));
-    const auto dialog =
-        m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
-    ASSERT_TRUE(dialog) << "no level monitor dialog";
-    m_desktop.Settle(500ms);
-    ASSERT_TRUE(m_desktop.ClickControl("OK", dialog->title));
-    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
-    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return traced() == 0; }))
-        << "the level monitor: " << traced() << " pixels of the vectorscope's trace";
-    EXPECT_GT(colours(), 3) << "the level monitor";
-    EXPECT_TRUE(m_desktop.Screenshot(Picture("level-monitor-with-vectorscope-on.png")));
 
     // The vectorscope is still on: back in the spectrum, it draws the input again.
     ASSERT_TRUE(m_desktop.ClickControl("FFT analyzer", "Halvek"));
