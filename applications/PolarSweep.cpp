@@ -63,7 +63,7 @@ std::string CheckPolarPlotFrequency(const CPolar_sweep_results& results, double 
 }
 
 void PreparePolarResults(CPolar_sweep_results& results, const CPolar_sweep_settings& settings, int points,
-                         int fftLength, double sampleRate, int channels)
+                         int fftLength, double sampleRate, int channels, int windowType)
 {
     results.FreeData();
     results.m_settings = settings;
@@ -73,6 +73,7 @@ void PreparePolarResults(CPolar_sweep_results& results, const CPolar_sweep_setti
     results.m_nFftLength = fftLength;
     results.m_dSampleRate = sampleRate;
     results.m_nChannels = std::clamp(channels, 0, CPolar_sweep_results::kMaxChannels);
+    results.m_nWindowType = windowType;
     results.AllocateData();
 }
 

@@ -28,9 +28,11 @@ std::string CheckPolarPlotFrequency(const CPolar_sweep_results& results, double 
 
 // Frees the results and sizes them for a sweep with these settings: the angle count from the
 // settings, the points of the window's curve 0, the engine's FFT length, sample rate and input
-// channel count.
+// channel count, and the FFT window of the spectra when the window shows them in dB (else
+// CPolar_sweep_results::kUnknownWindow).
 void PreparePolarResults(CPolar_sweep_results& results, const CPolar_sweep_settings& settings, int points,
-                         int fftLength, double sampleRate, int channels);
+                         int fftLength, double sampleRate, int channels,
+                         int windowType = CPolar_sweep_results::kUnknownWindow);
 
 // How a run ended.
 struct PolarSweepOutcome

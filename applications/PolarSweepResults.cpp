@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/DistortionFigures.h"
+#include "dsp/FftWindow.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileReplace.h"
 #include "platform/NumberFormat.h"
@@ -18,6 +20,7 @@ constexpr std::size_t kDeviceAt = 48;
 constexpr std::size_t kSpareAt = 84;
 constexpr std::size_t kFrequencyAt = 88;
 constexpr std::size_t kCountsAt = 104;
+constexpr std::size_t kWindowAt = 120;
 constexpr std::size_t kDataBytesAt = 1028;
 constexpr std::size_t kOneAt = 1032;
 
@@ -93,9 +96,30 @@ float CPolar_sweep_results::GetLevel(int angleIndex, int channel) const
         channel >= m_nChannels || m_nPoints <= 0)
         return kMissingValue;
     const std::vector<float>& values = m_data[static_cast<std::size_t>(angleIndex)];
-    const std::size_t at =
-        static_cast<std::size_t>(FrequencyBin()) + static_cast<std::size_t>(channel) * m_nPoints;
-    return at < values.size() && !IsMissing(values[at]) ? values[at] : kMissingValue;
+    const std::size_t first = static_cast<std::size_t>(channel) * m_nPoints;
+    const std::size_t at = static_cast<std::size_t>(FrequencyBin()) + first;
+    if (at >= values.size() || IsMissing(values[at]))
+        return kMissingValue;
+    if (m_nWindowType == kUnknownWindow || !(m_dFrequency > 0.0) || m_nFftLength <= 0 ||
+        first + m_nPoints > values.size())
+        return values[at];
+    // The curve's levels around the frequency as powers on one scale (a calibration's offset in dB
+    // is a factor there, which the level of the line keeps); a missing value holds no power. The
+    // curve's bins are sample rate / FFT length apart, whatever its point count.
+    const double binWidth = m_dSampleRate / m_nFftLength;
+    const double frequency = std::min(m_dFrequency, (m_nPoints - 1) * binWidth);
+    const int nearest = static_cast<int>(std::floor(frequency / binWidth + 0.5));
+    const int reach = GetWindowLobeHalfWidth(m_nWindowType) + 1;
+    std::vector<float> powers(static_cast<std::size_t>(m_nPoints), 0.0f);
+    for (int k = std::max(nearest - reach, 0); k <= std::min(nearest + reach, m_nPoints - 1); ++k)
+    {
+        const float value = values[first + static_cast<std::size_t>(k)];
+        powers[static_cast<std::size_t>(k)] =
+            IsMissing(value) ? 0.0f : static_cast<float>(std::pow(10.0, value / 10.0));
+    }
+    const double power =
+        ComputeLineLevel(powers.data(), m_nPoints, 2.0 * m_nPoints * binWidth, frequency, m_nWindowType);
+    return power > 0.0 ? static_cast<float>(10.0 * std::log10(power)) : kMissingValue;
 }
 
 void CPolar_sweep_results::KeepAngles(int count)
@@ -125,6 +149,7 @@ std::string CPolar_sweep_results::FileBytes() const
     PutInt(out, kCountsAt + 4, m_nFftLength);
     PutInt(out, kCountsAt + 8, static_cast<std::int32_t>(angles));
     PutInt(out, kCountsAt + 12, m_nPoints);
+    PutInt(out, kWindowAt, m_nWindowType == kUnknownWindow ? 0 : m_nWindowType + 1);
     PutInt(out, kDataBytesAt, static_cast<std::int32_t>(angles * perAngle * 4));
     PutInt(out, kOneAt, 1);
     std::size_t at = kDataOffset;
@@ -165,6 +190,9 @@ bool CPolar_sweep_results::FromFileBytes(const std::string& bytes, std::string* 
     loaded.m_nFftLength = GetInt(bytes, kCountsAt + 4);
     loaded.m_nAngleCount = GetInt(bytes, kCountsAt + 8);
     loaded.m_nPoints = GetInt(bytes, kCountsAt + 12);
+    // A window code this program does not know is taken as none given.
+    const std::int32_t window = GetInt(bytes, kWindowAt) - 1;
+    loaded.m_nWindowType = window >= 0 && window <= kFftWindowLastType ? window : kUnknownWindow;
 
     for (double value : {PolarDuration(s), PolarOffsetAngle(s), PolarStartAngle(s), PolarStepSize(s),
                          PolarStopAngle(s), loaded.m_dFrequency, loaded.m_dSampleRate})

@@ -96,6 +96,10 @@ public:
     std::int32_t m_nAngleCount = 0;
     std::int32_t m_nPoints = 0;
     std::vector<std::vector<float>> m_data;
+    // The FFT window of the spectra (its code), or kUnknownWindow: then the values need not be
+    // levels in dB of a spectrum (a display in linear units, a file that does not say).
+    static constexpr std::int32_t kUnknownWindow = -1;
+    std::int32_t m_nWindowType = kUnknownWindow;
     // The sweep was aborted: the data hold the angles measured before it (not stored in files).
     bool m_bAborted = false;
 
@@ -109,13 +113,19 @@ public:
     // The bin of the frequency (clamped to the curve's bins, so that a frequency at or above half
     // the sample rate reads the last bin).
     int FrequencyBin() const;
-    // The value of that bin of a channel at an angle; the missing value outside the data and where
-    // the value is missing.
+    // The level of a channel at an angle at the frequency. With the spectra's window known, the
+    // level of the line there: the power of the window's main lobe around the frequency, as a
+    // tracking sweep reads the level at its tracking frequency, so that a tone between two bins
+    // reads its own level and a tone or noise a few lobes away is no part of it. Without it (or at
+    // 0 Hz) the value of the frequency's bin. The missing value outside the data, where the value
+    // at the bin is missing and where the spectrum holds no power there.
     float GetLevel(int angleIndex, int channel) const;
     // Keeps the first `count` angles only (an aborted sweep keeps what it measured).
     void KeepAngles(int count);
 
-    // The ".plr" file's bytes, and the results read from them. FromFileBytes changes nothing and
+    // The ".plr" file's bytes, and the results read from them. The window of the spectra stands in
+    // the header block's free part behind the counts (its code + 1; 0, as files without it hold:
+    // not known), where readers of the layout find nothing they take. FromFileBytes changes nothing and
     // says why in *error when the bytes are not a complete, plausible file.
     std::string FileBytes() const;
     bool FromFileBytes(const std::string& bytes, std::string* error);

@@ -27,6 +27,16 @@ double Direction(double angle)
     return turned < 0.0 ? turned + 360.0 : turned;
 }
 
+// The box of a w x h label beyond the point (x, y) in the direction (ux, uy), a unit vector: the
+// gap away from the point, its centre moved out by as much of the box as faces back to the point.
+gfx::Rect BoxBeyond(double x, double y, double ux, double uy, int w, int h)
+{
+    const double reach = kLabelGap + std::fabs(ux) * 0.5 * w + std::fabs(uy) * 0.5 * h;
+    const int left = static_cast<int>(std::lround(x + ux * reach - 0.5 * w));
+    const int top = static_cast<int>(std::lround(y + uy * reach - 0.5 * h));
+    return {left, top, left + w, top + h};
+}
+
 bool Crowds(const gfx::Rect& a, const gfx::Rect& b)
 {
     return a.left < b.right + kLabelGap && b.left < a.right + kLabelGap && a.top < b.bottom + kLabelGap &&
@@ -201,6 +211,14 @@ void CPolarPlot::DrawRingLabels(gfx::Canvas& canvas)
     canvas.SetFont(gfx::Font{m_strFontFace, m_nFontHeight, false});
     const int room = canvas.TextWidth("-100" + m_strUnit);
     const double labelAngle = 90.0 - m_dAngleOffset;
+    // A range without the line straight up (a sector, as a sweep stopped early leaves) has its
+    // rings end at the range's ends: the labels follow the end nearest to that line.
+    const auto inRange = [&](double angle) { return angle >= m_dAngleMin && angle <= m_dAngleMax; };
+    if (!inRange(labelAngle) && !inRange(labelAngle + 360.0) && !inRange(labelAngle - 360.0))
+    {
+        DrawSectorRingLabels(canvas, ticks);
+        return;
+    }
     for (double tick : ticks)
     {
         const double r = NormalizeRadius(tick);
@@ -230,6 +248,47 @@ void CPolarPlot::DrawRingLabels(gfx::Canvas& canvas)
         }
         if (clear(box))
             canvas.DrawText(label, box, gfx::Align::Right);
+        DrawRing(canvas, r);
+    }
+}
+
+void CPolarPlot::DrawSectorRingLabels(gfx::Canvas& canvas, const std::vector<double>& ticks)
+{
+    // The end of the range nearest to the line straight up, in turns on the circle.
+    const auto apartFromUp = [&](double angle)
+    {
+        const double apart = std::fabs(Direction((angle + m_dAngleOffset) * m_nDirection) - 90.0);
+        return std::min(apart, 360.0 - apart);
+    };
+    const bool atMaximum = apartFromUp(m_dAngleMax) <= apartFromUp(m_dAngleMin);
+    const double edge = atMaximum ? m_dAngleMax : m_dAngleMin;
+    // Beside the end of each ring, away from the sector: square to the range's end, on its far side.
+    const gfx::Point outward = PolarToPixel(edge + (atMaximum ? 90.0 : -90.0), 1.0);
+    const double dx = outward.x - m_nCentreX;
+    const double dy = outward.y - m_nCentreY;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0))
+        return;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    std::vector<gfx::Rect> drawn;
+    for (double tick : ticks)
+    {
+        const double r = NormalizeRadius(tick);
+        char number[32];
+        std::snprintf(number, sizeof number, "%g", tick);
+        const std::string label = std::string(number) + m_strUnit;
+        const int w = canvas.TextWidth(label);
+        const int h = canvas.TextHeight(label);
+        const gfx::Point end = PolarToPixel(edge, r);
+        const gfx::Rect box = BoxBeyond(end.x, end.y, ux, uy, w, h);
+        // Rings closer than a label's height keep the label of the first one.
+        if (std::none_of(drawn.begin(), drawn.end(),
+                         [&](const gfx::Rect& other) { return Crowds(other, box); }))
+        {
+            canvas.DrawText(label, box, gfx::Align::Left);
+            drawn.push_back(box);
+        }
         DrawRing(canvas, r);
     }
 }
@@ -293,11 +352,8 @@ void CPolarPlot::DrawAngleLabel(gfx::Canvas& canvas, double angle, std::vector<A
         return;
     const double ux = dx / length;
     const double uy = dy / length;
-    const double reach = std::max(kLongLineRadius, m_dOuterRadius) * std::min(m_dScaleX, m_dScaleY) +
-                         kLabelGap + std::fabs(ux) * 0.5 * w + std::fabs(uy) * 0.5 * h;
-    const int left = static_cast<int>(std::lround(m_nCentreX + ux * reach - 0.5 * w));
-    const int top = static_cast<int>(std::lround(m_nCentreY + uy * reach - 0.5 * h));
-    const gfx::Rect box{left, top, left + w, top + h};
+    const double outer = std::max(kLongLineRadius, m_dOuterRadius) * std::min(m_dScaleX, m_dScaleY);
+    const gfx::Rect box = BoxBeyond(m_nCentreX + ux * outer, m_nCentreY + uy * outer, ux, uy, w, h);
     // A label that would crowd one already there (the 45-degree labels come first) is left out.
     for (const AngleLabel& label : labels)
         if (Crowds(label.box, box))

@@ -89,6 +89,9 @@ private:
         gfx::Rect box;
     };
     gfx::Color Role(int role) const;
+    // The rings' labels of a range that does not hold the line straight up, and the rings: beside
+    // each ring's end at the end of the range nearest to that line, outside the range.
+    void DrawSectorRingLabels(gfx::Canvas& canvas, const std::vector<double>& ticks);
     // The label of an angle's line, unless one stands at its place already or it would crowd one.
     void DrawAngleLabel(gfx::Canvas& canvas, double angle, std::vector<AngleLabel>& labels);
     std::vector<float> m_afOwnAngles;

@@ -537,10 +537,11 @@ void CSndView::SetupCurves()
     plot.m_dSecondsPerPixel = std::max(1, m_pSettings->m_nRefreshMs) * 0.001;
     // The vectorscope follows the window's settings. It draws the input's samples in every mode
     // that shows the input: the engine's newest block, channel c at c x FFT size, also where the
-    // curves are spectra. The impulse plots show the held measurement instead (their pictures go
-    // into the impulse reports), so there it stands aside and its settings stay.
+    // curves are spectra. The plots of the window's own results (the impulse plots, whose pictures
+    // go into the impulse reports, the sweep results, the level monitor) show those instead, so
+    // there it stands aside and its settings stay.
     const CVectorscope_settings& scope = m_pSettings->m_Vectorscope;
-    const int scopeShown = scope.m_bActive != 0 && !viewmode::IsImpulsePlot(mode) ? 1 : 0;
+    const int scopeShown = scope.m_bActive != 0 && !viewmode::ShowsOwnResults(mode) ? 1 : 0;
     plot.m_vectorscope =
         CPlot::VectorscopeParams{scopeShown,        scope.m_dDecay,     scope.m_nHistoryDepth,
                                  scope.m_nRotation, scope.m_dFreeAngle, scope.m_nStyle};

@@ -48,4 +48,13 @@ constexpr bool IsImpulsePlot(int mode)
     return mode >= kImpulseResponse && mode <= kImpulseGroupDelay;
 }
 
+// Modes whose curves are results of the window's own (the impulse plots of the held measurement,
+// the tracking sweeps' result plots, the level monitor's course): the vectorscope, which draws the
+// input's newest samples, stands aside there.
+constexpr bool ShowsOwnResults(int mode)
+{
+    return IsImpulsePlot(mode) || mode == kFrequencySweepResults || mode == kLevelSweepResults ||
+           mode == kLevelMonitor;
+}
+
 }  // namespace viewmode

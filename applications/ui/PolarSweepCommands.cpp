@@ -158,8 +158,13 @@ void OnPolarSweepSettings(CSndView& view, const MeasurementHostFactory& factory)
     // The former results step aside (the new ones keep their diagram frequency); their data are
     // moved, not copied.
     state.m_before = std::move(state.m_results);
+    // The level at an angle is read from the spectra as levels in dB taken through the window
+    // the plot names (none: the rectangular one).
+    const CPlot& plot = view.GetPlot();
+    const int window =
+        plot.m_dataRange.m_bDecibel != 0 ? plot.m_nWindowType : CPolar_sweep_results::kUnknownWindow;
     PreparePolarResults(state.m_results, settings, points, engine.m_nFftSize, engine.m_nSampleRate,
-                        engine.m_nAnalysisChannels);
+                        engine.m_nAnalysisChannels, window);
 
     // 6. The turntable and the thread.
     turntable.SetEnabled(true);

@@ -272,4 +272,36 @@ TEST_F(ToneDirectivitySweepDesktopTest, TheCursorReadsNoMadeUpPlaceAfterTheSweep
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// The capture device's sine (half of full scale: -9.03 dB) at 1 kHz falls between two bins of the
+// 512-point spectrum at 44.1 kHz. The diagram reads its level at every angle, not the less that
+// either bin holds (the bin below read -11.1 dB through the Blackman window), and so do the
+// results of the ".plr" file saved from it.
+TEST_F(ToneDirectivitySweepDesktopTest, TheDiagramAndItsFileReadTheSinesLevelAtEveryAngle)
+{
+    const double sineDb = 20.0 * std::log10(16384.0 / 32768.0 / std::sqrt(2.0));
+    ASSERT_NO_FATAL_FAILURE(LaunchInHome());
+    ASSERT_NO_FATAL_FAILURE(StartManualSweep());
+    ASSERT_NO_FATAL_FAILURE(AnswerTheSweep());
+    double peak = std::nan("");
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            peak = NumberIn(Readout("Peak", "Value"));
+            return std::fabs(peak - sineDb) < 0.1;
+        }))
+        << "the loudest angle reads " << Readout("Peak", "Value") << ", the sine is " << sineDb << " dB";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("directivity-tone-level.png")));
+
+    const std::string bytes = SaveResults(m_home.File("tone.plr"));
+    CPolar_sweep_results saved;
+    std::string error;
+    ASSERT_TRUE(saved.FromFileBytes(bytes, &error)) << error;
+    ASSERT_EQ(saved.m_nAngleCount, kAngles);
+    EXPECT_DOUBLE_EQ(saved.m_dFrequency, 1000.0);
+    for (int i = 0; i < kAngles; ++i)
+        EXPECT_NEAR(saved.GetLevel(i, 0), sineDb, 0.1) << "at " << saved.GetAngle(i) << " degrees";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 }  // namespace

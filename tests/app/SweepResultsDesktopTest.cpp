@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +219,72 @@ TEST_F(SweepResultsDesktopTest, ThePeakReadoutOfASweepResultTakesItsLastPoint)
     std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level").c_str(), "%lf", &at);
     EXPECT_NEAR(at, 0.0, 0.05) << ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level");
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// The green of the vectorscope's newest trace.
+constexpr unsigned kVectorscopeTrace = 0x00FF00;
+
+// The same window measuring a sine on its capture device, so that a vectorscope switched on has a
+// trace to draw.
+class SweepResultsOverInputDesktopTest : public SweepResultsDesktopTest
+{
+protected:
+    void SetUp() override { SetUpWithSine({.seconds = 120}); }
+};
+
+// With the vectorscope on (Plug-Ins > Vectorscope..., "activate Vectorscope") the window draws the
+// input's sine as the vectorscope's trace over the spectrum. A loaded sweep's result plot then shows
+// its own curve, with no trace of the input over it (before, it showed the vectorscope instead);
+// back in the spectrum the trace is there again.
+TEST_F(SweepResultsOverInputDesktopTest, WithTheVectorscopeOnTheSweepResultsShowTheirOwnCurves)
+{
+    CThdResults sweep = LevelSweep();
+    const std::vector<std::uint8_t> archive = EncodeMeasurementArchive(sweep);
+    const std::filesystem::path loaded = m_home.File("amplifier.mta");
+    ASSERT_TRUE(testsupport::WriteBytes(loaded, std::string(archive.begin(), archive.end())));
+    ASSERT_TRUE(Launch());
+    for (const char* title : {"Measurement V:1 ", "Signal Statistics"})
+    {
+        const auto window = m_desktop.WaitWindow(title);
+        ASSERT_TRUE(window) << title;
+        m_desktop.CloseByManager(window->id);
+        ASSERT_TRUE(m_desktop.WaitWindowGone(title)) << title;
+    }
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    const DesktopWindow area{0, plot->name, plot->x, plot->y, plot->width, plot->height};
+    std::vector<unsigned> pixels;
+    const auto traced = [&]
+    {
+        pixels = m_desktop.Pixels(area);
+        return std::count(pixels.begin(), pixels.end(), kVectorscopeTrace);
+    };
+    const auto colours = [&]
+    {
+        std::vector<unsigned> sorted = pixels;
+        std::sort(sorted.begin(), sorted.end());
+        return std::unique(sorted.begin(), sorted.end()) - sorted.begin();
+    };
+    ASSERT_TRUE(m_desktop.ClickControl("Start", "Halvek"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Vectorscope..."}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Vectorscope settings"));
+    ASSERT_TRUE(m_desktop.ClickControl("activate Vectorscope", "Vectorscope settings"));
+    ASSERT_TRUE(m_desktop.ClickControl("lines", "Vectorscope settings"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "Vectorscope settings"));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return traced() > 100; })) << traced();
+
+    ChooseSweepItem("Load results");
+    AnswerFileDialog("Open", loaded);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return traced() == 0; }))
+        << "the sweep's result plot: " << traced() << " pixels of the vectorscope's trace";
+    EXPECT_GT(colours(), 3) << "the sweep's result plot";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-results-with-vectorscope-on.png")));
+
+    // The vectorscope is still on: back in the spectrum, it draws the input again.
+    ASSERT_TRUE(m_desktop.ClickControl("FFT analyzer", "Halvek"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return traced() > 100; })) << traced();
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
 }  // namespace

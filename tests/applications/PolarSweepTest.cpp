@@ -1,4 +1,6 @@
 #include "applications/PolarSweep.h"
+#include "dsp/Fft.h"
+#include "dsp/FftWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +312,76 @@ TEST(PolarResultsLevel, ReadsTheFrequencysBinClampedToTheCurve)
     }
     EXPECT_EQ(results.GetLevel(2, 0), CPolar_sweep_results::kMissingValue);
     EXPECT_EQ(results.GetLevel(0, 2), CPolar_sweep_results::kMissingValue);
+}
+
+// A window's spectrum in dB of a 1 kHz sine of RMS level `sineDb` between two bins (FFT 512 at
+// 44.1 kHz: bin 11.61), a sine 20 dB louder at 2.5 kHz (17 bins above) and a noise floor, through
+// the engine's window and power spectrum, shown 94 dB up (a calibration's offset).
+constexpr double kToneRate = 44100.0;
+constexpr int kToneFft = 512;
+constexpr double kCalibrationDb = 94.0;
+std::vector<float> ToneSpectrumDb(double sineDb, int windowType)
+{
+    const double amplitude = std::sqrt(2.0) * std::pow(10.0, sineDb / 20.0);
+    std::vector<float> x(kToneFft);
+    std::uint32_t state = 7;
+    for (int i = 0; i < kToneFft; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double noise = 1e-5 * ((state >> 8) / 16777216.0 - 0.5);
+        const double t = i / kToneRate;
+        x[static_cast<std::size_t>(i)] =
+            static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 * t + 0.4) +
+                               10.0 * amplitude * std::sin(2.0 * M_PI * 2500.0 * t) + noise);
+    }
+    CFftWindow window;
+    window.Set(kToneFft, windowType);
+    window.Apply(x.data());
+    ComputePowerSpectrum(x.data(), kToneFft);
+    x.resize(kToneFft / 2);
+    for (float& value : x)
+        value = static_cast<float>(10.0 * std::log10(std::max(value, 1e-30f)) + kCalibrationDb);
+    return x;
+}
+
+// The level at an angle is the sine's at the frequency, whichever window took the spectra and
+// wherever the sine falls between two bins (the bin below 1 kHz reads less by the window's scalloping), and
+// the louder sine 17 bins away is no part of it. A saved file keeps the window, so the loaded results read
+// the same; a file without it reads the bin as before.
+TEST(PolarResultsLevel, IsTheLevelOfTheSineAtTheFrequency)
+{
+    const double sineDb[] = {-9.03, -15.05, -21.07};
+    for (const int windowType :
+         {kFftWindowHanning, kFftWindowBlackman, kFftWindowBlackmanHarris, kFftWindowFlatTop})
+    {
+        SCOPED_TRACE(FftWindowName(windowType));
+        CPolar_sweep_results results;
+        PreparePolarResults(results, Sweep(0, 20, 10), kToneFft / 2, kToneFft, kToneRate, 1, windowType);
+        for (int i = 0; i < 3; ++i)
+            results.m_data[static_cast<std::size_t>(i)] = ToneSpectrumDb(sineDb[i], windowType);
+        results.m_dFrequency = 1000.0;
+        CPolar_sweep_results loaded;
+        ASSERT_TRUE(loaded.FromFileBytes(results.FileBytes(), nullptr));
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(results.GetLevel(i, 0), sineDb[i] + kCalibrationDb, 0.1) << "angle " << i;
+            EXPECT_FLOAT_EQ(loaded.GetLevel(i, 0), results.GetLevel(i, 0)) << "angle " << i;
+        }
+        // The louder sine reads its own level at its own frequency.
+        results.m_dFrequency = 2500.0;
+        EXPECT_NEAR(results.GetLevel(0, 0), sineDb[0] + 20.0 + kCalibrationDb, 0.1);
+        // Where the spectrum holds no value at the frequency's bin, there is no level.
+        results.m_data[1][11] = CPolar_sweep_results::kMissingValue;
+        results.m_dFrequency = 1000.0;
+        EXPECT_EQ(results.GetLevel(1, 0), CPolar_sweep_results::kMissingValue);
+
+        // The file of a program that did not note the window: the frequency's bin.
+        std::string earlier = results.FileBytes();
+        std::memset(earlier.data() + 120, 0, 4);
+        ASSERT_TRUE(loaded.FromFileBytes(earlier, nullptr));
+        EXPECT_EQ(loaded.m_nWindowType, CPolar_sweep_results::kUnknownWindow);
+        EXPECT_FLOAT_EQ(loaded.GetLevel(0, 0), results.m_data[0][11]);
+    }
 }
 
 // A window whose curves show a cardioid source, (1 + cos angle) / 2, at the angle of a simulated

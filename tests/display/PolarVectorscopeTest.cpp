@@ -268,6 +268,55 @@ TEST(PolarPlotTest, RingLabelsStandClearOfTheRingsAndTheUprightLine)
     }
 }
 
+// A sector (a sweep stopped after a few angles, or one over a narrow range) has no line straight
+// up, and its rings end at the ends of its range. Each ring's label stands beside its ring's end
+// at the end nearest to straight up, outside the sector, so that it names the ring it stands at:
+// every ring above the lowest level has one.
+TEST(PolarPlotTest, RingLabelsOfASectorStandBesideTheEndsOfTheirRings)
+{
+    struct Case
+    {
+        double minimum;
+        double maximum;
+        double edge;  // the end of the range where the labels stand
+    };
+    const Case cases[] = {
+        {0.0, 60.0, 60.0},  // a sweep from 0 degrees in steps of 30, stopped after three angles
+        {0.0, 30.0, 30.0},
+        {120.0, 180.0, 120.0},
+        {-90.0, -40.0, -40.0},  // 0 degrees up: the sector lies right of it
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum));
+        CPolarPlot polar;
+        polar.m_dAngleMin = c.minimum;
+        polar.m_dAngleMax = c.maximum;
+        polar.m_dLevelMin = -100.0;
+        polar.m_dLevelMax = 10.0;
+        gfx::RecordingCanvas canvas(1000, 800);
+        polar.Draw(canvas, {0, 0, 800, 500});
+        std::vector<double> levels;
+        for (const Op& op : canvas.Ops())
+        {
+            if (op.kind != Kind::Text || !op.text.ends_with("dB"))
+                continue;
+            const double level = std::stod(op.text);
+            levels.push_back(level);
+            const gfx::Point end = polar.PolarToPixel(c.edge, polar.NormalizeRadius(level));
+            // A few pixels apart (a label beside a slanted end touches it with a corner at most).
+            EXPECT_LE(NearestDistance(op.rect, end.x, end.y), 10.0)
+                << op.text << " stands away from the end of its ring at (" << end.x << "," << end.y << ")";
+            double angle = 0.0;
+            double value = 0.0;
+            polar.ReadCursor((op.rect.left + op.rect.right) / 2, (op.rect.top + op.rect.bottom) / 2, &angle,
+                             &value);
+            EXPECT_TRUE(std::isnan(angle)) << op.text << " stands inside the sector, at " << angle;
+        }
+        EXPECT_EQ(levels, (std::vector<double>{-75.0, -50.0, -25.0, 0.0}));
+    }
+}
+
 // The vectorscope: two channels against each other.
 class VectorscopeTest : public ::testing::Test
 {
