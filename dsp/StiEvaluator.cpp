@@ -76,6 +76,7 @@ double CStiEvaluator::GetNoiseFactor(int band) const
 
 void CStiEvaluator::SetNotAvailable()
 {
+    m_measured = false;
     for (auto& row : m_mtf)
         std::fill(std::begin(row), std::end(row), kNotAvailable);
     for (auto& row : m_rastiMtf)
@@ -101,11 +102,10 @@ double CStiEvaluator::FilterTransfer(int band, double frequency)
     return transfer > 0.0 ? transfer : 1.0;
 }
 
-double CStiEvaluator::ComputeModulationTransfer(int band, const double* frequencies, int count, int length,
-                                                double energy, double* transferOut, double* indexOut)
+void CStiEvaluator::MeasureModulationTransfer(int band, const double* frequencies, int count, int length,
+                                              double energy, double* transferOut)
 {
     const double rate = m_dft.m_sampleRate;
-    double sum = 0.0;
     for (int f = 0; f < count; ++f)
     {
         double m;
@@ -123,14 +123,55 @@ double CStiEvaluator::ComputeModulationTransfer(int band, const double* frequenc
             m = 0.9999999999;
         if (!(m >= 0.0))  // negative, or no number (a band without energy)
             m = 1e-11;
-        m *= GetNoiseFactor(band);
-        const double apparent = 10.0 * std::log10(m / (1.0 - m));
-        const double index = std::clamp((apparent + 15.0) / 30.0, 0.0, 1.0);
         transferOut[f] = m;
-        indexOut[f] = index;
-        sum += index;
     }
-    return sum;
+}
+
+namespace
+{
+
+// The transmission index of a noise-corrected transfer value: its apparent signal-to-noise ratio
+// clipped to +-15 dB, mapped onto 0..1.
+double IndexOfTransfer(double m)
+{
+    const double apparent = 10.0 * std::log10(m / (1.0 - m));
+    return std::clamp((apparent + 15.0) / 30.0, 0.0, 1.0);
+}
+
+}  // namespace
+
+void CStiEvaluator::ApplySignalToNoise()
+{
+    double rastiSum = 0.0;
+    for (int k = 0; k < kBands; ++k)
+    {
+        const double factor = GetNoiseFactor(k);
+        double sum = 0.0;
+        for (int f = 0; f < kModulationFrequencies; ++f)
+        {
+            m_mtf[f][k] = m_measuredMtf[f][k] * factor;
+            sum += IndexOfTransfer(m_mtf[f][k]);
+        }
+        m_mti[k] = sum / kModulationFrequencies;
+        const int rastiColumn = k == kRastiBand500 ? 0 : k == kRastiBand2k ? 1 : -1;
+        const int rastiRows = rastiColumn == 0 ? 4 : 5;
+        for (int r = 0; rastiColumn >= 0 && r < rastiRows; ++r)
+        {
+            m_rastiMtf[r][rastiColumn] = m_measuredRastiMtf[r][rastiColumn] * factor;
+            rastiSum += IndexOfTransfer(m_rastiMtf[r][rastiColumn]);
+        }
+    }
+    m_rasti = rastiSum / 9.0;
+    m_sti = ComputeStiWeighted();
+    m_stiMale = ComputeStiGender(true);
+    m_stiFemale = ComputeStiGender(false);
+}
+
+void CStiEvaluator::SetSignalToNoise(const CStiBandValues& snr)
+{
+    m_snr.Assign(snr);
+    if (m_measured)
+        ApplySignalToNoise();
 }
 
 void CStiEvaluator::Evaluate(const float* signal, int count, std::int32_t sampleRate)
@@ -154,7 +195,6 @@ void CStiEvaluator::Evaluate(const float* signal, int count, std::int32_t sample
         m_bufferSize = length;
     }
     m_dft.m_sampleRate = static_cast<double>(sampleRate);
-    double rastiSum = 0.0;
     const auto filter = std::make_unique<COctaveBandFilter>();
     filter->m_nSampleRate = sampleRate;
     if (m_filterRate != sampleRate)
@@ -202,32 +242,23 @@ void CStiEvaluator::Evaluate(const float* signal, int count, std::int32_t sample
             ComputePowerSpectrumDouble(m_spectrum.data(), length);
         }
         double transfer[kModulationFrequencies];
-        double index[kModulationFrequencies];
-        const double sum = ComputeModulationTransfer(k, kModulationHz, kModulationFrequencies, length,
-                                                     m_bandEnergy[k], transfer, index);
+        MeasureModulationTransfer(k, kModulationHz, kModulationFrequencies, length, m_bandEnergy[k],
+                                  transfer);
         for (int f = 0; f < kModulationFrequencies; ++f)
-            m_mtf[f][k] = transfer[f];
-        m_mti[k] = sum / kModulationFrequencies;
+            m_measuredMtf[f][k] = transfer[f];
         if (k == kRastiBand500)
             for (int r = 0; r < 4; ++r)
-            {
-                m_rastiMtf[r][0] = transfer[kRastiRows500[r]];
-                rastiSum += index[kRastiRows500[r]];
-            }
+                m_measuredRastiMtf[r][0] = transfer[kRastiRows500[r]];
         if (k == kRastiBand2k)
         {
             double rastiTransfer[5];
-            double rastiIndex[5];
-            rastiSum += ComputeModulationTransfer(k, kRastiFrequencies2k, 5, length, m_bandEnergy[k],
-                                                  rastiTransfer, rastiIndex);
+            MeasureModulationTransfer(k, kRastiFrequencies2k, 5, length, m_bandEnergy[k], rastiTransfer);
             for (int r = 0; r < 5; ++r)
-                m_rastiMtf[r][1] = rastiTransfer[r];
+                m_measuredRastiMtf[r][1] = rastiTransfer[r];
         }
     }
-    m_rasti = rastiSum / 9.0;
-    m_sti = ComputeStiWeighted();
-    m_stiMale = ComputeStiGender(true);
-    m_stiFemale = ComputeStiGender(false);
+    m_measured = true;
+    ApplySignalToNoise();
 }
 
 double CStiEvaluator::ComputeStiWeighted() const

@@ -41,6 +41,9 @@ public:
     // Fills every result. At a sample rate without octave-filter coefficients the bands cannot be
     // separated: every result is then "not available" (-1).
     void Evaluate(const float* signal, int count, std::int32_t sampleRate);
+    // Takes the octave-band signal-to-noise ratios that correct the transfer values. The results of
+    // the last evaluation are corrected with them at once, without evaluating the response again.
+    void SetSignalToNoise(const CStiBandValues& snr);
     // The transfer table and both indices as text; false when the file cannot be written.
     bool WriteTextReport(const std::string& path) const;
     // The transfer table and the rated indices as two HTML tables into an open file.
@@ -64,12 +67,14 @@ public:
     std::int32_t m_bufferSize = 0;
 
 private:
-    // Transfer values and transmission indices at `count` modulation frequencies of band k from the
-    // squared band signal in m_buffer (or its power spectrum); returns the sum of the indices.
-    // Each depth is divided by the band filter's own transfer at that frequency (filterTransfer), so
-    // that an ideal channel reads 1 however long the filter rings.
-    double ComputeModulationTransfer(int band, const double* frequencies, int count, int length,
-                                     double energy, double* transferOut, double* indexOut);
+    // The transfer values before the noise correction at `count` modulation frequencies of band k,
+    // from the squared band signal in m_buffer (or its power spectrum), each clipped to the open
+    // range 0..1. Each depth is divided by the band filter's own transfer at that frequency, so that
+    // an ideal channel reads 1 however long the filter rings.
+    void MeasureModulationTransfer(int band, const double* frequencies, int count, int length, double energy,
+                                   double* transferOut);
+    // The noise correction of the measured transfer values: m_mtf, m_rastiMtf, m_mti and the indices.
+    void ApplySignalToNoise();
     // The modulation transfer of the band filter alone at a modulation frequency.
     double FilterTransfer(int band, double frequency);
     // The modulation frequency a depth is measured at: F itself, or the centre of its FFT bin.
@@ -77,6 +82,12 @@ private:
     double ComputeStiWeighted() const;
     double ComputeStiGender(bool male) const;
     void SetNotAvailable();
+
+    // The transfer values of the last evaluation before the noise correction (rows and columns as
+    // m_mtf and m_rastiMtf); false while there is no evaluation to correct.
+    double m_measuredMtf[kModulationFrequencies][kBands] = {};
+    double m_measuredRastiMtf[5][2] = {};
+    bool m_measured = false;
 
     std::vector<double> m_spectrum;
     // The squared impulse response of each band filter at the current rate, and its energy.

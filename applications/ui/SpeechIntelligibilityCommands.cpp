@@ -32,13 +32,21 @@ bool HasStiResult(const CSndView& view, wxWindow* parent)
     return false;
 }
 
+// The engine's signal-to-noise ratios into the window's evaluator: ratios set in the "SNR" table
+// since the evaluation correct its results at once.
+void TakeCurrentRatios(CSndView& view)
+{
+    view.m_stiEvaluator.SetSignalToNoise(view.GetEngine().m_stiSnrValues);
+    view.m_dImpulseSti = view.m_stiEvaluator.m_sti;
+}
+
 }  // namespace
 
 void DisplayStiResults(CSndView& view, wxWindow* parent)
 {
     if (!HasStiResult(view, parent))
         return;
-    view.m_stiEvaluator.m_snr.Assign(view.GetEngine().m_stiSnrValues);
+    TakeCurrentRatios(view);
     CStiResultsDlg dialog(parent, view.m_stiEvaluator);
     dialog.ShowModal();
 }
@@ -60,6 +68,7 @@ void SaveStiResults(CSndView& view, wxWindow* parent)
 {
     if (!HasStiResult(view, parent))
         return;
+    TakeCurrentRatios(view);
     const std::string path = AskSaveFileName("STI results", "txt");
     if (path.empty())
         return;

@@ -1,9 +1,9 @@
 // The reverberation wizards measuring a synthetic room: a live measurement window whose input is
 // the generator's output convolved with a room impulse response of known reverberation time plus
 // background noise 60 dB below the room's signal. The wizards run unattended (the test answers
-// their boxes); their reports hold the room's figures: RT60, D50 and C80 against the closed forms
-// of an exponential decay, the octave bands from 125 Hz to 4 kHz, and a complete, well-formed file
-// set.
+// their boxes); their reports hold the room's figures: RT60, D50, C80, STI and RASTI against the
+// closed forms of an exponential decay, the octave bands from 125 Hz to 4 kHz, and a complete,
+// well-formed file set.
 #include "app/ReportCommands.h"
 #include "applications/LoggerReportCommands.h"
 #include "applications/ReverbWizards.h"
@@ -29,9 +29,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -72,6 +74,34 @@ double D50(double t)
 double C80(double t)
 {
     return 10.0 * std::log10((kDirect + 1.0 - Late(t, 0.08)) / Late(t, 0.08));
+}
+
+// IEC 60268-16's indirect method on that room: at the modulation frequency F the intensity's
+// modulation survives as m(F) = |kDirect + 1 / (1 + j 2 pi F t / 13.8)| / (kDirect + 1) in every
+// octave band. The STI is the mean transmission index over the 14 frequencies 0.63 ... 12.5 Hz
+// (the band weights sum to 1), the RASTI that over 1, 2, 4, 8 Hz and 0.71, 1.41, 2.8, 5.6, 11.2 Hz.
+double RoomTransmissionIndex(double t, double f)
+{
+    const std::complex<double> late =
+        1.0 / std::complex<double>(1.0, 2.0 * std::numbers::pi * f * t / (6.0 * std::log(10.0)));
+    const double m = std::abs(kDirect + late) / (kDirect + 1.0);
+    return std::clamp((10.0 * std::log10(m / (1.0 - m)) + 15.0) / 30.0, 0.0, 1.0);
+}
+double MeanTransmissionIndex(double t, std::initializer_list<double> frequencies)
+{
+    double sum = 0.0;
+    for (const double f : frequencies)
+        sum += RoomTransmissionIndex(t, f);
+    return sum / static_cast<double>(frequencies.size());
+}
+double Sti(double t)
+{
+    return MeanTransmissionIndex(t,
+                                 {0.63, 0.8, 1.0, 1.25, 1.6, 2.0, 2.5, 3.15, 4.0, 5.0, 6.3, 8.0, 10.0, 12.5});
+}
+double Rasti(double t)
+{
+    return MeanTransmissionIndex(t, {1.0, 2.0, 4.0, 8.0, 0.71, 1.41, 2.8, 5.6, 11.2});
 }
 
 // A second-order section (direct form II transposed).
@@ -390,6 +420,10 @@ void ReverbWizardEndToEndTest::MeasureRoomWithChirp(double t60, int chirpSize, c
     EXPECT_NEAR(Figure(summary, "RT60=") / 1000.0, t60, 0.05 * t60);
     EXPECT_NEAR(Figure(summary, "D50=") / 100.0, D50(t60), 0.05);
     EXPECT_NEAR(Figure(summary, "C80="), C80(t60), 0.5);
+    // The STI of one synthetic decay strays from the closed form as its octaves' envelopes
+    // fluctuate, by about 0.01.
+    EXPECT_NEAR(Figure(summary, "<TD>STI</TD><TD>"), Sti(t60), 0.03);
+    EXPECT_NEAR(Figure(summary, "<TD>RASTI</TD><TD>"), Rasti(t60), 0.03);
     const std::map<double, double> octaves = OctaveTimes(summary);
     // One synthetic decay fluctuates in narrow bands: ISO 3382-2 puts the standard uncertainty of
     // one T20 at 0.88 T sqrt(2.9 / (B T)) with B the bandwidth, about 23 % at 125 Hz and 0.5 s.

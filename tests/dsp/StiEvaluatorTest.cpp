@@ -118,6 +118,54 @@ TEST(StiEvaluatorIec60268, NoiseDecaysFollowTheReverberationTransfer)
         }
 }
 
+// Ratios set after an evaluation correct its results at once, exactly as an evaluation with them
+// would; setting the noise-free ratios again gives back the uncorrected results. Without an
+// evaluation (or with one that was not available) the ratios are only kept.
+TEST(StiEvaluatorIec60268, RatiosSetAfterTheEvaluationCorrectItsResults)
+{
+    const std::vector<float> x = NoiseDecay(0.5, 48000, 7);
+    CStiBandValues ratios;
+    ratios.SetAll(0.0);
+    ratios.m_values[3] = 7.5;
+    ratios.m_values[6] = 250.0;
+    CStiEvaluator direct;
+    direct.m_snr.Assign(ratios);
+    direct.Evaluate(x.data(), static_cast<int>(x.size()), 48000);
+
+    CStiEvaluator later;
+    later.Evaluate(x.data(), static_cast<int>(x.size()), 48000);
+    const double clean = later.m_sti;
+    later.SetSignalToNoise(ratios);
+    EXPECT_LT(later.m_sti, clean - 0.2);
+    EXPECT_DOUBLE_EQ(later.m_sti, direct.m_sti);
+    EXPECT_DOUBLE_EQ(later.m_rasti, direct.m_rasti);
+    EXPECT_DOUBLE_EQ(later.m_stiMale, direct.m_stiMale);
+    EXPECT_DOUBLE_EQ(later.m_stiFemale, direct.m_stiFemale);
+    for (int k = 0; k < 7; ++k)
+    {
+        EXPECT_DOUBLE_EQ(later.m_mti[k], direct.m_mti[k]) << k;
+        for (int f = 0; f < 14; ++f)
+            EXPECT_DOUBLE_EQ(later.m_mtf[f][k], direct.m_mtf[f][k]) << f << " " << k;
+    }
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_DOUBLE_EQ(later.m_rastiMtf[r][c], direct.m_rastiMtf[r][c]) << r << " " << c;
+
+    CStiBandValues noiseFree;
+    later.SetSignalToNoise(noiseFree);
+    EXPECT_DOUBLE_EQ(later.m_sti, clean);
+
+    CStiEvaluator unavailable;
+    unavailable.Evaluate(x.data(), static_cast<int>(x.size()), 22050);
+    unavailable.SetSignalToNoise(ratios);
+    EXPECT_EQ(unavailable.m_sti, -1.0);
+    EXPECT_EQ(unavailable.m_snr.m_values[3], 7.5);
+    CStiEvaluator fresh;
+    fresh.SetSignalToNoise(ratios);
+    EXPECT_EQ(fresh.m_sti, 0.0);
+    EXPECT_EQ(fresh.m_snr.m_values[3], 7.5);
+}
+
 TEST(StiEvaluatorIec60268, RatesWithoutBandFiltersAreNotAvailable)
 {
     const std::vector<float> x = Impulse(16384);
