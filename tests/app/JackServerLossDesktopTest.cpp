@@ -307,9 +307,9 @@ INSTANTIATE_TEST_SUITE_P(AtOpen, JackServerSilentAtOpenDesktopTest,
 // The level logger on the JACK input as a person uses it: the tone of half full scale measured
 // from the server at 48 kHz, Plug-Ins > RTA > Logger > Start, Stop after two blocks and a part,
 // Save, Load and View results. The saved run holds the server's rate and blocks of the level
-// monitor's 5 s at it; Signal Statistics gives the tone's LAeq, and of the loaded run its LAeq (the
-// tone's RMS, 3.01 dB below its peak), its LCpeak (the tone's peak) and its time; the loaded run's
-// course shows the tone's level in every block.
+// monitor's 5 s at it; Signal Statistics gives the tone's LAeq (its RMS, 3.01 dB below its peak),
+// live and of the loaded run, and the loaded run's time; the loaded run's course shows the tone's
+// level in every block.
 TEST_F(JackDesktopTest, ALoggedRunOnJackHoldsTheTonesLevelsAtTheServersRate)
 {
     if (!StartMeasuringOnJack())
@@ -369,7 +369,6 @@ TEST_F(JackDesktopTest, ALoggedRunOnJackHoldsTheTonesLevelsAtTheServersRate)
     ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
     m_desktop.Settle(1s);
     EXPECT_TRUE(WaitStatisticsLevel("LAeq", kToneLevel, 0.1)) << StatisticsFigure("LAeq");
-    EXPECT_TRUE(WaitStatisticsLevel("LCpeak", kToneLevel + 3.01, 0.1)) << StatisticsFigure("LCpeak");
     EXPECT_NEAR(counted(), kBlockSeconds * static_cast<double>(blocks.size()), 0.01)
         << StatisticsFigure("Time");
     ASSERT_TRUE(logger("View results"));

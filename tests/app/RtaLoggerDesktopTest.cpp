@@ -382,7 +382,7 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
 
 // The simple mode's logger toolbar: its first button does what Logger > Load does, and its tool tip
 // says so, "Load" (it said "Logger", with the prompt "Show the level logger"). A run saved before
-// loads through it, and the window shows the run's level course.
+// loads through it: Signal Statistics counts the run's time, and View results shows its course.
 TEST_F(RtaLoggerDesktopTest, TheLoggerToolbarsLoadButtonIsNamedForWhatItDoes)
 {
     const std::filesystem::path config = m_home.Root() / "home" / "Documents" / "Messungen" / "Config";
@@ -402,7 +402,12 @@ TEST_F(RtaLoggerDesktopTest, TheLoggerToolbarsLoadButtonIsNamedForWhatItDoes)
     m_desktop.Click(load->CenterX(), load->CenterY());
     ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
     ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
-    m_desktop.Settle(1s);
+    // Loaded: the measurement stops and Signal Statistics counts the run's two blocks (it counted
+    // the measurement's time, past them, before).
+    EXPECT_TRUE(
+        DesktopSession::WaitUntil([&] { return std::abs(CountedSeconds() - 2 * kBlockSeconds) < 0.01; }))
+        << StatisticsFigure("Time");
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
     EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-loaded-through-the-toolbar.png")));
     const std::filesystem::path course = m_home.File("course.txt");
     const std::vector<CourseRow> rows = ExportCourse(course);
@@ -430,13 +435,13 @@ TEST_F(RtaLoggerDesktopTest, EveryWindowShowingALevelCourseFollowsALoadedRun)
     std::vector<DesktopControl> plots = Plots();
     ASSERT_EQ(plots.size(), 2u);
 
-    // The first window (a click into its plot's upper left, where no tool window lies): View
-    // results as offered (SPL(Fast)).
-    m_desktop.Click(plots[0].x + plots[0].width / 5, plots[0].y + plots[0].height / 6);
+    // The first window (a click on its title bar, where no tool window lies): View results as
+    // offered (SPL(Fast)).
+    m_desktop.Click(plots[0].x + plots[0].width / 3, plots[0].y - 8);
     m_desktop.Settle(500ms);
     ASSERT_NO_FATAL_FAILURE(ViewResults());
     // The second: View results, its type Peak.
-    m_desktop.Click(plots[1].x + plots[1].width / 5, plots[1].y + plots[1].height / 6);
+    m_desktop.Click(plots[1].x + plots[1].width / 3, plots[1].y - 8);
     m_desktop.Settle(500ms);
     ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
     ASSERT_TRUE(m_desktop.ClickControl("SPL(Fast)", "settings"));
