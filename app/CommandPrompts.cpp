@@ -261,7 +261,7 @@ const Prompt kEnglishPrompts[] = {
     {32972,                            "Average the impulse responses of a measurement series\nAverage"},
     {32987,                            "Write the statistics of a measurement series\nStatistics"},
     {32970,                            "Smooth the spectrum over fractions of an octave\nSmoothing"},
-    {33074,                            "Show the level logger\nLogger"},
+    {33074,                            "Load a logged run and show its level course\nLoad"},
     {33073,                            "Save the logged values\nSave"},
     {33075,                            "Start logging\nStart logger"},
     {33076,                            "Stop logging\nStop logger"},

@@ -30,6 +30,7 @@
 #include "display/Plot.h"
 #include "display/ThreeDWindow.h"
 #include "display/settings/AxisProp.h"
+#include "dsp/FloatMatrix.h"
 #include "dsp/RoomAcoustics.h"
 #include "dsp/StiEvaluator.h"
 #include "dsp/ThdResults.h"
@@ -458,11 +459,16 @@ public:
     bool IsTimeAxis() const;
     bool IsSweepResultMode() const;
     void ClearImpulsePlotFlags();
-    // The level course the logger time display shows: the time series of the first input
-    // channel's logger as its commands last filled it (null without a logger). The logger is
-    // reached through the engine, not through the band analyser that feeds it: a run loaded
-    // before the input was ever opened has no analyser to be reached through.
+    // The level course the logger time display shows: this window's own time series of the first
+    // input channel's logger, by the window's logger selection, as it was last filled. Each window
+    // keeps its own, so that two windows show two selections of one run side by side, and a
+    // command or report that works on the logger's series leaves the windows' courses alone.
     const CFloatMatrix* GetLoggerCourse() const;
+    // Fills the course anew from the logger's run by the window's selection (empty without a
+    // logger or a run). The logger is reached through the engine, not through the band analyser
+    // that feeds it: a run loaded before the input was ever opened has no analyser to be reached
+    // through. The logger's own series is filled with the same selection.
+    void FillLoggerCourse();
     // --- the impulse response (SndViewImpulse.cpp) ----------------------------------------------
     static constexpr const char* kTakeImpulseMessage =
         "Please set the analyzer to impulse response measurement.";
@@ -1328,6 +1334,8 @@ private:
     std::array<std::string, 6> m_statusTexts;
     CParamViewManager m_paramViews;
     CCustomPlot m_customPlot;
+    // The logger time display's course (GetLoggerCourse).
+    CFloatMatrix m_loggerCourse;
 
     std::unique_ptr<CTonalityAnalyzer> m_pTonality;
     CTonalityResult m_tonality;

@@ -137,9 +137,7 @@ void CSndView::SetViewMode(int code)
         {
             // The course of the slot's logger selection, filled anew from the run.
             settings.m_bLoggerResults = 1;
-            if (CLevelLoggerReader* logger = m_engine.GetLevelLogger(0))
-                logger->FillOwnTimeSeries(settings.m_nLoggerResultType, settings.m_nLoggerWeighting,
-                                          logger->FindNearestBand(settings.m_dLoggerCentreFrequency));
+            FillLoggerCourse();
             // A course filled anew is shown whole.
             m_bResetRangeRequest = 1;
             SetupCurves();
@@ -161,8 +159,20 @@ void CSndView::SetViewMode(int code)
 
 const CFloatMatrix* CSndView::GetLoggerCourse() const
 {
-    const CLevelLoggerReader* logger = m_engine.GetLevelLogger(0);
-    return logger ? logger->GetOwnTimeSeries() : nullptr;
+    return &m_loggerCourse;
+}
+
+void CSndView::FillLoggerCourse()
+{
+    m_loggerCourse.Free();
+    CLevelLoggerReader* logger = m_engine.GetLevelLogger(0);
+    if (!logger || !m_pSettings)
+        return;
+    const CViewSettings& settings = *m_pSettings;
+    const int band = logger->FindNearestBand(settings.m_dLoggerCentreFrequency);
+    logger->FillOwnTimeSeries(settings.m_nLoggerResultType, settings.m_nLoggerWeighting, band);
+    logger->FillTimeSeries(m_loggerCourse, settings.m_nLoggerResultType, settings.m_nLoggerWeighting, band,
+                           -1, -1);
 }
 
 bool CSndView::IsSweepResultMode() const

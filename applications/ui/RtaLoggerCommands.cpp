@@ -308,21 +308,36 @@ void CRtaLoggerCommands::OnLoggerLoad(CSndView& view)
     }
     view.OnResetAllViews();
     // The first window of the workspace that does not show a frequency axis shows the level course.
-    for (CSndView* target : view.GetDocument().GetViews())
+    CSndView* target = nullptr;
+    for (CSndView* candidate : view.GetDocument().GetViews())
     {
-        if (target->m_nViewTag != CSndView::kViewTag || !target->GetSettings() || target->IsFrequencyAxis())
+        if (candidate->m_nViewTag != CSndView::kViewTag || !candidate->GetSettings() ||
+            candidate->IsFrequencyAxis())
             continue;
+        target = candidate;
         CViewSettings& settings = *target->GetSettings();
         settings.m_dLoggerCentreFrequency = -1.0;
         settings.m_nLoggerResultType = CLevelLogger::kSplFast;
         settings.m_nLoggerWeighting = 1;
-        logger->FillOwnTimeSeries(CLevelLogger::kSplFast, 1, -1);
+        target->FillLoggerCourse();
         target->SetupCurves();
         target->RemoteSetViewMode(kLoggerTimeMode);
         Wait(500);
-        ShowWholeRun(*target, *logger);
+        ShowWholeRun(*target);
         target->OnCommand(kYAutoScale);
         break;
+    }
+    // Every other window that shows a level course shows the loaded run too, by its own selection
+    // and whole: left alone, it would go on showing the run before over that run's time range.
+    for (CSndView* other : view.GetDocument().GetViews())
+    {
+        if (other == target || other->m_nViewTag != CSndView::kViewTag || !other->GetSettings() ||
+            other->GetViewMode() != kLoggerTimeMode)
+            continue;
+        other->SetViewMode(kLoggerTimeMode);
+        other->RestartDisplay();
+        ShowWholeRun(*other);
+        other->OnCommand(kYAutoScale);
     }
 }
 
@@ -392,7 +407,7 @@ void CRtaLoggerCommands::OnLoggerViewResults(CSndView& view)
         dialog.m_dCentre > 0.0 ? logger->m_bands.FindNearestBand(dialog.m_dCentre) : -1);
     view.SetViewMode(kLoggerTimeMode);
     view.RestartDisplay();
-    ShowWholeRun(view, *logger);
+    ShowWholeRun(view);
     view.OnCommand(kYAutoScale);
 }
 
@@ -436,12 +451,12 @@ void CRtaLoggerCommands::ReportFailure(const CSndView& view, const std::string& 
     platform::ui::ShowMessageBox(text, "Tessarin", wxOK | wxICON_EXCLAMATION, ParentOf(view));
 }
 
-void CRtaLoggerCommands::ShowWholeRun(CSndView& view, const CLevelLogger& logger)
+void CRtaLoggerCommands::ShowWholeRun(CSndView& view)
 {
-    const CFloatMatrix& series = logger.m_matrix;
-    if (series.GetColumns() > 1 && !series.m_x.empty())
+    const CFloatMatrix* series = view.GetLoggerCourse();
+    if (series && series->GetColumns() > 1 && !series->m_x.empty())
     {
-        const double last = series.m_x[static_cast<std::size_t>(series.GetColumns() - 1)];
+        const double last = series->m_x[static_cast<std::size_t>(series->GetColumns() - 1)];
         if (last > 0.0)
             view.RemoteSetXRange(0.0, last);
     }

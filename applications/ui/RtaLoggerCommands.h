@@ -46,8 +46,8 @@ public:
 private:
     static void ToggleRta(CSndView& view, int bandsPerOctave);
     static void StopLogging(CSndView& view);
-    // The level course's time axis over the whole series the logger holds, and a fresh picture.
-    static void ShowWholeRun(CSndView& view, const CLevelLogger& logger);
+    // The window's time axis over the whole level course it shows, and a fresh picture.
+    static void ShowWholeRun(CSndView& view);
     static void Wait(int milliseconds);
     static std::string ChooseDinFolder(CSndView& view);
     // The chosen DIN 15905 result folder (empty: none, or no logger), logging stopped once chosen.

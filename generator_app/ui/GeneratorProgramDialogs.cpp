@@ -125,7 +125,17 @@ void CSoundCardDlg::ToWindow()
     m_pDevice->SetSelection(count > 0 ? std::clamp(m_nDevice, 0, count - 1) : wxNOT_FOUND);
     m_pBits->SetValue(wxString::FromUTF8(m_strBits));
     m_pHighResolution->SetValue(m_bHighResolution);
-    m_pDevice->Enable(m_soundOut.m_nMode != CSoundOut::kModeAsio);
+    EnableCardControls();
+}
+
+void CSoundCardDlg::EnableCardControls()
+{
+    // The ASIO output plays the driver's device in 32 bits whatever the choice (the engine sets
+    // the generator's 32-bit flag for it): the sound card's device and its high resolution apply
+    // to the sound card alone. The choice is kept for the card.
+    const bool card = m_soundOut.m_nMode != CSoundOut::kModeAsio;
+    m_pDevice->Enable(card);
+    m_pHighResolution->Enable(card);
 }
 
 bool CSoundCardDlg::FromWindow()
@@ -165,7 +175,7 @@ void CSoundCardDlg::OnAsio()
             m_nAsioDevice = dialog.m_nSelection;
         }
     }
-    m_pDevice->Enable(m_soundOut.m_nMode != CSoundOut::kModeAsio);
+    EnableCardControls();
 }
 
 // --- speakers

@@ -71,6 +71,8 @@ protected:
     bool FromWindow() override;
 
 private:
+    // The device list and the high-resolution box serve the sound card: off while ASIO plays.
+    void EnableCardControls();
     CSoundOut& m_soundOut;
 };
 

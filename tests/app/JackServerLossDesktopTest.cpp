@@ -3,6 +3,7 @@
 // request to end (SIGTERM, as a desktop's logout or `kill` sends it) still ends it as File > Exit
 // would. A server that does not answer when the input opens (ASIO > select ASIO, Start) is told
 // of in a box, the input stays closed, and a Start once it answers again measures.
+#include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
@@ -17,7 +18,9 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <signal.h>
 #include <stdlib.h>
@@ -300,5 +303,95 @@ INSTANTIATE_TEST_SUITE_P(AtOpen, JackServerSilentAtOpenDesktopTest,
                                            SilentAtOpen{"StartThenResume", false, true}),
                          [](const ::testing::TestParamInfo<SilentAtOpen>& info)
                          { return std::string(info.param.name); });
+
+// The level logger on the JACK input as a person uses it: the tone of half full scale measured
+// from the server at 48 kHz, Plug-Ins > RTA > Logger > Start, Stop after two blocks and a part,
+// Save, Load and View results. The saved run holds the server's rate and blocks of the level
+// monitor's 5 s at it; Signal Statistics gives the tone's LAeq (its RMS, 3.01 dB below its peak),
+// live and of the loaded run, and the loaded run's time; the loaded run's course shows the tone's
+// level in every block.
+TEST_F(JackDesktopTest, ALoggedRunOnJackHoldsTheTonesLevelsAtTheServersRate)
+{
+    if (!StartMeasuringOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    constexpr double kToneLevel = -9.03;
+    constexpr double kBlockSeconds = 5.0;
+    const auto logger = [&](const char* item) {
+        return m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Logger", item}, kMainTitle);
+    };
+    const auto counted = [&]() -> double
+    {
+        const std::string text = StatisticsFigure("Time");
+        double value = NAN;
+        if (std::sscanf(text.c_str(), "%lf", &value) != 1 || text.find(':') != std::string::npos)
+            return NAN;
+        return text.find("ms") != std::string::npos ? value / 1000.0 : value;
+    };
+    ASSERT_TRUE(logger("Start"));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return counted() >= 2.4 * kBlockSeconds; }, 60s))
+        << StatisticsFigure("Time");
+    ASSERT_TRUE(logger("Stop"));
+    m_desktop.Settle(1s);
+    EXPECT_TRUE(WaitStatisticsLevel("LAeq", kToneLevel, 0.1)) << StatisticsFigure("LAeq");
+
+    const std::filesystem::path run = m_home.File("logs/jack.ini");
+    std::filesystem::create_directories(run.parent_path());
+    ASSERT_TRUE(logger("Save"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(run); }));
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&] { return std::filesystem::exists(std::filesystem::path(run).replace_extension("bin")); }));
+    m_desktop.Settle(1s);
+    std::istringstream saved(testsupport::ReadBytes(run));
+    double rate = 0.0;
+    std::vector<long> blocks;
+    for (std::string line; std::getline(saved, line);)
+    {
+        double value = 0.0;
+        long samples = 0;
+        if (std::sscanf(line.c_str(), "Samplerate=%lf", &value) == 1)
+            rate = value;
+        else if (std::sscanf(line.c_str(), "Samples=%ld", &samples) == 1)
+            blocks.push_back(samples);
+    }
+    EXPECT_EQ(rate, kRate) << testsupport::ReadBytes(run);
+    ASSERT_GE(blocks.size(), 2u) << testsupport::ReadBytes(run);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        EXPECT_EQ(blocks[b], static_cast<long>(kBlockSeconds * kRate)) << "block " << b;
+
+    // Loaded and shown: the tone's level in every block, a block's time apart.
+    ASSERT_TRUE(logger("Load"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    m_desktop.Settle(1s);
+    EXPECT_TRUE(WaitStatisticsLevel("LAeq", kToneLevel, 0.1)) << StatisticsFigure("LAeq");
+    EXPECT_NEAR(counted(), kBlockSeconds * static_cast<double>(blocks.size()), 0.01)
+        << StatisticsFigure("Time");
+    ASSERT_TRUE(logger("View results"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
+    m_desktop.Settle(1s);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-course-on-jack.png")));
+    const std::filesystem::path course = m_home.File("course.txt");
+    ASSERT_TRUE(ExportData(course));
+    std::istringstream text(testsupport::ReadBytes(course));
+    std::size_t rows = 0;
+    for (std::string line; std::getline(text, line);)
+    {
+        double time = 0.0;
+        double level = 0.0;
+        if (std::sscanf(line.c_str(), "%lf %lf", &time, &level) != 2)
+            continue;
+        EXPECT_NEAR(time, kBlockSeconds * static_cast<double>(rows), 1e-3) << "block " << rows;
+        EXPECT_NEAR(level, kToneLevel, 0.1) << "block " << rows;
+        ++rows;
+    }
+    EXPECT_EQ(rows, blocks.size()) << testsupport::ReadBytes(course);
+    EXPECT_EQ(m_desktop.Terminate(30s), 0) << m_desktop.ProgramOutput();
+}
 
 }  // namespace

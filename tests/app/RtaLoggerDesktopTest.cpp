@@ -61,10 +61,16 @@ protected:
         return text.find("ms") != std::string::npos ? value / 1000.0 : value;
     }
     // Logger > Start, two whole blocks and a part of the third, Logger > Stop.
-    void LogTwoBlocks()
+    void LogTwoBlocks() { LogBlocks(2.4); }
+    // Logger > Start, the run's time of `blocks` blocks, Logger > Stop.
+    void LogBlocks(double blocks)
     {
         ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Start"));
-        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return CountedSeconds() >= 2.4 * kBlockSeconds; }, 60s))
+        // The window counts the new run's time from 0 (it may still show the time before).
+        ASSERT_TRUE(DesktopSession::WaitUntil([&] { return CountedSeconds() < kBlockSeconds; }, 20s))
+            << StatisticsFigure("Time");
+        ASSERT_TRUE(
+            DesktopSession::WaitUntil([&] { return CountedSeconds() >= blocks * kBlockSeconds; }, 60s))
             << StatisticsFigure("Time");
         ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Stop"));
         m_desktop.Settle(1s);
@@ -72,11 +78,16 @@ protected:
     // Tessarin started, its measurement started, a run of two blocks logged and saved as `file`.
     void RecordRun(const std::filesystem::path& file)
     {
-        std::filesystem::create_directories(file.parent_path());
         ASSERT_TRUE(Launch());
         ASSERT_TRUE(m_desktop.ClickControl("Start"));
         m_desktop.Settle(2s);
         ASSERT_NO_FATAL_FAILURE(LogTwoBlocks());
+        ASSERT_NO_FATAL_FAILURE(SaveRun(file));
+    }
+    // Logger > Save as `file`; done once the set and its companion are there.
+    void SaveRun(const std::filesystem::path& file)
+    {
+        std::filesystem::create_directories(file.parent_path());
         ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("Save"));
         ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(file)));
         const std::filesystem::path companion = std::filesystem::path(file).replace_extension("bin");
@@ -114,15 +125,49 @@ protected:
         }
         return rows;
     }
-    // The course shows the sine's level in every block, a block's time apart from 0 on.
-    void ExpectSineCourse(const std::vector<CourseRow>& rows, const std::filesystem::path& file)
+    // The course shows `level` (the sine's level by default) in every block, a block's time apart
+    // from 0 on.
+    void ExpectSineCourse(const std::vector<CourseRow>& rows, const std::filesystem::path& file,
+                          double level = kSineLevel)
     {
         ASSERT_GE(rows.size(), 2u) << testsupport::ReadBytes(file);
         for (std::size_t b = 0; b < rows.size(); ++b)
         {
             EXPECT_NEAR(rows[b].time, kBlockSeconds * static_cast<double>(b), 1e-3) << "block " << b;
-            EXPECT_NEAR(rows[b].level, kSineLevel, 0.1) << "block " << b;
+            EXPECT_NEAR(rows[b].level, level, 0.1) << "block " << b;
         }
+    }
+    // The plots of the measurement windows, left to right.
+    std::vector<DesktopControl> Plots()
+    {
+        std::vector<DesktopControl> plots;
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.type == "wx:CSndViewWindow" && control.width > 100)
+                plots.push_back(control);
+        std::sort(plots.begin(), plots.end(),
+                  [](const DesktopControl& a, const DesktopControl& b) { return a.x < b.x; });
+        return plots;
+    }
+    // A click into the plot at the fractions of its width and height: the time there, as the
+    // window's readout gives it for the cursor (NaN when it shows none).
+    double CursorTimeAt(const DesktopControl& plot, const std::string& readout, double across, double down)
+    {
+        m_desktop.Click(plot.x + static_cast<int>(across * plot.width),
+                        plot.y + static_cast<int>(down * plot.height));
+        m_desktop.Settle(500ms);
+        double time = NAN;
+        DesktopSession::WaitUntil(
+            [&]
+            {
+                const std::string text = ReadoutValue(readout, "Cursor", "Time");
+                if (std::sscanf(text.c_str(), "%lf", &time) != 1)
+                    return false;
+                if (text.find("ms") != std::string::npos)
+                    time /= 1000.0;
+                return true;
+            },
+            5s);
+        return time;
     }
 };
 
@@ -332,6 +377,114 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
     EXPECT_EQ(testsupport::CountOf(table, "<TR>"), rows + 1) << table;
     EXPECT_NE(report.find("Anzahl der Datenpunkte: " + std::to_string(rows) + "\n"), std::string::npos)
         << report;
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// The simple mode's logger toolbar: its first button does what Logger > Load does, and its tool tip
+// says so, "Load" (it said "Logger", with the prompt "Show the level logger"). A run saved before
+// loads through it: Signal Statistics counts the run's time, and View results shows its course.
+TEST_F(RtaLoggerDesktopTest, TheLoggerToolbarsLoadButtonIsNamedForWhatItDoes)
+{
+    const std::filesystem::path config = m_home.Root() / "home" / "Documents" / "Messungen" / "Config";
+    std::filesystem::create_directories(config);
+    ASSERT_TRUE(testsupport::WriteBytes(config / "default.cal", "[GUI]\nMode=1\n"));
+    ASSERT_TRUE(Launch());
+    m_desktop.Settle(1s);
+    ASSERT_NO_FATAL_FAILURE(LogTwoBlocks());
+    const std::filesystem::path run = m_home.File("logs/sine.ini");
+    ASSERT_NO_FATAL_FAILURE(SaveRun(run));
+
+    const auto load = m_desktop.WaitControl("Load", kMainTitle);
+    ASSERT_TRUE(load.has_value()) << "the logger toolbar has no button named Load";
+    EXPECT_TRUE(load->sensitive);
+    EXPECT_FALSE(m_desktop.WaitControl("Logger", kMainTitle, 1s).has_value())
+        << "a logger toolbar button is still named Logger";
+    m_desktop.Click(load->CenterX(), load->CenterY());
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("Select a file"));
+    // Loaded: the measurement stops and Signal Statistics counts the run's two blocks (it counted
+    // the measurement's time, past them, before).
+    EXPECT_TRUE(
+        DesktopSession::WaitUntil([&] { return std::abs(CountedSeconds() - 2 * kBlockSeconds) < 0.01; }))
+        << StatisticsFigure("Time");
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-loaded-through-the-toolbar.png")));
+    const std::filesystem::path course = m_home.File("course.txt");
+    const std::vector<CourseRow> rows = ExportCourse(course);
+    ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, course));
+    EXPECT_TRUE(m_desktop.Running());
+}
+
+// Two measurement windows showing the level course of a run of four blocks, the first its
+// SPL(Fast), the second its Peak, and a run of two blocks loaded: both windows follow the load.
+// The first shows the loaded run's SPL(Fast)(A) (the load's own choice), the second its Peak (its
+// own choice), each over the loaded run's 5 s: a click at 92 % of the plot's width lies
+// within them. The second window kept the 15 s of the run before and showed the first window's
+// quantity under its own.
+TEST_F(RtaLoggerDesktopTest, EveryWindowShowingALevelCourseFollowsALoadedRun)
+{
+    const std::filesystem::path shorter = m_home.File("logs/short.ini");
+    ASSERT_NO_FATAL_FAILURE(RecordRun(shorter));
+    ASSERT_NO_FATAL_FAILURE(LogBlocks(4.4));
+    ASSERT_NO_FATAL_FAILURE(SaveRun(m_home.File("logs/long.ini")));
+
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Window", "New Window"}, kMainTitle));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return Plots().size() == 2; })) << "no second window";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Window", "Tile"}, kMainTitle));
+    m_desktop.Settle(1s);
+    std::vector<DesktopControl> plots = Plots();
+    ASSERT_EQ(plots.size(), 2u);
+
+    // The first window (a click on its title bar, where no tool window lies): View results as
+    // offered (SPL(Fast)).
+    m_desktop.Click(plots[0].x + plots[0].width / 3, plots[0].y - 8);
+    m_desktop.Settle(500ms);
+    ASSERT_NO_FATAL_FAILURE(ViewResults());
+    // The second: View results, its type Peak.
+    m_desktop.Click(plots[1].x + plots[1].width / 3, plots[1].y - 8);
+    m_desktop.Settle(500ms);
+    ASSERT_NO_FATAL_FAILURE(ChooseLoggerItem("View results"));
+    ASSERT_TRUE(m_desktop.ClickControl("SPL(Fast)", "settings"));
+    std::optional<DesktopControl> peak;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.name == "Peak" && control.type.find("MenuItem") != std::string::npos)
+                    peak = control;
+            return peak.has_value();
+        }))
+        << "the type list does not open";
+    m_desktop.Click(peak->CenterX(), peak->CenterY());
+    ASSERT_TRUE(m_desktop.WaitControl("Peak", "settings").has_value()) << "Peak is not chosen";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("settings"));
+    m_desktop.Settle(1s);
+
+    ASSERT_NO_FATAL_FAILURE(LoadRun(shorter));
+    m_desktop.Settle(2s);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("logger-load-in-two-windows.png")));
+    plots = Plots();
+    ASSERT_EQ(plots.size(), 2u);
+    struct Shown
+    {
+        const char* readout;
+        double level;  // of the sine, by the window's quantity
+    };
+    const Shown shown[2] = {{"Measurement V:1 Ch#1", kSineLevel},
+                            {"Measurement V:2 Ch#1", kSineLevel + 3.01}};
+    for (std::size_t w = 0; w < 2; ++w)
+    {
+        SCOPED_TRACE(shown[w].readout);
+        // Below the readout, which covers the plot's upper right.
+        const double time = CursorTimeAt(plots[w], shown[w].readout, 0.92, 0.85);
+        EXPECT_LE(time, kBlockSeconds + 1e-3) << "the window shows a longer time than the run's";
+        EXPECT_GT(time, 0.5 * kBlockSeconds);
+        const std::filesystem::path course = m_home.File("course-" + std::to_string(w) + ".txt");
+        const std::vector<CourseRow> rows = ExportCourse(course);
+        ASSERT_NO_FATAL_FAILURE(ExpectSineCourse(rows, course, shown[w].level));
+        EXPECT_EQ(rows.size(), 2u) << testsupport::ReadBytes(course);
+    }
     EXPECT_TRUE(m_desktop.Running());
 }
 

@@ -1647,17 +1647,24 @@ protected:
     {
         ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
         ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
-        ASSERT_TRUE(m_desktop.ClickControl("ASIO", "SoundCard settings"));
-        ASSERT_TRUE(m_desktop.WaitFocusedWindow("ASIO Settings").has_value());
-        const auto list = m_desktop.WaitControl("do not use ASIO", "ASIO Settings");
-        ASSERT_TRUE(list.has_value());
-        m_desktop.Click(list->CenterX(), list->CenterY());
-        ASSERT_TRUE(m_desktop.ClickControl("JACK"));
-        ASSERT_TRUE(m_desktop.WaitControl("JACK", "ASIO Settings").has_value()) << "the list shows JACK";
-        ASSERT_TRUE(m_desktop.ClickControl("OK", "ASIO Settings"));
-        ASSERT_TRUE(m_desktop.WaitWindowGone("ASIO Settings"));
+        ASSERT_NO_FATAL_FAILURE(ChooseAsioDriver("do not use ASIO", "JACK"));
         ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
         ASSERT_TRUE(m_desktop.WaitWindowGone("SoundCard settings"));
+    }
+    // In the SoundCard settings dialog: its "ASIO" button, the list that shows `shown` opened,
+    // `wanted` chosen, and OK; back in the SoundCard dialog.
+    void ChooseAsioDriver(const std::string& shown, const std::string& wanted)
+    {
+        ASSERT_TRUE(m_desktop.ClickControl("ASIO", "SoundCard settings"));
+        ASSERT_TRUE(m_desktop.WaitFocusedWindow("ASIO Settings").has_value());
+        const auto list = m_desktop.WaitControl(shown, "ASIO Settings");
+        ASSERT_TRUE(list.has_value());
+        m_desktop.Click(list->CenterX(), list->CenterY());
+        ASSERT_TRUE(m_desktop.ClickControl(wanted));
+        ASSERT_TRUE(m_desktop.WaitControl(wanted, "ASIO Settings").has_value())
+            << "the list shows " << wanted;
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "ASIO Settings"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("ASIO Settings"));
     }
 
     // The toolbar's Start, found as a person finds it: left of Stop (the red cross), where the
@@ -1752,6 +1759,57 @@ protected:
     std::atomic<float> m_peak{0.0f};
     std::string m_skip;
 };
+
+// Whether the SoundCard settings dialog offers its "Enable High Resolution" box: true or false
+// once it shows so, nothing when the box does not show.
+std::optional<bool> HighResolutionOffered(DesktopSession& desktop)
+{
+    const auto box = desktop.WaitControl("Enable High Resolution", "SoundCard settings");
+    if (!box)
+        return std::nullopt;
+    return box->sensitive;
+}
+
+// The sound card's "Enable High Resolution" in File > SoundCard Settings, ticked, then the ASIO
+// button's JACK: the ASIO output always plays 32 bits, so the box is greyed out from the moment the
+// driver is chosen (it stayed ticked and offered, and changed nothing), and so when the dialog is
+// opened again; "do not use ASIO" offers it again for the card.
+TEST_F(PulveraJackDesktopTest, HighResolutionIsOfferedForTheSoundCardAlone)
+{
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
+    ASSERT_EQ(HighResolutionOffered(m_desktop), std::optional<bool>(true)) << "the card's box is not offered";
+    ASSERT_TRUE(m_desktop.ClickControl("Enable High Resolution", "SoundCard settings"));
+    m_desktop.Settle();
+
+    // The ASIO button, its driver "JACK", OK: back in the SoundCard dialog.
+    ASSERT_NO_FATAL_FAILURE(ChooseAsioDriver("do not use ASIO", "JACK"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return HighResolutionOffered(m_desktop) == false; }))
+        << "with JACK chosen the high resolution is still offered";
+    const auto dialog = m_desktop.WaitWindow("SoundCard settings");
+    ASSERT_TRUE(dialog.has_value());
+    EXPECT_TRUE(m_desktop.Screenshot(
+        std::filesystem::path(TESSARIN_TEST_OUTPUT_DIR) / "pulvera-soundcard-settings-with-asio.png",
+        *dialog));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("SoundCard settings"));
+
+    // Opened again while the output is ASIO's.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
+    EXPECT_EQ(HighResolutionOffered(m_desktop), std::optional<bool>(false))
+        << "the dialog opened on the ASIO output offers the high resolution";
+
+    // Back to the sound card: offered again.
+    ASSERT_NO_FATAL_FAILURE(ChooseAsioDriver("JACK", "do not use ASIO"));
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return HighResolutionOffered(m_desktop) == true; }))
+        << "back on the sound card the high resolution is not offered";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("SoundCard settings"));
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
+}
 
 // What becomes of the server while Pulvera plays into it, and why the output stops.
 struct Loss
