@@ -29,6 +29,7 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -363,6 +364,63 @@ TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFin
     EXPECT_GT(curve, 100);
     EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
     KeepForLooking(report, "attenuation-wizard-report");
+}
+
+// A wizard chosen again while it runs asks "Assistant is already running. Do you want to abort it?".
+// The running wizard's next box (here the attenuation wizard's volume instruction, due once its
+// ambient noise is measured) waits until that question is answered: it once came up over the
+// question and hid it. No lets the wizard go on, and its box comes then.
+TEST_F(MeasurementWizardMenuTest, TheRunningWizardsNextBoxWaitsUntilTheAbortQuestionIsAnswered)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const std::string question = GetText(3);
+    const std::string ambient = GetText(5);
+    const std::string volume = GetText(31);
+    CParamViewManager& meters = view->GetParamViews();
+    const auto metersShown = [&]
+    {
+        return meters.GetCount() == 2 && meters.GetWindow(0)->IsWindowShown() &&
+               meters.GetWindow(1)->IsWindowShown();
+    };
+    bool questionOpen = false;
+    int questions = 0;
+    std::vector<std::pair<std::string, bool>> boxes;  // each box's text, and whether the question was open
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        if (request.text != question)
+                                                        {
+                                                            boxes.emplace_back(request.text, questionOpen);
+                                                            return (request.style & wxYES_NO) ? wxID_NO
+                                                                                              : wxID_OK;
+                                                        }
+                                                        // The user reads the question while the wizard goes
+                                                        // on measuring, up to its next box and beyond.
+                                                        ++questions;
+                                                        questionOpen = true;
+                                                        PumpUntil(metersShown, 30000);
+                                                        Pump(1500);
+                                                        questionOpen = false;
+                                                        return wxID_NO;
+                                                    }};
+    const fs::path report = m_work / "two rooms";
+    fs::create_directories(report);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 0.0, 200.0, 8000.0);
+    RunCommand(kAttenuationWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    const auto asked = [&](const std::string& text)
+    { return std::any_of(boxes.begin(), boxes.end(), [&](const auto& box) { return box.first == text; }); };
+    ASSERT_TRUE(PumpUntil([&] { return asked(ambient); }, 30000));
+    RunCommand(kAttenuationWizardCommand);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(metersShown())
+        << "the wizard did not reach its volume instruction while the question was open";
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
+    Pump(300);
+    EXPECT_TRUE(asked(volume)) << "the wizard did not go on after No";
+    for (const auto& [text, overQuestion] : boxes)
+        EXPECT_FALSE(overQuestion) << "this box came up over the question:\n" << text;
+    EXPECT_NE(testsupport::ReadBytes(report / "Room_Report.log").find("Attanuation from"), std::string::npos);
 }
 
 // The loudness and attenuation wizards take their report folder anywhere: the folder browser asks
