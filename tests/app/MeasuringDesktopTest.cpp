@@ -221,6 +221,18 @@ protected:
     }
 
     // Digital silence as the default capture device's input.
+    // Starts Tessarin with the shell's "open" (which opens a finished report) as a program that
+    // notes each file it is given in `opened`, and waits until the main window has settled.
+    void LaunchNotingOpened(const std::filesystem::path& opened)
+    {
+        const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
+        ASSERT_FALSE(openProgram.empty());
+        ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
+        ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+        m_desktop.WaitSettled(30s);
+        m_desktop.Settle(1500ms);
+    }
     void UseSilentInput()
     {
         const std::filesystem::path silence = m_home.File("silence.raw");
@@ -1224,13 +1236,7 @@ TEST_F(MeasuringDesktopTest, TheQuickReportOfASilentInputPrintsNoInfiniteLevels)
 {
     UseSilentInput();
     const std::filesystem::path opened = m_home.File("opened.txt");
-    const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
-    ASSERT_FALSE(openProgram.empty());
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
-    ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
-    m_desktop.WaitSettled(30s);
-    m_desktop.Settle(1500ms);
+    ASSERT_NO_FATAL_FAILURE(LaunchNotingOpened(opened));
     ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Quick measurement report"}, kMainTitle));
     // The page is opened once the report is written to its end.
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !testsupport::ReadBytes(opened).empty(); }, 300s))
@@ -1486,13 +1492,7 @@ TEST_F(MeasuringDesktopTest, WithTheVectorscopeOnTheImpulsePlotsAndTheirReportSh
     m_alsa.Apply();
     // The report is opened at its end by the shell's "open", here a program that notes the file.
     const std::filesystem::path opened = m_home.File("opened.txt");
-    const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
-    ASSERT_FALSE(openProgram.empty());
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
-    ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
-    m_desktop.WaitSettled(30s);
-    m_desktop.Settle(1500ms);
+    ASSERT_NO_FATAL_FAILURE(LaunchNotingOpened(opened));
     const auto plot = testsupport::WaitPlot(m_desktop);
     ASSERT_TRUE(plot);
     const auto traced = [&]
