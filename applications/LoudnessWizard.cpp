@@ -95,7 +95,7 @@ int CLoudnessScript::Run(const std::string& folder)
         ok = MeasureNoiseAndSource() && MeasureLoudness();
     }
     if (!ok)
-        m_run.WriteFailure();
+        m_run.WriteFailure(kLoudnessSummaryHeading);
     m_host.SetCalibrationOffset(m_dBaseOffset);
     m_host.SetLoudnessAnalysis(false);
     const bool generator =
@@ -214,7 +214,7 @@ bool CLoudnessScript::MeasureLoudness()
     if (!m_run.OpenSummary())
         return false;
     CHtmlReport& summary = m_run.m_summary;
-    summary.Heading1("Sone measurement report\n");
+    summary.Heading1(std::string(kLoudnessSummaryHeading) + "\n");
     m_run.DateLine(summary);
     summary.WriteText(FormatC("Measurement distance %.3f meter", m_dDistance));
     summary.LineBreak();

@@ -18,6 +18,8 @@
 class CWizardRun;
 
 inline constexpr const char* kLoudnessReportName = "Sone_Report";
+// The heading of the summary page, whether the run measured or failed.
+inline constexpr const char* kLoudnessSummaryHeading = "Sone measurement report";
 // The distance a run starts with (m) and the range the distance prompt accepts.
 inline constexpr double kLoudnessStartDistance = 1.0;
 inline constexpr double kLoudnessMinDistance = 0.0001;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/NumberTexts.h"
 #include "platform/NumberFormat.h"
 
 namespace
@@ -15,11 +16,17 @@ bool HasPercent(int type)
     return type == 2 || type == 3;
 }
 
-double Db(double value)
+// A percentage cell; "--" when the share is no number (of a level of zero).
+std::string PercentCell(const char* format, double percent)
 {
-    return 20.0 * std::log10(value);
+    return std::isfinite(percent) ? platform::FormatC(format, percent) : "<TD> -- </TD>\n";
 }
 }  // namespace
+
+std::string QuickReportDb(double value, int decimals)
+{
+    return FormatLevelField(20.0 * std::log10(value), decimals);
+}
 
 std::string QuickReportResultsTable(const std::string& firstColumn, const std::vector<double>& x,
                                     const std::vector<QuickReportColumn>& columns)
@@ -41,9 +48,9 @@ std::string QuickReportResultsTable(const std::string& firstColumn, const std::v
         for (const QuickReportColumn& column : columns)
         {
             const double value = j < column.values.size() ? column.values[j] : 0.0;
-            row += platform::FormatC("<TD> %.2f </TD>\n", Db(value));
+            row += "<TD> " + QuickReportDb(value) + " </TD>\n";
             if (HasPercent(column.type))
-                row += platform::FormatC("<TD> %.5f</TD>\n", value * 100.0);
+                row += PercentCell("<TD> %.5f</TD>\n", value * 100.0);
         }
         text += row + "</TR>\n";
     }
@@ -64,9 +71,9 @@ std::string QuickReportHarmonicsTable(double frequency, const std::vector<double
         text += "<TR>\n";
         text += platform::FormatC("<TD> %i </TD>\n", i + 1);
         text += platform::FormatC("<TD> %0.2f </TD>\n", (i + 2) * frequency);
-        text += platform::FormatC("<TD> %.2f </TD>\n", Db(h));
-        text += platform::FormatC("<TD> %.2f </TD>\n", Db(h / rms));
-        text += platform::FormatC("<TD> %.5f </TD>\n", h / rms * 100.0);
+        text += "<TD> " + QuickReportDb(h) + " </TD>\n";
+        text += "<TD> " + QuickReportDb(h / rms) + " </TD>\n";
+        text += PercentCell("<TD> %.5f </TD>\n", h / rms * 100.0);
         text += "</TR>\n";
     }
     return text + "</TABLE>\n";

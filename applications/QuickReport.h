@@ -26,12 +26,14 @@ using QuickReportColumn = HostSweepColumn;
 
 // The results table: the first column `firstColumn` with the x values of the steps, then for the
 // types 1, 5, 2 and 3 the values in dB (20 log10) and for 2 and 3 also in percent (x 100).
-// `columns` holds the four types in this order.
+// `columns` holds the four types in this order. A level outside -200 to 200 dB (nothing measured)
+// reads "--", as does a percentage that is no number.
 std::string QuickReportResultsTable(const std::string& firstColumn, const std::vector<double>& x,
                                     const std::vector<QuickReportColumn>& columns);
 
 // The harmonics table: row i (1-based) at (i + 1) x `frequency`, the harmonic's level in dB, in dB
 // relative to `rms` and in percent of it; `count` rows (at most as many as `harmonics` holds).
+// Without a level (a silent input) the figures read "--".
 std::string QuickReportHarmonicsTable(double frequency, const std::vector<double>& harmonics, double rms,
                                       int count);
 
@@ -39,3 +41,7 @@ std::string QuickReportHarmonicsTable(double frequency, const std::vector<double
 // remote command leaves it clear.
 inline constexpr int kQuickReportOpenPage = 1;
 int QuickReportOptions(bool fromMenu);
+
+// 20 log10 of a linear value with `decimals` places, "--" where it has no level (see
+// FormatLevelField).
+std::string QuickReportDb(double value, int decimals = 2);

@@ -26,17 +26,12 @@ constexpr double kTestFrequency = 1000.0;
 constexpr double kScopeTriggerLevel = 1e-12;
 constexpr int kMlsSize = 16383;
 constexpr const char* kFullScaleFormat =
-    "Frequency: %0.2fHz measured: %0.2fHz \n<BR>THD+N: %.2fdB \n<BR>THD: %.2fdB \n<BR>RMS: %0.2fdB "
+    "Frequency: %0.2fHz measured: %0.2fHz \n<BR>THD+N: %sdB \n<BR>THD: %sdB \n<BR>RMS: %sdB "
     "\n<BR>peak "
-    "(FFT): %0.2fdB peak (time):%0.3f\n<BR>";
+    "(FFT): %sdB peak (time):%0.3f\n<BR>";
 // The sweep table's types in the results table, in this order.
 const std::vector<int> kTableTypes = {CThdResults::kTypeRms, CThdResults::kTypeRmsTrack,
                                       CThdResults::kTypeThdN, CThdResults::kTypeThd};
-
-double Db20(double value)
-{
-    return 20.0 * std::log10(value);
-}
 
 double Db10(double value)
 {
@@ -195,9 +190,11 @@ bool CQuickReport::FullScale()
     constexpr double kMean = 1.0 / kReadings;
     m_state.fullScale = Db10(m_host.MeanSquare(0));
     m_page.Heading2("Measurements Full Scale");
+    // A silent input has no level and no distortion: those figures read "--".
     const std::string text =
-        FormatC(kFullScaleFormat, kTestFrequency, peakPosition * kMean, Db20(thdN * kMean), Db20(thd * kMean),
-                Db20(rms * kMean), peak * kMean, m_host.Levels(0).timePeak);
+        FormatC(kFullScaleFormat, kTestFrequency, peakPosition * kMean, QuickReportDb(thdN * kMean).c_str(),
+                QuickReportDb(thd * kMean).c_str(), QuickReportDb(rms * kMean).c_str(),
+                FormatLevelField(peak * kMean, 2).c_str(), m_host.Levels(0).timePeak);
     m_run.Log(text);
     // 6. The spectrum, logarithmic and linear.
     if (!Send(HostCommand::SetXLog, 1) || !Send(HostCommand::SetXRange, 50, 21000) ||
@@ -431,8 +428,8 @@ bool CQuickReport::DistortionMinimum()
     m_host.SetTrackingFrequency(kTestFrequency);
     if (!Send(HostCommand::ResetMeasurements) || !Wait(2000) || !Send(HostCommand::YAutoScale) || !Wait(500))
         return false;
-    m_page.Heading3(FormatC("Spectral analysis at minimum %s %0.2fdB : level %0.2fdB\n", "THD",
-                            Db20(m_state.minThd), m_state.minThdLevel));
+    m_page.Heading3(FormatC("Spectral analysis at minimum %s %sdB : level %0.2fdB\n", "THD",
+                            QuickReportDb(m_state.minThd).c_str(), m_state.minThdLevel));
     Break();
     if (!Shot(RandomName("THD%i%i.png")))
         return false;

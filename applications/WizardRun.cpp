@@ -175,7 +175,7 @@ bool CWizardRun::Fail(const std::string& line, const std::string& box)
     return false;
 }
 
-void CWizardRun::WriteFailure()
+void CWizardRun::WriteFailure(const std::string& summaryHeading)
 {
     const bool closing = StopRequest() == kWizardWindowClosing;
     m_host.SilenceGenerator();
@@ -184,7 +184,7 @@ void CWizardRun::WriteFailure()
         m_host.Tell(m_strFailBox, PromptIcon::Error);
     if (!OpenSummary())
         return;
-    m_summary.Heading1(m_summary.m_strTitle + "\n");
+    m_summary.Heading1((summaryHeading.empty() ? m_summary.m_strTitle : summaryHeading) + "\n");
     DateLine(m_summary);
     m_summary.LineBreak();
     m_summary.HorizontalRule();

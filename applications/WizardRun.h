@@ -100,8 +100,8 @@ public:
     bool HasFailed() const { return m_bFailed; }
     const std::string& FailureLine() const { return m_strFailLine; }
     // The failure path: the generator silenced, the line written, the box shown, the summary with
-    // text 1000076.
-    void WriteFailure();
+    // text 1000076 under the heading `summaryHeading` (empty: the summary's title).
+    void WriteFailure(const std::string& summaryHeading = {});
     // The failure path of a report of one page, which has no summary to say so: the error box with
     // the failure's text, or text 1000076 when it has none. Nothing when the window closes.
     void TellFailure();

@@ -869,6 +869,11 @@ public:
     double GetLoopLatency() const;
     // The same in frames; -1 while unknown.
     std::int64_t GetLoopLatencyFrames() const { return m_nLoopLatencyFrames.load(); }
+    // The delay of the second analysis channel's impulse behind the first's in an MLS or chirp
+    // analysis of two channels (a reference input and a measured one): known on every input,
+    // whatever clock the excitation plays on. Negative when the second leads; within half an
+    // excitation period. Seconds; CParamResults::kNotAvailable while unknown. Any thread.
+    double GetChannelDelay() const;
 
 protected:
     // Conditions the analysis channels of a block in place (the per-channel filters); the base
@@ -948,6 +953,9 @@ private:
     // place 0; 0 while unknown. Input thread writes, analysis thread reads.
     std::atomic<std::uint64_t> m_nExcitationOrigin{0};
     std::atomic<std::int64_t> m_nLoopLatencyFrames{-1};
+    // Frames of GetChannelDelay; kUnknownChannelDelay while unknown. Analysis thread writes.
+    static constexpr std::int64_t kUnknownChannelDelay = INT64_MIN;
+    std::atomic<std::int64_t> m_nChannelDelayFrames{kUnknownChannelDelay};
     // The device's loss: 1 told (device thread), 2 handled (control thread); 0 after each open.
     std::atomic<int> m_nInputLost{0};
     char m_szLostReason[256] = {};  // written before m_nInputLost becomes 1

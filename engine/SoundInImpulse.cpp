@@ -61,6 +61,20 @@ int CSoundIn::AnalyzeMlsBlock()
 
     const int kind = m_nMlsDisplayKind;
     const std::size_t slot = static_cast<std::size_t>(m_mls.GetLength() + 1);
+    // The strongest lag of a response (its arrival within the period).
+    const auto peakOf = [length](const float* response)
+    {
+        int at = 0;
+        float best = -1.0f;
+        for (int i = 0; i < length; ++i)
+            if (std::abs(response[i]) > best)
+            {
+                best = std::abs(response[i]);
+                at = i;
+            }
+        return at;
+    };
+    int firstPeak = 0;
     for (int c = 0; c < channels; ++c)
     {
         float* response = m_mlsBuffer.data() + static_cast<std::size_t>(c) * slot;
@@ -77,17 +91,22 @@ int CSoundIn::AnalyzeMlsBlock()
         }
         if (c == 0)
         {
-            int at = 0;
-            float best = -1.0f;
-            for (int i = 0; i < length; ++i)
-                if (std::abs(response[i]) > best)
-                {
-                    best = std::abs(response[i]);
-                    at = i;
-                }
+            const int at = peakOf(response);
+            firstPeak = at;
             if (m_bAutoAlign || m_nImpulsePosition < 0)
                 m_nImpulsePosition = at;
             UpdateLoopLatency(blockStart, length, at);
+        }
+        else if (c == 1)
+        {
+            // Both responses come from the same block: their lags differ by the delay between the
+            // inputs, taken within half a period either way.
+            std::int64_t lag = peakOf(response) - firstPeak;
+            if (lag >= (length + 1) / 2)
+                lag -= length;
+            else if (lag < -(length / 2))
+                lag += length;
+            m_nChannelDelayFrames.store(lag);
         }
         int count = std::min(length, stride);
         if (m_dImpulseLength > 0.0)

@@ -1,6 +1,6 @@
 // The loop's latency in input mode 5: where the engine's first generator stands in its excitation at
 // each period, tied to the ring's frame totals, and the latency an MLS or chirp analysis reads from
-// the first channel's peak.
+// the first channel's peak; and the delay between the first two channels of such an analysis.
 #include "engine/SoundIn.h"
 
 #include "engine/ParamResults.h"
@@ -61,6 +61,14 @@ double CSoundIn::GetLoopLatency() const
 {
     const std::int64_t frames = m_nLoopLatencyFrames.load();
     if (frames < 0 || m_nSampleRate <= 0)
+        return CParamResults::kNotAvailable;
+    return static_cast<double>(frames) / m_nSampleRate;
+}
+
+double CSoundIn::GetChannelDelay() const
+{
+    const std::int64_t frames = m_nChannelDelayFrames.load();
+    if (frames == kUnknownChannelDelay || m_nSampleRate <= 0)
         return CParamResults::kNotAvailable;
     return static_cast<double>(frames) / m_nSampleRate;
 }

@@ -342,6 +342,7 @@ int CSoundIn::OpenInputLocked()
     }
     m_nImpulsePosition = -1;
     m_nLoopLatencyFrames.store(-1);
+    m_nChannelDelayFrames.store(kUnknownChannelDelay);
     m_nExcitationOrigin.store(0);
     m_weighting.m_nType = m_nWeightingType;
     m_weighting.m_nCount = m_nFftSize / 2;

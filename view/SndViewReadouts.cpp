@@ -244,7 +244,11 @@ void CSndView::FillParamResults(const CReadoutRecord& record)
     results.m_dMeasurementTime = record.m_dAnalysisTime;
     // The loop's latency where the engine knows it (its own generator plays the excitation): the
     // impulse plot keeps its lead before the peak, the delay readouts count from the excitation.
+    // Elsewhere the delay between the two inputs of a two-channel analysis (a reference and a
+    // measured input), which needs no knowledge of the excitation's clock.
     results.m_dDelay = m_engine.GetLoopLatency();
+    if (results.m_dDelay == CParamResults::kNotAvailable)
+        results.m_dDelay = m_engine.GetChannelDelay();
 }
 
 void CSndView::UpdateReadouts()

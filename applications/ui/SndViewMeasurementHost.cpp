@@ -600,49 +600,28 @@ public:
     }
     bool Tell(const std::string& text, PromptIcon icon) override
     {
-        return OnWindow([=] { ShowTold(text, icon); }, kUnlimited);
+        return ShowInTurn([=] { ShowTold(text, icon); });
     }
     bool TellWhen(const std::string& text, PromptIcon icon, std::function<PromptGate()> gate) override
     {
-        // The gate is asked on the window's thread: a question that the window opens there cannot
-        // come between the gate's Show and the box.
-        for (;;)
-        {
-            auto answer = std::make_shared<PromptGate>(PromptGate::Wait);
-            if (!OnWindow(
-                    [=]
-                    {
-                        *answer = gate();
-                        if (*answer == PromptGate::Show)
-                            ShowTold(text, icon);
-                    },
-                    kUnlimited))
-                return false;
-            if (*answer != PromptGate::Wait)
-                return *answer == PromptGate::Show;
-            if (Stopped())
-                return false;
-            std::this_thread::sleep_for(kGateRetryStep);
-        }
+        return ShowInTurn([=] { ShowTold(text, icon); }, std::move(gate));
     }
     bool TellWithHelp(const std::string& text, int helpContext) override
     {
-        return OnWindow(
+        return ShowInTurn(
             [=] {
                 platform::ui::ShowInformationWithHelp(text, "Tessarin",
                                                       static_cast<unsigned long>(helpContext));
-            },
-            kUnlimited);
+            });
     }
     bool AskYesNo(const std::string& question) override
     {
         auto answer = std::make_shared<int>(wxID_NO);
-        return OnWindow(
+        return ShowInTurn(
                    [=] {
                        *answer =
                            platform::ui::ShowMessageBox(question, "Tessarin", wxYES_NO | wxICON_QUESTION);
-                   },
-                   kUnlimited) &&
+                   }) &&
                *answer == wxID_YES;
     }
     std::string AskResultFolder(const std::string& prompt, const std::string& base) override
@@ -817,12 +796,12 @@ public:
     bool QuickCalibration() override
     {
         CSndView* view = &m_view;
-        return OnWindow([view] { view->OnQuickCalibration(); }, kUnlimited) && Calibrated();
+        return ShowInTurn([view] { view->OnQuickCalibration(); }) && Calibrated();
     }
     bool AskValue(const HostValuePrompt& prompt, double& value) override
     {
         auto answer = std::make_shared<std::pair<bool, double>>(false, value);
-        const bool shown = OnWindow(
+        const bool shown = ShowInTurn(
             [prompt, answer]
             {
                 CTrackingLevelCalibrationDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -830,8 +809,7 @@ public:
                 dialog.m_row = {prompt.label, prompt.unit, answer->second, prompt.minimum, prompt.maximum};
                 answer->first = dialog.ShowModal() == wxID_OK;
                 answer->second = dialog.m_row.value;
-            },
-            kUnlimited);
+            });
         if (!shown || !answer->first)
             return false;
         value = answer->second;
@@ -840,7 +818,7 @@ public:
     bool AskFrequencyRange(double& low, double& high) override
     {
         auto answer = std::make_shared<std::tuple<bool, double, double>>(false, low, high);
-        const bool shown = OnWindow(
+        const bool shown = ShowInTurn(
             [answer]
             {
                 CAttenuationRangeDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -849,8 +827,7 @@ public:
                 std::get<0>(*answer) = dialog.ShowModal() == wxID_OK;
                 std::get<1>(*answer) = dialog.m_dFrom;
                 std::get<2>(*answer) = dialog.m_dTo;
-            },
-            kUnlimited);
+            });
         if (!shown || !std::get<0>(*answer))
             return false;
         low = std::get<1>(*answer);
@@ -1222,6 +1199,36 @@ private:
     bool Stopped() const { return m_stop.load(std::memory_order_acquire) != 0; }
     bool Closing() const { return m_stop.load(std::memory_order_acquire) == kWizardWindowClosing; }
 
+    // Shows a box or dialog of the script on the window's thread once `gate` (when given) says
+    // Show and, for a worker's box, no other box shows: a box of the running script never comes
+    // over another one (the question whether to abort this very wizard, above all), and one that
+    // still waits when the script is stopped is not shown. False when it was not shown. The gate
+    // is asked on the window's thread, so that nothing the window opens comes between it and the
+    // box.
+    bool ShowInTurn(const std::function<void()>& show, const std::function<PromptGate()>& gate = {})
+    {
+        const bool worker = !platform::ui::IsUiThread();
+        for (;;)
+        {
+            auto answer = std::make_shared<PromptGate>(PromptGate::Wait);
+            if (!OnWindow(
+                    [=]
+                    {
+                        if (worker && platform::ui::IsBoxShown())
+                            return;
+                        *answer = gate ? gate() : PromptGate::Show;
+                        if (*answer == PromptGate::Show)
+                            show();
+                    },
+                    kUnlimited))
+                return false;
+            if (*answer != PromptGate::Wait)
+                return *answer == PromptGate::Show;
+            if (Stopped())
+                return false;
+            std::this_thread::sleep_for(kGateRetryStep);
+        }
+    }
     // Runs the call on the window's thread (directly when already there) and returns after it has
     // run; false when it could not run because the window closes. kUnlimited marks a prompt: it is
     // posted and waited for until it is answered, the stop request or the end of the program, and

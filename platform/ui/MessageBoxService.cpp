@@ -25,6 +25,8 @@ MessageBoxResponder g_responder;
 FileDialogResponder g_fileResponder;
 // The boxes shown now (user-interface thread only), and whether the program is ending.
 std::vector<wxMessageDialog*> g_shownBoxes;
+// The boxes shown or being answered by a responder now (user-interface thread only).
+int g_nBoxesShown = 0;
 bool g_ending = false;
 class EndingDialogs;
 EndingDialogs* g_endingFilter = nullptr;
@@ -38,8 +40,19 @@ int UnattendedAnswer(long style)
     return wxID_OK;
 }
 
+// Counts a box for IsBoxShown while it shows.
+class ShownBox
+{
+public:
+    ShownBox() { ++g_nBoxesShown; }
+    ~ShownBox() { --g_nBoxesShown; }
+    ShownBox(const ShownBox&) = delete;
+    ShownBox& operator=(const ShownBox&) = delete;
+};
+
 int ShowOnUiThread(const MessageBoxRequest& request, wxWindow* parent)
 {
+    const ShownBox shown;
     MessageBoxResponder responder;
     {
         std::lock_guard lock(g_responderMutex);
@@ -116,6 +129,11 @@ void ShowBoxesAgain()
         g_endingFilter = nullptr;
     }
     g_ending = false;
+}
+
+bool IsBoxShown()
+{
+    return g_nBoxesShown > 0;
 }
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder)

@@ -37,6 +37,10 @@ MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 int ShowMessageBox(const std::string& text, const std::string& caption, long style,
                    wxWindow* parent = nullptr);
 int ShowMessageBox(const MessageBoxRequest& request, wxWindow* parent = nullptr);
+// Whether a box shows now (or a responder answers one). A worker's box that must not come over
+// another one asks this on the user-interface thread and waits its turn while it holds.
+// User-interface thread only.
+bool IsBoxShown();
 // The running program's name, the caption of the boxes of windows that both programs show (the
 // generator's): "Tessarin" or "Pulvera".
 std::string ProgramCaption();

@@ -8,11 +8,15 @@
 #include "applications/ReverbAssistant.h"
 #include "applications/WizardJob.h"
 #include "common/ShellHelpers.h"
+#include "dsp/MlsTransform.h"
 #include "engine/AudioInSim.h"
+#include "engine/AudioInWave.h"
+#include "engine/ParamResults.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/app/WizardPrompts.h"
+#include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FileBytes.h"
 #include "texts/TextTable.h"
 #include "view/ParamViewManager.h"
@@ -25,10 +29,14 @@
 #include <wx/image.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -61,6 +69,7 @@ protected:
     {
         DestroyFrame();
         m_engine.StopInput();
+        m_alsa.reset();
         if (const pid_t started = m_engine.m_generatorLink.m_startedPid; started > 0)
             ::kill(started, SIGTERM);
         fs::current_path(m_previous);
@@ -89,8 +98,35 @@ protected:
         fs::copy(folder, fs::path(TESSARIN_TEST_OUTPUT_DIR) / name, fs::copy_options::recursive, error);
     }
 
+    // A new window measuring from ALSA's default capture device, which reads the raw stereo 16-bit
+    // `samples` at `rate` (and then silence); null where the machine has no ALSA configuration data
+    // or the input did not start.
+    CSndView* StartMeasuringCaptured(const std::vector<std::int16_t>& samples, int rate)
+    {
+        if (!testsupport::AlsaTestConfig::Available())
+            return nullptr;
+        const fs::path infile = m_home.File("captured.raw");
+        fs::create_directories(infile.parent_path());
+        if (!testsupport::WriteBytes(
+                infile, std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * 2)))
+            return nullptr;
+        m_alsa = std::make_unique<testsupport::AlsaTestConfig>(m_home.File("alsa"));
+        m_alsa->AddFileDevice("!default", infile, {});
+        m_alsa->Apply();
+        m_app->OnFileNew();
+        wxTheApp->Yield(true);
+        m_engine.StopInput();
+        m_engine.SetInputDevice(CSoundIn::kInputWave, std::make_unique<CAudioIn_Wave>());
+        m_engine.m_nInputMode = CSoundIn::kInputWave;
+        m_engine.m_nCaptureDevice = 0;
+        m_engine.m_nSampleRate = rate;
+        CSndView* view = m_frame->GetActiveView();
+        return view && StartMeasuringIn(*view) ? view : nullptr;
+    }
+
     fs::path m_previous;
     fs::path m_work;
+    std::unique_ptr<testsupport::AlsaTestConfig> m_alsa;
 };
 
 TEST_F(MeasurementWizardMenuTest, TheAssistantWritesEightDecayTablesIntoTheReportFolderAndAsksNothing)
@@ -213,6 +249,48 @@ TEST_F(MeasurementWizardMenuTest, ThePresetsSetTheWindowUpAndDelayLeavesItsTwoMe
     EXPECT_EQ(m_engine.m_nMlsLength, 4095);  // unchanged
 }
 
+// Wizards > Delay on two inputs that carry the same sequence, the second 441 samples (10 ms at
+// 44.1 kHz) after the first, as from a reference cable and a microphone; the generator program plays
+// on a clock of its own, so the engine cannot know the loop's own latency. The two meters read the
+// delay between the inputs: 10.00 ms, and 3.33 m of sound. They once read "--" whenever the loop's
+// latency was unknown, which it is with every sound card but the JACK loop.
+TEST_F(MeasurementWizardMenuTest, TheDelayPresetsMetersReadTheDelayBetweenTheTwoInputs)
+{
+    if (!testsupport::AlsaTestConfig::Available())
+        GTEST_SKIP() << "the ALSA configuration files are not installed";
+    constexpr int kRate = 44100;
+    constexpr int kDelay = 441;
+    const CMlsSequence sequence(65535, 16, 0);
+    ASSERT_TRUE(sequence.IsValid());
+    const int length = sequence.m_length;
+    const auto chip = [&](int n)
+    {
+        const int at = ((n % length) + length) % length;
+        return static_cast<std::int16_t>(sequence.m_data[static_cast<std::size_t>(at)] > 0 ? 8000 : -8000);
+    };
+    const int frames = 24 * length;  // 35 s
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
+    for (int n = 0; n < frames; ++n)
+    {
+        samples[static_cast<std::size_t>(n) * 2] = chip(n);
+        samples[static_cast<std::size_t>(n) * 2 + 1] = chip(n - kDelay);
+    }
+    CSndView* view = StartMeasuringCaptured(samples, kRate);
+    ASSERT_NE(view, nullptr) << "the captured input did not start";
+    platform::ui::ScopedHelpHandler help{[](unsigned long) {}};
+    platform::ui::ScopedMessageBoxResponder answers{[](const platform::ui::MessageBoxRequest&)
+                                                    { return wxID_OK; }};
+    RunCommand(kPresetDelayCommand);
+    CParamViewManager& meters = view->GetParamViews();
+    ASSERT_EQ(meters.GetCount(), 2);
+    const auto reads = [&](int meter) { return meters.GetState(meter).meter.strValueText; };
+    EXPECT_TRUE(PumpUntil([&] { return reads(0) == "10.00ms" && reads(1) == "3.33m"; }, 30000))
+        << meters.GetState(0).strTitle << " reads \"" << reads(0) << "\", " << meters.GetState(1).strTitle
+        << " reads \"" << reads(1) << "\"";
+    EXPECT_EQ(m_engine.GetLoopLatency(), CParamResults::kNotAvailable)
+        << "the loop's latency is unknown here";
+}
+
 }  // namespace
 
 namespace
@@ -286,6 +364,63 @@ TEST_F(MeasurementWizardMenuTest, TheAttenuationWizardBetweenTwoEqualChannelsFin
     EXPECT_GT(curve, 100);
     EXPECT_TRUE(PumpUntil([&] { return m_engine.m_nFftSize == 1024; }, 5000));
     KeepForLooking(report, "attenuation-wizard-report");
+}
+
+// A wizard chosen again while it runs asks "Assistant is already running. Do you want to abort it?".
+// The running wizard's next box (here the attenuation wizard's volume instruction, due once its
+// ambient noise is measured) waits until that question is answered: it once came up over the
+// question and hid it. No lets the wizard go on, and its box comes then.
+TEST_F(MeasurementWizardMenuTest, TheRunningWizardsNextBoxWaitsUntilTheAbortQuestionIsAnswered)
+{
+    CSndView* view = StartMeasuring();
+    ASSERT_NE(view, nullptr);
+    const std::string question = GetText(3);
+    const std::string ambient = GetText(5);
+    const std::string volume = GetText(31);
+    CParamViewManager& meters = view->GetParamViews();
+    const auto metersShown = [&]
+    {
+        return meters.GetCount() == 2 && meters.GetWindow(0)->IsWindowShown() &&
+               meters.GetWindow(1)->IsWindowShown();
+    };
+    bool questionOpen = false;
+    int questions = 0;
+    std::vector<std::pair<std::string, bool>> boxes;  // each box's text, and whether the question was open
+    platform::ui::ScopedMessageBoxResponder answers{[&](const platform::ui::MessageBoxRequest& request)
+                                                    {
+                                                        if (request.text != question)
+                                                        {
+                                                            boxes.emplace_back(request.text, questionOpen);
+                                                            return (request.style & wxYES_NO) ? wxID_NO
+                                                                                              : wxID_OK;
+                                                        }
+                                                        // The user reads the question while the wizard goes
+                                                        // on measuring, up to its next box and beyond.
+                                                        ++questions;
+                                                        questionOpen = true;
+                                                        PumpUntil(metersShown, 30000);
+                                                        Pump(1500);
+                                                        questionOpen = false;
+                                                        return wxID_NO;
+                                                    }};
+    const fs::path report = m_work / "two rooms";
+    fs::create_directories(report);
+    testsupport::FillAndConfirm prompts = testsupport::AnswerWizardPrompts(report, 0.0, 200.0, 8000.0);
+    RunCommand(kAttenuationWizardCommand);
+    ASSERT_TRUE(IsReportRunning(*view));
+    const auto asked = [&](const std::string& text)
+    { return std::any_of(boxes.begin(), boxes.end(), [&](const auto& box) { return box.first == text; }); };
+    ASSERT_TRUE(PumpUntil([&] { return asked(ambient); }, 30000));
+    RunCommand(kAttenuationWizardCommand);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(metersShown())
+        << "the wizard did not reach its volume instruction while the question was open";
+    ASSERT_TRUE(PumpUntil([&] { return !IsReportRunning(*view); }, 90000));
+    Pump(300);
+    EXPECT_TRUE(asked(volume)) << "the wizard did not go on after No";
+    for (const auto& [text, overQuestion] : boxes)
+        EXPECT_FALSE(overQuestion) << "this box came up over the question:\n" << text;
+    EXPECT_NE(testsupport::ReadBytes(report / "Room_Report.log").find("Attanuation from"), std::string::npos);
 }
 
 // The loudness and attenuation wizards take their report folder anywhere: the folder browser asks

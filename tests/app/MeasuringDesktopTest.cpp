@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -220,6 +221,18 @@ protected:
     }
 
     // Digital silence as the default capture device's input.
+    // Starts Tessarin with the shell's "open" (which opens a finished report) as a program that
+    // notes each file it is given in `opened`, and waits until the main window has settled.
+    void LaunchNotingOpened(const std::filesystem::path& opened)
+    {
+        const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
+        ASSERT_FALSE(openProgram.empty());
+        ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
+        ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+        m_desktop.WaitSettled(30s);
+        m_desktop.Settle(1500ms);
+    }
     void UseSilentInput()
     {
         const std::filesystem::path silence = m_home.File("silence.raw");
@@ -1215,6 +1228,38 @@ TEST_F(MeasuringDesktopTest, AWizardsProgressWindowStaysUntilItsRunIsDone)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
+// Easy Measurements > Quick measurement report on an input that carries nothing (a cable pulled): the
+// report runs to its end and opens its page, whose levels, distortions and harmonics read "--", the
+// program's "no value", as its readouts do. It once printed "-inf" for each of them ("THD+N:
+// -infdB", "-inf" in every level cell of the sweep tables).
+TEST_F(MeasuringDesktopTest, TheQuickReportOfASilentInputPrintsNoInfiniteLevels)
+{
+    UseSilentInput();
+    const std::filesystem::path opened = m_home.File("opened.txt");
+    ASSERT_NO_FATAL_FAILURE(LaunchNotingOpened(opened));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Easy Measurements", "Quick measurement report"}, kMainTitle));
+    // The page is opened once the report is written to its end.
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return !testsupport::ReadBytes(opened).empty(); }, 300s))
+        << "the report did not end\n"
+        << m_desktop.ProgramOutput();
+    const std::filesystem::path folder = m_home.Root() / "home" / ".local" / "share" / "Halvek" / "report";
+    const std::string page = testsupport::ReadBytes(folder / "Sweep Report.htm");
+    const std::string log = testsupport::ReadBytes(folder / "Sweep Report.log");
+    ASSERT_NE(page.find("</HTML>"), std::string::npos) << page;
+    for (const std::string* text : {&page, &log})
+    {
+        std::string lower = *text;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(lower.find("inf"), std::string::npos) << *text;
+        EXPECT_EQ(lower.find("nan"), std::string::npos) << *text;
+    }
+    EXPECT_NE(log.find("RMS: --dB"), std::string::npos) << log;
+    EXPECT_NE(log.find("Silence level --dB"), std::string::npos) << log;
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
 // "X4" on a screen too small for four times the window: the window is as large as fits, keeps its
 // proportions and shows all of itself, its "X4" button included (its largest font came out a
 // little too wide for the screen and pushed the right-hand buttons off it).
@@ -1447,13 +1492,7 @@ TEST_F(MeasuringDesktopTest, WithTheVectorscopeOnTheImpulsePlotsAndTheirReportSh
     m_alsa.Apply();
     // The report is opened at its end by the shell's "open", here a program that notes the file.
     const std::filesystem::path opened = m_home.File("opened.txt");
-    const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
-    ASSERT_FALSE(openProgram.empty());
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
-    ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
-    m_desktop.WaitSettled(30s);
-    m_desktop.Settle(1500ms);
+    ASSERT_NO_FATAL_FAILURE(LaunchNotingOpened(opened));
     const auto plot = testsupport::WaitPlot(m_desktop);
     ASSERT_TRUE(plot);
     const auto traced = [&]

@@ -249,6 +249,33 @@ TEST_F(LoudnessWizardTest, AFailedCalibratorCheckEndsWithTheFailureSummaryAndThe
     EXPECT_EQ(host->recordings.size(), 0u);
 }
 
+// Whichever way the run ends, its summary is headed "Sone measurement report", as the summary of a
+// run that measured is: a failed run's summary once carried the page's title instead.
+TEST_F(LoudnessWizardTest, EverySummaryIsHeadedSoneMeasurementReport)
+{
+    struct Case
+    {
+        const char* name;
+        double frequency;
+        double source;
+        bool fails;
+    };
+    for (const Case& c :
+         {Case{"measured", 1000.0, -20.0, false}, Case{"calibrator refused", 2100.0, -20.0, true},
+          Case{"source below the noise", 1000.0, -52.0, true}})
+    {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_folder);
+        Reset(c.source);
+        host->readoutShort = {c.frequency, 0.01};
+        Run();
+        const std::string summary = Summary();
+        EXPECT_NE(summary.find("<h1>Sone measurement report\n</h1>"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("<h1>Measurement of Loudness"), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("This measurement was not correct") != std::string::npos, c.fails) << summary;
+    }
+}
+
 TEST_F(LoudnessWizardTest, ASourceCloseToTheNoiseWarnsAndKeepsTheResultsOneBelowItFails)
 {
     Reset(-48.0);  // 2 dB above the noise

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -116,6 +118,8 @@ public:
     int stopWith = kWizardAbort;
     int sweepsStarted = 0;
     int sweepStops = 0;
+    // A loop that carries nothing: every level, sweep result and harmonic the window reads is zero.
+    bool silent = false;
 
     bool Command(HostCommand command, double a, double b, double c) override
     {
@@ -172,10 +176,19 @@ public:
         HostSweepResults results;
         results.x = {-30.0, -20.0, -10.0, 0.0};
         for (const int type : types)
-            results.columns.push_back({type, "R" + std::to_string(type), {0.1, 0.01, 0.001, 0.01}, {}});
+            results.columns.push_back(
+                {type,
+                 "R" + std::to_string(type),
+                 silent ? std::vector<double>(4, 0.0) : std::vector<double>{0.1, 0.01, 0.001, 0.01},
+                 {}});
         return results;
     }
-    HostHarmonics Harmonics(int) override { return {{0.005, 0.0005, 0.00005, 0.000005, 0.0000005}, 0.5, 5}; }
+    HostHarmonics Harmonics(int) override
+    {
+        if (silent)
+            return {std::vector<double>(5, 0.0), 0.0, 5};
+        return {{0.005, 0.0005, 0.00005, 0.000005, 0.0000005}, 0.5, 5};
+    }
 
 private:
     std::atomic<int>& m_stopRequest;
@@ -267,6 +280,45 @@ TEST_F(QuickReportRunTest, DigitalSilenceReadsDashesForItsLevelAndTheDynamic)
     Run(host, 0);
     const std::string log = Read(".log");
     EXPECT_NE(log.find("Silence level --dB\nDynamic --dB\n"), std::string::npos) << log;
+}
+
+// A loop that carries nothing at all (a cable pulled, a muted card) has no level, no distortion and
+// no harmonics: the report says so with "--", as the window's readouts do, and never prints an
+// infinite or undefined number ("-inf", "nan") for them.
+TEST_F(QuickReportRunTest, ASilentLoopReadsDashesWhereItHasNoLevel)
+{
+    CQuickReportHost host(m_stop);
+    host.silent = true;
+    host.silenceMeanSquare = host.sineMeanSquare = host.signalMeanSquare = 0.0;
+    host.device = [](double, double, SweepResultTable& point)
+    { point.m_rows[SweepResultTable::kRowPeakLevel][0] = -HUGE_VAL; };
+    ASSERT_TRUE(Run(host, 0));
+    for (const char* extension : {".log", ".htm"})
+    {
+        SCOPED_TRACE(extension);
+        std::string text = Read(extension);
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    }
+    const std::string log = Read(".log");
+    EXPECT_NE(log.find("THD+N: --dB \n<BR>THD: --dB \n<BR>RMS: --dB \n<BR>peak (FFT): --dB"),
+              std::string::npos)
+        << log;
+    const std::string page = Read(".htm");
+    EXPECT_NE(page.find("Spectral analysis at minimum THD --dB : level -30.00dB"), std::string::npos) << page;
+    // Every level of the sweep tables and of the harmonics reads "--"; the percentages are 0.
+    const std::vector<std::string> rows = Rows(page);
+    ASSERT_EQ(rows.size(), 5u + 5u + 6u);
+    const std::vector<std::string> sweepRow = Cells(rows[1]);
+    EXPECT_EQ(sweepRow, (std::vector<std::string>{"-30.00", "--", "--", "--", "0.00000", "--", "0.00000"}))
+        << rows[1];
+    const std::vector<std::string> harmonicRow = Cells(rows.back());
+    ASSERT_EQ(harmonicRow.size(), 5u) << rows.back();
+    EXPECT_EQ(harmonicRow[2], "--");
+    EXPECT_EQ(harmonicRow[3], "--");
+    EXPECT_EQ(harmonicRow[4], "--");
 }
 
 TEST_F(QuickReportRunTest, AWindowClosedWhileItSweepsLeavesTheGeneratorSilent)
