@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -412,8 +413,9 @@ void CLevelLogger::OpenRecording(std::time_t now)
     m_recorder.m_dFirstFileSeconds = first > 0.0 ? first : -1.0;
     m_waveRecorderFile = name;
     m_recordingFailureReported.store(false);
+    errno = 0;
     if (m_recorder.OpenFile(name) != 1 && m_onMessage)
-        m_onMessage(GetText(18) + ":'" + name + "'");
+        m_onMessage(CannotWriteFileText(name, errno));
 }
 
 void CLevelLogger::TellRecordingFailure()

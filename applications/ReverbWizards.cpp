@@ -1,6 +1,7 @@
 #include "applications/ReverbWizards.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "applications/ImpulseReports.h"
@@ -23,8 +24,6 @@ constexpr std::uint32_t kGreen = 65280;
 // The signal types of the held impulse: a measured impulse response, the decay of interrupted noise.
 constexpr int kImpulseSignal = 0;
 constexpr int kNoiseDecaySignal = 1;
-// "Can't open file for writing"
-constexpr int kTextCannotWrite = 18;
 
 std::string T(int id)
 {
@@ -227,9 +226,10 @@ bool CReverbScript::MeasureAmbientNoise()
     NormalizeArray(noise.data(), static_cast<int>(noise.size()));
     // A recording that could not be written is told; an old file of that name stays as it was.
     const std::string noisePath = m_run.PathOf("noise.wav");
+    errno = 0;
     if (WriteMonoWaveFile(noisePath, noise.data(), static_cast<int>(noise.size()),
                           static_cast<int>(std::lround(m_v.sr)), m_host.RecordBits()) != 0 &&
-        !Tell(T(kTextCannotWrite) + ":'" + noisePath + "'", PromptIcon::Error))
+        !Tell(CannotWriteFileText(noisePath, errno), PromptIcon::Error))
         return false;
     m_noiseSpectrum = m_host.CurveData(0, m_v.N / 2);
     return m_run.Image("silence.png");

@@ -1,14 +1,19 @@
 #include "applications/TrackingSweepJob.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "common/TextDataFiles.h"
 #include "dsp/SweepResultTable.h"
 #include "engine/SigGenSettings.h"
+#include "platform/FileReplace.h"
 #include "platform/NumberFormat.h"
+#include "texts/TextTable.h"
 
 namespace
 {
@@ -328,37 +333,64 @@ std::string DataLoggerRow(const DataLoggerRun& run, std::int64_t record, const S
 std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop, const DataLoggerRun& run)
 {
     const int kind = static_cast<int>(SweepKind::DataLogger);
-    std::FILE* file = std::fopen(run.path.c_str(), "w");
-    if (!file)
+    std::int64_t rows = 0;
+    bool opened = false;
+    int error = 0;
+    // The head, then each row as it is measured, flushed so that it stands in the file at once.
+    const auto log = [&](std::FILE* file)
     {
-        host.Tell("The log file " + run.path + " cannot be written.", PromptIcon::Error);
+        opened = true;
+        const std::string head = DataLoggerHead(run);
+        bool written = std::fputs(head.c_str(), file) >= 0 && std::fflush(file) == 0;
+        auto point = std::make_unique<SweepResultTable>();
+        const std::int64_t count = run.plan.records;
+        for (std::int64_t i = 0; i < count && written; ++i)
+        {
+            if (Stopped(stop))
+                break;
+            host.SetStatusText(platform::FormatC("logging ... %lld/%lld", static_cast<long long>(i + 1),
+                                                 static_cast<long long>(count)));
+            host.SetProgress(static_cast<int>(i * 100 / count));
+            if (!Wait(host, stop, run.plan.intervalMs) || !host.ReadSweepPoint(*point))
+                break;
+            const std::string row = DataLoggerRow(run, i, *point);
+            written = std::fputs(row.c_str(), file) >= 0 && std::fflush(file) == 0;
+            if (written)
+                ++rows;
+        }
+        if (!written)
+            error = errno;
+        return written;
+    };
+    // An earlier log of that name is replaced only by a log written whole: the new one is written
+    // beside it and takes its name at the end. A new name gets its rows at once.
+    std::error_code ignored;
+    const bool existed = std::filesystem::is_regular_file(run.path, ignored);
+    bool written = false;
+    errno = 0;
+    if (existed)
+        written = platform::ReplaceFileThroughStream(run.path, log);
+    else if (std::FILE* file = std::fopen(run.path.c_str(), "w"))
+    {
+        written = log(file);
+        written = std::fclose(file) == 0 && written;
+    }
+    if (!written && error == 0)
+        error = errno;
+    host.SetStatusText("");
+    if (!opened)
+    {
+        host.Tell(CannotWriteFileText(run.path, error), PromptIcon::Error);
         host.SweepFinished(kind, false);
         return -1;
     }
-    const std::string head = DataLoggerHead(run);
-    bool written = std::fputs(head.c_str(), file) >= 0;
-    auto point = std::make_unique<SweepResultTable>();
-    std::int64_t rows = 0;
-    const std::int64_t count = run.plan.records;
-    for (std::int64_t i = 0; i < count && written; ++i)
-    {
-        if (Stopped(stop))
-            break;
-        host.SetStatusText(platform::FormatC("logging ... %lld/%lld", static_cast<long long>(i + 1),
-                                             static_cast<long long>(count)));
-        host.SetProgress(static_cast<int>(i * 100 / count));
-        if (!Wait(host, stop, run.plan.intervalMs) || !host.ReadSweepPoint(*point))
-            break;
-        const std::string row = DataLoggerRow(run, i, *point);
-        written = std::fputs(row.c_str(), file) >= 0 && std::fflush(file) == 0;
-        if (written)
-            ++rows;
-    }
-    written = std::fclose(file) == 0 && written;
-    host.SetStatusText("");
     if (!written)
-        host.Tell("The log file " + run.path + " could not be written completely.", PromptIcon::Error);
-    host.SweepFinished(kind, written && rows == count);
+        host.Tell(existed ? CannotWriteFileText(run.path, error, true)
+                          : CannotWriteFileText(run.path, error) +
+                                platform::FormatC(".\nIt holds the first %lld records.",
+                                                  static_cast<long long>(rows)),
+                  PromptIcon::Error);
+    host.SweepFinished(kind, written && rows == run.plan.records);
     return rows;
 }
 

@@ -10,6 +10,8 @@
 
 #include "dsp/DesignedFilter.h"
 
+class CIniFile;
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -205,6 +207,8 @@ public:
     // filter's design keys in `section` + ".Filter Designer". Reading keeps the value of every
     // missing key and holds the result to the valid ranges. False when the file cannot be written.
     bool WriteProfile(const std::string& file, std::string_view section) const;
+    // The same through an accessor, so that a batch of it writes the keys with other sections.
+    bool WriteProfile(const CIniFile& file, std::string_view section) const;
     // False, with the record unchanged, when the section holds none of the generator keys (the file
     // is no configuration). A waveform code that no generator plays is not taken: the mode stays,
     // and the key and its value are added to `refused` ("Mode=99") when it is given. A value that is

@@ -159,8 +159,11 @@ std::string FilterSection(std::string_view section)
 bool CSigGen_settings::WriteProfile(const std::string& file, std::string_view section) const
 {
     CIniFile ini;
-    if (!ini.SetFileName(file))
-        return false;
+    return ini.SetFileName(file) && WriteProfile(ini, section);
+}
+
+bool CSigGen_settings::WriteProfile(const CIniFile& ini, std::string_view section) const
+{
     bool ok = true;
     for (const ProfileKey& key : kKeys)
     {
@@ -185,7 +188,7 @@ bool CSigGen_settings::WriteProfile(const std::string& file, std::string_view se
                 break;
         }
     }
-    return WriteFilterDesignProfile(file, FilterSection(section), m_filter) && ok;
+    return WriteFilterDesignProfile(ini, FilterSection(section), m_filter) && ok;
 }
 
 bool CSigGen_settings::ReadProfile(const std::string& file, std::string_view section,
@@ -279,8 +282,12 @@ bool WriteFilterDesignProfile(const std::string& file, std::string_view section,
                               const CDesignedFilterSettings& filter)
 {
     CIniFile ini;
-    if (!ini.SetFileName(file))
-        return false;
+    return ini.SetFileName(file) && WriteFilterDesignProfile(ini, section, filter);
+}
+
+bool WriteFilterDesignProfile(const CIniFile& ini, std::string_view section,
+                              const CDesignedFilterSettings& filter)
+{
     bool ok = ini.WriteInt(section, "Stopband", filter.m_bBandStop);
     ok = ini.WriteInt(section, "Order", filter.m_nOrder) && ok;
     ok = ini.WriteInt(section, "Prototype", filter.m_nDesignKind - 1) && ok;

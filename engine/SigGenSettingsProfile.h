@@ -5,10 +5,14 @@
 
 #include "dsp/DesignedFilter.h"
 
+class CIniFile;
+
 #include <string>
 #include <string_view>
 
 bool WriteFilterDesignProfile(const std::string& file, std::string_view section,
+                              const CDesignedFilterSettings& filter);
+bool WriteFilterDesignProfile(const CIniFile& file, std::string_view section,
                               const CDesignedFilterSettings& filter);
 void ReadFilterDesignProfile(const std::string& file, std::string_view section,
                              CDesignedFilterSettings& filter);

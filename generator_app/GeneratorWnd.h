@@ -8,6 +8,7 @@
 // rendering through FillFromGenerator.
 #pragma once
 
+#include "common/IniFile.h"
 #include "common/settings/WindowSettings.h"
 #include "engine/EngineNotifications.h"
 #include "engine/Generator.h"
@@ -80,7 +81,12 @@ public:
     // format from it and restarts a running output, and puts the frame back where it was.
     static constexpr const char* kConfigSection = "Generator";
     static constexpr const char* kMainframeSection = "Generator.Mainframe";
-    bool SaveConfig(const std::filesystem::path& path, CWindow_settings& mainframe);
+    // Saving writes the whole file at once, the base section, the frame's placement and the sections
+    // that `more` adds (the panel's), with the other sections of an existing file kept: the file is
+    // replaced only when all of it is written, else it stays as it was and the user is told which
+    // file and why.
+    bool SaveConfig(const std::filesystem::path& path, CWindow_settings& mainframe,
+                    const std::function<bool(const CIniFile& file)>& more = {});
     bool LoadConfig(const std::filesystem::path& path, CWindow_settings& mainframe);
 
     // Write Wave file: stereo, exactly the length (whole seconds) at the generator's rate, rendered

@@ -3,7 +3,10 @@
 #include "generator_app/GeneratorWnd.h"
 #include "platform/Text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -22,16 +25,34 @@ bool TakePath(CIniFile& ini, const std::filesystem::path& path, CEngineNotificat
 
 }  // namespace
 
-bool CGeneratorWnd::SaveConfig(const std::filesystem::path& path, CWindow_settings& mainframe)
+bool CGeneratorWnd::SaveConfig(const std::filesystem::path& path, CWindow_settings& mainframe,
+                               const std::function<bool(const CIniFile& file)>& more)
 {
     CIniFile ini;
     if (path.empty() || !TakePath(ini, path, *m_pNotifications))
         return false;
-    const CSigGen_settings record = CurrentRecord();
-    bool ok = record.WriteProfile(path.string(), kConfigSection);
-    ok = mainframe.WriteProfile(ini, kMainframeSection) && ok;
+    std::error_code ignored;
+    const bool existed = std::filesystem::is_regular_file(path, ignored);
+    errno = 0;
+    // The sections this save does not write stay as the file has them.
+    bool ok = ini.LoadBatch();
+    int error = errno;
+    if (ok)
+    {
+        const CSigGen_settings record = CurrentRecord();
+        ok = record.WriteProfile(ini, kConfigSection);
+        ok = mainframe.WriteProfile(ini, kMainframeSection) && ok;
+        if (more)
+            ok = more(ini) && ok;
+        errno = 0;
+        ok = ok && ini.CommitBatch();
+        error = errno;
+    }
+    ini.EndBatch();
     if (!ok)
-        Tell("The configuration cannot be written to \"" + path.string() + "\".");
+        Tell("The configuration \"" + path.string() + "\" cannot be written" +
+             (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string()) + "." +
+             (existed ? " The file that was there is kept as it was." : ""));
     return ok;
 }
 

@@ -205,7 +205,10 @@ bool ReplaceThroughTemporary(const std::filesystem::path& path,
         ok = ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok)
     {
+        // The caller tells why from errno (a full disk, no permission), not from the clean-up.
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     // Make the rename itself durable.

@@ -45,7 +45,7 @@ bool IsReadOnlyFile(const std::filesystem::path& path);
 // the file (through a symbolic link to its target). An existing file keeps its permissions; one that
 // its owner made read-only is not replaced (a rename would not ask), nor is anything that is not a
 // regular file (a device, pipe or folder). On any failure the old file is untouched, the temporary
-// file is removed and false is returned.
+// file is removed and false is returned, with errno saying why.
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The same for a writer that makes the new contents itself, for files written piece by piece:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <span>
 
 #include "common/NumberTexts.h"
@@ -16,6 +17,8 @@ namespace
 
 // The highest long-text id; every id between it and the table holds no text.
 constexpr int kLastLongTextId = 31;
+// "Can't open file for writing"
+constexpr int kTextCannotWriteFile = 18;
 
 void CopyTexts(std::span<const char* const> source, std::vector<std::string>& target)
 {
@@ -102,6 +105,16 @@ std::string GetTextForLanguage(int id, int language)
 std::string GetText(int id)
 {
     return GetTextForLanguage(id, LANGUAGE_CURRENT);
+}
+
+std::string CannotWriteFileText(const std::string& path, int error, bool earlierKept, const std::string& text)
+{
+    std::string message = (text.empty() ? GetText(kTextCannotWriteFile) : text) + ":'" + path + "'";
+    if (error != 0)
+        message += std::string(" (") + std::strerror(error) + ")";
+    if (earlierKept)
+        message += ".\nA file of this name that was there before is kept as it was.";
+    return message;
 }
 
 std::string GetTextCapitalized(int id)

@@ -54,6 +54,12 @@ std::string GetText(int id);
 // The current-language text with its first character upper-cased.
 std::string GetTextCapitalized(int id);
 
+// What a user is told of a file that could not be written: the text ("Can't open file for writing"
+// in the current language when it is empty), the file's name, why (the system's text for error,
+// none when it is 0) and, with earlierKept, that the file of that name that was there is kept.
+std::string CannotWriteFileText(const std::string& path, int error, bool earlierKept = false,
+                                const std::string& text = {});
+
 // The lowest id in first..last (the whole table when first < 0) whose text in the language equals
 // the text regardless of letter case; -1 when there is none or the text is empty.
 int FindTextId(std::string text, int first, int last, int language);

@@ -1151,7 +1151,8 @@ public:
     // Set by the production test to evaluate a completed frequency sweep; called after its log.
     std::function<void(CSndView& view)> m_fnAfterFrequencySweep;
     // The three tables of a finished 2-D sweep ("_peak_level", "_inband_level", "_THDN" after the
-    // log path). False when one could not be written.
+    // log path). False when one could not be written whole: the user is told which and why, and an
+    // earlier file of its name stays as it was.
     bool Write2DSweepFiles(double stepMs, const std::vector<double>& levels);
     // The 2-D sweep's level steps and step time, kept by its starter for the files.
     std::vector<double> m_ad2DSweepLevels;
@@ -1373,12 +1374,22 @@ public:
     static constexpr int kSweepCalibrationChannels = 64;
 
     // The log file of a finished sweep (kind 0 frequency, 1 level) and its ".mta" beside it.
-    // False when the log cannot be written; the table stays in the window either way.
+    // False when the log cannot be written whole: an earlier file of its name then stays as it was,
+    // the user is told which file and why, and the table stays in the window.
     bool WriteSweepLog(int kind);
     // The result table in text form.
     void WriteSweepTable(std::FILE* file);
-    // Appends text to the window's log path (opened and closed for every call).
+    // Appends text to the window's log path (opened and closed for every call). False, and the file
+    // untouched, when the last sweep log could not be written.
     bool AppendToSweepLog(const std::string& text);
+    // Tells the user that a result file could not be written: the text (the system's own "Can't open
+    // file for writing" when empty), which file, why (error, an errno value) and, when one was there
+    // (existed), that the earlier file is kept.
+    void TellFileNotWritten(const std::string& path, int error, bool existed, const std::string& text = {});
+    // A result file written whole (by write, or the bytes) in place of an earlier file of its name;
+    // when it cannot be, the earlier file stays as it was, the user is told, and false is returned.
+    bool WriteResultFile(const std::string& path, const std::function<bool(std::FILE* file)>& write);
+    bool WriteResultFile(const std::string& path, std::string_view bytes);
     // Frequency-sweep tables only: calibration offsets, correction curves and smoothing.
     void ApplySweepCalibration();
     void EnsureSweepPlotBuffers(int points, int channels);
@@ -1441,6 +1452,8 @@ public:
     int m_nSweepKind = 0;
     // The log file of the sweeps; its archive is this path with ".mta" appended.
     std::string m_strSweepLogPath;
+    // Whether the last sweep log was written; the run's appends go to it only then.
+    bool m_bSweepLogWritten = true;
     // The step duration of the sweep that filled the table (ms), for the log.
     double m_dSweepIntervalMs = 0.0;
     // "Export data": whether the file starts with the measurement header.

@@ -14,7 +14,6 @@ namespace
 {
 
 constexpr const char* kNotAnArchiveMessage = "This file is not a valid measurement archive";
-constexpr const char* kCannotWriteMessage = "The file %s cannot be written.";
 // The largest archive a reader takes in: far beyond any sweep the program makes.
 constexpr std::uintmax_t kMaxArchiveBytes = 256u * 1024 * 1024;
 
@@ -25,12 +24,9 @@ int CSndView::SaveMeasurementArchive(const std::string& path)
     if (m_thdResults.m_pointCount <= 0)
         return 0;
     const std::vector<std::uint8_t> bytes = EncodeMeasurementArchive(m_thdResults);
-    if (platform::ReplaceFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
-        return 0;
-    if (CViewFrame* frame = Frame())
-        frame->ShowMessage(platform::FormatC(kCannotWriteMessage, path.c_str()));
-    return -1;
+    return WriteResultFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+               ? 0
+               : -1;
 }
 
 int CSndView::LoadMeasurementArchive(const std::string& path)

@@ -119,15 +119,12 @@ void CSndView::OnExportData()
         return;
     m_bExportHeader = values.m_bIncludeHeader;
     // The export is written beside an old file and replaces it only when complete.
-    const bool written = platform::ReplaceFileThroughStream(values.m_strFileName,
-                                                            [this](std::FILE* file)
-                                                            {
-                                                                WriteExportText(file);
-                                                                return true;
-                                                            });
-    if (!written)
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage("The file " + values.m_strFileName + " cannot be written.");
+    WriteResultFile(values.m_strFileName,
+                    [this](std::FILE* file)
+                    {
+                        WriteExportText(file);
+                        return true;
+                    });
 }
 
 void CSndView::WriteExportText(std::FILE* file)

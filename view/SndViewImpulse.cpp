@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -29,7 +30,6 @@ namespace
 
 constexpr int kTextNoImpulse = 16;
 constexpr int kTextCannotRead = 17;
-constexpr int kTextCannotWrite = 18;
 constexpr int kTextSamples = 1000117;
 constexpr int kTextLoaded = 1000118;
 
@@ -317,19 +317,24 @@ bool CSndView::LoadImpulseFile(const std::string& path)
 
 int CSndView::SaveImpulseAsWave(const std::string& path)
 {
+    std::error_code ignoredError;
+    const bool existed = std::filesystem::is_regular_file(path, ignoredError);
     const auto fail = [&]
     {
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage(GetText(kTextCannotWrite));
+        TellFileNotWritten(path, errno, existed);
         return -1;
     };
     // The file is written beside the old one and replaces it only when complete, so no test-open
     // (which would empty an existing file) comes first.
     if (!m_impulse.IsHeld() || m_impulse.m_nFrames <= 0)
+    {
+        errno = 0;
         return fail();
+    }
     // A scaled copy: the held impulse keeps its values (a silent one stays silent).
     std::vector<float> samples(m_impulse.Channel(0), m_impulse.Channel(0) + m_impulse.m_nFrames);
     NormalizeArray(samples.data(), static_cast<int>(samples.size()));
+    errno = 0;
     if (WriteMonoWaveFile(path, samples.data(), static_cast<int>(samples.size()),
                           static_cast<int>(std::lround(m_impulse.m_dSampleRate)), m_engine.m_recordBits) != 0)
         return fail();
@@ -339,7 +344,10 @@ int CSndView::SaveImpulseAsWave(const std::string& path)
 int CSndView::SaveImpulseAsText(const std::string& path)
 {
     const int length = m_impulse.IsHeld() ? m_impulse.m_nAnalysisLength : 0;
+    std::error_code ignoredError;
+    const bool existed = std::filesystem::is_regular_file(path, ignoredError);
     bool opened = false;
+    errno = 0;
     // An old file is replaced only by a complete new one.
     const bool saved = platform::ReplaceFileThroughStream(
         path,
@@ -348,13 +356,10 @@ int CSndView::SaveImpulseAsText(const std::string& path)
             opened = true;
             return (length > 0 ? WriteImpulseText(file, m_impulse.Channel(0), length) : 0) >= length;
         });
-    if (!saved)
-    {
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage(opened ? std::string(kWriteErrorMessage) : GetText(kTextCannotWrite));
-        return -1;
-    }
-    return 0;
+    if (saved)
+        return 0;
+    TellFileNotWritten(path, errno, existed, opened ? std::string(kWriteErrorMessage) : std::string());
+    return -1;
 }
 
 void CSndView::CopyImpulseFrom(const CImpulseResponse& other)

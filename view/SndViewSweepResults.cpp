@@ -26,7 +26,6 @@ constexpr int kTextNotAvailable = 1000382;
 constexpr int kTextSweepMeasurement = 1000381;
 constexpr int kTextResults = 1000111;
 constexpr const char* kNoSweepDataMessage = "Window contains no sweep measurement data";
-constexpr const char* kCannotWriteLogMessage = "The log file %s cannot be written.";
 // Harmonic curves "Plot Harmonics" draws at most.
 constexpr int kMaxHarmonicCurves = 10;
 // The highest harmonic frequency plotted, as a share of the sample rate.
@@ -91,22 +90,19 @@ struct FileCloser
 bool CSndView::WriteSweepLog(int kind)
 {
     m_nSweepKind = kind;
-    bool written = false;
-    {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(m_strSweepLogPath.c_str(), "w"));
-        if (file)
-        {
-            std::fputs(kind == 0 ? "Frequency sweep \n" : "Level sweep \n", file.get());
-            WriteMeasurementHeader(*this, file.get());
-            std::fprintf(file.get(), "Measurement intervall=%.1fms\n", m_dSweepIntervalMs);
-            WriteSweepTable(file.get());
-            written = std::fflush(file.get()) == 0 && !std::ferror(file.get());
-            written = std::fclose(file.release()) == 0 && written;
-        }
-    }
-    if (!written)
-        if (CViewFrame* frame = Frame())
-            frame->ShowMessage(platform::FormatC(kCannotWriteLogMessage, m_strSweepLogPath.c_str()));
+    const bool written =
+        WriteResultFile(m_strSweepLogPath,
+                        [&](std::FILE* file)
+                        {
+                            std::fputs(kind == 0 ? "Frequency sweep \n" : "Level sweep \n", file);
+                            WriteMeasurementHeader(*this, file);
+                            std::fprintf(file, "Measurement intervall=%.1fms\n", m_dSweepIntervalMs);
+                            WriteSweepTable(file);
+                            return true;
+                        });
+    // What the run appends to its log goes nowhere when there is no new log: appended to the earlier
+    // file it would make that a mixture of two runs.
+    m_bSweepLogWritten = written;
     ReplotSweepResults();
     if (!m_strSweepLogPath.empty())
         SaveMeasurementArchive(m_strSweepLogPath + ".mta");
@@ -169,6 +165,8 @@ void CSndView::WriteSweepTable(std::FILE* file)
 
 bool CSndView::AppendToSweepLog(const std::string& text)
 {
+    if (!m_bSweepLogWritten)
+        return false;
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(m_strSweepLogPath.c_str(), "a"));
     if (!file)
         return false;

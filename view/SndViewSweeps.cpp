@@ -137,6 +137,10 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
                 break;
             case 2:
                 written = Write2DSweepFiles(m_d2DSweepStepMs, m_ad2DSweepLevels);
+                // Each file that could not be written was told by its name; a table that does not
+                // fit the levels has no files to name.
+                reported = !m_ad2DSweepLevels.empty() &&
+                           m_thdResults.m_pointCount >= static_cast<int>(m_ad2DSweepLevels.size());
                 Plot2DSweepResults(m_n2DPlotSteps);
                 break;
             default:
@@ -156,9 +160,13 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
     CViewFrame* frame = Frame();
     if (!frame)
         return;
-    if (!written && !reported)
-        frame->ShowMessage("The results could not be written to " + m_strSweepLogPath +
-                           ". They stay in this window.");
+    if (!written)
+    {
+        // Never "Data saved" after a file that was not.
+        if (!reported)
+            frame->ShowMessage("The results could not be written to " + m_strSweepLogPath +
+                               ". They stay in this window.");
+    }
     else if (completed && kind == 2)
         frame->ShowInformation(k2DFinished);
     else if (completed && kind == 3)
@@ -176,12 +184,6 @@ bool CSndView::Write2DSweepFiles(double stepMs, const std::vector<double>& level
     for (const TwoDFile& kind : k2DFiles)
     {
         const std::string path = m_strSweepLogPath + "_" + kind.name;
-        std::FILE* file = std::fopen(path.c_str(), "w");
-        if (!file)
-        {
-            written = false;
-            continue;
-        }
         std::string text = "2D Frequency level sweep\n";
         text += MeasurementHeaderText();
         text += platform::FormatC("Measurement intervall=%.1fms\n", stepMs);
@@ -204,8 +206,7 @@ bool CSndView::Write2DSweepFiles(double stepMs, const std::vector<double>& level
                 text += "\n";
             }
         }
-        written = std::fputs(text.c_str(), file) >= 0 && written;
-        written = std::fclose(file) == 0 && written;
+        written = WriteResultFile(path, text) && written;
     }
     return written;
 }
@@ -297,7 +298,7 @@ void CSndView::CalibrateFrequencySweep()
     ReplotSweepResults();
     log += "\nResults after calibration and smoothing: \n\n";
     AppendToSweepLog(log);
-    if (std::FILE* file = std::fopen(m_strSweepLogPath.c_str(), "a"))
+    if (std::FILE* file = m_bSweepLogWritten ? std::fopen(m_strSweepLogPath.c_str(), "a") : nullptr)
     {
         WriteSweepTable(file);
         std::fclose(file);

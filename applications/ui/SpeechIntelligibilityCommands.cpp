@@ -1,5 +1,9 @@
 #include "applications/ui/SpeechIntelligibilityCommands.h"
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
 #include "applications/StiSnrTexts.h"
 #include "applications/ui/BackgroundNoiseDlg.h"
 #include "applications/ui/StiResultsDlg.h"
@@ -15,7 +19,6 @@ namespace
 {
 
 constexpr int kTextNotAvailable = 1000382;
-constexpr int kTextCannotWrite = 18;
 // Results below it mean "not evaluated" (-10) or "not available" (-1).
 constexpr double kValidSti = -0.5;
 
@@ -72,8 +75,11 @@ void SaveStiResults(CSndView& view, wxWindow* parent)
     const std::string path = AskSaveFileName("STI results", "txt");
     if (path.empty())
         return;
+    std::error_code ignored;
+    const bool existed = std::filesystem::is_regular_file(path, ignored);
+    errno = 0;
     if (!view.m_stiEvaluator.WriteTextReport(path))
-        platform::ui::ShowMessageBox(GetText(kTextCannotWrite) + ":'" + path + "'", "Tessarin",
+        platform::ui::ShowMessageBox(CannotWriteFileText(path, errno, existed), "Tessarin",
                                      wxOK | wxICON_EXCLAMATION, parent);
 }
 

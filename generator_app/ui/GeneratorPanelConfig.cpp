@@ -179,11 +179,8 @@ int CToolFrameWatch::FilterEvent(wxEvent& event)
     return Event_Skip;
 }
 
-bool SaveConfig(CGeneratorDlg& panel, const std::filesystem::path& path)
+bool SaveConfig(CGeneratorDlg& panel, const CIniFile& file)
 {
-    CIniFile file;
-    if (!file.SetFileName(path.string()))
-        return false;
     auto save = [&](const char* name, wxWindow* window)
     {
         std::shared_ptr<CPlacedWindow> placed;

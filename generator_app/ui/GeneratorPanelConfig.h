@@ -39,8 +39,9 @@ private:
     std::function<CGeneratorDlg*()> m_panel;
 };
 
-// False when the file cannot be written.
-bool SaveConfig(CGeneratorDlg& panel, const std::filesystem::path& path);
+// The panel's sections, written into the file's batch (CGeneratorWnd::SaveConfig writes it whole).
+// False when a value is refused.
+bool SaveConfig(CGeneratorDlg& panel, const CIniFile& file);
 void LoadConfig(CGeneratorDlg& panel, const std::filesystem::path& path);
 
 // "Count" and "Button #1".. "Button #Count"; reading sets at most as many presets as the window has

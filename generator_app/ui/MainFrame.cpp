@@ -356,11 +356,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event)
             CGeneratorDlg* panel = m_pGeneratorWnd->GetPanel();
             if (save)
             {
-                if (core.SaveConfig(path, mainframe) && panel != nullptr &&
-                    !generator_panel_config::SaveConfig(*panel, path))
-                    platform::ui::ShowMessageBox(
-                        "The configuration cannot be written to \"" + path.string() + "\".", "Pulvera",
-                        wxOK | wxICON_EXCLAMATION, this);
+                // One whole file or the one that was there: the panel's sections go into the same
+                // write as the generator's.
+                core.SaveConfig(
+                    path, mainframe,
+                    [panel](const CIniFile& file)
+                    { return panel == nullptr || generator_panel_config::SaveConfig(*panel, file); });
             }
             else if (core.LoadConfig(path, mainframe) && panel != nullptr)
                 generator_panel_config::LoadConfig(*panel, path);

@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -654,7 +656,11 @@ TEST_F(MeasuringDesktopTest, STIResultsThatDoNotFitOnTheDiskKeepTheEarlierFile)
     EXPECT_TRUE(told) << "the box does not name the file\n" << m_desktop.ProgramOutput();
     if (told)
     {
-        EXPECT_NE(told->name.find("Can't open file for writing"), std::string::npos) << told->name;
+        EXPECT_NE(
+            told->name.find("Can't open file for writing:'" + file.string() + "' (" + std::strerror(EFBIG) +
+                            "). A file of this name that was there before is kept as it was."),
+            std::string::npos)
+            << told->name;
     }
     ASSERT_TRUE(m_desktop.ClickControl("OK", "Tessarin"));
     const std::string kept = testsupport::ReadBytes(file);

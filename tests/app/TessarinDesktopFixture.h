@@ -80,6 +80,20 @@ inline std::optional<DesktopControl> FieldBeside(DesktopSession& desktop, const 
     return field;
 }
 
+// Types `text` into the field beside `label` of the window titled `window`, its old text selected
+// first; false when the row has no field.
+inline bool TypeBeside(DesktopSession& desktop, const std::string& label, const std::string& window,
+                       const std::string& text)
+{
+    const auto field = FieldBeside(desktop, label, window);
+    if (!field)
+        return false;
+    desktop.Click(field->CenterX(), field->CenterY());
+    desktop.Key("ctrl+a");
+    desktop.Type(text);
+    return true;
+}
+
 // The shell's "open" (which opens a finished report) as a program in the home that notes each file
 // it is given, a line each, in `notes`: the PATH setting that puts it first, for
 // DesktopSession::Launch; empty when it cannot be written.

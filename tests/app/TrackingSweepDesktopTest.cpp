@@ -30,16 +30,9 @@ const double kSineRmsDb = 20.0 * std::log10(0.5 / std::sqrt(2.0));
 class TrackingSweepDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
-    // Types `text` into the field beside `label` of the dialog `title`.
     bool TypeBeside(const std::string& label, const std::string& title, const std::string& text)
     {
-        const auto field = testsupport::FieldBeside(m_desktop, label, title);
-        if (!field)
-            return false;
-        m_desktop.Click(field->CenterX(), field->CenterY());
-        m_desktop.Key("ctrl+a");
-        m_desktop.Type(text);
-        return true;
+        return testsupport::TypeBeside(m_desktop, label, title, text);
     }
     // The log's first table once the finished job wrote its line `last`.
     std::vector<std::vector<double>> FinishedLog(const std::filesystem::path& log, const std::string& head,

@@ -383,7 +383,9 @@ TEST_F(LevelLoggerEngineTest, RecordingThatCannotBeCreatedIsToldAndTheRunGoesOn)
     ASSERT_TRUE(first.StartLogging());
     EXPECT_FALSE(logger.GetRecorder().IsRecording());
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], GetText(18) + ":'" + logger.m_waveRecorderFile + "'");
+    // The file and why it could not be made.
+    EXPECT_EQ(messages[0].rfind(GetText(18) + ":'" + logger.m_waveRecorderFile + "' (", 0), 0u)
+        << messages[0];
     Feed(kRate);
     first.StopLogging();
     EXPECT_EQ(logger.GetStoredBlocks(), 10);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -476,7 +478,8 @@ TEST_F(ReverbWizardTest, ANoiseRecordingThatCannotBeWrittenIsTold)
     fs::create_directories(m_folder / "noise.wav");
     std::ofstream(m_folder / "noise.wav" / "kept") << "x";
     Run(ReverbWizardKind::Chirp);
-    const std::string message = GetText(18) + ":'" + (m_folder / "noise.wav").string() + "'";
+    const std::string message =
+        GetText(18) + ":'" + (m_folder / "noise.wav").string() + "' (" + std::strerror(EISDIR) + ")";
     EXPECT_EQ(std::count(host->told.begin(), host->told.end(), message), 1)
         << ::testing::PrintToString(host->told);
     EXPECT_EQ(ReadText(m_folder / "noise.wav" / "kept"), "x");

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +20,8 @@
 #include "FakeMeasurementHost.h"
 #include "engine/Generator.h"
 #include "engine/SigGenSettings.h"
+#include "tests/support/FileSizeLimit.h"
+#include "texts/TextTable.h"
 
 namespace
 {
@@ -440,9 +444,60 @@ TEST_F(DataLoggerJobTest, AFileThatCannotBeWrittenIsReported)
     run.path = (dir / "no-such-folder" / "x.log").string();
     EXPECT_EQ(RunDataLogger(host, stop, run), -1);
     ASSERT_EQ(host.told.size(), 1u);
-    EXPECT_NE(host.told[0].find("cannot be written"), std::string::npos);
+    EXPECT_EQ(host.told[0], GetText(18) + ":'" + run.path + "' (" + std::strerror(ENOENT) + ")");
     EXPECT_EQ(host.pointsRead, 0);
     EXPECT_EQ(host.finishedSweeps.back(), std::make_pair(3, false));
+}
+
+// A log on a disk that fills up while it runs. Over an earlier log of that name: the earlier log
+// keeps every byte and the message says so, with the file and why. Under a new name: the rows the
+// disk took stay, whole, and the message says how many. Before, the earlier log was emptied at the
+// start, and the message named neither the reason nor what the file holds.
+TEST_F(DataLoggerJobTest, ALogThatDoesNotFitOnTheDiskKeepsTheEarlierLogOrTheRowsItTook)
+{
+    DataLoggerRun run;
+    run.plan = tracking_sweep::PlanDataLogger(60.0, 1.0);
+    run.header = "HEADER\n";
+    run.thdEnabled = false;
+    const std::string why = std::string(" (") + std::strerror(EFBIG) + ")";
+    // The head and a few rows fit; the run's 60 rows do not.
+    constexpr rlim_t kRoom = 600;
+
+    run.path = (dir / "earlier.log").string();
+    const std::string earlier = "Datalogger \nan earlier run\n0\t-20.000000\n";
+    std::ofstream(run.path) << earlier;
+    {
+        testsupport::FileSizeLimit full(kRoom);
+        ASSERT_TRUE(full.Active());
+        RunDataLogger(host, stop, run);
+    }
+    std::ifstream in(run.path);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, earlier);
+    ASSERT_EQ(host.told.size(), 1u);
+    EXPECT_EQ(host.told[0], GetText(18) + ":'" + run.path + "'" + why +
+                                ".\nA file of this name that was there before is kept as it was.");
+    EXPECT_EQ(host.finishedSweeps.back(), std::make_pair(3, false));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1);
+
+    run.path = (dir / "new.log").string();
+    std::int64_t rows = 0;
+    {
+        testsupport::FileSizeLimit full(kRoom);
+        ASSERT_TRUE(full.Active());
+        rows = RunDataLogger(host, stop, run);
+    }
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, 60);
+    ASSERT_EQ(host.told.size(), 2u);
+    EXPECT_EQ(host.told[1], GetText(18) + ":'" + run.path + "'" + why + ".\nIt holds the first " +
+                                std::to_string(rows) + " records.");
+    // The rows it names are whole in the file.
+    const auto lines = Lines(run.path);
+    ASSERT_GE(lines.size(), 5u + static_cast<std::size_t>(rows));
+    for (std::int64_t r = 0; r < rows; ++r)
+        EXPECT_EQ(lines[5 + static_cast<std::size_t>(r)].rfind(std::to_string(1000 * r) + "\t-", 0), 0u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -646,6 +647,94 @@ TEST_F(PulveraDesktopTest, AWaveFileThatDoesNotFitOnTheDiskKeepsTheFileItWasToRe
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"take 1.wav"});
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// File > Save config over an earlier configuration on a disk that fills up during the save: the box
+// names the file and why, and the earlier file keeps every byte (nothing else is left in its folder).
+// With room, the same save writes all of it: the generator's keys, the frame's and the panel's
+// sections and the presets. Before, each section (each key) was written on its own, and the disk
+// that filled up left a file half new and half old.
+TEST_F(PulveraDesktopTest, AConfigurationThatDoesNotFitOnTheDiskKeepsTheEarlierFileWhole)
+{
+    const std::filesystem::path folder = m_home.File("configs");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "bench.ini";
+    std::string earlier =
+        "[Generator]\nMode=0\nFrequency=777.000000\nVolume=0.250000\n[Generator.Mainframe]\n";
+    for (const char* key : {"Rectangle.left", "Rectangle.top", "Rectangle.bottom", "Rectangle.right"})
+        earlier += std::string(key) + "=11\n";
+    earlier += "[Generator.Frequency presets]\nCount=40\n";
+    for (int i = 1; i <= 40; ++i)
+        earlier += "Button #" + std::to_string(i) + "=" + std::to_string(100 * i) + ".000000\n";
+    ASSERT_TRUE(testsupport::WriteBytes(file, earlier));
+    {
+        // Started so that a file growing past its limit fails to grow instead of ending the program.
+        const testsupport::FileSizeLimit unlimited(RLIM_INFINITY);
+        ASSERT_TRUE(Launch());
+    }
+    ASSERT_TRUE(m_desktop.WaitSettled(DesktopSession::kWait));
+
+    const auto save = [&]
+    {
+        EXPECT_TRUE(m_desktop.ChooseMenu({"File", "Save config"}, "Pulvera"));
+        EXPECT_TRUE(m_desktop.WaitFocusedWindow("Select a file"));
+        m_desktop.Key("ctrl+l");
+        m_desktop.Type(file.string());
+        m_desktop.Key("Return");
+        return m_desktop.WaitControl("Replace");
+    };
+    const auto replace = save();
+    ASSERT_TRUE(replace) << "no question before the file is replaced";
+    {
+        // The disk takes 2500 bytes: more than the earlier file, less than the configuration. The
+        // box is waited for by its title, as the program's list of controls cannot be written now.
+        const testsupport::ProgramFileSizeLimit full(m_desktop.Pid(), 2500);
+        ASSERT_TRUE(full.Active());
+        m_desktop.Click(replace->CenterX(), replace->CenterY());
+        ASSERT_TRUE(m_desktop.WaitWindowWhere([](const DesktopWindow& w)
+                                              { return w.title == "Pulvera" && w.transientFor != 0; }))
+            << "the failed save is not told\n"
+            << m_desktop.ProgramOutput();
+    }
+    // The box wraps its text: the path is looked for with the breaks taken out.
+    std::string message = WaitMessage(m_desktop, "bench.ini");
+    ASSERT_FALSE(message.empty()) << "no box names the file\n" << m_desktop.ProgramOutput();
+    std::string joined = message;
+    std::erase(joined, '\n');
+    EXPECT_NE(joined.find("\"" + file.string() + "\""), std::string::npos) << message;
+    std::replace(message.begin(), message.end(), '\n', ' ');
+    // A disk that the file-size limit fills tells "File too large"; a full disk its own reason.
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_NE(message.find("kept as it was"), std::string::npos) << message;
+    EXPECT_TRUE(m_desktop.ClickControl("OK", "Pulvera"));
+    const std::string kept = testsupport::ReadBytes(file);
+    EXPECT_TRUE(kept == earlier) << "the earlier file holds " << kept.size() << " bytes, not "
+                                 << earlier.size() << " as before:\n"
+                                 << kept;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"bench.ini"});
+
+    // With room the same save writes every section at once.
+    const auto again = save();
+    ASSERT_TRUE(again) << "no question before the file is replaced";
+    m_desktop.Click(again->CenterX(), again->CenterY());
+    std::string saved;
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            saved = testsupport::ReadBytes(file);
+            return saved.find("[Generator.Piano]") != std::string::npos;
+        }))
+        << saved;
+    for (const char* part :
+         {"[Generator]\n", "\nFrequency=", "[Generator.Filter Designer]\n", "[Generator.Mainframe]\n",
+          "[Generator.Dialog]\n", "[Generator.Volume slider]\n"})
+        EXPECT_NE(saved.find(part), std::string::npos) << part << " is missing:\n" << saved;
+    EXPECT_EQ(saved.find("Frequency=777.000000"), std::string::npos) << "the earlier frequency stays";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }

@@ -17,12 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace
 {
+
+// What follows the reason when a file of that name was there before.
+const std::string kEarlierFileKept = "A file of this name that was there before is kept as it was.";
 
 using viewtest::ViewFixture;
 
@@ -337,8 +342,9 @@ TEST_F(SndViewImpulseTest, SavedWaveIsNormalisedAndTheHeldImpulseStays)
     for (float v : ReadAll(saved, channels, rate))
         ASSERT_EQ(v, 0.0f);
     // A folder that does not exist.
-    EXPECT_EQ(view.SaveImpulseAsWave(m_home.File("no/such/folder/x.wav").string()), -1);
-    EXPECT_EQ(m_frame.m_messages.back(), GetText(18));
+    const std::string nowhere = m_home.File("no/such/folder/x.wav").string();
+    EXPECT_EQ(view.SaveImpulseAsWave(nowhere), -1);
+    EXPECT_EQ(m_frame.m_messages.back(), GetText(18) + ":'" + nowhere + "' (" + std::strerror(ENOENT) + ")");
 }
 
 // Saving the impulse over existing files on a disk that fills up: each save says it failed and the
@@ -360,10 +366,13 @@ TEST_F(SndViewImpulseTest, SavesThatDoNotFitLeaveTheOldFilesAlone)
         ASSERT_TRUE(full.Active());
         EXPECT_EQ(view.SaveImpulseAsWave(wave.string()), -1);
         ASSERT_EQ(m_frame.m_messages.size(), 1u);
-        EXPECT_EQ(m_frame.m_messages[0], GetText(18));
+        // Each names its file and why; the earlier file is kept.
+        const std::string why = std::string(" (") + std::strerror(EFBIG) + ").\n";
+        EXPECT_EQ(m_frame.m_messages[0], GetText(18) + ":'" + wave.string() + "'" + why + kEarlierFileKept);
         EXPECT_EQ(view.SaveImpulseAsText(text.string()), -1);
         ASSERT_EQ(m_frame.m_messages.size(), 2u);
-        EXPECT_EQ(m_frame.m_messages[1], CSndView::kWriteErrorMessage);
+        EXPECT_EQ(m_frame.m_messages[1],
+                  CSndView::kWriteErrorMessage + (":'" + text.string() + "'") + why + kEarlierFileKept);
     }
     EXPECT_TRUE(testsupport::ReadBytes(wave) == oldWave) << "the old wave file was changed";
     EXPECT_TRUE(testsupport::ReadBytes(text) == "1.0\n2.0\n") << "the old text file was changed";

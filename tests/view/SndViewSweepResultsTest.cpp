@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "dsp/FractionalOctaveSmoothing.h"
 #include "tests/support/FileSizeLimit.h"
+#include "texts/TextTable.h"
 #include "view/MeasurementArchive.h"
 
 namespace
@@ -199,7 +202,8 @@ TEST_F(SndViewSweepResults, ALogThatCannotBeWrittenIsReportedAndTheTableStays)
     EXPECT_FALSE(view.WriteSweepLog(0));
     // The log and its archive beside it are both reported.
     ASSERT_EQ(m_frame.m_messages.size(), 2u);
-    EXPECT_EQ(m_frame.m_messages[0], "The log file " + view.m_strSweepLogPath + " cannot be written.");
+    EXPECT_EQ(m_frame.m_messages[0],
+              GetText(18) + ":'" + view.m_strSweepLogPath + "' (" + std::strerror(ENOENT) + ")");
     EXPECT_EQ(view.m_thdResults.m_pointCount, 3);
     EXPECT_TRUE(view.AppendToSweepLog("x") == false);
 }
@@ -738,7 +742,8 @@ TEST_F(SndViewSweepResults, ExportDataThatDoesNotFitLeavesTheOldFileAlone)
         view.OnCommand(view_command::kExportData);
     }
     ASSERT_EQ(m_frame.m_messages.size(), 1u);
-    EXPECT_EQ(m_frame.m_messages[0], "The file " + path.string() + " cannot be written.");
+    EXPECT_EQ(m_frame.m_messages[0], GetText(18) + ":'" + path.string() + "' (" + std::strerror(EFBIG) +
+                                         ").\nA file of this name that was there before is kept as it was.");
     EXPECT_TRUE(Read(path) == "old export\n") << "the old file was changed";
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
     // With room the export replaces it.

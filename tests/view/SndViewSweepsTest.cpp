@@ -3,6 +3,8 @@
 // that cannot be written reported; and the remote start through the installed starter.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,7 +14,9 @@
 #include <unistd.h>
 
 #include "display/settings/ViewSettings.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/view/ViewFixture.h"
+#include "texts/TextTable.h"
 #include "view/SndView.h"
 
 namespace viewtest
@@ -118,6 +122,44 @@ TEST_F(SndViewSweepsTest, TwoDimensionalTablesHoldEveryChannelsValues)
     }
 }
 
+// A 2-D sweep whose tables do not fit on the disk: each earlier table of the same name keeps every
+// byte, each is named with the reason, and the sweep does not say "Data saved". Before, the tables
+// were emptied first and held what the disk took of the new ones, and the sweep said it saved them.
+TEST_F(SndViewSweepsTest, TwoDimensionalTablesThatDoNotFitKeepTheEarlierTables)
+{
+    CSndView& view = MakeView();
+    Fill2D(view.m_thdResults);
+    view.m_strSweepLogPath = (m_dir / "run").string();
+    view.m_ad2DSweepLevels = {-20.0, -10.0, 0.0};
+    view.m_n2DPlotSteps = 4;
+    const std::string earlier = "2D Frequency level sweep\nan earlier run\n";
+    const char* names[] = {"run_peak_level", "run_inband_level", "run_THDN"};
+    for (const char* name : names)
+        std::ofstream(m_dir / name) << earlier;
+    {
+        testsupport::FileSizeLimit full(100);  // less than the header of a table
+        ASSERT_TRUE(full.Active());
+        view.OnSweepRunFinished(2, true);
+    }
+    ASSERT_EQ(m_frame.m_messages.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(Read(m_dir / names[i]), earlier);
+        EXPECT_EQ(m_frame.m_messages[i],
+                  GetText(18) + ":'" + (m_dir / names[i]).string() + "' (" + std::strerror(EFBIG) +
+                      ").\nA file of this name that was there before is kept as it was.");
+    }
+    EXPECT_TRUE(m_frame.m_information.empty()) << m_frame.m_information.back();
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 3);
+    // With room the same tables replace them.
+    view.OnSweepRunFinished(2, true);
+    EXPECT_NE(Read(m_dir / "run_THDN").find("\n  THDN results\n"), std::string::npos);
+    ASSERT_FALSE(m_frame.m_information.empty());
+    EXPECT_EQ(m_frame.m_information.back(), "Frequency Level Sweep finished\nData saved.");
+}
+
 TEST_F(SndViewSweepsTest, AStoppedRunWritesNothingButRestoresTheWindow)
 {
     CSndView& view = MakeView();
@@ -157,7 +199,8 @@ TEST_F(SndViewSweepsTest, AFrequencySweepLogAndItsEvaluationHook)
     view.OnSweepRunFinished(1, true);
     // One message for the log and one for its archive, each naming its file, and no more.
     ASSERT_EQ(m_frame.m_messages.size(), before + 2);
-    EXPECT_NE(m_frame.m_messages[before].find("sweep.log cannot be written"), std::string::npos)
+    EXPECT_EQ(m_frame.m_messages[before],
+              GetText(18) + ":'" + view.m_strSweepLogPath + "' (" + std::strerror(ENOENT) + ")")
         << m_frame.m_messages[before];
     EXPECT_NE(m_frame.m_messages[before + 1].find("sweep.log.mta"), std::string::npos)
         << m_frame.m_messages[before + 1];
