@@ -52,15 +52,6 @@ bool IsBoxTitle(const std::string& title)
     return title == "Tessarin" || title == kMainTitle;
 }
 
-std::vector<std::string> NamesIn(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class FullDiskDesktopTest : public testsupport::SineDesktopFixture
 {
 protected:
@@ -122,8 +113,12 @@ TEST_F(FullDiskDesktopTest, ASweepLogThatDoesNotFitOnTheDiskKeepsTheEarlierLog)
     std::filesystem::create_directories(folder);
     const std::filesystem::path log = folder / "sweep.log";
     std::string earlier = "Frequency sweep \nMonday, earlier run\n\ntrack_frequency\tRMS[dB]\n";
+    // Built piece by piece: GCC 12 warns falsely on a chain of string additions here.
     for (int i = 0; i < 4; ++i)
-        earlier += std::to_string(1000 * (i + 1)) + ".000000\t-9.031000\n";
+    {
+        earlier += std::to_string(1000 * (i + 1));
+        earlier += ".000000\t-9.031000\n";
+    }
     ASSERT_TRUE(testsupport::WriteBytes(log, earlier));
     ASSERT_TRUE(LaunchForAFullDisk());
     ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
@@ -157,7 +152,7 @@ TEST_F(FullDiskDesktopTest, ASweepLogThatDoesNotFitOnTheDiskKeepsTheEarlierLog)
                                  << earlier.size() << " as before:\n"
                                  << kept;
     // No temporary file is left beside the log (the small archive of the run may fit).
-    for (const std::string& name : NamesIn(folder))
+    for (const std::string& name : testsupport::FileNamesIn(folder))
         EXPECT_TRUE(name == "sweep.log" || name == "sweep.log.mta") << name;
 
     // With room the same sweep writes its log whole, the calibration's lines after the table.

@@ -109,12 +109,7 @@ protected:
     // The files of a measurement folder of the impact-sound folder, by name.
     std::vector<std::string> FilesIn(const std::string& folder) const
     {
-        std::vector<std::string> names;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(Folder() / folder, error))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return testsupport::FileNamesIn(Folder() / folder);
     }
     // The value of the key in the section of an INI file's text; nothing when it is not there.
     static std::optional<double> IniValue(const std::string& text, const std::string& section,

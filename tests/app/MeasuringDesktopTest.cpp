@@ -667,10 +667,7 @@ TEST_F(MeasuringDesktopTest, STIResultsThatDoNotFitOnTheDiskKeepTheEarlierFile)
     EXPECT_TRUE(kept == earlier) << "the earlier file holds " << kept.size() << " bytes, not "
                                  << earlier.size() << " as before:\n"
                                  << kept;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"sti hall.txt"});
+    EXPECT_EQ(testsupport::FileNamesIn(folder), std::vector<std::string>{"sti hall.txt"});
 
     // With room on the disk the same save writes the results.
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Save STI results"}, kMainTitle));

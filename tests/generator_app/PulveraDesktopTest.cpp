@@ -643,10 +643,7 @@ TEST_F(PulveraDesktopTest, AWaveFileThatDoesNotFitOnTheDiskKeepsTheFileItWasToRe
     const std::string kept = testsupport::ReadBytes(file);
     EXPECT_TRUE(kept == earlier) << "the file that was there holds " << kept.size() << " bytes, not "
                                  << earlier.size() << " bytes as before";
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"take 1.wav"});
+    EXPECT_EQ(testsupport::FileNamesIn(folder), std::vector<std::string>{"take 1.wav"});
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }
@@ -713,10 +710,7 @@ TEST_F(PulveraDesktopTest, AConfigurationThatDoesNotFitOnTheDiskKeepsTheEarlierF
     EXPECT_TRUE(kept == earlier) << "the earlier file holds " << kept.size() << " bytes, not "
                                  << earlier.size() << " as before:\n"
                                  << kept;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"bench.ini"});
+    EXPECT_EQ(testsupport::FileNamesIn(folder), std::vector<std::string>{"bench.ini"});
 
     // With room the same save writes every section at once.
     const auto again = save();

@@ -19,6 +19,9 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path);
 // The whole file as little-endian signed 16-bit samples (raw PCM as an ALSA file device writes it).
 std::vector<std::int16_t> ReadPcm16(const std::filesystem::path& path);
 
+// The names of the entries of the folder, sorted; none when it cannot be read.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
+
 // Creates or replaces the file with exactly these bytes (creating its folder); false on failure.
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
