@@ -283,15 +283,17 @@ private:
                 DescribeWx(window, Clean(window->GetLabel().utf8_str()), text);
         if (text == m_last)
             return;
-        m_last = text;
-        // Replaced whole, so that a reader never sees half a list.
+        // Replaced whole, so that a reader never sees half a list. A list that could not be
+        // written (a full disk) is not taken as written: the next turn tries again.
         const std::filesystem::path temporary = m_file.string() + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << text;
-        }
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
         std::error_code error;
-        std::filesystem::rename(temporary, m_file, error);
+        if (!out)
+            std::filesystem::remove(temporary, error);
+        else if (std::filesystem::rename(temporary, m_file, error); !error)
+            m_last = std::move(text);
     }
 
     std::filesystem::path m_file;

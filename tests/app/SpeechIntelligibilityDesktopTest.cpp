@@ -245,7 +245,16 @@ TEST_F(SpeechIntelligibilityDesktopTest, ATwoChannelBackgroundNoiseIsRefusedWith
     EXPECT_NE(message->name.find(stereo.string()), std::string::npos) << message->name;
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-stipa-noise-refused.png")));
     m_desktop.Key("Return");
-    // The dialog is still there with its file; Cancel closes it.
+    // The box is gone (a click sent while it still covers the dialog would land on the box)...
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            const std::vector<DesktopControl> controls = m_desktop.Controls();
+            return std::none_of(controls.begin(), controls.end(),
+                                [](const DesktopControl& control)
+                                { return control.name.find("has 2 channels") != std::string::npos; });
+        }));
+    // ...and the dialog is still there with its file; Cancel closes it.
     ASSERT_TRUE(m_desktop.WaitControl("Aktiv", "STI-PA"));
     ASSERT_TRUE(m_desktop.ClickControl("Cancel", "STI-PA"));
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !m_desktop.WaitControl("Aktiv", "STI-PA", 200ms); }));

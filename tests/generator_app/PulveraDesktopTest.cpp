@@ -695,8 +695,9 @@ TEST_F(PulveraDesktopTest, AConfigurationThatDoesNotFitOnTheDiskKeepsTheEarlierF
             << "the failed save is not told\n"
             << m_desktop.ProgramOutput();
     }
-    // The box wraps its text: the path is looked for with the breaks taken out.
-    std::string message = WaitMessage(m_desktop, "bench.ini");
+    // The box wraps its text: the path is looked for with the breaks taken out. (The question before
+    // the save names the file too.)
+    std::string message = WaitMessage(m_desktop, "kept as it was");
     ASSERT_FALSE(message.empty()) << "no box names the file\n" << m_desktop.ProgramOutput();
     std::string joined = message;
     std::erase(joined, '\n');

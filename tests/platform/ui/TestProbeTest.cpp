@@ -1,15 +1,17 @@
-// The control list of the whole-program tests (the test probe) beside a window with many controls:
-// listing them all takes longer than the probe's interval, as it does for a large dialog in a
-// slowed program. A window shown meanwhile is still drawn: its picture on the screen is its own
-// background, not what lay there before.
+// The control list of the whole-program tests (the test probe): beside a window with many controls
+// (listing them all takes longer than the probe's interval, as it does for a large dialog in a
+// slowed program) a window shown meanwhile is still drawn; and a list that could not be written
+// whole (a full disk) is written again once there is room.
 #include "platform/ui/ScreenCapture.h"
 #include "platform/ui/TestProbe.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <wx/button.h>
 #include <wx/debug.h>
 #include <wx/dialog.h>
@@ -53,6 +55,24 @@ double ShareOfColour(wxWindow& window, const wxColour& colour)
     return static_cast<double>(matching) / (picture.GetWidth() * picture.GetHeight());
 }
 
+// The probe is installed once in a program and keeps its list file: every test of this program
+// reads the one list.
+const std::filesystem::path& ProbeList()
+{
+    static const std::filesystem::path list = []
+    {
+        const std::filesystem::path file =
+            std::filesystem::path(::testing::TempDir()) / ("probe-" + std::to_string(::getpid()) + ".txt");
+        ::setenv("TESSARIN_TEST_PROBE", file.c_str(), 1);
+        // The probe also takes the toolkit's assertions; this test program keeps failing on them.
+        const wxAssertHandler_t failing = wxSetAssertHandler(nullptr);
+        platform::ui::InstallTestProbe();
+        wxSetAssertHandler(failing);
+        return file;
+    }();
+    return list;
+}
+
 class TestProbeTest : public testsupport::TempHomeTest
 {
 protected:
@@ -65,13 +85,7 @@ protected:
 
 TEST_F(TestProbeTest, AWindowShownBesideManyControlsIsDrawn)
 {
-    const std::filesystem::path list = m_home.Root() / "probe.txt";
-    ::setenv("TESSARIN_TEST_PROBE", list.c_str(), 1);
-    // The probe also takes the toolkit's assertions; this test program keeps failing on them.
-    const wxAssertHandler_t failing = wxSetAssertHandler(nullptr);
-    platform::ui::InstallTestProbe();
-    wxSetAssertHandler(failing);
-
+    const std::filesystem::path& list = ProbeList();
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     auto* crowded = new wxFrame(nullptr, wxID_ANY, "Crowded", wxPoint(0, 0), wxSize(1200, 900));
@@ -104,6 +118,48 @@ TEST_F(TestProbeTest, AWindowShownBesideManyControlsIsDrawn)
         << "and the probe lists it";
     dialog->Destroy();
     crowded->Destroy();
+    for (int turn = 0; turn < 3; ++turn)
+        loop.DispatchTimeout(kTurnMs);
+}
+
+// A box shown while the disk is full: the probe cannot write its list then, and writes it once the
+// disk has room again, though nothing on the screen changed since. Before, the list stayed cut (or
+// empty) until some window changed, and a test waiting for the box's text waited in vain.
+TEST_F(TestProbeTest, AListCutByAFullDiskIsWrittenOnceThereIsRoom)
+{
+    const std::filesystem::path& list = ProbeList();
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Before the disk filled", wxPoint(0, 0), wxSize(400, 300));
+    new wxButton(frame, wxID_ANY, "Earlier", wxPoint(10, 10));
+    new wxButton(frame, wxID_ANY, "Button", wxPoint(10, 60));
+    frame->Show();
+    for (int turn = 0; turn < kTurns && testsupport::ReadBytes(list).find("Earlier\t") == std::string::npos;
+         ++turn)
+        loop.DispatchTimeout(kTurnMs);
+    ASSERT_NE(testsupport::ReadBytes(list).find("Earlier\t"), std::string::npos)
+        << "the probe lists the frame";
+
+    auto* box = new wxDialog(frame, wxID_ANY, "Shown on a full disk", wxPoint(100, 100), wxSize(300, 200));
+    new wxButton(box, wxID_OK, "Understood", wxPoint(20, 120));
+    new wxButton(box, wxID_CANCEL, "Cancel", wxPoint(150, 120));
+    {
+        // Room for a few bytes of the list, for long enough that the probe tries to write it.
+        const testsupport::FileSizeLimit full(16);
+        ASSERT_TRUE(full.Active());
+        box->Show();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until)
+            loop.DispatchTimeout(kTurnMs);
+    }
+    for (int turn = 0;
+         turn < kTurns && testsupport::ReadBytes(list).find("Understood\t") == std::string::npos; ++turn)
+        loop.DispatchTimeout(kTurnMs);
+    const std::string written = testsupport::ReadBytes(list);
+    EXPECT_NE(written.find("Understood\t"), std::string::npos) << "the list holds:\n" << written;
+    EXPECT_NE(written.find("Earlier\t"), std::string::npos) << "the list holds:\n" << written;
+    box->Destroy();
+    frame->Destroy();
     for (int turn = 0; turn < 3; ++turn)
         loop.DispatchTimeout(kTurnMs);
 }
