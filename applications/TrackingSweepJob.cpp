@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "common/TextDataFiles.h"
 #include "dsp/SweepResultTable.h"
@@ -364,8 +362,7 @@ std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop,
     };
     // An earlier log of that name is replaced only by a log written whole: the new one is written
     // beside it and takes its name at the end. A new name gets its rows at once.
-    std::error_code ignored;
-    const bool existed = std::filesystem::is_regular_file(run.path, ignored);
+    const bool existed = platform::IsRegularFile(run.path);
     bool written = false;
     errno = 0;
     if (existed)

@@ -78,8 +78,7 @@ bool CGeneratorWnd::WriteWaveFile(const std::filesystem::path& path, double seco
 
     // The file is written beside its place and takes it only once it is whole: a disk that fills
     // up or a write that fails leaves a file of that name as it was.
-    std::error_code error;
-    const bool existed = std::filesystem::is_regular_file(path, error);
+    const bool existed = platform::IsRegularFile(path);
     bool created = false;
     int openError = 0;
     bool complete = false;

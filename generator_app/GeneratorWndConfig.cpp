@@ -1,12 +1,12 @@
 // The generator program's INI configuration: the generator's keys and the frame's placement.
 #include "common/IniFile.h"
 #include "generator_app/GeneratorWnd.h"
+#include "platform/FileReplace.h"
 #include "platform/Text.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace
@@ -31,8 +31,7 @@ bool CGeneratorWnd::SaveConfig(const std::filesystem::path& path, CWindow_settin
     CIniFile ini;
     if (path.empty() || !TakePath(ini, path, *m_pNotifications))
         return false;
-    std::error_code ignored;
-    const bool existed = std::filesystem::is_regular_file(path, ignored);
+    const bool existed = platform::IsRegularFile(path);
     errno = 0;
     // The sections this save does not write stay as the file has them.
     bool ok = ini.LoadBatch();

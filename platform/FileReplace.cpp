@@ -160,6 +160,12 @@ std::string DescribeReadFailure(ReadFileStatus status, const std::filesystem::pa
     return name + " could not be read.";
 }
 
+bool IsRegularFile(const std::filesystem::path& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
+
 bool IsReadOnlyFile(const std::filesystem::path& path)
 {
     struct stat info

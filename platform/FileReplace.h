@@ -37,6 +37,10 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes,
 std::string DescribeReadFailure(ReadFileStatus status, const std::filesystem::path& path,
                                 std::uintmax_t maxBytes);
 
+// True when a regular file (or a link to one) stands at the path: a file that a replacement would
+// replace, and that a message about a failed write says is kept. False on any error.
+bool IsRegularFile(const std::filesystem::path& path);
+
 // True when the file exists and its owner has taken away its write permission: the user made it
 // read-only, and ReplaceFileAtomically leaves it alone.
 bool IsReadOnlyFile(const std::filesystem::path& path);

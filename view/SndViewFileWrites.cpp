@@ -3,21 +3,10 @@
 #include "view/SndView.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/FileReplace.h"
 #include "texts/TextTable.h"
 #include "view/ViewFrame.h"
-
-namespace
-{
-bool IsFile(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(path, ignored);
-}
-}  // namespace
 
 void CSndView::TellFileNotWritten(const std::string& path, int error, bool existed, const std::string& text)
 {
@@ -27,7 +16,7 @@ void CSndView::TellFileNotWritten(const std::string& path, int error, bool exist
 
 bool CSndView::WriteResultFile(const std::string& path, const std::function<bool(std::FILE* file)>& write)
 {
-    const bool existed = IsFile(path);
+    const bool existed = platform::IsRegularFile(path);
     errno = 0;
     if (!path.empty() && platform::ReplaceFileThroughStream(path, write))
         return true;
@@ -37,7 +26,7 @@ bool CSndView::WriteResultFile(const std::string& path, const std::function<bool
 
 bool CSndView::WriteResultFile(const std::string& path, std::string_view bytes)
 {
-    const bool existed = IsFile(path);
+    const bool existed = platform::IsRegularFile(path);
     errno = 0;
     if (!path.empty() && platform::ReplaceFileAtomically(path, bytes))
         return true;

@@ -317,8 +317,7 @@ bool CSndView::LoadImpulseFile(const std::string& path)
 
 int CSndView::SaveImpulseAsWave(const std::string& path)
 {
-    std::error_code ignoredError;
-    const bool existed = std::filesystem::is_regular_file(path, ignoredError);
+    const bool existed = platform::IsRegularFile(path);
     const auto fail = [&]
     {
         TellFileNotWritten(path, errno, existed);
@@ -344,8 +343,7 @@ int CSndView::SaveImpulseAsWave(const std::string& path)
 int CSndView::SaveImpulseAsText(const std::string& path)
 {
     const int length = m_impulse.IsHeld() ? m_impulse.m_nAnalysisLength : 0;
-    std::error_code ignoredError;
-    const bool existed = std::filesystem::is_regular_file(path, ignoredError);
+    const bool existed = platform::IsRegularFile(path);
     bool opened = false;
     errno = 0;
     // An old file is replaced only by a complete new one.

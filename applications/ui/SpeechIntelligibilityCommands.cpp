@@ -1,8 +1,6 @@
 #include "applications/ui/SpeechIntelligibilityCommands.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
 #include "applications/StiSnrTexts.h"
 #include "applications/ui/BackgroundNoiseDlg.h"
@@ -10,6 +8,7 @@
 #include "applications/ui/StipaNoiseDlg.h"
 #include "common/controls/FilePrompts.h"
 #include "engine/SoundIn.h"
+#include "platform/FileReplace.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
@@ -75,8 +74,7 @@ void SaveStiResults(CSndView& view, wxWindow* parent)
     const std::string path = AskSaveFileName("STI results", "txt");
     if (path.empty())
         return;
-    std::error_code ignored;
-    const bool existed = std::filesystem::is_regular_file(path, ignored);
+    const bool existed = platform::IsRegularFile(path);
     errno = 0;
     if (!view.m_stiEvaluator.WriteTextReport(path))
         platform::ui::ShowMessageBox(CannotWriteFileText(path, errno, existed), "Tessarin",
