@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "common/TextDataFiles.h"
 #include "dsp/SweepResultTable.h"
@@ -334,12 +336,16 @@ std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop,
     std::int64_t rows = 0;
     bool opened = false;
     int error = 0;
+    // Where the last whole row ends: a row the disk took only part of is cut off there.
+    long whole = 0;
     // The head, then each row as it is measured, flushed so that it stands in the file at once.
     const auto log = [&](std::FILE* file)
     {
         opened = true;
         const std::string head = DataLoggerHead(run);
         bool written = std::fputs(head.c_str(), file) >= 0 && std::fflush(file) == 0;
+        if (written)
+            whole = std::ftell(file);
         auto point = std::make_unique<SweepResultTable>();
         const std::int64_t count = run.plan.records;
         for (std::int64_t i = 0; i < count && written; ++i)
@@ -354,7 +360,10 @@ std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop,
             const std::string row = DataLoggerRow(run, i, *point);
             written = std::fputs(row.c_str(), file) >= 0 && std::fflush(file) == 0;
             if (written)
+            {
                 ++rows;
+                whole = std::ftell(file);
+            }
         }
         if (!written)
             error = errno;
@@ -371,6 +380,11 @@ std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop,
     {
         written = log(file);
         written = std::fclose(file) == 0 && written;
+        if (!written && error == 0)
+            error = errno;
+        std::error_code ignored;
+        if (!written)
+            std::filesystem::resize_file(run.path, static_cast<std::uintmax_t>(whole), ignored);
     }
     if (!written && error == 0)
         error = errno;

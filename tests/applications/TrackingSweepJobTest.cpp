@@ -493,11 +493,16 @@ TEST_F(DataLoggerJobTest, ALogThatDoesNotFitOnTheDiskKeepsTheEarlierLogOrTheRows
     ASSERT_EQ(host.told.size(), 2u);
     EXPECT_EQ(host.told[1], GetText(18) + ":'" + run.path + "'" + why + ".\nIt holds the first " +
                                 std::to_string(rows) + " records.");
-    // The rows it names are whole in the file.
+    // The rows it names are whole in the file, and no part of the row that did not fit follows them.
     const auto lines = Lines(run.path);
     ASSERT_GE(lines.size(), 5u + static_cast<std::size_t>(rows));
     for (std::int64_t r = 0; r < rows; ++r)
         EXPECT_EQ(lines[5 + static_cast<std::size_t>(r)].rfind(std::to_string(1000 * r) + "\t-", 0), 0u);
+    EXPECT_EQ(lines.size(), 5u + static_cast<std::size_t>(rows)) << "the last line: " << lines.back();
+    std::ifstream log(run.path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the log ends in half a row";
 }
 
 }  // namespace
