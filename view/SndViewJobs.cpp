@@ -210,7 +210,13 @@ long CSndView::OnStatisticsDone(CStatisticsJob& job)
     if (CViewFrame* frame = Frame())
     {
         if (result >= 0)
-            frame->ShowMessage(platform::FormatC(kStatisticsDoneMessage, table.c_str()));
+        {
+            // A position left out is told: the tables are not of the whole series then.
+            std::string text = platform::FormatC(kStatisticsDoneMessage, table.c_str());
+            if (const std::string leftOut = SeriesLeftOutText(job.m_skipped); !leftOut.empty())
+                text += "\n" + leftOut;
+            frame->ShowMessage(text);
+        }
         else if (result == kSeriesTableFailed)
         {
             // The tables that did not reach the disk; the others hold the new results.

@@ -2,12 +2,14 @@
 // Measurement series > Statistics chosen by clicks, the series folder picked in the folder browser
 // with the arrow keys, and the tables it writes read back against the figures of the decays the
 // test wrote (exponential decays of known decay time, whose energy ratios follow from it).
+#include "engine/AudioFileReader.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/view/DecayWave.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -111,9 +113,9 @@ protected:
     }
 };
 
-// Three positions of known decay times (0.4, 0.6 and 0.8 s): the table holds one line per
-// position with its decay time, C50, D80, C80 and D50 as the decays have them, and the window says
-// where the table is.
+// Three positions of known decay times (0.4, 0.6 and 0.8 s) and one whose recording stayed silent:
+// the table holds one line per sounding position with its decay time, C50, D80, C80 and D50 as the
+// decays have them, and the window says where the table is and which position was left out.
 TEST_F(MeasurementSeriesDesktopTest, StatisticsOfDecaysOfKnownDecayTimes)
 {
     const double times[] = {0.4, 0.6, 0.8};
@@ -123,11 +125,15 @@ TEST_F(MeasurementSeriesDesktopTest, StatisticsOfDecaysOfKnownDecayTimes)
         fs::create_directories(position);
         ASSERT_TRUE(viewtest::WriteDecayWave((position / "impulse.wav").string(), times[i], kRate, 2.0));
     }
+    fs::create_directories(Series() / "pos4");
+    ASSERT_TRUE(viewtest::WriteFloatWave((Series() / "pos4" / "impulse.wav").string(),
+                                         std::vector<float>(kRate, 0.0f), kRate));
     ASSERT_TRUE(Launch());
     ChooseSeries("Statistics", 1);
     const std::string done = Message("statistic.csv");
     EXPECT_NE(done.find((Series() / "statistic.csv").string()), std::string::npos) << done;
     EXPECT_NE(done.find("Auswertung beendet"), std::string::npos) << done;
+    EXPECT_NE(done.find("Silent responses were left out: pos4"), std::string::npos) << done;
     CloseMessage();
 
     const std::vector<std::string> lines = Lines(Series() / "statistic.csv");
@@ -154,6 +160,62 @@ TEST_F(MeasurementSeriesDesktopTest, StatisticsOfDecaysOfKnownDecayTimes)
     ASSERT_EQ(d80.size(), 4u);
     EXPECT_EQ(Cells(c50[0]).size(), Cells(lines[0]).size() - 8);
     EXPECT_EQ(Cells(d80[3])[0], "pos3");
+}
+
+// Average over two positions of one decay, the second 10 dB quieter and later, and a silent one:
+// the window says that the silent position was left out, the average has the decay's shape with
+// its start at a tenth of its length and a peak just below full scale, and its report is written
+// and opened.
+TEST_F(MeasurementSeriesDesktopTest, AverageTellsOfASilentPositionAndAlignsTheOthers)
+{
+    const int frames = 2 * kRate;
+    fs::create_directories(Series() / "pos1");
+    ASSERT_TRUE(viewtest::WriteDecayWave((Series() / "pos1" / "impulse.wav").string(), 0.5, kRate, 2.0));
+    std::vector<float> later(static_cast<std::size_t>(frames), 0.0f);
+    {
+        CAudioFileReader reader;
+        reader.Open((Series() / "pos1" / "impulse.wav").string());
+        ASSERT_TRUE(reader.IsOpen());
+        ASSERT_EQ(reader.Read(later.data() + 500, frames - 500, 1), frames - 500);
+    }
+    for (float& x : later)
+        x *= 0.316f;
+    fs::create_directories(Series() / "pos2");
+    ASSERT_TRUE(viewtest::WriteFloatWave((Series() / "pos2" / "impulse.wav").string(), later, kRate));
+    fs::create_directories(Series() / "pos3");
+    ASSERT_TRUE(viewtest::WriteFloatWave((Series() / "pos3" / "impulse.wav").string(),
+                                         std::vector<float>(kRate, 0.0f), kRate));
+    const fs::path opened = m_home.File("opened.txt");
+    ASSERT_NO_FATAL_FAILURE(LaunchNotingOpened(opened));
+
+    ChooseSeries("Average", 1);
+    const std::string leftOut = Message("left out");
+    EXPECT_NE(leftOut.find("pos3"), std::string::npos) << leftOut;
+    EXPECT_EQ(leftOut.find("pos1"), std::string::npos) << leftOut;
+    CloseMessage();
+    const fs::path report = Series() / "average" / "Impulse analysis report.htm";
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&] { return testsupport::ReadBytes(opened).find(report.string()) != std::string::npos; }, 60s))
+        << testsupport::ReadBytes(opened);
+
+    CAudioFileReader reader;
+    reader.Open((Series() / "average" / "impulse.wav").string());
+    ASSERT_TRUE(reader.IsOpen());
+    std::vector<float> average(static_cast<std::size_t>(reader.m_dLength));
+    ASSERT_EQ(average.size(), static_cast<std::size_t>(frames));
+    reader.Read(average.data(), frames, 1);
+    // Both start at a tenth of the length, each scaled to a peak of 1: the sum is twice the decay.
+    const int start = frames / 10;
+    for (int i = 0; i < start; ++i)
+        ASSERT_EQ(average[static_cast<std::size_t>(i)], 0.0f) << "at " << i;
+    float peak = 0.0f;
+    for (float x : average)
+        peak = std::max(peak, std::abs(x));
+    EXPECT_NEAR(peak, 0.9999f, 1e-3);
+    // The decay's envelope: 0.9999 at the start, 60 dB lower after its decay time of 0.5 s (the
+    // random signs keep every sample on the envelope).
+    EXPECT_NEAR(std::abs(average[static_cast<std::size_t>(start)]), 0.9999f, 2e-3);
+    EXPECT_NEAR(std::abs(average[static_cast<std::size_t>(start + kRate / 2)]), 0.9999e-3f, 1e-4);
 }
 
 // The folder browser's edge cases: Cancel evaluates nothing; a folder without measurements is
