@@ -14,6 +14,7 @@
 #include "view/ViewFrame.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -93,7 +94,8 @@ void OnSeriesAverage(CSndView& view, const ImpulseAnalysisPrompts& prompts)
     const std::string folder = AskFolder(prompts, 1000017);
     if (folder.empty())
         return;
-    const std::int32_t result = AverageImpulseResponses(folder, view.GetEngine());
+    std::vector<std::string> skipped;
+    const std::int32_t result = AverageImpulseResponses(folder, view.GetEngine(), &skipped);
     const std::string average =
         (std::filesystem::path(folder) / kSeriesAverageName / kSeriesResponseName).string();
     if (result < 0)
@@ -105,6 +107,9 @@ void OnSeriesAverage(CSndView& view, const ImpulseAnalysisPrompts& prompts)
             ShowMessage(view, "The file " + average + " cannot be written.");
         return;
     }
+    // An average without some of the positions is told before its report.
+    if (const std::string leftOut = SeriesLeftOutText(skipped); !leftOut.empty())
+        ShowMessage(view, leftOut);
     // The report of the average cannot start beside a running one, which reads the held impulse and
     // the report's folder and name on its own thread: the average stays on the disk only.
     if (view.IsJobRunning())

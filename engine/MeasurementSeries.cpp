@@ -192,7 +192,8 @@ std::int32_t AverageImpulseResponses(const std::string& folder, const CSoundIn& 
 
 std::int32_t ComputeSeriesStatistics(const std::string& folder, const std::string& fileName,
                                      std::atomic<double>* progress, const std::atomic<std::int32_t>* stopFlag,
-                                     const CSoundIn& engine, std::vector<std::string>* skipped)
+                                     const CSoundIn& engine, std::vector<std::string>* skipped,
+                                     std::vector<std::string>* unwritten)
 {
     if (progress)
         *progress = 0.0;
@@ -290,9 +291,20 @@ std::int32_t ComputeSeriesStatistics(const std::string& folder, const std::strin
         d80.push_back(lineD80);
     }
     const std::string header = "Messung;RT60 [ms];C50 [dB];D80 [%];C80 [dB];D50 [%];Fehler;STI;RASTI";
-    const bool written =
-        WriteTable(Join(folder, fileName), header + bandColumns + "\n", main, engine) &&
-        WriteTable(Join(folder, "statistic_C50.csv"), "Messung C50 [dB]" + bandColumns + "\n", c50, engine) &&
-        WriteTable(Join(folder, "statistic_D80.csv"), "Messung D80 [%]" + bandColumns + "\n", d80, engine);
+    // Every table that can be written is, so that none of an earlier run stays beside the new ones
+    // unnoticed: those that cannot are named.
+    bool written = true;
+    const auto write =
+        [&](const std::string& path, const std::string& tableHeader, const std::vector<std::string>& lines)
+    {
+        if (WriteTable(path, tableHeader, lines, engine))
+            return;
+        written = false;
+        if (unwritten)
+            unwritten->push_back(path);
+    };
+    write(Join(folder, fileName), header + bandColumns + "\n", main);
+    write(Join(folder, "statistic_C50.csv"), "Messung C50 [dB]" + bandColumns + "\n", c50);
+    write(Join(folder, "statistic_D80.csv"), "Messung D80 [%]" + bandColumns + "\n", d80);
     return written ? 0 : kSeriesTableFailed;
 }

@@ -42,7 +42,10 @@ std::int32_t AverageImpulseResponses(const std::string& folder, const CSoundIn& 
 // (i + 1) / n when measurement i of n begins (may be null); stopFlag 1 stops before the next
 // measurement (may be null). Writes folder/fileName, folder/statistic_C50.csv and
 // folder/statistic_D80.csv; values that are not available are empty cells. Silent responses are
-// left out of the tables and their names go to `skipped` (may be null).
+// left out of the tables and their names go to `skipped` (may be null). Every table is written that
+// can be; the paths of those that cannot go to `unwritten` (may be null) and the result is then
+// kSeriesTableFailed.
 std::int32_t ComputeSeriesStatistics(const std::string& folder, const std::string& fileName,
                                      std::atomic<double>* progress, const std::atomic<std::int32_t>* stopFlag,
-                                     const CSoundIn& engine, std::vector<std::string>* skipped = nullptr);
+                                     const CSoundIn& engine, std::vector<std::string>* skipped = nullptr,
+                                     std::vector<std::string>* unwritten = nullptr);

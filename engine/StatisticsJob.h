@@ -4,7 +4,7 @@
 //
 // Threads: the owner (user-interface thread) sets the folder, runs and destroys the job; the
 // worker reads the folder, the file name and the engine's settings, which must not change while it
-// runs, and writes m_skipped before it finishes.
+// runs, and writes m_skipped and m_unwritten before it finishes.
 #pragma once
 
 #include <string>
@@ -26,8 +26,10 @@ public:
 
     std::string m_folder;
     std::string m_fileName;
-    // Sub-folders whose silent responses were left out; valid once the job has finished.
+    // Sub-folders whose silent responses were left out, and the tables that could not be written;
+    // valid once the job has finished.
     std::vector<std::string> m_skipped;
+    std::vector<std::string> m_unwritten;
 
 private:
     const CSoundIn& m_engine;

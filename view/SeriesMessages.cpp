@@ -26,3 +26,13 @@ std::string SeriesErrorText(std::int32_t result)
             return std::string();
     }
 }
+
+std::string SeriesLeftOutText(const std::vector<std::string>& skipped)
+{
+    if (skipped.empty())
+        return std::string();
+    std::string names;
+    for (const std::string& name : skipped)
+        names += (names.empty() ? "" : ", ") + name;
+    return "Silent responses were left out: " + names;
+}

@@ -210,9 +210,22 @@ long CSndView::OnStatisticsDone(CStatisticsJob& job)
     if (CViewFrame* frame = Frame())
     {
         if (result >= 0)
-            frame->ShowMessage(platform::FormatC(kStatisticsDoneMessage, table.c_str()));
+        {
+            // A position left out is told: the tables are not of the whole series then.
+            std::string text = platform::FormatC(kStatisticsDoneMessage, table.c_str());
+            if (const std::string leftOut = SeriesLeftOutText(job.m_skipped); !leftOut.empty())
+                text += "\n" + leftOut;
+            frame->ShowMessage(text);
+        }
         else if (result == kSeriesTableFailed)
-            frame->ShowMessage("The file " + table + " cannot be written.");
+        {
+            // The tables that did not reach the disk; the others hold the new results.
+            std::string text;
+            for (const std::string& file :
+                 job.m_unwritten.empty() ? std::vector<std::string>{table} : job.m_unwritten)
+                text += (text.empty() ? "" : "\n") + ("The file " + file + " cannot be written.");
+            frame->ShowMessage(text);
+        }
         else if (const std::string refused = SeriesErrorText(result); !refused.empty())
             frame->ShowMessage(refused);
     }

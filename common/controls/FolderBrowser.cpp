@@ -93,6 +93,8 @@ int CFolderBrowser::DoModal()
                           OnSelChanged(std::string(m_pTree->GetPath().utf8_str()));
                   });
     OnInitialized();
+    // The folders have the keys from the start: the arrow keys move through them at once.
+    m_pTree->GetTreeCtrl()->SetFocus();
 
     const int answer = dialog.ShowModal();
     const std::string chosen = answer == wxID_OK ? std::string(m_pTree->GetPath().utf8_str()) : std::string();

@@ -223,18 +223,6 @@ protected:
     }
 
     // Digital silence as the default capture device's input.
-    // Starts Tessarin with the shell's "open" (which opens a finished report) as a program that
-    // notes each file it is given in `opened`, and waits until the main window has settled.
-    void LaunchNotingOpened(const std::filesystem::path& opened)
-    {
-        const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
-        ASSERT_FALSE(openProgram.empty());
-        ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
-        ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
-        ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
-        m_desktop.WaitSettled(30s);
-        m_desktop.Settle(1500ms);
-    }
     void UseSilentInput()
     {
         const std::filesystem::path silence = m_home.File("silence.raw");

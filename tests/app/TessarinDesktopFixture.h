@@ -186,6 +186,19 @@ protected:
                 return settled;
         return frame;
     }
+    // Starts Tessarin with the shell's "open" (which opens a finished report) as a program that
+    // notes each file it is given in `opened`, and waits until the main window has settled.
+    void LaunchNotingOpened(const std::filesystem::path& opened)
+    {
+        using namespace std::chrono_literals;
+        const std::string openProgram = NotingOpenProgram(m_home, opened);
+        ASSERT_FALSE(openProgram.empty());
+        ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
+        ASSERT_TRUE(m_desktop.WaitWindow("Halvek - "));
+        ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
+        m_desktop.WaitSettled(30s);
+        m_desktop.Settle(1500ms);
+    }
     // Opens a menu of the main window: a click on "DSP", then `steps` presses of the arrow key
     // along the menu bar (the first measurement window's readout may lie over the bar's left end).
     void OpenMenu(int steps, const char* key)

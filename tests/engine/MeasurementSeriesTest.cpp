@@ -276,6 +276,43 @@ TEST_F(MeasurementSeries, ResultsThatDoNotFitLeaveTheEarlierOnesAlone)
     EXPECT_EQ(ReadLines(table).size(), 4u);  // the header and p1, p2, average
 }
 
+// One of the three tables cannot be written (a folder of its name stands in the way): the other two
+// are written all the same, so that none is left from an earlier run beside the new ones, and the
+// one that failed is named, not the main table.
+TEST_F(MeasurementSeries, ATableThatCannotBeWrittenIsNamedAndTheOthersAreWritten)
+{
+    WriteWave(Response("p1"), ::Response(10, 0.5, 20000), 48000);
+    const struct
+    {
+        const char* blocked;
+    } cases[] = {{"statistic.csv"}, {"statistic_C50.csv"}, {"statistic_D80.csv"}};
+    const char* tables[] = {"statistic.csv", "statistic_C50.csv", "statistic_D80.csv"};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.blocked);
+        for (const char* table : tables)
+        {
+            fs::remove_all(Folder() / table);
+            ASSERT_TRUE(testsupport::WriteBytes(Folder() / table, "an earlier table\n"));
+        }
+        fs::remove(Folder() / c.blocked);
+        fs::create_directories(Folder() / c.blocked);
+        std::vector<std::string> unwritten;
+        EXPECT_EQ(ComputeSeriesStatistics(Folder().string(), kSeriesStatisticsName, nullptr, nullptr,
+                                          m_engine, nullptr, &unwritten),
+                  kSeriesTableFailed);
+        EXPECT_EQ(unwritten, std::vector<std::string>{(Folder() / c.blocked).string()});
+        for (const char* table : tables)
+            if (std::string(table) != c.blocked)
+            {
+                const std::vector<std::string> lines = ReadLines(Folder() / table);
+                ASSERT_EQ(lines.size(), 2u) << table;
+                EXPECT_EQ(lines[1].rfind("p1;", 0), 0u) << table;
+            }
+        fs::remove_all(Folder() / c.blocked);
+    }
+}
+
 // The statistics as a background job: the worker's result, its list of left-out responses, and a
 // stop request that ends the run at the next measurement without writing a table.
 TEST_F(MeasurementSeries, StatisticsJobRunsOnTheWorkerAndHonoursAStop)
