@@ -7,6 +7,7 @@
 #include "dsp/FftWindow.h"
 #include "dsp/FloatMatrix.h"
 #include "dsp/FrequencyWeighting.h"
+#include "dsp/Loudness.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/TextTable.h"
@@ -268,6 +269,8 @@ int CSndView::SetupAxes()
             record.m_bLogX = m_customPlot.m_range.m_bXLog ? 1 : 0;
             break;
         case viewmode::kSpecificLoudness:
+            // The pattern's first value belongs to 0.1 bark, its last to 24.0.
+            full.m_dXOffset = kLoudnessPatternStep;
             full.m_dXMin = 0.0;
             full.m_dXMax = 26.0;
             full.m_dYMin = 0.0;

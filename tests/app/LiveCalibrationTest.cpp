@@ -1,7 +1,8 @@
 // Sound-level calibration on the real input path: a 1 kHz sine read through ALSA's `file` device in a
 // temporary home, calibrated through the Channel Matrix's "C" > "Sound level" of the live window.
 // The window's level readout then shows dB SPL, follows a signal 6.02 dB lower, and keeps the
-// calibration through a saved workspace and through "calibration.ini".
+// calibration through a saved workspace and through "calibration.ini". The loudness of calibrated
+// tones and pink noise, and the tonality of a tone in noise, are read at 44.1 and 48 kHz.
 #include "app/AdvancedSettingDlg.h"
 #include "app/ChannelMatrixDlg.h"
 #include "app/MainFrame.h"
@@ -30,12 +31,14 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,16 +59,17 @@ const double kPinkRms =
 using testsupport::ClickButton;
 using testsupport::SetEditText;
 
-// One second (whole periods) of a 1 kHz sine whose peaks lie `dbfs` below full scale, stereo 16 bit.
-std::string SineBytes(double dbfs)
+// One second (whole periods) of a 1 kHz sine at `rate` whose peaks lie `dbfs` below full scale,
+// stereo 16 bit.
+std::string SineBytes(double dbfs, int rate)
 {
-    constexpr int kFrames = kRate;
+    const int kFrames = rate;
     const double amplitude = 32768.0 * std::pow(10.0, dbfs / 20.0);
     std::vector<std::int16_t> samples(static_cast<std::size_t>(kFrames) * 2);
     for (int i = 0; i < kFrames; ++i)
     {
         const auto value =
-            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / kRate)));
+            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2.0 * M_PI * 1000.0 * i / rate)));
         samples[static_cast<std::size_t>(i) * 2] = value;
         samples[static_cast<std::size_t>(i) * 2 + 1] = value;
     }
@@ -87,6 +91,46 @@ std::string NoiseBytes(const std::vector<float>& period)
     return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(std::int16_t));
 }
 
+// The tone in noise of the tonality test: white noise of RMS kToneNoiseRms and a sine on the line of
+// an FFT of kTonalityFftSize nearest 1 kHz, with whole periods in kTonalPeriod frames.
+constexpr int kTonalityFftSize = 8192;
+constexpr int kTonalPeriod = 1 << 18;
+constexpr double kToneNoiseRms = 0.05;
+// The level difference the tone is given against the noise of its critical band.
+constexpr double kToneLevelDifference = 7.5;
+
+// The frequency of the tone: the FFT line nearest 1 kHz.
+double TonalFrequency(int rate)
+{
+    const double spacing = static_cast<double>(rate) / kTonalityFftSize;
+    return std::round(1000.0 / spacing) * spacing;
+}
+
+// The tone's RMS value that puts its level kToneLevelDifference above the masking noise of its
+// critical band (white noise: its power density times the critical bandwidth) and the masking index.
+double TonalToneRms(int rate)
+{
+    const double f = TonalFrequency(rate);
+    const double bandwidth = 25.0 + 75.0 * std::pow(1.0 + 1.4 * (f / 1000.0) * (f / 1000.0), 0.69);
+    const double maskingIndex = -2.0 - std::log10(1.0 + std::pow(f / 502.0, 2.5));
+    const double density = kToneNoiseRms * kToneNoiseRms / (rate / 2.0);
+    return std::sqrt(density * bandwidth * std::pow(10.0, 0.1 * (kToneLevelDifference + maskingIndex)));
+}
+
+// One period (kTonalPeriod frames) of the tone in white noise, stereo 16 bit.
+std::string TonalBytes(int rate)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, kToneNoiseRms);
+    const double amplitude = TonalToneRms(rate) * std::sqrt(2.0);
+    const double f = TonalFrequency(rate);
+    std::vector<float> period(static_cast<std::size_t>(kTonalPeriod));
+    for (int i = 0; i < kTonalPeriod; ++i)
+        period[static_cast<std::size_t>(i)] =
+            static_cast<float>(noise(random) + amplitude * std::sin(2.0 * M_PI * f * i / rate));
+    return NoiseBytes(period);
+}
+
 class LiveCalibrationTest : public testsupport::EngineFrameFixture
 {
 protected:
@@ -101,11 +145,12 @@ protected:
         // Pink noise from 11 Hz to 22 kHz whose every third octave holds the power of a sine 20 dB
         // below the 1 kHz sine of "tessarin_full": 3 log2(2000) bands of that power.
         const std::vector<float> pink =
-            testsupport::PinkPeriod(kPinkPeriod, kRate, kPinkLow, kPinkHigh, kPinkRms);
+            testsupport::PinkPeriod(kPinkPeriod, Rate(), kPinkLow, kPinkHigh, kPinkRms);
         for (const auto& [name, bytes] :
-             {std::pair<std::string, std::string>{"tessarin_full", SineBytes(-26.0)},
-              std::pair<std::string, std::string>{"tessarin_less", SineBytes(-26.0 - 6.0206)},
-              std::pair<std::string, std::string>{"tessarin_pink", NoiseBytes(pink)}})
+             {std::pair<std::string, std::string>{"tessarin_full", SineBytes(-26.0, Rate())},
+              std::pair<std::string, std::string>{"tessarin_less", SineBytes(-26.0 - 6.0206, Rate())},
+              std::pair<std::string, std::string>{"tessarin_pink", NoiseBytes(pink)},
+              std::pair<std::string, std::string>{"tessarin_tonal", TonalBytes(Rate())}})
         {
             // Given again and again for as long as the device reads.
             const auto infile = m_home.File(name + ".raw");
@@ -133,7 +178,9 @@ protected:
         m_inputs.clear();
         m_alsa.reset();
     }
-    // Reopens the engine on the named device at 48 kHz, through the settings dialogs; with an FFT
+    // The sample rate the signals are made for and the engine runs at.
+    virtual int Rate() const { return kRate; }
+    // Reopens the engine on the named device at Rate(), through the settings dialogs; with an FFT
     // size given, that size too.
     void Listen(const std::string& name, const std::string& fftSize = {})
     {
@@ -158,7 +205,7 @@ protected:
             FillAndConfirm answer(
                 [&](wxDialog& dialog)
                 {
-                    SetEditText(dialog, CFftPropertiesDlg::kIdSampleRate, std::to_string(kRate));
+                    SetEditText(dialog, CFftPropertiesDlg::kIdSampleRate, std::to_string(Rate()));
                     if (fftSize.empty())
                         return;
                     auto* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(CFftPropertiesDlg::kIdFftSize));
@@ -169,6 +216,7 @@ protected:
         }
         ASSERT_TRUE(m_engine.IsRunning());
         ASSERT_FALSE(m_engine.IsInputFallback());
+        ASSERT_EQ(m_engine.m_nSampleRate, Rate());
     }
     CSndView& View() { return *m_frame->GetActiveView(); }
     // The first channel's level readout in dB (NaN when it shows no number).
@@ -402,12 +450,19 @@ TEST_F(LiveCalibrationTest, EveryWayOfSettingTheCalibrationOffsetRestartsTheStat
     }
 }
 
+// The same signals at each sample rate the analyses are used at.
+class LiveRateTest : public LiveCalibrationTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    int Rate() const override { return GetParam(); }
+};
+
 // Plug-Ins > Loudness (sone) on the calibrated live input: a 1 kHz tone at 40, 60, 115 and 80 dB
 // reads 1, 4, 181 and 16 sone (the loudness level in phon of a 1 kHz tone is its level; ISO 532-1
 // gives 4.019 sone at 60 dB; 115 dB once read 0 sone, as every loudness of 100 sone or more did),
 // and pink noise with 60 dB in every third octave reads the 31.94 sone of
 // the loudness procedure's tables for 28 bands at 60 dB; within 5 % each.
-TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
+TEST_P(LiveRateTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
 {
     // Plot's readout after the loudness line has been drawn a few times.
     const auto loudness = [&]
@@ -446,20 +501,21 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     EXPECT_NEAR(loudness(), 31.94, 0.05 * 31.94);
     // The A level of the 21 bands 100 Hz ... 10 kHz as the signal's own lines give it through bands
     // of the loudness bank's shape (their skirts take 0.2 dB more noise than ideal third octaves:
-    // 71.93 dB, not the 71.73 dB of 21 bands at exactly 60 dB), read over whole blocks.
+    // 71.93 dB at 48 kHz and 71.92 dB at 44.1 kHz, not the 71.73 dB of 21 bands at exactly 60 dB),
+    // read over whole blocks.
     std::array<float, kLoudnessBandCount> bands{};
     const double sinePower = std::pow(10.0, -26.0 / 10.0) / 2.0;
     for (int band = 0; band < kLoudnessBandCount; ++band)
     {
         const double centre = LoudnessBandCentre(band);
         const double power =
-            testsupport::PinkPeriodBandPower(kPinkPeriod, kRate, kPinkLow, kPinkHigh, kPinkRms,
+            testsupport::PinkPeriodBandPower(kPinkPeriod, Rate(), kPinkLow, kPinkHigh, kPinkRms,
                                              centre * std::pow(10.0, -0.05), centre * std::pow(10.0, 0.05));
         bands[static_cast<std::size_t>(band)] =
             static_cast<float>(80.0 + 10.0 * std::log10(power / sinePower));
     }
     const double expected = ComputeThirdOctaveALevel(bands.data());
-    EXPECT_NEAR(expected, 71.93, 0.01);
+    EXPECT_NEAR(expected, 71.925, 0.015);
     for (int blocks = 0; blocks < 3; ++blocks)
     {
         const std::int64_t counter = m_engine.m_nAnalysisCounter.load();
@@ -471,5 +527,48 @@ TEST_F(LiveCalibrationTest, LoudnessOfCalibratedTonesAndBandsReadsTheirSone)
     }
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
+
+// Plug-Ins > Tonality (DIN45681) on a tone near 1 kHz in white noise whose level lies 7.5 dB above
+// the masking level of its critical band (the noise's power density times the critical bandwidth,
+// less the masking index): the window reads a tone adjustment of 4 dB, a level difference of
+// 7.5 dB and the tone's frequency, over spectra averaged 32 times.
+TEST_P(LiveRateTest, TonalityOfAToneInNoiseReadsItsLevelDifference)
+{
+    Listen("tessarin_tonal", std::to_string(kTonalityFftSize));
+    {
+        FillAndConfirm answer([&](wxDialog& dialog)
+                              { SetEditText(dialog, CFftPropertiesDlg::kIdAverages, "32"); });
+        RunCommand(command_id::kSettings);
+    }
+    RunCommand(view_command::kTonality);
+    ASSERT_TRUE(View().IsCommandChecked(view_command::kTonality));
+    // Some seconds for the averages to settle, then the mean of some evaluations.
+    Pump(6000);
+    const double f = TonalFrequency(Rate());
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < 8; ++i)
+    {
+        Pump(500);
+        const CTonalityResult& result = View().GetTonalityResult();
+        ASSERT_TRUE(result.hasData);
+        EXPECT_NEAR(result.lineSpacing, Rate() / static_cast<double>(kTonalityFftSize), 1e-6);
+        ASSERT_FALSE(result.tones.empty()) << View().GetTonalityText();
+        EXPECT_TRUE(std::any_of(result.tones.begin(), result.tones.end(),
+                                [&](float tone) { return std::abs(tone - f) <= result.lineSpacing; }))
+            << View().GetTonalityText();
+        sum += result.levelDifference;
+        ++count;
+        std::printf("%s\n", View().GetTonalityText().c_str());
+    }
+    EXPECT_NEAR(sum / count, kToneLevelDifference, 1.0);
+    EXPECT_EQ(View().GetTonalityResult().adjustment, 4) << View().GetTonalityText();
+    EXPECT_EQ(View().GetTonalityText().rfind("Tonzuschlag 4dB (", 0), 0u) << View().GetTonalityText();
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, LiveRateTest, ::testing::Values(44100, 48000),
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return std::to_string(info.param); });
 
 }  // namespace

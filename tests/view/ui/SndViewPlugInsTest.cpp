@@ -292,6 +292,17 @@ TEST_F(SndViewPlugInsTest, SpecificLoudnessShowsThePatternOverBark)
     // The 1 kHz tone excites the critical bands around 8.5 bark.
     EXPECT_GT(peak, 1.0f);
     EXPECT_NEAR((at + 1) * 0.1, 8.6, 1.0);
+    // Value k of the pattern lies at 0.1 (k + 1) bark, 0.1 ... 24.0: the flat top of the 1 kHz band
+    // covers its critical band from 7.9 to 9.2 bark, at the points 8.0 ... 9.2.
+    EXPECT_NEAR(plot.GetXValue(0), 0.1, 1e-6);
+    EXPECT_NEAR(plot.GetXValue(239), 24.0, 1e-4);
+    std::vector<double> top;
+    for (int i = 0; i < plot.GetPointCount(); ++i)
+        if (plot.GetCurvePoint(0, i) == peak)
+            top.push_back(plot.GetXValue(i));
+    ASSERT_FALSE(top.empty());
+    EXPECT_NEAR(top.front(), 8.0, 1e-4);
+    EXPECT_NEAR(top.back(), 9.2, 1e-4);
     EXPECT_GT(m_engine.m_fLoudness, 10.0f);
     SavePicture("specific-loudness");
 
