@@ -559,7 +559,6 @@ TEST_P(LiveRateTest, TonalityOfAToneInNoiseReadsItsLevelDifference)
             << View().GetTonalityText();
         sum += result.levelDifference;
         ++count;
-        std::printf("%s\n", View().GetTonalityText().c_str());
     }
     EXPECT_NEAR(sum / count, kToneLevelDifference, 1.0);
     EXPECT_EQ(View().GetTonalityResult().adjustment, 4) << View().GetTonalityText();
