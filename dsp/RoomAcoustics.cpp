@@ -742,7 +742,23 @@ std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double
     {
         std::copy_n(signal, count, work.data());
         if (filtered)
+        {
             RunBandFilter(filter, work.data(), count, sampleRate, first + m);
+            // No filter for this band at this rate: the copy is the broadband response, whose
+            // figures are not the band's.
+            if (!filter.IsLoaded())
+            {
+                decayTimesOut[m] = static_cast<float>(kUnsetValue);
+                nonLinearityOut[m] = 0.0f;
+                interceptsOut[m] = 0.0f;
+                if (thirds)
+                {
+                    c50Out[m] = static_cast<float>(kUnsetValue);
+                    d80Out[m] = static_cast<float>(kUnsetValue);
+                }
+                return;
+            }
+        }
         CRoomAcousticResults band;
         const double time = EvaluateDecayInPlace(work.data(), count, sampleRate, levelStart, levelEnd, points,
                                                  decayMode, band);

@@ -46,6 +46,9 @@ public:
     // of m_nSampleRate: the rate cannot carry the band, and the table has no set for it there.
     // False for an index outside the table and for a rate not above 0.
     bool IsBandBeyondRate() const;
+    // True when the last Process ran a set of the table; false when the table holds none for the
+    // rate and band, and the block passed unchanged.
+    bool IsLoaded() const { return m_bLoaded; }
 
     std::array<CIirFilter, kBandSections> m_sections;  // all run, in order
     int m_nBand = 0;

@@ -38,7 +38,9 @@ bool IsFittedDecay(double time)
 
 std::string FormatDecayTime(double seconds)
 {
-    if (seconds < 0.0 || std::isnan(seconds))
+    // A decay time of 0 says that no decay was found (a silent response, a curve that never fell
+    // through both levels): there is no figure to show.
+    if (!IsFittedDecay(seconds))
         return kNotAvailable;
     if (seconds < kMillisecondsFrom)
         return platform::FormatC("%.2fs", seconds);

@@ -13,7 +13,8 @@ class CRoomAcousticResults;
 // not fit and 0 for a decay curve that never reached its lower level (or rose).
 bool IsFittedDecay(double time);
 
-// "%.2fs" below 2 s, "%.0fms" from 2 s on (2.5 s is "2500ms"), "--" for a negative time.
+// "%.2fs" below 2 s, "%.0fms" from 2 s on (2.5 s is "2500ms"), "--" for a decay that was not
+// found (IsFittedDecay).
 std::string FormatDecayTime(double seconds);
 // A decay time as the reports write it after "RT60=": "%.0fms", "--" for a decay that was not
 // found (IsFittedDecay).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -190,6 +191,47 @@ TEST(RoomAcousticsEdgeCases, BandListsAt48kHz)
               2);
     EXPECT_EQ(centres[0], 500.0f);
     EXPECT_EQ(centres[2], 2000.0f);
+}
+
+// A band whose filter the tables do not hold at the response's rate (no octave filters at 22050
+// and 11025 Hz, no third-octave filters at 11025 Hz, none beyond half the rate) has no figures of
+// its own: its decay time, C50 and D80 are unset, not the broadband response's figures under the
+// band's name. Bands the tables hold keep theirs.
+TEST(RoomAcousticsEdgeCases, BandsWithoutAFilterAtTheRateHaveNoFigures)
+{
+    struct Case
+    {
+        double rate;
+        int bandType;
+        float firstWithout;  // the lowest centre without a filter at the rate; 0: every band has one
+    };
+    const Case cases[] = {{48000.0, 1, 0.0f},     {48000.0, 3, 0.0f},  {22050.0, 1, 63.0f},
+                          {22050.0, 3, 10000.0f}, {11025.0, 1, 63.0f}, {11025.0, 3, 63.0f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, band type " << c.bandType);
+        const std::vector<float> x = NoisyDecay(0.5, c.rate, -90.0, 5, 0);
+        std::array<float, 256> centres{}, times{}, linearity{}, intercepts{}, c50{}, d80{};
+        const int last = EvaluateRoomAcousticsPerBand(
+            x.data(), static_cast<int>(x.size()), c.rate, -5.0, -25.0, 100, c.bandType, centres.data(),
+            times.data(), linearity.data(), intercepts.data(), 0.0, 0.0, c50.data(), d80.data(), 0);
+        ASSERT_GE(last, 0);
+        for (int m = 0; m <= last; ++m)
+        {
+            SCOPED_TRACE(testing::Message() << centres[m] << " Hz");
+            if (c.firstWithout > 0.0f && centres[m] >= c.firstWithout)
+            {
+                EXPECT_LT(times[m], 0.0f);
+                if (c.bandType == 3)
+                {
+                    EXPECT_LT(c50[m], 0.0f);
+                    EXPECT_LT(d80[m], 0.0f);
+                }
+            }
+            else
+                EXPECT_GT(times[m], 0.0f);
+        }
+    }
 }
 
 TEST(RoomAcousticsEdgeCases, SilenceAndDecayCurves)

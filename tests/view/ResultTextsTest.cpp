@@ -13,6 +13,7 @@
 namespace
 {
 
+// No decay found (0) has no figure, as in the reports.
 TEST(ResultTexts, DecayTimesInSecondsBelowTwoThenMilliseconds)
 {
     struct Case
@@ -21,7 +22,8 @@ TEST(ResultTexts, DecayTimesInSecondsBelowTwoThenMilliseconds)
         const char* text;
     };
     const Case cases[] = {
-        {1.99, "1.99s"}, {2.0, "2000ms"}, {2.5, "2500ms"}, {0.0, "0.00s"}, {-1.0, "--"}, {-0.001, "--"},
+        {1.99, "1.99s"}, {2.0, "2000ms"}, {2.5, "2500ms"}, {0.004, "0.00s"},
+        {0.0, "--"},     {-1.0, "--"},    {-0.001, "--"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDecayTime(c.seconds), c.text) << c.seconds;
