@@ -794,7 +794,11 @@ TEST_F(ImpulseReports, SeriesResultsThatCannotBeWrittenAreTold)
         delivered = RunStatisticsUntilTold(view, full.string());
     }
     ASSERT_TRUE(delivered);
-    EXPECT_EQ(m_frame.CountMessages("The file " + table.string() + " cannot be written."), 1);
+    // None of the three tables fits: the one message names each.
+    std::string unwritten;
+    for (const fs::path& file : {table, full / "statistic_C50.csv", full / "statistic_D80.csv"})
+        unwritten += (unwritten.empty() ? "" : "\n") + ("The file " + file.string() + " cannot be written.");
+    EXPECT_EQ(m_frame.CountMessages(unwritten), 1);
     EXPECT_EQ(testsupport::ReadBytes(table), "an earlier table\n");
 }
 
