@@ -239,8 +239,10 @@ TEST_F(SndViewOverlays, CombiningKeepsTheSlotsOwnPoints)
     const Ccurve_data& data = Slot(0, 2).m_Curve;
     ASSERT_EQ(data.m_nCount, 3);
     EXPECT_FLOAT_EQ(data.m_pX[2], xs[2]);
-    EXPECT_FLOAT_EQ(data.m_pY[0], 10.0f - (1.0f + 4 / 8.0f));
-    EXPECT_FLOAT_EQ(data.m_pY[2], 30.0f - (1.0f + 8.5f / 8.0f));
+    // The slot holds amplitudes (handed over without display values: 20 log10), the live curve
+    // powers: the live curve is taken away as the amplitudes of its levels.
+    EXPECT_FLOAT_EQ(data.m_pY[0], 10.0f - std::sqrt(1.0f + 4 / 8.0f));
+    EXPECT_FLOAT_EQ(data.m_pY[2], 30.0f - std::sqrt(1.0f + 8.5f / 8.0f));
 }
 
 TEST_F(SndViewOverlays, OutsideSlotsCountsAndCurvesAreRefused)
@@ -407,6 +409,60 @@ TEST_F(SndViewOverlays, SavingInDecibelsUsesTheSlotsFactor)
 
     EXPECT_FALSE(view.SaveOverlayText(path, 8, 0));
     EXPECT_EQ(m_frame.CountMessages("overlay contains no data"), 1);
+}
+
+// The live spectrum holds powers (shown as 10 log10); a curve read from a text file holds the
+// amplitudes (20 log10) of the same levels. Curve math takes the second curve, and a slot's own
+// points when a curve is added or averaged into it, in the units of the first: the live curve over
+// its own saved and loaded copy is 1 (0 dB) at every point, either way round, and their difference
+// is 0. The quotient was the square root of the power (half the curve's level in dB), the average
+// of a power and an amplitude no level at all.
+TEST_F(SndViewOverlays, CurveMathTakesBothCurvesInTheFirstCurvesUnits)
+{
+    CSndView& view = MakeSpectrumView();
+    ASSERT_EQ(view.GetPlot().m_dataRange.m_dLogFactor, 10.0) << "the live curve holds no powers";
+    const std::string path = (m_dir / "live.txt").string();
+    ASSERT_TRUE(view.SetAsOverlay(0, 0, -1, kDspNone, false, 0.0));
+    ASSERT_TRUE(view.SaveOverlayText(path, 0, 0));
+    ASSERT_EQ(view.LoadOverlayText(path, 1, 0, 0), kPoints);
+    const int loaded = view.FindCurveByData(1);
+    ASSERT_GE(loaded, 0);
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_NEAR(view.GetCurveDisplayValue(loaded, i), view.GetCurveDisplayValue(0, i), 1e-3)
+            << "the loaded copy does not show the live curve at " << i;
+
+    struct Case
+    {
+        int a;
+        int b;
+        int operation;
+        bool quotient;  // 1 expected, else 0
+        const char* what;
+    };
+    for (const Case& c :
+         {Case{0, loaded, kDspDiv, true, "live / loaded"}, Case{loaded, 0, kDspDiv, true, "loaded / live"},
+          Case{0, loaded, kDspSub, false, "live - loaded"}})
+    {
+        Slot(0, 5).m_Curve = Ccurve_data();
+        Slot(0, 5).m_bShown = 0;
+        ASSERT_TRUE(view.SetAsOverlay(5, c.a, c.b, c.operation, false, 0.0)) << c.what;
+        const Ccurve_data& data = Slot(0, 5).m_Curve;
+        ASSERT_EQ(data.m_nCount, kPoints) << c.what;
+        for (int i = 0; i < kPoints; ++i)
+            EXPECT_NEAR(data.m_pY[i], c.quotient ? 1.0 : 0.0,
+                        1e-4 * (c.quotient ? 1.0 : m_engine.m_spectrumDisplay[i]))
+                << c.what << " at " << i;
+    }
+
+    // The live curve averaged into its loaded copy leaves the copy as it was.
+    const std::vector<float> copy = Slot(0, 1).m_Curve.m_pY;
+    Window(0).m_nOverlayExistsAnswer = kOverlayAverage;
+    ASSERT_TRUE(view.SetAsOverlay(1, 0, -1, kDspNone, false, 0.0));
+    EXPECT_EQ(Slot(0, 1).m_nAverages, 2);
+    for (int i = 0; i < kPoints; ++i)
+        EXPECT_NEAR(Slot(0, 1).m_Curve.m_pY[i], copy[static_cast<std::size_t>(i)],
+                    1e-4 * copy[static_cast<std::size_t>(i)])
+            << "average at " << i;
 }
 
 // A difference of two curves goes below zero where the second is the larger. Saved in dB, such a
