@@ -425,6 +425,14 @@ void CSndView::OnRButtonDown(unsigned, int x, int y)
     m_ptRightClick = PlotPoint{x, y};
     if (!m_pWindow)
         return;
+    // The legend's menu works on the curve whose line was clicked.
+    CPlot& plot = *m_pPlot;
+    if (plot.m_bLegend && plot.m_legend.Contains(x, y))
+    {
+        const int entry = plot.m_legend.HitTest(x, y);
+        if (entry >= 0 && entry < GetCurveCount())
+            plot.m_nActiveCurve = entry;
+    }
     std::vector<PopupMenuItem> items;
     ChoosePopupMenu(x, y, items);
     const int chosen = m_pWindow->TrackPopupMenu(items, x, y);

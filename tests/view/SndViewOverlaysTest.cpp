@@ -535,6 +535,40 @@ TEST_F(SndViewOverlays, CopyAndPasteFillTheFirstEmptySlotOnly)
         EXPECT_EQ(Slot(0, slot).m_Curve.m_pY, before[static_cast<std::size_t>(slot)].m_pY) << slot;
 }
 
+// The legend's menu works on the curve whose line was right-clicked: its "Copy" took the first
+// curve whichever line the menu was opened on.
+TEST_F(SndViewOverlays, TheLegendMenuCopiesTheCurveWhoseLineWasClicked)
+{
+    CSndView& view = MakeSpectrumView();
+    view.OnCommand(view_command::kLegend);
+    gfx::RecordingCanvas canvas(640, 400);
+    view.GetPlot().DrawMeasureRectAndLegend(canvas);
+    const CLegendDlg& legend = view.GetPlot().m_legend;
+    const int x = legend.m_rcBox.left + 5;
+    // The middle row of each line.
+    const auto rowOf = [&](int entry)
+    {
+        std::vector<int> rows;
+        for (int y = legend.m_rcBox.top; y < legend.m_rcBox.bottom; ++y)
+            if (legend.HitTest(x, y) == entry)
+                rows.push_back(y);
+        return rows.empty() ? -1 : rows[rows.size() / 2];
+    };
+    Window(0).m_nPopupAnswer = view_command::kCopyCurve;
+    for (const int curve : {1, 0})
+    {
+        const int y = rowOf(curve);
+        ASSERT_GE(y, 0) << "no line of curve " << curve << " in the legend";
+        view.OnRButtonDown(0, x, y);
+        const Ccurve_data& copied = GetCurveClipboard().m_curve;
+        ASSERT_EQ(copied.m_nCount, kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            ASSERT_FLOAT_EQ(copied.m_pY[static_cast<std::size_t>(i)],
+                            m_engine.m_spectrumDisplay[static_cast<std::size_t>(curve * kPoints + i)])
+                << "the line of curve " << curve << " copies another curve";
+    }
+}
+
 TEST_F(SndViewOverlays, LimitCurvesFollowTheSweepResultType)
 {
     CSndView& view = MakeSpectrumView();
