@@ -5,11 +5,13 @@
 #include "view/SndView.h"
 
 #include "display/Annotation.h"
+#include "display/settings/OverlaySettings.h"
 #include "display/settings/ViewSettings.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
+#include "view/CurveClipboard.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
@@ -58,9 +60,16 @@ std::pair<double, double> ZoomedRange(double a, double b, int kind, bool logarit
     }
 }
 
-std::vector<PopupMenuItem> ZoomItems()
+// Whether two axis records show the same ranges. A record whose x ends lie the wrong way round (a
+// new window's "x max -1") shows the plot's full x range.
+bool SameRanges(const CAxisProp& a, const CAxisProp& b, const CPlotRange& full)
 {
-    return {{cmd::kUndoZoom, "undo zoom"}, {cmd::kRedoZoom, "redo zoom"}, {cmd::kResizeAxis, "resize axis"}};
+    const auto xRange = [&full](const CAxisProp& r) {
+        return r.m_dXMin > r.m_dXMax ? std::pair{full.m_dXMin, full.m_dXMax}
+                                     : std::pair{r.m_dXMin, r.m_dXMax};
+    };
+    return a.m_bLogX == b.m_bLogX && a.m_bLogY == b.m_bLogY && xRange(a) == xRange(b) &&
+           a.m_dYMin == b.m_dYMin && a.m_dYMax == b.m_dYMax;
 }
 
 }  // namespace
@@ -388,19 +397,34 @@ int CSndView::ChoosePopupMenu(int x, int y, std::vector<PopupMenuItem>& items) c
     const bool german = GetLanguage() == 1;
     if (plot.m_bLegend && plot.m_legend.Contains(x, y))
     {
+        // Paste fills the first slot without points: nothing to paste, or no slot free, greys it.
+        bool freeSlot = false;
+        if (m_pSettings)
+            for (const COverlay_settings& overlay : m_pSettings->m_Overlays)
+                freeSlot = freeSlot || overlay.m_Curve.m_pY.empty();
         items = {{cmd::kHideLegend, "Hide"},
                  {cmd::kResetCurveNames, "Reset"},
                  {cmd::kSetAsReference, "Set as reference",
                   m_engine.m_pReferenceRecord && m_engine.m_bReferenceShown},
                  {cmd::kCopyCurve, "Copy"},
-                 {cmd::kPasteCurve, "Paste"}};
+                 {cmd::kPasteCurve, "Paste", false, freeSlot && GetCurveClipboard().m_curve.m_nCount > 0}};
         return german ? 89 : 83;
     }
-    const std::vector<PopupMenuItem> markers = {{cmd::kSetMarker, "set marker"},
-                                                {cmd::kClearMarker, "clear marker"},
-                                                {cmd::kAddLabel, "add label"},
-                                                {cmd::kAddLine, "add line"}};
-    items = ZoomItems();
+    const std::vector<PopupMenuItem> markers = {
+        {cmd::kSetMarker, "set marker"},
+        {cmd::kClearMarker, "clear marker", false, m_engine.m_bMarkers != 0 && m_engine.m_nMarkerCount > 0},
+        {cmd::kAddLabel, "add label"},
+        {cmd::kAddLine, "add line"}};
+    // Undo and redo are greyed while they would leave the ranges as they are, all three while the
+    // display is locked.
+    const bool unlocked = !m_engine.m_bDisplayLocked;
+    const bool undo = unlocked && m_pSettings &&
+                      !SameRanges(m_pSettings->m_UndoAxes, m_pSettings->m_Axes, plot.m_dataRange);
+    const bool redo = unlocked && m_pSettings &&
+                      !SameRanges(m_pSettings->m_RedoAxes, m_pSettings->m_Axes, plot.m_dataRange);
+    items = {{cmd::kUndoZoom, "undo zoom", false, undo},
+             {cmd::kRedoZoom, "redo zoom", false, redo},
+             {cmd::kResizeAxis, "resize axis", false, unlocked}};
     if (IsFrequencyAxis())
     {
         items.push_back({});
@@ -425,6 +449,14 @@ void CSndView::OnRButtonDown(unsigned, int x, int y)
     m_ptRightClick = PlotPoint{x, y};
     if (!m_pWindow)
         return;
+    // The legend's menu works on the curve whose line was clicked.
+    CPlot& plot = *m_pPlot;
+    if (plot.m_bLegend && plot.m_legend.Contains(x, y))
+    {
+        const int entry = plot.m_legend.HitTest(x, y);
+        if (entry >= 0 && entry < GetCurveCount())
+            plot.m_nActiveCurve = entry;
+    }
     std::vector<PopupMenuItem> items;
     ChoosePopupMenu(x, y, items);
     const int chosen = m_pWindow->TrackPopupMenu(items, x, y);

@@ -71,6 +71,16 @@ double ValueOnCurve(const float* y, const float* x, int count, double x0, double
     return y[l] + (y[r] - y[l]) * t;
 }
 
+// A raw value of a curve shown with the decibel factor `from` in the units of a curve shown with
+// `to`: a power (10 log10) is the square of the amplitude (20 log10) of the same level. Values
+// without a level stay as they are.
+double InUnitsOf(double value, double from, double to)
+{
+    if (from == to || !(value > 0.0) || !(from > 0.0) || !(to > 0.0))
+        return value;
+    return std::pow(value, from / to);
+}
+
 // Whether the file can be read and holds at least one pair of numbers, as the overlay reader
 // takes them.
 bool HoldsNumberPair(const std::string& path)
@@ -407,15 +417,24 @@ bool CSndView::SetAsOverlay(int slot, int curveA, int curveB, int operation, boo
                 data.HasX() ? data.m_pX[static_cast<std::size_t>(i)] : static_cast<float>(i * data.m_dDeltaX);
     }
     const double constantRaw = m_pPlot->FromDisplayValue(constant);
+    // Both curves are taken in the first one's units, and a result combined into the slot's points
+    // in the slot's: a live spectrum holds powers, a curve read from a text file amplitudes. The
+    // weightings are what they are to any curve.
+    const double factorA = plotA.m_dataRange.m_dLogFactor;
+    const double factorB =
+        secondCurve && !weighting ? GetCurvePlot(curveB).m_dataRange.m_dLogFactor : factorA;
+    const double factorSlot = overwrite ? factorA : overlay.m_dPlotValue2;
     ys.resize(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i)
     {
         const double v = GetCurveValueAt(curveA, xs[i]);
-        const double w = useConstant ? constantRaw : secondCurve ? GetCurveValueAt(curveB, xs[i]) : 0.0;
+        const double w = useConstant   ? constantRaw
+                         : secondCurve ? InUnitsOf(GetCurveValueAt(curveB, xs[i]), factorB, factorA)
+                                       : 0.0;
         double r = ApplyDspOperationScalar(operation, v, w);
         if (operation == kDspNone && useConstant)
             r = constantRaw;
-        ys[i] = static_cast<float>(r);
+        ys[i] = static_cast<float>(InUnitsOf(r, factorA, factorSlot));
     }
 
     const int m = std::max(1, overlay.m_nAverages);

@@ -129,6 +129,8 @@ struct PopupMenuItem
     int id = 0;
     std::string text;
     bool checked = false;
+    // Greyed when the command would do nothing (no zoom to undo, no marker to clear).
+    bool enabled = true;
 };
 
 // What the curve dialog edits: a curve's name, style and whether it is shown.

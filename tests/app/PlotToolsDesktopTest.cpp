@@ -3,13 +3,15 @@
 // workspace saved and opened again through the File menu and the stored curve looked for on the
 // screen; a label put on the plot by the right-click menu and read on the black plot background
 // chosen in the "Display properties"; overlay numbers typed into the overlay dialogs; the symbols of
-// the marker list drawn whole.
+// the marker list drawn whole; the legend's menu on the line it was opened on; the right-click
+// menu's items greyed while they would do nothing.
 #include "tests/app/TessarinDesktopFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,16 @@ protected:
         m_desktop.DoubleClick(plot->x + 20, plot->CenterY());
         ASSERT_TRUE(m_desktop.WaitFocusedWindow("Display properties"));
         ASSERT_TRUE(m_desktop.ClickControl(page, "Display properties"));
+    }
+
+    // Starts the program with the plot in the open (the readout and the statistics closed) and
+    // measures the sine.
+    void StartMeasuring()
+    {
+        ASSERT_TRUE(Launch());
+        ASSERT_NO_FATAL_FAILURE(CloseWindowsOverThePlot());
+        ASSERT_TRUE(m_desktop.ClickControl("Start", "Halvek"));
+        m_desktop.Settle(2000ms);
     }
 
     // File > Open... with the name typed into the file dialog; true once the workspace shows.
@@ -308,6 +320,106 @@ TEST_F(PlotToolsDesktopTest, AnOverlayNumberThatIsNoOverlayIsRefused)
     EXPECT_TRUE(m_desktop.WaitWindowGone("save"));
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(file); }, 5s))
         << "overlay 1 was not saved";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// The legend's right-click menu works on the line it was opened on: "Copy" on the stored curve's
+// line and "Paste" give a second copy of the stored curve, drawn in its colour. The menu copied the
+// live curve whichever line was clicked: the pasted curve came out blue, the live curve's shape.
+TEST_F(PlotToolsDesktopTest, TheLegendCopiesTheCurveWhoseLineWasRightClicked)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_TRUE(m_desktop.ClickControl("Overlay #1", "Halvek"));
+    ASSERT_TRUE(m_desktop.ClickControl("Stop", "Halvek"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Legend"}, "Halvek - "));
+    m_desktop.Settle(1000ms);
+
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    const DesktopWindow area{0, "plot", plot->x, plot->y, plot->width, plot->height};
+    // The stored curve's line in the legend: a run of its colour in the plot's upper right quarter,
+    // where the curves lie far below.
+    std::optional<std::pair<int, int>> line;
+    {
+        const std::vector<unsigned> pixels = m_desktop.Pixels(area);
+        for (int y = 0; y < area.height / 4 && !line && !pixels.empty(); ++y)
+            for (int x = area.width / 2, run = 0; x < area.width && !line; ++x)
+            {
+                run = pixels[static_cast<std::size_t>(y * area.width + x)] == kOverlayOneColour ? run + 1 : 0;
+                if (run >= 12)
+                    line = std::pair{area.x + x, area.y + y};
+            }
+    }
+    ASSERT_TRUE(line) << "no line of the stored curve in the legend";
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("plot-legend.png")));
+    const auto choose = [&](const std::string& item)
+    {
+        m_desktop.Click(line->first + 20, line->second, 3);
+        const auto entry = m_desktop.WaitControl(item);
+        ASSERT_TRUE(entry) << "no " << item << " in the legend's menu";
+        m_desktop.Click(entry->CenterX(), entry->CenterY());
+        m_desktop.Settle(700ms);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose("Copy"));
+    ASSERT_NO_FATAL_FAILURE(choose("Paste"));
+    // The live curve hidden, blue shows only where a copy of it was pasted.
+    ASSERT_TRUE(m_desktop.ClickControl("Channel 1", "Halvek"));
+    m_desktop.Settle(1500ms);
+    const auto bluePixels = [&]
+    {
+        int count = 0;
+        for (const unsigned rgb : m_desktop.Pixels(area))
+            count += (rgb & 0xFF) > 200 && (rgb >> 16) < 80 && ((rgb >> 8) & 0xFF) < 80 ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("plot-legend-pasted.png")));
+    EXPECT_LT(bluePixels(), 100) << "the pasted curve is the live one";
+    EXPECT_GT(OverlayPixels(), 300) << "the stored curve does not show";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// The plot's right-click menu greys what would do nothing: in a new window "undo zoom", "redo zoom"
+// and "clear marker"; a zoom box makes "undo zoom" live, a marker "clear marker". They were offered
+// and did nothing.
+TEST_F(PlotToolsDesktopTest, ThePlotMenuGreysWhatWouldDoNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    const int x = plot->x + plot->width / 2;
+    const int y = plot->y + plot->height / 2;
+    // The menu opened at the plot's middle: whether each item can be chosen; the menu is closed.
+    const auto offered = [&]
+    {
+        std::map<std::string, bool> sensitive;
+        m_desktop.Click(x, y, 3);
+        EXPECT_TRUE(m_desktop.WaitControl("set marker")) << "no menu on the right click";
+        m_desktop.Settle(300ms);
+        for (const DesktopControl& control : m_desktop.Controls())
+            if (control.window.empty())
+                sensitive[control.name] = control.sensitive;
+        m_desktop.Key("Escape");
+        m_desktop.Settle(500ms);
+        return sensitive;
+    };
+    auto sensitive = offered();
+    EXPECT_FALSE(sensitive["undo zoom"]);
+    EXPECT_FALSE(sensitive["redo zoom"]);
+    EXPECT_FALSE(sensitive["clear marker"]);
+    EXPECT_TRUE(sensitive["resize axis"]);
+    EXPECT_TRUE(sensitive["set marker"]);
+
+    m_desktop.Drag(plot->x + plot->width / 4, plot->y + plot->height / 4, plot->x + plot->width * 3 / 4,
+                   plot->y + plot->height * 3 / 4);
+    m_desktop.Settle(1000ms);
+    EXPECT_TRUE(offered()["undo zoom"]) << "a zoom box cannot be undone";
+
+    m_desktop.Click(x, y, 3);
+    const auto item = m_desktop.WaitControl("set marker");
+    ASSERT_TRUE(item);
+    m_desktop.Click(item->CenterX(), item->CenterY());
+    m_desktop.Settle(700ms);
+    EXPECT_TRUE(offered()["clear marker"]) << "a marker set cannot be cleared";
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

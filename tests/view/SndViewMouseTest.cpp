@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "display/Annotation.h"
 #include "texts/TextTable.h"
+#include "view/CurveClipboard.h"
 
 namespace
 {
@@ -653,6 +655,77 @@ TEST_F(SndViewMouse, LegendDragMovesTheBoxAndHidesOnCommand)
     // Shown again: back home.
     view.OnCommand(cmd::kLegend);
     EXPECT_EQ(view.GetPlot().m_legend.m_nOffsetX, 0);
+}
+
+// The right-click menus grey what would do nothing: undo and redo zoom while they would leave the
+// ranges as they are, all three zoom items while the display is locked, clear marker without a
+// marker, the legend's Paste without a copied curve or a free slot. They were offered and did
+// nothing.
+TEST_F(SndViewMouse, TheMenusGreyWhatWouldDoNothing)
+{
+    CSndView& view = MakeSpectrumView();
+    // As a window that was just opened: the whole x range shown, and the zoom history holds it as
+    // a new window's unset x range ("x max -1").
+    view.OnCommand(cmd::kResizeAxis);
+    for (CAxisProp* record : {&view.GetSettings()->m_UndoAxes, &view.GetSettings()->m_RedoAxes})
+    {
+        record->CopyFrom(view.GetSettings()->m_Axes);
+        record->m_dXMin = 0.0;
+        record->m_dXMax = -1.0;
+    }
+    const auto offered = [&](int x, int y)
+    {
+        std::vector<PopupMenuItem> items;
+        view.ChoosePopupMenu(x, y, items);
+        std::map<int, bool> enabled;
+        for (const PopupMenuItem& item : items)
+            if (item.id != 0)
+                enabled[item.id] = item.enabled;
+        return enabled;
+    };
+    auto enabled = offered(300, 200);
+    EXPECT_FALSE(enabled.at(cmd::kUndoZoom));
+    EXPECT_FALSE(enabled.at(cmd::kRedoZoom));
+    EXPECT_TRUE(enabled.at(cmd::kResizeAxis));
+    EXPECT_TRUE(enabled.at(cmd::kSetMarker));
+    EXPECT_FALSE(enabled.at(cmd::kClearMarker));
+    EXPECT_TRUE(enabled.at(cmd::kAddLabel));
+
+    Drag(view, PlotPoint{200, 100}, PlotPoint{400, 300});
+    EXPECT_TRUE(offered(300, 200).at(cmd::kUndoZoom)) << "a zoom box cannot be undone";
+    view.OnCommand(cmd::kUndoZoom);
+    enabled = offered(300, 200);
+    EXPECT_TRUE(enabled.at(cmd::kUndoZoom));
+    EXPECT_TRUE(enabled.at(cmd::kRedoZoom)) << "an undone zoom cannot be redone";
+    m_engine.m_bDisplayLocked = 1;
+    enabled = offered(300, 200);
+    for (const int id : {cmd::kUndoZoom, cmd::kRedoZoom, cmd::kResizeAxis})
+        EXPECT_FALSE(enabled.at(id)) << id << " is offered on a locked display";
+    m_engine.m_bDisplayLocked = 0;
+
+    // A marker set through the menu can be cleared.
+    Window(0).m_nPopupAnswer = cmd::kSetMarker;
+    view.OnRButtonDown(0, 300, 200);
+    ASSERT_EQ(m_engine.m_nMarkerCount, 1);
+    EXPECT_TRUE(offered(300, 200).at(cmd::kClearMarker));
+
+    // The legend's Paste: greyed until a curve is copied, and again once every slot is filled.
+    GetCurveClipboard() = CCurveClipboard();
+    view.OnCommand(cmd::kLegend);
+    gfx::RecordingCanvas canvas(640, 400);
+    view.GetPlot().DrawMeasureRectAndLegend(canvas);
+    const gfx::Rect box = view.GetPlot().m_legend.m_rcBox;
+    enabled = offered(box.left + 1, box.top + 1);
+    EXPECT_TRUE(enabled.at(cmd::kCopyCurve));
+    EXPECT_FALSE(enabled.at(cmd::kPasteCurve));
+    view.OnCommand(cmd::kCopyCurve);
+    EXPECT_TRUE(offered(box.left + 1, box.top + 1).at(cmd::kPasteCurve));
+    const float y[1] = {1.0f};
+    for (int slot = 0; slot < 10; ++slot)
+        view.SetOverlayData(slot, 1, nullptr, y, true);
+    view.GetPlot().DrawMeasureRectAndLegend(canvas);
+    const gfx::Rect filled = view.GetPlot().m_legend.m_rcBox;
+    EXPECT_FALSE(offered(filled.left + 1, filled.top + 1).at(cmd::kPasteCurve));
 }
 
 }  // namespace

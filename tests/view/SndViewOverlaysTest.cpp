@@ -239,8 +239,10 @@ TEST_F(SndViewOverlays, CombiningKeepsTheSlotsOwnPoints)
     const Ccurve_data& data = Slot(0, 2).m_Curve;
     ASSERT_EQ(data.m_nCount, 3);
     EXPECT_FLOAT_EQ(data.m_pX[2], xs[2]);
-    EXPECT_FLOAT_EQ(data.m_pY[0], 10.0f - (1.0f + 4 / 8.0f));
-    EXPECT_FLOAT_EQ(data.m_pY[2], 30.0f - (1.0f + 8.5f / 8.0f));
+    // The slot holds amplitudes (handed over without display values: 20 log10), the live curve
+    // powers: the live curve is taken away as the amplitudes of its levels.
+    EXPECT_FLOAT_EQ(data.m_pY[0], 10.0f - std::sqrt(1.0f + 4 / 8.0f));
+    EXPECT_FLOAT_EQ(data.m_pY[2], 30.0f - std::sqrt(1.0f + 8.5f / 8.0f));
 }
 
 TEST_F(SndViewOverlays, OutsideSlotsCountsAndCurvesAreRefused)
@@ -409,6 +411,60 @@ TEST_F(SndViewOverlays, SavingInDecibelsUsesTheSlotsFactor)
     EXPECT_EQ(m_frame.CountMessages("overlay contains no data"), 1);
 }
 
+// The live spectrum holds powers (shown as 10 log10); a curve read from a text file holds the
+// amplitudes (20 log10) of the same levels. Curve math takes the second curve, and a slot's own
+// points when a curve is added or averaged into it, in the units of the first: the live curve over
+// its own saved and loaded copy is 1 (0 dB) at every point, either way round, and their difference
+// is 0. The quotient was the square root of the power (half the curve's level in dB), the average
+// of a power and an amplitude no level at all.
+TEST_F(SndViewOverlays, CurveMathTakesBothCurvesInTheFirstCurvesUnits)
+{
+    CSndView& view = MakeSpectrumView();
+    ASSERT_EQ(view.GetPlot().m_dataRange.m_dLogFactor, 10.0) << "the live curve holds no powers";
+    const std::string path = (m_dir / "live.txt").string();
+    ASSERT_TRUE(view.SetAsOverlay(0, 0, -1, kDspNone, false, 0.0));
+    ASSERT_TRUE(view.SaveOverlayText(path, 0, 0));
+    ASSERT_EQ(view.LoadOverlayText(path, 1, 0, 0), kPoints);
+    const int loaded = view.FindCurveByData(1);
+    ASSERT_GE(loaded, 0);
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_NEAR(view.GetCurveDisplayValue(loaded, i), view.GetCurveDisplayValue(0, i), 1e-3)
+            << "the loaded copy does not show the live curve at " << i;
+
+    struct Case
+    {
+        int a;
+        int b;
+        int operation;
+        bool quotient;  // 1 expected, else 0
+        const char* what;
+    };
+    for (const Case& c :
+         {Case{0, loaded, kDspDiv, true, "live / loaded"}, Case{loaded, 0, kDspDiv, true, "loaded / live"},
+          Case{0, loaded, kDspSub, false, "live - loaded"}})
+    {
+        Slot(0, 5).m_Curve = Ccurve_data();
+        Slot(0, 5).m_bShown = 0;
+        ASSERT_TRUE(view.SetAsOverlay(5, c.a, c.b, c.operation, false, 0.0)) << c.what;
+        const Ccurve_data& data = Slot(0, 5).m_Curve;
+        ASSERT_EQ(data.m_nCount, kPoints) << c.what;
+        for (int i = 0; i < kPoints; ++i)
+            EXPECT_NEAR(data.m_pY[i], c.quotient ? 1.0 : 0.0,
+                        1e-4 * (c.quotient ? 1.0 : m_engine.m_spectrumDisplay[i]))
+                << c.what << " at " << i;
+    }
+
+    // The live curve averaged into its loaded copy leaves the copy as it was.
+    const std::vector<float> copy = Slot(0, 1).m_Curve.m_pY;
+    Window(0).m_nOverlayExistsAnswer = kOverlayAverage;
+    ASSERT_TRUE(view.SetAsOverlay(1, 0, -1, kDspNone, false, 0.0));
+    EXPECT_EQ(Slot(0, 1).m_nAverages, 2);
+    for (int i = 0; i < kPoints; ++i)
+        EXPECT_NEAR(Slot(0, 1).m_Curve.m_pY[i], copy[static_cast<std::size_t>(i)],
+                    1e-4 * copy[static_cast<std::size_t>(i)])
+            << "average at " << i;
+}
+
 // A difference of two curves goes below zero where the second is the larger. Saved in dB, such a
 // point is written as the smallest level, as the plot shows it: the file holds numbers only and
 // reads back to the same curve picture (it held "nan" and "-inf").
@@ -477,6 +533,40 @@ TEST_F(SndViewOverlays, CopyAndPasteFillTheFirstEmptySlotOnly)
     view.OnPasteCurve();
     for (int slot = 0; slot < 10; ++slot)
         EXPECT_EQ(Slot(0, slot).m_Curve.m_pY, before[static_cast<std::size_t>(slot)].m_pY) << slot;
+}
+
+// The legend's menu works on the curve whose line was right-clicked: its "Copy" took the first
+// curve whichever line the menu was opened on.
+TEST_F(SndViewOverlays, TheLegendMenuCopiesTheCurveWhoseLineWasClicked)
+{
+    CSndView& view = MakeSpectrumView();
+    view.OnCommand(view_command::kLegend);
+    gfx::RecordingCanvas canvas(640, 400);
+    view.GetPlot().DrawMeasureRectAndLegend(canvas);
+    const CLegendDlg& legend = view.GetPlot().m_legend;
+    const int x = legend.m_rcBox.left + 5;
+    // The middle row of each line.
+    const auto rowOf = [&](int entry)
+    {
+        std::vector<int> rows;
+        for (int y = legend.m_rcBox.top; y < legend.m_rcBox.bottom; ++y)
+            if (legend.HitTest(x, y) == entry)
+                rows.push_back(y);
+        return rows.empty() ? -1 : rows[rows.size() / 2];
+    };
+    Window(0).m_nPopupAnswer = view_command::kCopyCurve;
+    for (const int curve : {1, 0})
+    {
+        const int y = rowOf(curve);
+        ASSERT_GE(y, 0) << "no line of curve " << curve << " in the legend";
+        view.OnRButtonDown(0, x, y);
+        const Ccurve_data& copied = GetCurveClipboard().m_curve;
+        ASSERT_EQ(copied.m_nCount, kPoints);
+        for (int i = 0; i < kPoints; ++i)
+            ASSERT_FLOAT_EQ(copied.m_pY[static_cast<std::size_t>(i)],
+                            m_engine.m_spectrumDisplay[static_cast<std::size_t>(curve * kPoints + i)])
+                << "the line of curve " << curve << " copies another curve";
+    }
 }
 
 TEST_F(SndViewOverlays, LimitCurvesFollowTheSweepResultType)

@@ -344,6 +344,8 @@ int CSndViewWindow::TrackPopupMenu(const std::vector<PopupMenuItem>& items, int 
             menu.AppendCheckItem(menuId, wxString::FromUTF8(item.text))->Check(true);
         else
             menu.Append(menuId, wxString::FromUTF8(item.text));
+        if (item.id != 0 && !item.enabled)
+            menu.Enable(menuId, false);
     }
     TranslateMenu(&menu, GetLanguage());
     const int chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(x, y));
