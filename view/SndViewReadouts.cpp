@@ -107,7 +107,8 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
     const CPlot& plot = *m_pPlot;
     const int mode = GetViewMode();
     const bool frequencyAxis = IsFrequencyAxis();
-    const bool plainSpectrum = mode == viewmode::kSpectrum && frequencyAxis;
+    // A histogram's fractions are no windowed lines: its peak is its largest bin as drawn.
+    const bool plainSpectrum = mode == viewmode::kSpectrum && frequencyAxis && !ShowsPulseHistogram();
     // Behind the bars of a band display lies the windowed spectrum too: its in-band sum holds the
     // window's power as well as the plain spectrum's does.
     const bool windowedSpectrum = plainSpectrum || (mode == viewmode::kBands && frequencyAxis);
