@@ -134,22 +134,44 @@ protected:
     double m_dFrequency = 1000.0;
 };
 
-// "Bar graph analyzer" pressed twice: third-octave bars, then octave bars.
-// In both bar graphs the loudest band is the tone's and holds its level.
-TEST_F(ToneDesktopTest, TheBarGraphShowsTheToneInItsBandAtItsLevel)
+// A tone of 1300 Hz lies in the third-octave band of 1250 Hz (1122 to 1413 Hz) and in the octave
+// band of 1000 Hz (707 to 1414 Hz). "Bar graph analyzer" pressed three times: third-octave bars,
+// octave bars, the spectrum again. In each bar graph the loudest band is the tone's and holds its
+// level; the 8192-point spectrum behind the bars keeps the tone's lines inside that band.
+class BarGraphDesktopTest : public ToneDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        m_dFrequency = 1300.0;
+        ToneDesktopTest::SetUp();
+    }
+};
+
+TEST_F(BarGraphDesktopTest, EachPressShowsTheToneInItsBandAtItsLevel)
 {
     ASSERT_TRUE(Launch().has_value());
-    const char* pictures[] = {"bars-third-octave.png", "bars-octave.png"};
-    for (const char* picture : pictures)
+    ASSERT_TRUE(ChooseFftSize("512", "8192"));
+    const struct
     {
-        SCOPED_TRACE(picture);
+        double band;
+        const char* picture;
+    } steps[] = {{1250.0, "bars-third-octave.png"}, {1000.0, "bars-octave.png"}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.picture);
         ASSERT_TRUE(m_desktop.ClickControl("Bar graph analyzer", kMain));
-        ASSERT_TRUE(WaitReadout("Peak", "Frequency", [](double hz) { return hz == 1000.0; }))
+        ASSERT_TRUE(WaitReadout("Peak", "Frequency", [&](double hz) { return hz == step.band; }))
             << ReadoutValue(kLive, "Peak", "Frequency");
         ASSERT_TRUE(WaitReadout("Peak", "Value", [&](double db) { return std::fabs(db - m_dLevel) < 0.3; }))
             << ReadoutValue(kLive, "Peak", "Value") << " against " << m_dLevel;
-        SavePicture(picture);
+        SavePicture(step.picture);
     }
+    // Off: the spectrum's peak lies at the tone.
+    ASSERT_TRUE(m_desktop.ClickControl("Bar graph analyzer", kMain));
+    ASSERT_TRUE(
+        WaitReadout("Peak", "Frequency", [&](double hz) { return std::fabs(hz - m_dFrequency) < 3.0; }))
+        << ReadoutValue(kLive, "Peak", "Frequency");
     EXPECT_TRUE(m_desktop.Assertions().empty());
 }
 
