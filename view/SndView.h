@@ -458,8 +458,8 @@ public:
     bool IsFrequencyAxis() const;
     bool IsTimeAxis() const;
     bool IsSweepResultMode() const;
-    // Whether the spectrum lines carry the pulse histogram (its counts as fractions, or its
-    // differentiated block) in place of the windowed spectrum.
+    // Whether the lines of the first channels (one per pulse histogram) carry the pulse histogram
+    // (its counts as fractions, or its differentiated block) in place of the windowed spectrum.
     bool ShowsPulseHistogram() const;
     void ClearImpulsePlotFlags();
     // The level course the logger time display shows: this window's own time series of the first
