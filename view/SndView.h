@@ -458,6 +458,9 @@ public:
     bool IsFrequencyAxis() const;
     bool IsTimeAxis() const;
     bool IsSweepResultMode() const;
+    // Whether the lines of the first channels (one per pulse histogram) carry the pulse histogram
+    // (its counts as fractions, or its differentiated block) in place of the windowed spectrum.
+    bool ShowsPulseHistogram() const;
     void ClearImpulsePlotFlags();
     // The level course the logger time display shows: this window's own time series of the first
     // input channel's logger, by the window's logger selection, as it was last filled. Each window

@@ -181,6 +181,12 @@ bool CSndView::IsSweepResultMode() const
     return mode == viewmode::kFrequencySweepResults || mode == viewmode::kLevelSweepResults;
 }
 
+bool CSndView::ShowsPulseHistogram() const
+{
+    const CHistogramSettings& first = m_engine.m_histograms[0].m_settings;
+    return first.m_bEnabled != 0 && first.m_nCurve != CHistogram::kDisplayOscilloscope;
+}
+
 bool CSndView::IsFrequencyAxis() const
 {
     if (!m_pSettings)

@@ -107,11 +107,10 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
     const CPlot& plot = *m_pPlot;
     const int mode = GetViewMode();
     const bool frequencyAxis = IsFrequencyAxis();
-    const bool plainSpectrum = mode == viewmode::kSpectrum && frequencyAxis;
-    // Behind the bars of a band display lies the windowed spectrum too: its in-band sum holds the
-    // window's power as well as the plain spectrum's does.
-    const bool windowedSpectrum = plainSpectrum || (mode == viewmode::kBands && frequencyAxis);
-    const double powerGain = windowedSpectrum ? WindowPowerGain() : 1.0;
+    const bool spectrumMode = mode == viewmode::kSpectrum && frequencyAxis;
+    // The pulse histograms take the lines of the first channels: their fractions are no windowed
+    // lines, and their peak is their largest bin as drawn.
+    const int histogramChannels = ShowsPulseHistogram() ? static_cast<int>(m_engine.m_histograms.size()) : 0;
     record.m_nChannels = plot.m_nDisplayedCount;
     // The engine's result that the plot holds and draws (the window hands it only snapshots).
     const auto shown = std::static_pointer_cast<const DisplaySnapshot>(plot.m_dataOwner);
@@ -127,6 +126,11 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
             record.m_abNoPeak[index] = true;
             continue;
         }
+        const bool plainSpectrum = spectrumMode && c >= histogramChannels;
+        // Behind the bars of a band display lies the windowed spectrum too: its in-band sum holds
+        // the window's power as well as the plain spectrum's does.
+        const bool windowedSpectrum = plainSpectrum || (mode == viewmode::kBands && frequencyAxis);
+        const double powerGain = windowedSpectrum ? WindowPowerGain() : 1.0;
         record.m_adPeak[index] =
             m_engine.m_bPeakInterpolate && plainSpectrum ? stats->m_dPeak : stats->m_dMaximum;
         record.m_adPeakPosition[index] = PeakX(plot, *stats, frequencyAxis);
