@@ -380,14 +380,15 @@ std::int64_t RunDataLogger(CMeasurementHost& host, const std::atomic<int>& stop,
     {
         written = log(file);
         written = std::fclose(file) == 0 && written;
-        if (!written && error == 0)
-            error = errno;
-        std::error_code ignored;
-        if (!written)
-            std::filesystem::resize_file(run.path, static_cast<std::uintmax_t>(whole), ignored);
     }
     if (!written && error == 0)
         error = errno;
+    // A new log that the disk did not take whole ends with its last whole row.
+    if (!written && !existed && opened && whole >= 0)
+    {
+        std::error_code ignored;
+        std::filesystem::resize_file(run.path, static_cast<std::uintmax_t>(whole), ignored);
+    }
     host.SetStatusText("");
     if (!opened)
     {
