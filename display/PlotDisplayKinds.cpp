@@ -130,8 +130,18 @@ void CPlot::DrawSonagramScale(gfx::Canvas& canvas)
                           {m_nPlotRight - kScaleWidth, m_nPlotTop, m_nPlotRight, m_nPlotBottom + 1});
     }
     DrawLevelBars(canvas);
+    // The readouts read the spectrum behind the picture: that of every shown channel (the second
+    // readout follows curve 1, whichever channel the picture draws) and of the selected curve.
+    for (int c = 0; c < ChannelCount(); ++c)
+        if (m_abDisplayed[static_cast<std::size_t>(c)] == 1 && GetChannelData(c) != nullptr)
+            ComputeCurveStats(GetCurveOfChannel(c));
     if (GetCurveCount() > 0)
-        ComputeCurveStats(std::clamp(m_nActiveCurve, 0, GetCurveCount() - 1));
+    {
+        const int active = std::clamp(m_nActiveCurve, 0, GetCurveCount() - 1);
+        const int channel = GetCurveChannel(active);
+        if (channel < 0 || m_abDisplayed[static_cast<std::size_t>(channel)] != 1)
+            ComputeCurveStats(active);
+    }
 
     // The level under the mouse, read from the colour index of the picture's pixel there.
     const int x = std::clamp(m_ptMouse.x, m_nPlotLeft, m_nPlotRight);

@@ -107,7 +107,9 @@ void CSndView::FillResultRecord(CReadoutRecord& record) const
     const CPlot& plot = *m_pPlot;
     const int mode = GetViewMode();
     const bool frequencyAxis = IsFrequencyAxis();
-    const bool spectrumMode = mode == viewmode::kSpectrum && frequencyAxis;
+    // The spectrogram draws the same spectrum as colours: its readouts read the spectrum's lines.
+    const bool spectrumMode =
+        (mode == viewmode::kSpectrum || mode == viewmode::kSpectrogram) && frequencyAxis;
     // The pulse histograms take the lines of the first channels: their fractions are no windowed
     // lines, and their peak is their largest bin as drawn.
     const int histogramChannels = ShowsPulseHistogram() ? static_cast<int>(m_engine.m_histograms.size()) : 0;

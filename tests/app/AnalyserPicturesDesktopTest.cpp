@@ -182,10 +182,53 @@ TEST_F(BarGraphDesktopTest, EachPressShowsTheToneInItsBandAtItsLevel)
 class SpectrogramDesktopTest : public ToneDesktopTest
 {
 protected:
+    static constexpr double kBin = kRate / 512.0;
     void SetUp() override
     {
-        m_dFrequency = kRate * 12.0 / 512.0;
+        m_dFrequency = m_dLine * kBin;
         ToneDesktopTest::SetUp();
+    }
+    // The tone's line of the 512-point spectrum (12.5: halfway between two lines).
+    double m_dLine = 12.0;
+
+    // Options > Settings, the window function's radio button, OK.
+    bool ChooseWindowFunction(const char* name)
+    {
+        const auto dialog = OpenSettingsDialog();
+        return dialog && m_desktop.ClickControl(name, dialog->title) &&
+               m_desktop.ClickControl("OK", dialog->title) && m_desktop.WaitWindowGone(dialog->title);
+    }
+    // The readout's peak value once its frequency is the tone's and its value the tone's level
+    // (or, failing that, what it reads after the wait).
+    double TonePeak()
+    {
+        EXPECT_TRUE(
+            WaitReadout("Peak", "Frequency", [&](double hz) { return std::fabs(hz - m_dFrequency) < 0.5; }))
+            << ReadoutValue(kLive, "Peak", "Frequency") << " against " << m_dFrequency;
+        WaitReadout("Peak", "Value", [&](double db) { return std::fabs(db - m_dLevel) < 0.05; });
+        return Readout("Peak", "Value");
+    }
+    // The spectrogram's peak reads the tone's level, 20 log10(peak / sqrt 2), as the spectrum's
+    // does, through Blackman (the program's first window) and through Hamming, whose gains fit a
+    // tone only roughly (0.43 and 0.25 dB low on a line, 1.5 and 2.0 dB between two). Starts and
+    // ends in the running spectrogram.
+    void ExpectSpectrogramPeakReadsTheTone()
+    {
+        const double blackman = TonePeak();
+        EXPECT_NEAR(blackman, m_dLevel, 0.05) << "spectrogram, Blackman";
+        // The spectrum's readout of the same tone.
+        ASSERT_TRUE(m_desktop.ClickControl("Spectrogram analyzer", kMain));
+        const double spectrum = TonePeak();
+        EXPECT_NEAR(spectrum, m_dLevel, 0.05) << "spectrum, Blackman";
+        EXPECT_NEAR(blackman, spectrum, 0.03) << "spectrogram against spectrum, Blackman";
+        ASSERT_TRUE(ChooseWindowFunction("Hamming"));
+        const double spectrumHamming = TonePeak();
+        EXPECT_NEAR(spectrumHamming, m_dLevel, 0.05) << "spectrum, Hamming";
+        ASSERT_TRUE(m_desktop.ClickControl("Spectrogram analyzer", kMain));
+        ASSERT_TRUE(m_desktop.ClickControl("Start", kMain));
+        const double hamming = TonePeak();
+        EXPECT_NEAR(hamming, m_dLevel, 0.05) << "spectrogram, Hamming";
+        EXPECT_NEAR(hamming, spectrumHamming, 0.03) << "spectrogram against spectrum, Hamming";
     }
     // The cursor readout's frequency and level with the mouse at the point (it follows at the
     // window's next paint).
@@ -252,14 +295,36 @@ TEST_F(SpectrogramDesktopTest, TheColourUnderTheMouseReadsTheToneLevel)
     SavePicture("spectrogram-tone.png");
     // Against the tone: 256 colours over 110 dB, each read back at its lower edge.
     EXPECT_NEAR(loudest, m_dLevel, 1.5) << "at " << at << " Hz";
-    // Against the spectrum line the window reads for the same tone: at most one colour lower.
-    const double line = Readout("Peak", "Value");
+    // Against the spectrum's line of the tone, which the Blackman window's gain (0.42 x 2.2646)
+    // puts 0.43 dB below the tone: at most one colour lower.
+    const double line = m_dLevel + 20.0 * std::log10(0.42 * 2.26464430759306);
     EXPECT_LE(loudest, line + 0.01);
     EXPECT_GE(loudest, line - 110.0 / 256.0 - 0.2) << "the spectrum line reads " << line;
     EXPECT_NEAR(at, m_dFrequency, 0.1 * m_dFrequency);
     // Two octaves above, nothing.
     const auto [quietHz, quietDb] = ReadAt(XOf(4.0 * m_dFrequency, left, right, y), y);
     EXPECT_LT(quietDb, m_dLevel - 40.0) << "at " << quietHz << " Hz";
+    ExpectSpectrogramPeakReadsTheTone();
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+}
+
+// Halfway between two lines (1076.7 Hz), the tone that the windows read lowest.
+class SpectrogramBetweenLinesDesktopTest : public SpectrogramDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        m_dLine = 12.5;
+        SpectrogramDesktopTest::SetUp();
+    }
+};
+
+TEST_F(SpectrogramBetweenLinesDesktopTest, ThePeakReadsTheToneLevel)
+{
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("Spectrogram analyzer", kMain));
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kMain));
+    ExpectSpectrogramPeakReadsTheTone();
     EXPECT_TRUE(m_desktop.Assertions().empty());
 }
 

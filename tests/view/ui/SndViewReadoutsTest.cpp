@@ -438,6 +438,94 @@ TEST_F(SndViewReadoutsTest, RtaAndSonagramShowOnlyWhatTheyCanCompute)
     }
 }
 
+// The spectrogram's readout reads the spectrum behind its picture as the spectrum's own readout
+// does: a tone on a line or halfway between two reads its level and frequency through every window
+// with a fitted peak correction, and the in-band level that the parameter windows get is the tone's
+// power. The largest line alone read a tone on a line 0.43 dB low through Blackman (whose gain fits
+// a sine only roughly) and one between lines 1.5 dB low; the plain sum of the lines counted the
+// window's power in (1.9 dB high through Blackman).
+TEST_F(SndViewReadoutsTest, SpectrogramReadsTheSpectrumsPeakAndLevel)
+{
+    using R = CReadoutTexts;
+    constexpr double kLevelDb = -23.0;
+    const double amplitude = std::sqrt(2.0) * std::pow(10.0, kLevelDb / 20.0);
+    constexpr int kRate = 44100;
+    constexpr int kSize = 512;
+    constexpr double kBin = static_cast<double>(kRate) / kSize;
+    constexpr int kHamming = 1;
+    constexpr int kBlackman = 2;
+    CViewSettings& settings = *View().GetSettings();
+    for (const int window : {kHamming, kBlackman, kHanning})
+        for (const double line : {12.0, 12.5})
+        {
+            const std::string where = "window " + std::to_string(window) + ", line " + std::to_string(line);
+            double spectrumPeak = 0.0;
+            for (const int spectrogram : {0, 1})
+            {
+                SCOPED_TRACE(where + (spectrogram ? ", spectrogram" : ", spectrum"));
+                View().OnStop();
+                settings.m_bSpectrogram = spectrogram;
+                m_engine.m_nSampleRate = kRate;
+                ASSERT_TRUE(StartSignal({"tone", line * kBin, amplitude, 0.0}, kSize, window, 3));
+                ASSERT_EQ(View().GetViewMode(), spectrogram ? 6 : 0);
+                double frequency = 0.0;
+                double peak = 0.0;
+                ASSERT_EQ(std::sscanf(Shown(0, R::kPeakPosition).c_str(), "%lfHz", &frequency), 1)
+                    << Shown(0, R::kPeakPosition);
+                ASSERT_EQ(std::sscanf(Shown(0, R::kPeakValue).c_str(), "%lfdB", &peak), 1)
+                    << Shown(0, R::kPeakValue);
+                EXPECT_NEAR(peak, kLevelDb, 0.1);
+                EXPECT_NEAR(frequency, line * kBin, 0.05 * kBin);
+                EXPECT_NEAR(View().GetPublishedRecord().m_adInbandLevel[0], kLevelDb, 0.1);
+                if (spectrogram)
+                {
+                    EXPECT_NEAR(peak, spectrumPeak, 0.02);
+                }
+                spectrumPeak = peak;
+            }
+        }
+    settings.m_bSpectrogram = 0;
+}
+
+// The spectrogram draws the first channel, and the second readout window still shows curve 1: a
+// tone that changed since the spectrum was shown reads its new frequency and level in both windows.
+// The second window kept the spectrum's last figures of its channel (2000 Hz at -9.03 dB for a
+// tone of 1 kHz at -23 dB).
+TEST_F(SndViewReadoutsTest, BothReadoutsOfTheSpectrogramFollowTheInput)
+{
+    using R = CReadoutTexts;
+    constexpr double kLevelDb = -23.0;
+    constexpr int kBlackman = 2;
+    CViewSettings& settings = *View().GetSettings();
+    View().OnStop();
+    m_engine.m_nSampleRate = 44100;
+    ASSERT_TRUE(StartSignal({"2 kHz", 2000.0, 0.5, 0.0}, 512, kBlackman, 3));
+    View().OnCommand(view_command::kDualChannel);
+    View().OnCommand(view_command::kMeasurementsCurve2);
+    ASSERT_TRUE(WaitForRefreshes(3));
+    ASSERT_EQ(Shown(1, R::kPeakPosition), "2000.0Hz");
+    View().OnStop();
+    settings.m_bSpectrogram = 1;
+    ASSERT_TRUE(StartSignal({"1 kHz", 1000.0, std::sqrt(2.0) * std::pow(10.0, kLevelDb / 20.0), 0.0}, 512,
+                            kBlackman, 3));
+    ASSERT_EQ(View().GetViewMode(), 6);
+    const CPlot& plot = View().GetPlot();
+    ASSERT_TRUE(plot.m_abDisplayed[0] && plot.m_abDisplayed[1]);
+    for (const int window : {0, 1})
+    {
+        SCOPED_TRACE(window == 0 ? "first window" : "second window");
+        double frequency = 0.0;
+        double peak = 0.0;
+        ASSERT_EQ(std::sscanf(Shown(window, R::kPeakPosition).c_str(), "%lfHz", &frequency), 1)
+            << Shown(window, R::kPeakPosition);
+        ASSERT_EQ(std::sscanf(Shown(window, R::kPeakValue).c_str(), "%lfdB", &peak), 1)
+            << Shown(window, R::kPeakValue);
+        EXPECT_NEAR(frequency, 1000.0, 1.0);
+        EXPECT_NEAR(peak, kLevelDb, 0.1);
+    }
+    settings.m_bSpectrogram = 0;
+}
+
 // In the bar graph the peak group names the loudest bar: its centre and the level written on it,
 // whatever the FFT behind the bars resolves. A short FFT puts a low tone between its bins (86 Hz
 // apart at 512 points and 44.1 kHz), which moved with every block and read a dB low.
