@@ -233,7 +233,9 @@ int CLevelLogger::WriteDinReport()
     CHtmlReport report;
     report.m_strPath = folder + "/DIN15905.htm";
     report.m_strTitle = "DIN15905";
-    report.Open();
+    // A page that cannot be created is a failure, never a page written.
+    if (!report.Open())
+        return -1;
     source->m_dinInfo.WriteEventHtml(report);
     source->m_dinInfo.WriteMeasurementHtml(report);
     report.Heading1("Messergebnisse");

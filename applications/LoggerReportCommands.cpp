@@ -393,8 +393,11 @@ void OnLoggerReport(CSndView& view, const ReportPrompts& prompts)
     StopLogging(view);
     if (logger->m_dinMode != 0)
     {
-        logger->WriteDinReport();
-        OpenWithShell(logger->GetLastFolder() + "/DIN15905.htm");
+        const std::string page = logger->GetLastFolder() + "/DIN15905.htm";
+        if (logger->WriteDinReport() == 0)
+            OpenWithShell(page);
+        else if (prompts.tell)
+            prompts.tell(CannotWriteText(page));
         return;
     }
     if (AskAbortRunning(view, prompts))

@@ -120,6 +120,13 @@ std::string DinExportMessage(int result, const std::string& folder, const std::v
     return text;
 }
 
+std::string DinReportFailureMessage(const std::string& folder)
+{
+    const std::string page = folder + "/DIN15905.htm";
+    return GetLanguage() == LANGUAGE_GERMAN ? "Die Datei " + page + " konnte nicht geschrieben werden."
+                                            : "The file " + page + " could not be written.";
+}
+
 int StopLoggingRuns(CSoundIn& engine)
 {
     int stopped = 0;

@@ -60,6 +60,9 @@ std::string LoggerIntervalMessage(double interval, double sampleRate);
 // CLevelLogger::ExportCsv failed, and which period files it left out (`unread`, "name: reason");
 // empty when all went well.
 std::string DinExportMessage(int result, const std::string& folder, const std::vector<std::string>& unread);
+// What the DIN 15905 results page tells the user, in the user's language, when its file in `folder`
+// cannot be written.
+std::string DinReportFailureMessage(const std::string& folder);
 
 // Ends every logging run of the engine's band analysers (the logger "Stop" command); the number of
 // runs ended.

@@ -419,8 +419,7 @@ void CRtaLoggerCommands::OnDinReport(CSndView& view)
         return;
     logger->SetLastFolder(folder);
     if (logger->WriteDinReport() != 0)
-        ReportFailure(view, platform::FormatC("The DIN 15905 results page could not be written in %s.",
-                                              folder.c_str()));
+        ReportFailure(view, DinReportFailureMessage(folder));
 }
 
 void CRtaLoggerCommands::OnDinExport(CSndView& view)

@@ -449,6 +449,28 @@ TEST_F(LoggerReportsMenuTest, AReportWhoseFilesCannotBeWrittenSaysSo)
             << c.refused << ": " << (messages.empty() ? std::string("no message") : messages.back());
         EXPECT_TRUE(fs::is_directory(folder / c.refused)) << c.refused;
     }
+
+    // In DIN 15905 mode "Report" writes the results page into the folder of the last data set: one
+    // that cannot be created is told, not opened.
+    CLevelLogger& logger = *m_app->m_pLevelLoggers->Get(0);
+    logger.m_dinMode = 1;
+    logger.SetLastFolder(folder.string());
+    ASSERT_TRUE(fs::create_directories(folder / "DIN15905.htm"));
+    // The shell's "open" as a program that notes the file it is given.
+    const fs::path opened = m_home.File("opened.txt");
+    const fs::path noting = m_home.File("bin/open");
+    fs::create_directories(noting.parent_path());
+    std::ofstream(noting) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(noting, fs::perms::owner_all);
+    g_strOpenProgram = noting.string();
+    messages.clear();
+    RunCommand(kLoggerReportCommand);
+    Pump(300);
+    const std::string told = "The file " + (folder / "DIN15905.htm").string() + " could not be written.";
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(), told) != messages.end())
+        << (messages.empty() ? std::string("no message") : messages.back());
+    EXPECT_FALSE(fs::exists(opened)) << "a page that is not there was opened";
+    logger.m_dinMode = 0;
 }
 
 // A run loaded through Logger > Load into a window whose input has never been opened (there is no

@@ -494,6 +494,26 @@ TEST(LevelLoggerDin, APeriodWithoutBlocksHasNoLevel)
     EXPECT_EQ(logger.m_din.m_periodNumber, -2);
 }
 
+// A results page that cannot be created (a folder of its name stands in its place, or the folder
+// is not there) is a failure, not a page written.
+TEST(LevelLoggerDin, AResultsPageThatCannotBeCreatedIsAFailure)
+{
+    testsupport::TempHome home;
+    CLevelLogger logger((home.Root() / "l").string(), (home.Root() / "d").string());
+    logger.m_journalOn = false;
+    const std::filesystem::path blocked = home.Root() / "blocked";
+    std::filesystem::create_directories(blocked / "DIN15905.htm");
+    for (const std::filesystem::path& folder : {blocked, home.Root() / "missing"})
+    {
+        logger.SetLastFolder(folder.string());
+        EXPECT_NE(logger.WriteDinReport(), 0) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "DIN15905.htm"));
+    logger.SetLastFolder(home.Root().string());
+    EXPECT_EQ(logger.WriteDinReport(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.Root() / "DIN15905.htm"));
+}
+
 // The writer thread saves while the analysis side stores blocks: the files hold exactly the blocks
 // the run stored (run under ThreadSanitizer by scripts/tsan.sh).
 TEST(LevelLoggerWriterThread, AutoSavesWhileBlocksArrive)
