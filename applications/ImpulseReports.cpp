@@ -74,12 +74,16 @@ bool ReadInputs(CSndView& view, ReportInputs& inputs, bool withSamples)
 // The inputs, then the window's narrow-band analysis and its per-band evaluation switched.
 bool BeginBandAnalysis(CSndView& view, ReportInputs& inputs, int bandMode, int perBand)
 {
-    return ReadInputs(view, inputs, false) && view.CallOnWindowThread(
-                                                  [&]
-                                                  {
-                                                      view.m_nBandMode = bandMode;
-                                                      view.m_bPerBandEvaluation = perBand;
-                                                  });
+    return ReadInputs(view, inputs, false) &&
+           view.CallOnWindowThread(
+               [&]
+               {
+                   // Until the first band is set, a centre
+                   // without a filter at the rate shows the
+                   // whole response, not that under its name.
+                   view.m_nBandMode = HasBandFilter(inputs.rate, view.m_dBandCentre, bandMode) ? bandMode : 0;
+                   view.m_bPerBandEvaluation = perBand;
+               });
 }
 
 // Channel 0's room-acoustic figures as the window last computed them.
@@ -333,14 +337,20 @@ int WriteEnergyDecayReport(CSndView& view)
     for (std::size_t j = 0; j < std::size(kThirdOctaveCentres); ++j)
     {
         const double f = kThirdOctaveCentres[j];
-        if (f >= inputs.rate / 2.0 || f < band.low || f > band.high)
+        // A band without a filter at the rate would show the whole response under its name.
+        if (f >= inputs.rate / 2.0 || f < band.low || f > band.high || !HasBandFilter(inputs.rate, f, 3))
             continue;
         if (view.IsJobStopRequested())
         {
             result = -1;
             break;
         }
-        view.CallOnWindowThread([&] { view.m_dBandCentre = f; });
+        view.CallOnWindowThread(
+            [&]
+            {
+                view.m_nBandMode = 3;
+                view.m_dBandCentre = f;
+            });
         // The band's figures are read only once the window has computed them for it.
         Recompute(view, &report);
         view.RemoteSetYRange(kDecayYMin, kDecayYMax);
@@ -378,14 +388,20 @@ int WriteOctaveReverbList(CSndView& view)
     int result = 0;
     for (const double f : kOctaveCentres)
     {
-        if (f >= inputs.rate / 2.0 || f < band.low || f > band.high || slot >= CSndView::kOverlayPlots)
+        if (f >= inputs.rate / 2.0 || f < band.low || f > band.high || slot >= CSndView::kOverlayPlots ||
+            !HasBandFilter(inputs.rate, f, 1))
             continue;
         if (view.IsJobStopRequested())
         {
             result = -1;
             break;
         }
-        view.CallOnWindowThread([&] { view.m_dBandCentre = f; });
+        view.CallOnWindowThread(
+            [&]
+            {
+                view.m_nBandMode = 1;
+                view.m_dBandCentre = f;
+            });
         if (!Recompute(view, nullptr))
             continue;
         CRoomAcousticResults results;

@@ -677,23 +677,30 @@ bool ApplyBandFilter(CBandTableFilter& filter, float* signal, int count, double 
         if (filter.m_pCentres[i] >= frequency)
         {
             RunBandFilter(filter, signal, count, sampleRate, i);
-            return true;
+            return filter.IsLoaded();
         }
     return false;
 }
 
-void ApplyBandFilter(float* signal, int count, double sampleRate, double frequency, int bandType)
+bool ApplyBandFilter(float* signal, int count, double sampleRate, double frequency, int bandType)
 {
     if (bandType == 1)
     {
         COctaveBandFilter filter;
-        ApplyBandFilter(filter, signal, count, sampleRate, frequency);
+        return ApplyBandFilter(filter, signal, count, sampleRate, frequency);
     }
-    else if (bandType == 3)
+    if (bandType == 3)
     {
         CThirdOctaveBandFilter filter;
-        ApplyBandFilter(filter, signal, count, sampleRate, frequency);
+        return ApplyBandFilter(filter, signal, count, sampleRate, frequency);
     }
+    return false;
+}
+
+bool HasBandFilter(double sampleRate, double frequency, int bandType)
+{
+    // An empty run builds the filter for the band and rate and filters nothing.
+    return ApplyBandFilter(nullptr, 0, sampleRate, frequency, bandType);
 }
 
 std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double sampleRate,

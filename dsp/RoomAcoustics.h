@@ -122,8 +122,12 @@ void EvaluateRoomAcoustics(const float* signal, int count, double sampleRate, CR
                            int bandType = 0, double bandFrequency = 0.0);
 
 // Filters signal in place with the band of the octave (bandType 1) or third-octave (3) filter whose
-// centre is the first at or above frequency; no such band or another type leaves it unchanged.
-void ApplyBandFilter(float* signal, int count, double sampleRate, double frequency, int bandType);
+// centre is the first at or above frequency; true when it did. No such band, no filter for it at
+// the rate (the tables hold none) or another type leaves the signal unchanged and gives false.
+bool ApplyBandFilter(float* signal, int count, double sampleRate, double frequency, int bandType);
+// Whether ApplyBandFilter would filter with these arguments: the band exists and the tables hold a
+// filter for it at trunc(sampleRate).
+bool HasBandFilter(double sampleRate, double frequency, int bandType);
 // The early windows' extension for the band ApplyBandFilter would take, over `count` samples, for a
 // decay of `decayTime` seconds (to -60 dB). The filter spreads the energy of every instant of the
 // response over its impulse response; a decay leaves it as if it had started later by the centre
@@ -134,7 +138,8 @@ void ApplyBandFilter(float* signal, int count, double sampleRate, double frequen
 EarlyWindowExtension BandWindowExtension(double sampleRate, double frequency, int bandType, int count,
                                          double decayTime);
 // The same with the caller's filter (which then stays set to that band and rate); the filter
-// starts from rest. Allocates nothing once the filter was built for the band. False: no such band.
+// starts from rest. Allocates nothing once the filter was built for the band. False: no such band,
+// or no filter for it at the rate (the signal is then unchanged).
 bool ApplyBandFilter(CBandTableFilter& filter, float* signal, int count, double sampleRate, double frequency);
 
 std::int32_t EvaluateRoomAcousticsPerBand(const float* signal, int count, double sampleRate,

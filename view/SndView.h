@@ -629,6 +629,16 @@ public:
     int m_nBandMode = 0;
     double m_dBandCentre = 1000.0;
     int m_bPerBandEvaluation = 1;
+    // The rate of the held impulse response, else the analyser's: the rate its curves are
+    // computed at.
+    double GetImpulseRate() const;
+    // What a person reads where the band (kind 1 or 3 at centre) has no filter at `rate`; `kept`:
+    // the window keeps the band it had, else it shows the whole response.
+    static std::string NoBandFilterMessage(int kind, double centre, double rate, bool kept);
+    // A narrow band without a filter at the held response's rate (a response of another rate than
+    // the band was chosen at): the band analysis is switched off, the curves are computed anew
+    // for the whole response and the user is told. True when it was.
+    bool DropBandWithoutFilter();
     void OnFftAnalyzer();
     void OnMlsMeasurement();
     void OnEnergyDecay();
@@ -1280,6 +1290,10 @@ private:
     void RefreshWaterfallRecord();
     void RestartWaterfall();
     std::array<CRoomAcousticResults, kRoomAcousticRecords> m_roomAcoustics;
+    // The reverberation-time plot's curves: each channel's third-octave decay times, NaN where a
+    // band has no figure (no decay found, or no filter at the rate), which the plot leaves out.
+    std::vector<float> m_plottedThirdDecayTimes;
+    void FillPlottedThirdDecayTimes(int slots);
     double m_dLinkVolume = 0.0;  // dB
     CViewSettings* m_pSettings = nullptr;
     int m_nViewIndex = -1;

@@ -12,6 +12,7 @@
 #include "dsp/FrequencyWeighting.h"
 #include "engine/SoundIn.h"
 #include "platform/FileReplace.h"
+#include "platform/NumberFormat.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
@@ -85,13 +86,20 @@ void CSndView::WriteSpectrumText(std::FILE* file)
     const bool db = range.m_bDecibel != 0;
     const auto value = [&](float v)
     { return db ? range.m_dLogFactor * std::log10(static_cast<double>(v)) + range.m_dLogOffset : v; };
+    // A point without a value (NaN: a band without a figure) is left out, as the plot leaves it
+    // out; beside a value of the other curve it reads "--".
+    const auto text = [&](float v)
+    { return std::isnan(v) ? std::string("--") : platform::FormatC("%f", value(v)); };
     for (int i = 0; i < points; ++i)
     {
         const double x = plot.GetXValue(i);
+        if (std::isnan(first[i]) && (!second || std::isnan(second[i])))
+            continue;
         if (second)
-            std::fprintf(file, "%f %s %f %f \n", x, unit.c_str(), value(first[i]), value(second[i]));
+            std::fprintf(file, "%f %s %s %s \n", x, unit.c_str(), text(first[i]).c_str(),
+                         text(second[i]).c_str());
         else
-            std::fprintf(file, "%f %f\n", x, value(first[i]));
+            std::fprintf(file, "%f %s\n", x, text(first[i]).c_str());
     }
 }
 

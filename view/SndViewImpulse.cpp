@@ -4,6 +4,7 @@
 
 #include "display/settings/ViewSettings.h"
 #include "dsp/ArrayStatistics.h"
+#include "dsp/RoomAcoustics.h"
 #include "engine/AudioFileReader.h"
 #include "engine/FileAnalysis.h"
 #include "engine/SoundIn.h"
@@ -123,6 +124,7 @@ void CSndView::TakeImpulseFromMeasurement(int signalType)
     m_impulse.m_nSignalType = signalType;
     m_dImpulseSti = -10.0;
     HandImpulseToEngine();
+    DropBandWithoutFilter();
 }
 
 int CSndView::LoadImpulseFromAudioFile(const std::string& path, bool quiet)
@@ -211,6 +213,7 @@ int CSndView::LoadImpulseFromAudioFile(const std::string& path, bool quiet)
         }
     }
     HandImpulseToEngine();
+    DropBandWithoutFilter();
     return got;
 }
 
@@ -236,6 +239,7 @@ int CSndView::LoadImpulseFromText(const std::string& path)
     m_impulse.m_dSampleRate = m_engine.m_nSampleRate;
     m_impulse.NewId();
     HandImpulseToEngine();
+    DropBandWithoutFilter();
     return count;
 }
 
@@ -368,6 +372,7 @@ void CSndView::CopyImpulseFrom(const CImpulseResponse& other)
     ReleaseImpulseFromEngine();
     m_impulse.CopyFrom(other);
     HandImpulseToEngine();
+    DropBandWithoutFilter();
 }
 
 void CSndView::OnUseCurrentMeasurement()
@@ -484,12 +489,45 @@ void CSndView::OnCopyImpulse()
         other->CopyImpulseFrom(m_impulse);
 }
 
+double CSndView::GetImpulseRate() const
+{
+    return m_impulse.m_dSampleRate > 0.0 ? m_impulse.m_dSampleRate : m_engine.m_nSampleRate;
+}
+
+std::string CSndView::NoBandFilterMessage(int kind, double centre, double rate, bool kept)
+{
+    return platform::FormatC(
+        "The %s octave band at %g Hz has no filter at a sample rate of %.0f Hz.\n%s",
+        kind == 1 ? "1/1" : "1/3", centre, rate,
+        kept ? "The band analysis is left as it was." : "The curves show the whole response.");
+}
+
+bool CSndView::DropBandWithoutFilter()
+{
+    if ((m_nBandMode != 1 && m_nBandMode != 3) || HasBandFilter(GetImpulseRate(), m_dBandCentre, m_nBandMode))
+        return false;
+    const std::string message = NoBandFilterMessage(m_nBandMode, m_dBandCentre, GetImpulseRate(), false);
+    m_nBandMode = 0;
+    m_impulseKey = ImpulseCacheKey{};
+    if (CViewFrame* frame = Frame())
+        frame->ShowMessage(message);
+    return true;
+}
+
 void CSndView::OnNarrowBandAnalysis()
 {
     int kind = m_nBandMode;
     double centre = m_dBandCentre;
     if (!m_pWindow || !m_pWindow->EditFrequencyBand(kind, centre))
         return;
+    // A band without a filter at the response's rate would pass the response unfiltered under the
+    // band's name: it is refused, and the window keeps the band and the curves it had.
+    if ((kind == 1 || kind == 3) && !HasBandFilter(GetImpulseRate(), centre, kind))
+    {
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage(NoBandFilterMessage(kind, centre, GetImpulseRate(), true));
+        return;
+    }
     m_nBandMode = kind;
     m_dBandCentre = centre;
     MarkImpulseCurvesStale();

@@ -12,13 +12,23 @@
 #include "engine/SoundIn.h"
 #include "platform/gfx/Canvas.h"
 #include "view/DecayRegressionLines.h"
+#include "view/ResultTexts.h"
 #include "view/ViewDocument.h"
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
+#include <tuple>
+
+namespace
+{
+
+constexpr std::size_t kThirdBands = std::tuple_size_v<decltype(CRoomAcousticResults::m_thirdDecayTimes)>;
+
+}  // namespace
 
 bool CSndView::ImpulseCacheKey::operator==(const ImpulseCacheKey& other) const
 {
@@ -68,8 +78,9 @@ void CSndView::PointPlotAtImpulseCurves(int mode)
         plot.m_pData = nullptr;
         plot.m_nStride = -1;
         for (int c = 0; c < m_nImpulseSlots && c < CPlot::kMaxChannels; ++c)
-            plot.m_arrChannelData[static_cast<std::size_t>(c)] =
-                m_roomAcoustics[static_cast<std::size_t>(c)].m_thirdDecayTimes.data();
+            if (m_plottedThirdDecayTimes.size() >= (static_cast<std::size_t>(c) + 1) * kThirdBands)
+                plot.m_arrChannelData[static_cast<std::size_t>(c)] =
+                    m_plottedThirdDecayTimes.data() + static_cast<std::size_t>(c) * kThirdBands;
         plot.m_pXTable = m_roomAcoustics[0].m_thirdCentres.data();
         plot.m_dataRange.m_nPoints = std::max(0, m_roomAcoustics[0].m_thirdLastBand);
     }
@@ -91,7 +102,7 @@ void CSndView::ComputeImpulsePlot()
         m_impulse.m_samples.empty())
         return;
     const int frames = m_impulse.m_nFrames;
-    const double rate = m_impulse.m_dSampleRate > 0.0 ? m_impulse.m_dSampleRate : m_engine.m_nSampleRate;
+    const double rate = GetImpulseRate();
     const bool timeAxis = mode == viewmode::kImpulseResponse || mode == viewmode::kImpulseEnergyTime ||
                           mode == viewmode::kImpulseEnergyDecay || mode == viewmode::kImpulseStepResponse;
     int length = timeAxis ? frames : m_impulse.m_nAnalysisLength;
@@ -124,6 +135,10 @@ void CSndView::ComputeImpulsePlot()
     if (length <= 0)
         return;
 
+    // A new response comes with that check (DropBandWithoutFilter); one that reached the window
+    // some other way must not show its curves unfiltered under the band's name either.
+    DropBandWithoutFilter();
+
     const ImpulseCacheKey key = CurrentImpulseKey(mode, fftLength, start, length);
     if (key == m_impulseKey && !m_impulseWork.empty())
     {
@@ -153,6 +168,9 @@ void CSndView::ComputeImpulsePlot()
             m_impulseWork.resize(needed);
         if (frequencyPlot && static_cast<int>(m_impulseWindowTable.size()) < fftLength)
             m_impulseWindowTable.resize(static_cast<std::size_t>(fftLength));
+        const std::size_t bands = static_cast<std::size_t>(slots) * kThirdBands;
+        if (m_plottedThirdDecayTimes.size() < bands)
+            m_plottedThirdDecayTimes.resize(bands);
     }
     catch (const std::bad_alloc&)
     {
@@ -197,6 +215,7 @@ void CSndView::ComputeImpulsePlot()
         m_roomAcoustics[static_cast<std::size_t>(j)].Reset();
     for (int j = 0; j < slots && j < m_impulse.m_nChannels; ++j)
         EvaluateImpulseChannel(j, slotData(j), start, length, rate);
+    FillPlottedThirdDecayTimes(slots);
 
     const int half = fftLength / 2;
     for (int j = 0; j < slots; ++j)
@@ -292,6 +311,47 @@ void CSndView::ComputeImpulsePlot()
     plot.m_bDataDirty = 1;
 }
 
+namespace
+{
+
+// Octave smoothing of the third-octave decay times over the bands that have one: a band without a
+// figure stays without one and lends no value to its neighbours.
+void SmoothFittedThirdOctaves(CRoomAcousticResults& results)
+{
+    const int count = std::min(results.m_thirdLastBand, static_cast<int>(kThirdBands));
+    std::vector<float> centres;
+    std::vector<float> times;
+    std::vector<int> bands;
+    for (int b = 0; b < count; ++b)
+        if (IsFittedDecay(results.m_thirdDecayTimes[static_cast<std::size_t>(b)]))
+        {
+            centres.push_back(results.m_thirdCentres[static_cast<std::size_t>(b)]);
+            times.push_back(results.m_thirdDecayTimes[static_cast<std::size_t>(b)]);
+            bands.push_back(b);
+        }
+    if (times.empty())
+        return;
+    SmoothFractionalOctave(std::span<const float>(centres), std::span<float>(times), 1.0);
+    for (std::size_t i = 0; i < bands.size(); ++i)
+        results.m_thirdDecayTimes[static_cast<std::size_t>(bands[i])] = times[i];
+}
+
+}  // namespace
+
+void CSndView::FillPlottedThirdDecayTimes(int slots)
+{
+    const std::size_t channels =
+        std::min(static_cast<std::size_t>(std::clamp(slots, 0, kRoomAcousticRecords)),
+                 m_plottedThirdDecayTimes.size() / kThirdBands);
+    for (std::size_t c = 0; c < channels; ++c)
+    {
+        const std::array<float, kThirdBands>& times = m_roomAcoustics[c].m_thirdDecayTimes;
+        float* plotted = m_plottedThirdDecayTimes.data() + c * kThirdBands;
+        for (std::size_t b = 0; b < kThirdBands; ++b)
+            plotted[b] = IsFittedDecay(times[b]) ? times[b] : std::numeric_limits<float>::quiet_NaN();
+    }
+}
+
 void CSndView::EvaluateImpulseChannel(int channel, const float* slot, int start, int length, double rate)
 {
     CRoomAcousticResults& results = m_roomAcoustics[static_cast<std::size_t>(channel)];
@@ -328,11 +388,7 @@ void CSndView::EvaluateImpulseChannel(int channel, const float* slot, int start,
             results.m_thirdIntercepts.data(), low, high, results.m_thirdC50.data(), results.m_thirdD80.data(),
             m_impulse.m_nSignalType);
         if (m_engine.m_bSmoothing && m_engine.m_nSmoothingOctaves == 1 && results.m_thirdLastBand > 0)
-            SmoothFractionalOctave(std::span<const float>(results.m_thirdCentres.data(),
-                                                          static_cast<std::size_t>(results.m_thirdLastBand)),
-                                   std::span<float>(results.m_thirdDecayTimes.data(),
-                                                    static_cast<std::size_t>(results.m_thirdLastBand)),
-                                   1.0);
+            SmoothFittedThirdOctaves(results);
     }
     else
         results.m_thirdLastBand = 0;

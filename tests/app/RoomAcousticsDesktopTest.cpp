@@ -99,6 +99,41 @@ protected:
                         shown[label.name] = value.name;
         return shown;
     }
+    // File > Export data of the curve shown: each line's x and value, in the order written.
+    std::vector<std::pair<double, double>> ExportedPoints(const std::string& name)
+    {
+        const std::filesystem::path path = m_home.File(name);
+        EXPECT_TRUE(ExportData(path));
+        std::vector<std::pair<double, double>> points;
+        std::istringstream text(testsupport::ReadBytes(path));
+        for (std::string line; std::getline(text, line);)
+        {
+            // strtod reads the "-inf" of a level of no power as well.
+            char* end = nullptr;
+            const double x = std::strtod(line.c_str(), &end);
+            char* rest = end;
+            const double y = std::strtod(rest, &end);
+            if (end != rest && std::string(end).find_first_not_of(" ") == std::string::npos)
+                points.emplace_back(x, y);
+            else
+                ADD_FAILURE() << "not a point: " << line;
+        }
+        return points;
+    }
+    // The mean of the exported values with x in [from, to].
+    static double MeanOver(const std::vector<std::pair<double, double>>& points, double from, double to)
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (const auto& [x, y] : points)
+            if (x >= from && x <= to)
+            {
+                sum += y;
+                ++n;
+            }
+        return n > 0 ? sum / n : std::nan("");
+    }
+    void CheckReverberationVsFrequency(int rate, double decayTime);
     static std::string Listed(const std::map<std::string, std::string>& figures)
     {
         std::string all;
@@ -117,6 +152,40 @@ double Number(const std::string& text)
     if (std::sscanf(text.c_str(), "%lf%7s", &value, unit) != 2)
         return std::nan("");
     return std::string(unit) == "ms" ? value / 1000.0 : value;
+}
+
+// "Plot reverberation vs. frequency" of the decay of `decayTime` seconds just loaded at `rate`,
+// read through File > Export data: the third-octave bands from 125 Hz up to the band range's
+// "Max frequency" (5000 Hz, below half the rate) that the filter tables hold at the rate stand at
+// about the decay time, and a band without a filter there (4000 Hz at 8000 Hz, every band at 11025 Hz)
+// has no point, where it was drawn at -1 ms.
+void RoomAcousticsDesktopTest::CheckReverberationVsFrequency(int rate, double decayTime)
+{
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Plot reverberation vs. frequency"},
+                                     kMainTitle));
+    m_desktop.Settle(1500ms);
+    const auto points = ExportedPoints("reverb-" + std::to_string(rate) + ".txt");
+    // Third octaves from 125 Hz, the last below the upper limit (which is min(5000, rate/2 * 2^(1/6))).
+    const double top = rate == 8000 ? 4000.0 : 5000.0;
+    const double held = rate == 8000 ? 3150.0 : rate == 11025 ? 0.0 : 5000.0;
+    std::vector<double> expected;
+    for (const double centre : {125.0, 160.0, 200.0, 250.0, 315.0, 400.0, 500.0, 630.0, 800.0, 1000.0, 1250.0,
+                                1600.0, 2000.0, 2500.0, 3150.0, 4000.0, 5000.0})
+        if (centre <= top && centre <= held)
+            expected.push_back(centre);
+    std::string shown;
+    for (const auto& [x, y] : points)
+        shown += platform::FormatC("%g:%g ", x, y);
+    ASSERT_EQ(points.size(), expected.size()) << shown;
+    for (std::size_t i = 0; i < points.size(); ++i)
+    {
+        EXPECT_NEAR(points[i].first, expected[i], 1e-3) << shown;
+        // A single band of a noise decay scatters about its decay time.
+        EXPECT_NEAR(points[i].second, 1000.0 * decayTime, 0.5 * 1000.0 * decayTime)
+            << points[i].first << " Hz: " << shown;
+    }
+    EXPECT_TRUE(
+        m_desktop.Screenshot(Picture("desktop-reverberation-vs-frequency-" + std::to_string(rate) + ".png")));
 }
 
 // Exponential decays of T = 0.5 and 2 s at every table rate of the program's band filters and at
@@ -166,6 +235,10 @@ TEST_F(RoomAcousticsDesktopTest, TheFiguresOfExponentialDecaysAtEveryRate)
             EXPECT_NEAR(d50, 100.0 * ideal.d50, 3.0);
             EXPECT_NEAR(c50, ideal.c50, 0.5);
             EXPECT_NEAR(c80, ideal.c80, 0.5);
+            if (ideal.T == 0.5 && (rate == 8000 || rate == 11025 || rate == 48000))
+            {
+                ASSERT_NO_FATAL_FAILURE(CheckReverberationVsFrequency(rate, ideal.T));
+            }
         }
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-room-acoustics-of-a-decay.png")));
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
@@ -316,6 +389,72 @@ TEST_F(RoomAcousticsDesktopTest, ASilentOrTooShortResponseShowsNoFigures)
         EXPECT_TRUE(noFigures()) << Listed(Figures());
     }
     EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-room-acoustics-of-a-short-response.png")));
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+}
+
+// "Narrow band analysis" of a decay at 22050 Hz, where the filter tables hold no octave filters:
+// choosing the 1/1 octave at 1000 Hz tells the user and leaves the frequency response as it was,
+// where the response passed unfiltered under the band's name; the 1/3 octave at 1000 Hz, which
+// the tables hold, filters it (5 kHz falls far below its level, 1 kHz keeps it). A response
+// loaded at 11025 Hz, where no third-octave filter exists, then shows whole and the user is told.
+TEST_F(RoomAcousticsDesktopTest, ANarrowBandWithoutAFilterAtTheRateIsRefused)
+{
+    ASSERT_TRUE(Launch());
+    const std::filesystem::path file = m_home.File("decay-22050.wav");
+    ASSERT_TRUE(WriteMono(file, 22050, DecayingNoise(22050, 0.5, 1.0)));
+    ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(file, "22050 samples loaded"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Plot freq. response"}, kMainTitle));
+    m_desktop.Settle(1500ms);
+    const auto whole = ExportedPoints("whole.txt");
+    ASSERT_GT(whole.size(), 1000u);
+    const auto chooseBand = [&](const char* radio)
+    {
+        ASSERT_TRUE(
+            m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Narrow band analysis"}, kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitWindow("frequency band"));
+        ASSERT_TRUE(m_desktop.ClickControl(radio, "frequency band"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "frequency band"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("frequency band"));
+    };
+    const auto answer = [&](const std::string& text)
+    {
+        const auto box = testsupport::WaitText(m_desktop, text);
+        EXPECT_TRUE(box.has_value()) << "no message \"" << text << "\"";
+        if (box)
+        {
+            EXPECT_TRUE(m_desktop.ClickControl("OK", box->window));
+            EXPECT_TRUE(DesktopSession::WaitUntil([&] { return !Shows(text); }));
+        }
+    };
+
+    ASSERT_NO_FATAL_FAILURE(chooseBand("1/1 Octave"));
+    answer("The 1/1 octave band at 1000 Hz has no filter at a sample rate of 22050 Hz.");
+    m_desktop.Settle(1500ms);
+    EXPECT_EQ(ExportedPoints("octave.txt"), whole);
+
+    ASSERT_NO_FATAL_FAILURE(chooseBand("1/3 Octave"));
+    m_desktop.Settle(1500ms);
+    const auto third = ExportedPoints("third.txt");
+    ASSERT_EQ(third.size(), whole.size());
+    EXPECT_NEAR(MeanOver(third, 950.0, 1050.0), MeanOver(whole, 950.0, 1050.0), 3.0);
+    EXPECT_LT(MeanOver(third, 4500.0, 5500.0), MeanOver(whole, 4500.0, 5500.0) - 40.0);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-third-octave-1000-at-22050.png")));
+
+    const std::filesystem::path other = m_home.File("decay-11025.wav");
+    ASSERT_TRUE(WriteMono(other, 11025, DecayingNoise(11025, 0.5, 1.0)));
+    // The band's message comes before the box that names what was loaded.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "load  file"}, kMainTitle));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Open").has_value());
+    m_desktop.Key("ctrl+l");
+    m_desktop.Type(m_home.Typed(other));
+    m_desktop.Key("Return");
+    answer("The 1/3 octave band at 1000 Hz has no filter at a sample rate of 11025 Hz.");
+    answer("11025 samples loaded");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Plot freq. response"}, kMainTitle));
+    m_desktop.Settle(1500ms);
+    const auto loaded = ExportedPoints("loaded.txt");
+    // White noise: 4 kHz as high as 1 kHz, within the spread of single bins.
+    EXPECT_NEAR(MeanOver(loaded, 3500.0, 4500.0), MeanOver(loaded, 500.0, 1500.0), 3.0);
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

@@ -234,6 +234,38 @@ TEST(RoomAcousticsEdgeCases, BandsWithoutAFilterAtTheRateHaveNoFigures)
     }
 }
 
+// The narrow-band analysis asks whether a band can be filtered at a rate before it takes it: the
+// band must exist and the tables must hold its filter at the rate. Where they do not, the band
+// filter says so and leaves the signal as it was.
+TEST(RoomAcousticsEdgeCases, ABandFilterSaysWhetherItFiltered)
+{
+    struct Case
+    {
+        double rate;
+        double frequency;
+        int bandType;
+        bool filtered;
+    };
+    const Case cases[] = {
+        {48000.0, 1000.0, 1, true},   {22050.0, 1000.0, 1, false},  // no octave filters at 22050 Hz
+        {22050.0, 1000.0, 3, true},   {22050.0, 8000.0, 3, true},  {22050.0, 10000.0, 3, false},
+        {11025.0, 1000.0, 3, false},  {8000.0, 3150.0, 3, true},   {8000.0, 4000.0, 3, false},
+        {48000.0, 90000.0, 3, false},  // above the last band
+        {48000.0, 1000.0, 0, false},   // no band analysis
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.frequency << " Hz, band type " << c.bandType << " at " << c.rate);
+        EXPECT_EQ(HasBandFilter(c.rate, c.frequency, c.bandType), c.filtered);
+        const std::vector<float> x = NoisyDecay(0.3, c.rate, -60.0, 3, 0);
+        std::vector<float> y = x;
+        EXPECT_EQ(ApplyBandFilter(y.data(), static_cast<int>(y.size()), c.rate, c.frequency, c.bandType),
+                  c.filtered);
+        EXPECT_EQ(y != x, c.filtered);
+    }
+}
+
 TEST(RoomAcousticsEdgeCases, SilenceAndDecayCurves)
 {
     std::vector<float> silent(4800, 0.0f);

@@ -76,6 +76,20 @@ std::vector<float> UnitImpulse(int frames, int at)
     return v;
 }
 
+// White noise falling by about 60 dB in `decayTime` seconds, from a seeded generator.
+std::vector<float> NoiseDecay(double rate, int frames, std::uint32_t seed, double decayTime)
+{
+    std::vector<float> v(static_cast<std::size_t>(frames));
+    std::uint32_t state = seed;
+    for (std::size_t i = 0; i < v.size(); ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        v[i] = static_cast<float>(((state >> 8) / 16777216.0 - 0.5) *
+                                  std::exp(-6.9 * static_cast<double>(i) / rate / decayTime));
+    }
+    return v;
+}
+
 // A unit impulse at sample 0 steps to 1.0 at once and stays there.
 TEST_F(SndViewImpulseCurvesTest, StepResponseOfAUnitImpulse)
 {
@@ -273,14 +287,7 @@ TEST_F(SndViewImpulseCurvesTest, EveryKeyFieldMakesTheCurvesStale)
 TEST_F(SndViewImpulseCurvesTest, NarrowBandFiltersCurvesAndBroadbandFiguresOnly)
 {
     const double rate = 48000;
-    std::vector<float> v(48000);
-    std::uint32_t state = 99;
-    for (std::size_t i = 0; i < v.size(); ++i)
-    {
-        state = state * 1664525u + 1013904223u;
-        v[i] = static_cast<float>(((state >> 8) / 16777216.0 - 0.5) *
-                                  std::exp(-6.9 * static_cast<double>(i) / rate / 0.4));
-    }
+    const std::vector<float> v = NoiseDecay(rate, 48000, 99, 0.4);
     CSndView& plain = MakeView();
     Hold(plain, v, rate);
     Show(plain, 256);
@@ -312,6 +319,62 @@ TEST_F(SndViewImpulseCurvesTest, NarrowBandFiltersCurvesAndBroadbandFiguresOnly)
         EXPECT_EQ(r.m_thirdDecayTimes[static_cast<std::size_t>(b)],
                   broadband.m_thirdDecayTimes[static_cast<std::size_t>(b)]);
     EXPECT_EQ(r.m_octaveLastBand, broadband.m_octaveLastBand);
+}
+
+// The reverberation-time plot of a decay at 8000 Hz, where the tables hold third-octave filters up
+// to 3150 Hz: the bands with a decay are drawn at their decay times and the 4000 Hz band, which has
+// no figure (its record reads unset), has no point (NaN, which the plot leaves out) where it stood
+// at -1 ms. The octave smoothing of the band times averages the bands that have a figure alone:
+// 3150 Hz takes itself twice and 2500 Hz, not the -1 ms of 4000 Hz beside them.
+TEST_F(SndViewImpulseCurvesTest, ReverberationPlotLeavesBandsWithoutAFigureOut)
+{
+    const double rate = 8000;
+    const std::vector<float> v = NoiseDecay(rate, 8000, 5, 0.4);
+    const auto bandOf = [](const CRoomAcousticResults& r, float centre)
+    {
+        for (int b = 0; b < r.m_thirdLastBand; ++b)
+            if (r.m_thirdCentres[static_cast<std::size_t>(b)] == centre)
+                return b;
+        return -1;
+    };
+    CSndView& view = MakeView();
+    Hold(view, v, rate);
+    Show(view, 262);
+    const CRoomAcousticResults& r = view.GetRoomAcousticResults(0);
+    const int b2500 = bandOf(r, 2500.0f);
+    const int b3150 = bandOf(r, 3150.0f);
+    const int b4000 = bandOf(r, 4000.0f);
+    ASSERT_GE(b2500, 0);
+    ASSERT_EQ(b3150, b2500 + 1);
+    ASSERT_EQ(b4000, b3150 + 1);
+    ASSERT_EQ(view.GetPlot().m_dataRange.m_nPoints, b4000 + 1);
+    for (int b = 0; b <= b4000; ++b)
+    {
+        const float time = r.m_thirdDecayTimes[static_cast<std::size_t>(b)];
+        if (b == b4000)
+        {
+            EXPECT_LT(time, 0.0f);
+            EXPECT_TRUE(std::isnan(Curve(view, 0, b)));
+        }
+        else
+        {
+            // A single band of one second of noise scatters about its decay time.
+            EXPECT_NEAR(time, 400.0f, 200.0f) << r.m_thirdCentres[static_cast<std::size_t>(b)] << " Hz";
+            EXPECT_EQ(Curve(view, 0, b), time);
+        }
+    }
+    const float t2500 = r.m_thirdDecayTimes[static_cast<std::size_t>(b2500)];
+    const float t3150 = r.m_thirdDecayTimes[static_cast<std::size_t>(b3150)];
+
+    m_engine.m_bSmoothing = 1;
+    m_engine.m_nSmoothingOctaves = 1;
+    CSndView& smoothed = MakeView();
+    Hold(smoothed, v, rate);
+    Show(smoothed, 262);
+    const CRoomAcousticResults& s = smoothed.GetRoomAcousticResults(0);
+    EXPECT_NEAR(s.m_thirdDecayTimes[static_cast<std::size_t>(b3150)], (2.0f * t3150 + t2500) / 3.0f, 1e-3f);
+    EXPECT_LT(s.m_thirdDecayTimes[static_cast<std::size_t>(b4000)], 0.0f);
+    EXPECT_TRUE(std::isnan(Curve(smoothed, 0, b4000)));
 }
 
 // The fitted line of a 0.5 s decay falls 0.12 dB per ms; the markers sit where it crosses the two
