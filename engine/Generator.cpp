@@ -389,12 +389,18 @@ void CGenerator::PrepareSweep(CGeneratorPrepared& next, double fs)
 void CGenerator::PrepareBurst(CGeneratorPrepared& next, double fs)
 {
     const CSigGen_settings& s = m_settings;
-    if (s.m_burst_on_time == next.burstOnTime && s.m_burst_off_time == next.burstOffTime)
-        return;
-    // A phase never lasts less than one sample, so the burst always makes progress.
-    next.burstOnLength = LengthInSamples(std::trunc(TimeToSamples(s.m_burst_on_time, s.m_burst_on_unit, fs)));
-    next.burstOffLength =
+    // A phase never lasts less than one sample, so the burst always makes progress. The phases last
+    // what the burst dialog shows, a time in its unit at the rate that plays: a unit or a rate
+    // changed alone gives new lengths as a new time does.
+    const std::int64_t on =
+        LengthInSamples(std::trunc(TimeToSamples(s.m_burst_on_time, s.m_burst_on_unit, fs)));
+    const std::int64_t off =
         LengthInSamples(std::trunc(TimeToSamples(s.m_burst_off_time, s.m_burst_off_unit, fs)));
+    if (s.m_burst_on_time == next.burstOnTime && s.m_burst_off_time == next.burstOffTime &&
+        on == next.burstOnLength && off == next.burstOffLength)
+        return;
+    next.burstOnLength = on;
+    next.burstOffLength = off;
     next.burstOnTime = s.m_burst_on_time;
     next.burstOffTime = s.m_burst_off_time;
     m_burstRestart = m_serial + 1;

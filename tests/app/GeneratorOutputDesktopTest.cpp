@@ -412,6 +412,85 @@ TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsValuesAreInTheUnitItsListShows
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
 
+// The lengths of the runs of silence in the samples (each at least `shortest` long): the off phases
+// of a burst, where a sine's own zero crossings are single samples.
+std::vector<std::size_t> SilentRuns(const std::vector<float>& x, std::size_t shortest)
+{
+    std::vector<std::size_t> runs;
+    std::size_t run = 0;
+    for (const float v : x)
+    {
+        if (std::fabs(v) < 1e-6f)
+        {
+            ++run;
+            continue;
+        }
+        if (run >= shortest)
+            runs.push_back(run);
+        run = 0;
+    }
+    return runs;
+}
+
+// The burst dialog as a person fills it in: on and off time 48 in seconds, enabled, OK; then the
+// dialog again with both units changed to "ms" and OK. The first output then alternates 48 ms of
+// the sine with 48 ms of silence. Before, a unit changed alone kept the lengths of the old unit:
+// the dialog showed 48 ms and the generator stayed silent for 48 s.
+TEST_F(GeneratorOutputDesktopTest, TheBurstPlaysTheTimesInTheUnitsItsDialogShows)
+{
+    const double playing = StartPlayingOnJack();
+    if (!m_skip.empty())
+        GTEST_SKIP() << m_skip;
+    ASSERT_NEAR(playing, std::pow(10.0, -3.0 / 20.0), 0.01) << "the panel's sine at -3 dB";
+
+    constexpr const char* kBurst = "Burst generator";
+    const auto openBurst = [&]
+    {
+        ASSERT_TRUE(m_desktop.ChooseMenu({"Settings", kBurst}, kPanel));
+        ASSERT_TRUE(m_desktop.WaitWindow(kBurst, 20s));
+        m_desktop.Settle(500ms);
+    };
+    ASSERT_NO_FATAL_FAILURE(openBurst());
+    // On time and on level in the first row, off time and off level in the second.
+    const std::vector<DesktopControl> edits = Edits(kBurst);
+    ASSERT_EQ(edits.size(), 4u);
+    Enter(edits[0], "48");
+    Enter(edits[2], "48");
+    ASSERT_TRUE(m_desktop.ClickControl("enable", kBurst));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kBurst));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kBurst, 20s));
+    m_desktop.Settle(500ms);
+
+    ASSERT_NO_FATAL_FAILURE(openBurst());
+    std::vector<DesktopControl> units;
+    for (const DesktopControl& control : m_desktop.Controls())
+        if (control.window == kBurst && control.type == "wx:wxChoice")
+            units.push_back(control);
+    ASSERT_EQ(units.size(), 2u) << "the on and the off time's units";
+    for (const DesktopControl& unit : units)
+    {
+        m_desktop.Click(unit.CenterX(), unit.CenterY());
+        m_desktop.Settle(500ms);
+        ASSERT_TRUE(m_desktop.ClickControl("ms"));
+        m_desktop.Settle(300ms);
+    }
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("burst-in-ms.png")));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", kBurst));
+    ASSERT_TRUE(m_desktop.WaitWindowGone(kBurst, 20s));
+    m_desktop.Settle(500ms);
+
+    // 0.6 s hold at least five whole off phases of 48 ms (2304 samples at 48 kHz).
+    const std::vector<float> burst = m_tap->Take(0.6);
+    std::vector<std::size_t> runs = SilentRuns(burst, 100);
+    ASSERT_GE(runs.size(), 5u) << "no burst of 48 ms";
+    // The first and the last may be cut by the take.
+    for (std::size_t i = 1; i + 1 < runs.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(runs[i]), 2304.0, 8.0) << "off phase " << i;
+    EXPECT_NEAR(Peak(burst), playing, 0.01) << "the on phases play the sine";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
 // Where the window titled exactly `title` lies in the manager's stacking (bottom first); -1 when it
 // does not show.
 int StackingPlace(DesktopSession& desktop, const std::string& title)

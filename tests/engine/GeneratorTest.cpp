@@ -527,7 +527,10 @@ TEST_F(GeneratorTest, BurstTimingToTheSample)
     }
 }
 
-TEST_F(GeneratorTest, BurstLengthsFollowTimesNotUnits)
+// The burst dialog shows a time and its unit: the phases last what it shows. A unit changed alone
+// (48 samples to 48 ms) and a new sample rate change the lengths as a new time does; before, the
+// lengths stayed those of the old unit until a time changed.
+TEST_F(GeneratorTest, BurstLengthsFollowTimesUnitsAndRate)
 {
     S().m_sample_rate = 48000;
     S().m_burst_on = 1;
@@ -538,14 +541,26 @@ TEST_F(GeneratorTest, BurstLengthsFollowTimesNotUnits)
     m_gen.ApplySettings();
     EXPECT_EQ(m_gen.Prepared().burstOnLength, 480);
     EXPECT_EQ(m_gen.Prepared().burstOffLength, 960);
-    // Only a unit changes: the lengths stay until a time changes.
-    S().m_burst_on_unit = 0;
-    m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.Prepared().burstOnLength, 480);
-    S().m_burst_on_time = 11.0;
-    m_gen.ApplySettings();
-    EXPECT_EQ(m_gen.Prepared().burstOnLength, 11);
-    EXPECT_EQ(m_gen.Prepared().burstOffLength, 960);
+    struct Case
+    {
+        const char* name;
+        std::function<void(CSigGen_settings&)> change;
+        std::int64_t on;
+        std::int64_t off;
+    };
+    const Case cases[] = {
+        {"on unit to samples", [](auto& s) { s.m_burst_on_unit = 0; }, 10, 960},
+        {"off unit to seconds", [](auto& s) { s.m_burst_off_unit = 2; }, 10, 960000},
+        {"on time", [](auto& s) { s.m_burst_on_time = 11.0; }, 11, 960000},
+        {"rate", [](auto& s) { s.m_sample_rate = 96000; }, 11, 1920000},
+    };
+    for (const Case& c : cases)
+    {
+        c.change(S());
+        m_gen.ApplySettings();
+        EXPECT_EQ(m_gen.Prepared().burstOnLength, c.on) << c.name;
+        EXPECT_EQ(m_gen.Prepared().burstOffLength, c.off) << c.name;
+    }
 }
 
 TEST_F(GeneratorTest, UnpreparedChirpAndRebuildingMlsLeaveTheBlockAlone)
