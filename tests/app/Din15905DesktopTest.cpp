@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -153,6 +154,8 @@ TEST_F(Din15905DesktopTest, TheResultsPageAndTheExportGiveTheLevelsOfTheLoggedTo
     std::vector<bool> whole;
     for (std::string line; std::getline(lines, line);)
     {
+        // Decimal commas where the German locale is installed (the decimal-comma option follows it).
+        std::replace(line.begin(), line.end(), ',', '.');
         double time = NAN, a = NAN, z = NAN, c = NAN;
         if (std::sscanf(line.c_str(), "%lf;%lf;%lf;%lf;", &time, &a, &z, &c) == 4)
         {
