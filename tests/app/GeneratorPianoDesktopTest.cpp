@@ -129,7 +129,7 @@ TEST_F(GeneratorPianoDesktopTest, AKeyGoesUpAfterTheBoxThatTheGeneratorProgramCa
     if (error)
         GTEST_SKIP() << "no link to the program beside the build: " << error.message();
     ASSERT_TRUE(m_desktop.Launch(alone));
-    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - ")) << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - ", DesktopSession::kStartWait)) << m_desktop.ProgramOutput();
     ASSERT_TRUE(m_desktop.WaitControl("File").has_value());
     m_desktop.Settle(1500ms);
     // The first panel is the one the generator program follows.

@@ -969,7 +969,7 @@ TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
-    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - "));
+    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - ", DesktopSession::kStartWait));
     ASSERT_TRUE(m_desktop.WaitControl("Datei", "Halvek")) << m_desktop.ProgramOutput();
     m_desktop.Settle(1500ms);
     RunRows(kGerman);
@@ -1001,7 +1001,7 @@ TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
 TEST_F(MenuWindowsDesktopTest, TheLoggerReportWithoutALoggedRunSaysSoAndMakesNoFolder)
 {
     ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}));
-    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - "));
+    ASSERT_TRUE(m_desktop.WaitWindow("Halvek - ", DesktopSession::kStartWait));
     ASSERT_TRUE(m_desktop.WaitControl("Module", "Halvek")) << m_desktop.ProgramOutput();
     m_desktop.WaitSettled(30s);
     m_desktop.Settle(1500ms);

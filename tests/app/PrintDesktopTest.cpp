@@ -37,7 +37,7 @@ protected:
         std::filesystem::create_directories(m_temporary);
         if (!m_desktop.Launch(TESSARIN_BINARY, {"TMPDIR=" + m_temporary.string()}))
             return false;
-        if (!m_desktop.WaitWindow("Halvek - ") || !m_desktop.WaitControl("File"))
+        if (!m_desktop.WaitWindow("Halvek - ", DesktopSession::kStartWait) || !m_desktop.WaitControl("File"))
             return false;
         m_desktop.WaitSettled(30s);
         m_desktop.Settle(1500ms);

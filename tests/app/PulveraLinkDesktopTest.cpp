@@ -121,7 +121,8 @@ protected:
     {
         if (!m_desktop.Launch(std::filesystem::path(TESSARIN_BINARY).parent_path() / "Pulvera"))
             return false;
-        if (!m_desktop.WaitWindow("Pulvera") || !m_desktop.WaitControl("Sweep Settings", "Pulvera"))
+        if (!m_desktop.WaitWindow("Pulvera", testsupport::DesktopSession::kStartWait) ||
+            !m_desktop.WaitControl("Sweep Settings", "Pulvera"))
             return false;
         m_pulvera = m_desktop.Pid();
         m_desktop.Settle(2000ms);

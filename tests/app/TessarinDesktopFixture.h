@@ -173,7 +173,7 @@ protected:
     {
         using namespace std::chrono_literals;
         EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
-        auto frame = m_desktop.WaitWindow("Halvek");
+        auto frame = m_desktop.WaitWindow("Halvek", DesktopSession::kStartWait);
         EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
         EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
         // A program that measures from its start stays busy: it is then taken as it is.
@@ -194,7 +194,7 @@ protected:
         const std::string openProgram = NotingOpenProgram(m_home, opened);
         ASSERT_FALSE(openProgram.empty());
         ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {openProgram}));
-        ASSERT_TRUE(m_desktop.WaitWindow("Halvek - "));
+        ASSERT_TRUE(m_desktop.WaitWindow("Halvek - ", DesktopSession::kStartWait));
         ASSERT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
         m_desktop.WaitSettled(30s);
         m_desktop.Settle(1500ms);

@@ -56,7 +56,7 @@ protected:
     std::optional<DesktopWindow> Launch()
     {
         EXPECT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
-        auto frame = m_desktop.WaitWindow("Pulvera");
+        auto frame = m_desktop.WaitWindow("Pulvera", DesktopSession::kStartWait);
         EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
         // The panel is there once its first paint has loaded the settings.
         EXPECT_TRUE(m_desktop.WaitControl("Sweep Settings", "Pulvera").has_value());
@@ -518,7 +518,7 @@ TEST_F(PulveraDesktopTest, ANewLanguageHoldsWhollyFromTheNextStart)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
-    ASSERT_TRUE(m_desktop.WaitWindow("Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Pulvera", DesktopSession::kStartWait));
     for (const char* name : {"Datei", "Ansicht", "Sweep-Einst."})
         EXPECT_TRUE(m_desktop.WaitControl(name, "Pulvera")) << name;
     ASSERT_TRUE(m_desktop.ChooseMenu({"DSP", "FM"}, "Pulvera"));
@@ -535,7 +535,7 @@ TEST_F(PulveraDesktopTest, InGermanEveryMenuOpensItsWindow)
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
-    ASSERT_TRUE(m_desktop.WaitWindow("Pulvera"));
+    ASSERT_TRUE(m_desktop.WaitWindow("Pulvera", DesktopSession::kStartWait));
     ASSERT_TRUE(m_desktop.WaitControl("Sweep-Einst.", "Pulvera")) << m_desktop.ProgramOutput();
     for (const WindowRow& row : kPulveraWindowsGerman)
         RunRow(m_desktop, row, m_home);
@@ -916,7 +916,7 @@ TEST_F(PulveraDesktopTest, ThePanelsSwitchesAreLaidOutWithoutToolkitComplaintsIn
                  << language.code << "\n";
         }
         ASSERT_TRUE(m_desktop.Launch(std::filesystem::path(PULVERA_FOLDER) / "Pulvera"));
-        ASSERT_TRUE(m_desktop.WaitWindow("Pulvera"));
+        ASSERT_TRUE(m_desktop.WaitWindow("Pulvera", DesktopSession::kStartWait));
         const auto mute = m_desktop.WaitControl(std::string(" ") + language.mute, "Pulvera");
         ASSERT_TRUE(mute) << m_desktop.ProgramOutput();
         m_desktop.WaitSettled(DesktopSession::kWait);

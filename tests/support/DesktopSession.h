@@ -65,6 +65,9 @@ public:
     // How long a person waits for a window or control to show. A sanitised program is several
     // times slower, most of all while it builds its windows: it is given three times as long.
     static constexpr Duration kWait{testsupport::kSanitizedBuild ? 45000 : 15000};
+    // How long a program is given to show its main window after its start: the test run starts
+    // many programs at once, each building its windows at the same time as the others.
+    static constexpr Duration kStartWait{3 * kWait};
     // How long a program is given to end on a request (it saves its workspace first). A sanitised
     // program also checks its whole heap for leaks on the way out.
     static constexpr Duration kEndWait{testsupport::kSanitizedBuild ? 40000 : 10000};
