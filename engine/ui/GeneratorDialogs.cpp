@@ -238,6 +238,9 @@ CCrestFactorDlg::CCrestFactorDlg(wxWindow* parent) : CGeneratorDialogBase(parent
 {
     AddNumber("Crest factor", &m_dTarget, -1.0e9, 1.0e9, "%g");
     m_pEnable = new wxCheckBox(m_pBody, 434, UiText(kTextEnable));
+    // OK searches for the distortion that reaches the target whatever the box says: it is shown
+    // greyed, as a box that changes nothing.
+    m_pEnable->Disable();
     m_pBody->GetSizer()->Add(m_pEnable);
     Finish();
 }

@@ -539,6 +539,23 @@ TEST_F(GeneratorDialogsTest, GermanDialogsShowCancelAndTheirTranslatedLabelsInGe
     }
 }
 
+// OK in "Adjust Crest Factor" adjusts whatever its "enable" box says: the box is greyed, so that
+// nobody ticks it and expects something to change.
+TEST_F(GeneratorDialogsTest, TheCrestFactorsEnableBoxIsGreyed)
+{
+    bool greyed = false;
+    Answer answer(
+        [&](wxDialog& dialog)
+        {
+            if (auto* crest = dynamic_cast<CCrestFactorDlg*>(&dialog))
+                greyed = !crest->m_pEnable->IsEnabled();
+        },
+        true);
+    m_panel->RunCommand(CGeneratorDlg::kCmdCrestFactor);
+    ASSERT_EQ(answer.shown, 1);
+    EXPECT_TRUE(greyed);
+}
+
 TEST_F(GeneratorDialogsTest, PictureOfTheSweepDialog)
 {
     CSweepPropertiesDlg dialog(m_panel);
