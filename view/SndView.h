@@ -621,6 +621,9 @@ public:
         double bandLow = 0.0;
         double bandHigh = 0.0;
         int signalType = 0;
+        int bandMode = 0;
+        double bandCentre = 0.0;
+        double rate = 0.0;
         bool operator==(const ImpulseCacheKey& other) const;
     };
     ImpulseCacheKey m_impulseKey;

@@ -36,7 +36,8 @@ bool CSndView::ImpulseCacheKey::operator==(const ImpulseCacheKey& other) const
            windowType == other.windowType && start == other.start && length == other.length &&
            smoothing == other.smoothing && levelStart == other.levelStart && levelEnd == other.levelEnd &&
            points == other.points && timeWindow == other.timeWindow && bandLow == other.bandLow &&
-           bandHigh == other.bandHigh && signalType == other.signalType;
+           bandHigh == other.bandHigh && signalType == other.signalType && bandMode == other.bandMode &&
+           bandCentre == other.bandCentre && rate == other.rate;
 }
 
 CSndView::ImpulseCacheKey CSndView::CurrentImpulseKey(int mode, int fftLength, int start, int length) const
@@ -56,6 +57,9 @@ CSndView::ImpulseCacheKey CSndView::CurrentImpulseKey(int mode, int fftLength, i
     key.bandLow = m_engine.m_reverbWizard.minFrequency;
     key.bandHigh = m_engine.m_reverbWizard.maxFrequency;
     key.signalType = m_impulse.m_nSignalType;
+    key.bandMode = m_nBandMode;
+    key.bandCentre = m_nBandMode != 0 ? m_dBandCentre : 0.0;
+    key.rate = GetImpulseRate();
     return key;
 }
 
@@ -135,16 +139,17 @@ void CSndView::ComputeImpulsePlot()
     if (length <= 0)
         return;
 
-    // A new response comes with that check (DropBandWithoutFilter); one that reached the window
-    // some other way must not show its curves unfiltered under the band's name either.
-    DropBandWithoutFilter();
-
-    const ImpulseCacheKey key = CurrentImpulseKey(mode, fftLength, start, length);
+    ImpulseCacheKey key = CurrentImpulseKey(mode, fftLength, start, length);
     if (key == m_impulseKey && !m_impulseWork.empty())
     {
         PointPlotAtImpulseCurves(mode);
         return;
     }
+    // A new response comes with that check (DropBandWithoutFilter); one that reached the window
+    // some other way must not show its curves unfiltered under the band's name either. The key
+    // holds band and rate, so the check runs once for each band and response, not at each redraw.
+    if (DropBandWithoutFilter())
+        key = CurrentImpulseKey(mode, fftLength, start, length);
 
     // Slots: the held channels and the destinations of the window's channel operations.
     const CInputChannelMatrix& matrix = m_pSettings->m_Channels;

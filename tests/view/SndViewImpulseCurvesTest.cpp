@@ -265,6 +265,12 @@ TEST_F(SndViewImpulseCurvesTest, EveryKeyFieldMakesTheCurvesStale)
         {"smoothing fraction", [&] { m_engine.m_nSmoothingOctaves = 6; }},
         {"band low", [&] { m_engine.m_reverbWizard.minFrequency = 200.0; }},
         {"band high", [&] { m_engine.m_reverbWizard.maxFrequency = 4000.0; }},
+        // The narrow-band analysis's band, as its dialog and the reports set it.
+        {"narrow band on", [&] { view.m_nBandMode = 3; }},
+        {"narrow band centre", [&] { view.m_dBandCentre = 500.0; }},
+        {"narrow band width", [&] { view.m_nBandMode = 1; }},
+        {"narrow band off", [&] { view.m_nBandMode = 0; }},
+        {"response rate", [&] { view.GetImpulse().m_dSampleRate = 44100.0; }},
         {"view mode",
          [&]
          {
