@@ -121,7 +121,8 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
             signal ||
             IsShownLevel(10.0 * std::log10(std::max(analyzer.m_bandPower[static_cast<std::size_t>(k)], 0.0)));
     const double sti = !signal ? 0.0 : m_method == kMethodStipa ? analyzer.m_stiSixBand : analyzer.m_sti;
-    const std::string stiText = sti > 0.0 ? platform::FormatC("%.2f", sti) : std::string("--");
+    // An index of 0 with a signal is a figure (no modulation left); only its CIS has none.
+    const std::string stiText = signal ? platform::FormatC("%.2f", sti) : std::string("--");
     const std::string cisText =
         sti > 0.0 ? platform::FormatC("%.2f", std::log10(sti) + 1.0) : std::string("--");
     const bool valid = seconds > kStipaValidSeconds;

@@ -310,6 +310,22 @@ TEST(StipaResultsState, NoInputReadsDashes)
     EXPECT_EQ(state.m_stiLine, "STI: -- CIS: -- " + GetText(1000175) + ":--");
 }
 
+// A signal without modulation (steady noise in every band) has an index of exactly 0: that is a
+// measurement, the worst intelligibility, and reads 0.00 with its rating; only its CIS, the
+// logarithm of 0, has no figure.
+TEST(StipaResultsState, AnIndexOfZeroWithASignalIsShownAsAFigure)
+{
+    CStipaAnalyzer analyzer;
+    CStipaResultsState state;
+    Columns columns;
+    FillResults(analyzer, 20.0);
+    analyzer.m_stiSixBand = 0.0;
+    state.Refresh(analyzer, columns);
+    EXPECT_EQ(state.m_stiValue, "STI:0.00");
+    EXPECT_EQ(state.m_cisValue, "CIS:--");
+    EXPECT_EQ(state.m_stiLine, "STI: 0.00 CIS: -- " + GetText(1000175) + ":" + GetStipaRating(0.0));
+}
+
 TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeconds)
 {
     CStipaAnalyzer analyzer;
