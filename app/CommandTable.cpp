@@ -305,7 +305,7 @@ const CommandEntry kCommands[] = {
     {view_command::kSmoothing,            nullptr,                                    0,       tb::kOptions,           "smoothing",      ToActiveView,      UpdateActiveViewCommand, kCheck},
     // The logger toolbar; its commands' menu items are in kMenuPlacements below.
     {33074,                               nullptr,                                    0,       tb::kLogger,            "logger",         ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
-    {33073,                               nullptr,                                    0,       tb::kLogger,            "logger-settings",ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
+    {33073,                               nullptr,                                    0,       tb::kLogger,            "logger-save",    ToApplicationOrView, UpdateApplicationOrViewCommand, kNormal},
     {33075,                               nullptr,                                    0,       tb::kLogger,            "logger-start",   ToApplicationOrView, UpdateApplicationOrViewCommand, kCheck},
     {33076,                               nullptr,                                    0,       tb::kLogger,            "logger-stop",    LoggerStop,        UpdateLoggerStop,        kCheck},
     {view_command::kMonitoredMeasurement, nullptr,                                    0,       tb::kLogger,            "monitored-measurement", ToActiveView, UpdateActiveViewCommand, kNormal},

@@ -130,6 +130,9 @@ TEST_F(CommandTableTest, RowsAreWellFormed)
         EXPECT_TRUE(ids.insert(entry.id).second) << "two rows for " << entry.id;
         const std::uint32_t bars = entry.toolbars & ~toolbar_bit::kGapBefore;
         EXPECT_EQ(bars != 0, entry.icon != nullptr) << entry.id << ": a button needs an icon and a toolbar";
+        // A picture that was not drawn would show as an empty frame on its button.
+        for (int size : {16, 22, 32})
+            EXPECT_TRUE(!entry.icon || HasCommandIcon(entry.icon, size)) << entry.id << ": " << entry.icon;
         if (entry.menuPath)
         {
             const std::string path = entry.menuPath;
