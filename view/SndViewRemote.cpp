@@ -882,6 +882,14 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             // The x axis starts at 0 or above; a maximum not above the minimum only leaves it out.
             if (record.code == 30000 && !Accepted(record, low, 0.0, kMaxAxisValue))
                 break;
+            // A logarithmic axis has no 0: from there the plot would be left empty, without a scale.
+            if (record.code == 30000 && low <= 0.0f && settings->m_Axes.m_bLogX)
+            {
+                Refused(record,
+                        platform::FormatC("minimum %s on a logarithmic x axis", ArgumentText(low).c_str())
+                            .c_str());
+                break;
+            }
             double& minimum = record.code == 30000 ? settings->m_Axes.m_dXMin : settings->m_Axes.m_dYMin;
             double& maximum = record.code == 30000 ? settings->m_Axes.m_dXMax : settings->m_Axes.m_dYMax;
             minimum = low;
