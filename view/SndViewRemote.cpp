@@ -863,10 +863,12 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             const std::string folder = Frame() ? Frame()->GetDataFolder(kRemoteDataFolder) : std::string();
             if (folder.empty())
                 break;
-            const double rms = v < m_publishedRecord.m_nChannels
-                                   ? m_publishedRecord.m_adRms[static_cast<std::size_t>(v)]
-                                   : 0.0;
-            const float level = static_cast<float>(rms > 0.0 ? 20.0 * std::log10(rms) : -400.0);
+            // The level as a level meter gives it: linear RMS in the samples' unit (full scale 1, or
+            // calibrated units), 0 for a channel without one. The program that asked converts it.
+            const float level =
+                v < m_publishedRecord.m_nChannels
+                    ? static_cast<float>(m_publishedRecord.m_adRms[static_cast<std::size_t>(v)])
+                    : 0.0f;
             WriteFloatList(std::filesystem::path(folder) / kRmsName, std::span<const float>(&level, 1));
             break;
         }
@@ -880,6 +882,14 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
             // The x axis starts at 0 or above; a maximum not above the minimum only leaves it out.
             if (record.code == 30000 && !Accepted(record, low, 0.0, kMaxAxisValue))
                 break;
+            // A logarithmic axis has no 0: from there the plot would be left empty, without a scale.
+            if (record.code == 30000 && low <= 0.0f && settings->m_Axes.m_bLogX)
+            {
+                Refused(record,
+                        platform::FormatC("minimum %s on a logarithmic x axis", ArgumentText(low).c_str())
+                            .c_str());
+                break;
+            }
             double& minimum = record.code == 30000 ? settings->m_Axes.m_dXMin : settings->m_Axes.m_dYMin;
             double& maximum = record.code == 30000 ? settings->m_Axes.m_dXMax : settings->m_Axes.m_dYMax;
             minimum = low;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -169,6 +171,32 @@ TEST_F(RemoteLinkTest, AnotherProgramDrivesTheMeasurementWindow)
     EXPECT_GT(measured, 1u) << "the spectrum as number pairs with levels";
     ASSERT_TRUE(SendRecord(window, 5));
     EXPECT_TRUE(fs::exists(config / "dumpRTM.txt"));
+
+    // A channel's level goes to "RMS.txt" as a level meter gives it, linear RMS of full scale 1 (a
+    // program that asks converts it): the simulated input is a full-scale sine, 1/sqrt(2). The RTM
+    // dump gives the same level in dB. A channel the input does not have has no level.
+    const fs::path rmsFile = platform::DocumentsFolder() / "Messungen" / "Remote_CMD" / "RMS.txt";
+    const auto readLevels = [&]
+    {
+        std::vector<double> levels;
+        std::ifstream in(rmsFile);
+        for (double value = 0.0; in >> value;)
+            levels.push_back(value);
+        return levels;
+    };
+    ASSERT_TRUE(SendRecord(window, 20020, 0.0f));
+    ASSERT_TRUE(SendRecord(window, 5));
+    std::vector<double> levels = readLevels();
+    ASSERT_EQ(levels.size(), 1u) << rmsFile;
+    EXPECT_NEAR(levels[0], 1.0 / std::sqrt(2.0), 2e-3) << "the level of the first channel, linear";
+    std::ifstream rtm(config / "dumpRTM.txt");
+    int ringIndex = 0;
+    double rtmDb = 0.0;
+    ASSERT_TRUE(rtm >> ringIndex >> rtmDb);
+    EXPECT_NEAR(20.0 * std::log10(std::max(levels[0], 1e-20)), rtmDb, 0.05);
+    ASSERT_TRUE(SendRecord(window, 20020, 63.0f));
+    levels = readLevels();
+    EXPECT_EQ(levels, std::vector<double>{0.0}) << "one line, written anew, for a channel with no level";
     ASSERT_TRUE(SendRecord(window, 15));
     ASSERT_TRUE(fs::exists(config / "screenshot_RC.png"));
     fs::copy_file(config / "screenshot_RC.png",

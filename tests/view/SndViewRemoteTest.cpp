@@ -226,6 +226,7 @@ TEST_F(SndViewRemoteTest, ArgumentsOutOfRangeAreRefusedWithALogLine)
     CViewSettings& settings = Settings(0);
     settings.m_Axes.m_dXMin = 20;
     settings.m_Axes.m_dXMax = 20000;
+    settings.m_Axes.m_bLogX = 1;
     // The generator record as every dispatch starts it.
     CSndView::RemoteGeneratorRecord().SetDefaults();
     const auto state = [&]
@@ -283,6 +284,7 @@ TEST_F(SndViewRemoteTest, ArgumentsOutOfRangeAreRefusedWithALogLine)
         {20020, {-1}, "argument -1 outside 0 to 63"},
         {20020, {64}, "argument 64 outside 0 to 63"},
         {30000, {-5, 100}, "argument -5 outside 0 to 1e+30"},
+        {30000, {0, 100}, "minimum 0 on a logarithmic x axis"},
         {40000, {0, 100, 1000}, "argument 0 outside 1 to 16777216"},
     };
     for (const Case& c : cases)
@@ -331,6 +333,19 @@ TEST_F(SndViewRemoteTest, RangesAndSettingsFilesFollowTheirRules)
     EXPECT_EQ(settings.m_Axes.m_dXMax, 20000);
     Dispatch(30001, {-90.0f, std::numeric_limits<float>::quiet_NaN()});
     EXPECT_NE(settings.m_Axes.m_dYMin, -90.0);
+    // A logarithmic x axis has no 0: a minimum of 0 would leave the plot empty, without a scale.
+    // A linear one starts at 0.
+    settings.m_Axes.m_bLogX = 1;
+    Dispatch(30000, {0.0f, 100.0f});
+    EXPECT_EQ(settings.m_Axes.m_dXMin, 50);
+    EXPECT_EQ(settings.m_Axes.m_dXMax, 20000);
+    Dispatch(30000, {10.0f, 100.0f});
+    EXPECT_EQ(settings.m_Axes.m_dXMin, 10);
+    EXPECT_EQ(settings.m_Axes.m_dXMax, 100);
+    settings.m_Axes.m_bLogX = 0;
+    Dispatch(30000, {0.0f, 200.0f});
+    EXPECT_EQ(settings.m_Axes.m_dXMin, 0);
+    EXPECT_EQ(settings.m_Axes.m_dXMax, 200);
 
     // Files 0 and 1000 are never read, even where they exist.
     for (int number : {0, 1000})
