@@ -298,8 +298,18 @@ void CPhonetogram::DeleteLastTone()
     if (m_toneCount > 0)
     {
         const CPhonetogramPoint& last = m_tones[m_toneCount - 1];
-        const double from = static_cast<double>(last.m_time) - kToneTimeSlack;
+        double from = static_cast<double>(last.m_time) - kToneTimeSlack;
         const double to = static_cast<double>(last.m_time) + last.m_duration + kToneTimeSlack;
+        // A tone that continues a sustained note starts on the point that ended the tone before it:
+        // that point stays, or the tone before would lose its last point and, shorter than a tone,
+        // vanish with the next rebuild.
+        if (m_toneCount >= 2)
+        {
+            const CPhonetogramPoint& before = m_tones[m_toneCount - 2];
+            const double end = static_cast<double>(before.m_time) + before.m_duration;
+            if (std::fabs(end - last.m_time) <= kToneTimeSlack)
+                from = static_cast<double>(last.m_time) + kToneTimeSlack;
+        }
         for (int i = kFirstVoicePoint; i < m_pointCount; ++i)
         {
             CPhonetogramPoint& point = m_points[i];

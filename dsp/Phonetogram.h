@@ -75,7 +75,8 @@ public:
     void Clear();
     // Keeps the background and its markers, discards the voice points and tones.
     void ResetMeasurements();
-    // Rebuilds the tone list and removes the points of its last tone.
+    // Rebuilds the tone list and removes the points of its last tone, all but the point it shares with
+    // the tone before (which ends on it), so that the tones before it stay as they are.
     void DeleteLastTone();
     void BuildToneList();
     // Both stop the analysis first. Save leaves an existing file untouched when it fails; Load

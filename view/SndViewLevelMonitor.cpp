@@ -13,12 +13,15 @@ void CSndView::LevelMonitorSetup(int mode, int keep)
     if (!m_pSettings)
         return;
     CViewSettings& settings = *m_pSettings;
-    if (keep == 0)
+    // The monitor draws its levels as a curve: a bar graph left on would draw bands instead. From
+    // the dialog only once it is confirmed: a cancelled set-up leaves the window as it was.
+    const auto leaveBands = [&settings, keep]
     {
-        // The monitor draws its levels as a curve: a bar graph left on would draw bands instead.
+        if (keep != 0)
+            return;
         settings.m_bBarGraph = 0;
         settings.m_nBandsPerOctave = 0;
-    }
+    };
     if (mode == 1)
     {
         if (!m_pWindow)
@@ -42,6 +45,7 @@ void CSndView::LevelMonitorSetup(int mode, int keep)
             ResumeProcessing();
             return;
         }
+        leaveBands();
         OnStop();
         if (keep == 0)
         {
@@ -74,6 +78,7 @@ void CSndView::LevelMonitorSetup(int mode, int keep)
     }
     if (mode != 100 && mode != 0)
         return;
+    leaveBands();
     if (mode == 0)
         PauseProcessing();
     OnStop();

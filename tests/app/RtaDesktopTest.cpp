@@ -1,7 +1,7 @@
 // The real-time analyser as a person meets it after the input has gone quiet: Tessarin on a desktop
 // of its own measuring a short 1 kHz sine from ALSA's file device (the capture reads digital silence
 // once the file has ended), Plug-Ins > RTA > 1/3 octave RTA and Start by clicks, and the band levels
-// written through File > Export data.
+// written through File > Export data; the level monitor's set-up opened over the bars and cancelled.
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/FileBytes.h"
 
@@ -17,6 +17,7 @@ namespace
 
 using namespace std::chrono_literals;
 using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
 
 constexpr const char* kMainTitle = "Halvek - ";
 
@@ -47,6 +48,23 @@ TEST_F(RtaDesktopTest, AfterTheInputHasEndedTheBandLevelsRestOnTheFloor)
         EXPECT_NEAR(levels[band], -130.0, 1e-6) << "band " << band;
     // The in-band level of the same row rests there too (it read -379 dB, the smallest float's).
     EXPECT_NEAR(exported.inband, -130.0, 0.01);
+
+    // Plug-Ins > Level monitor... over the bars, left by Escape, and the measurement stopped and
+    // started again: the window still shows its bands (the set-up switched the bands off before
+    // its dialog showed, so that a cancelled set-up left a spectrum from the next start on).
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Level monitor..."}, kMainTitle));
+    const auto dialog =
+        m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == "settings"; });
+    ASSERT_TRUE(dialog) << "no level monitor dialog";
+    ASSERT_TRUE(m_desktop.CloseByEscape(*dialog));
+    ASSERT_TRUE(m_desktop.ClickControl("Stop", kMainTitle));
+    m_desktop.Settle(1000ms);
+    ASSERT_TRUE(m_desktop.ClickControl("Start", kMainTitle));
+    m_desktop.Settle(2000ms);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("rta-after-a-cancelled-level-monitor.png")));
+    const ExportedBands after = ExportBands(m_home.File("bands-after-cancel.txt"));
+    EXPECT_EQ(after.centres, exported.centres) << "the window no longer shows the bands";
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
     EXPECT_TRUE(m_desktop.Running());
 }
 

@@ -609,9 +609,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, PhonetogramToneTest, ::testing::ValuesIn(ToneCas
 // Delete last tone and reset
 
 // Two tones of a steady 220 Hz note (see sustainedNoteGivesConsecutiveTones): the last one spans
-// 1.25 .. 2.375 s, i.e. the points k = 10 .. 19. The markers lie inside that window in time but are
-// never touched.
-TEST(PhonetogramTest, DeleteLastToneMarksThePointsOfTheLastToneAsDeleted)
+// 1.25 .. 2.375 s, i.e. the points k = 10 .. 19, and k = 10 is also the point the first tone ends on.
+// The points k = 11 .. 19 go; k = 10 stays, so the first tone stays as it was (without it the run
+// of k = 1 .. 9 was 1.0 s, shorter than a tone, and the rebuild lost the first tone as well). The
+// markers lie inside that window in time but are never touched.
+TEST(PhonetogramTest, DeleteLastToneMarksThePointsOfTheLastToneAsDeletedAndKeepsTheToneBefore)
 {
     CPhonetogram phonetogram;
     SetPoints(phonetogram, 0.125, Steady([](int) { return 220.0; }));
@@ -624,10 +626,27 @@ TEST(PhonetogramTest, DeleteLastToneMarksThePointsOfTheLastToneAsDeleted)
     EXPECT_EQ(phonetogram.m_points[1].m_pitch, 2000.0f);
     for (int k = 1; k <= 20; ++k)
     {
-        const bool deleted = k >= 10 && k <= 19;
+        const bool deleted = k >= 11 && k <= 19;
         EXPECT_EQ(phonetogram.m_points[1 + k].m_pitch, deleted ? -220.0f : 220.0f) << "k " << k;
         EXPECT_EQ(phonetogram.m_points[1 + k].m_level, static_cast<float>(k));
     }
+    // What the display shows next: the first tone, unchanged.
+    phonetogram.BuildToneList();
+    ASSERT_EQ(phonetogram.m_toneCount, 1);
+    EXPECT_NEAR(phonetogram.m_tones[0].m_time, 0.125, 1e-6);
+    EXPECT_NEAR(phonetogram.m_tones[0].m_duration, 1.125, 1e-6);
+    EXPECT_NEAR(phonetogram.m_tones[0].m_level, 5.5, 1e-5);
+}
+
+// A tone that opens its run shares its first point with no tone: that point goes with it.
+TEST(PhonetogramTest, DeleteLastToneTakesTheFirstPointOfTheOnlyToneOfItsRun)
+{
+    CPhonetogram phonetogram;
+    SetPoints(phonetogram, 0.125, Steady([](int k) { return k <= 10 ? 220.0 : 0.0; }));
+    phonetogram.DeleteLastTone();
+    EXPECT_EQ(phonetogram.m_toneCount, 0);
+    for (int k = 1; k <= 10; ++k)
+        EXPECT_EQ(phonetogram.m_points[1 + k].m_pitch, -220.0f) << "k " << k;
 }
 
 // A point deleted before, lying in the window in time (it sits after the run in slot order), stays
