@@ -476,7 +476,8 @@ void CPhonetogram::AnalyseBlock(std::span<const float> spectrum, int bins, doubl
     std::copy_n(samples.data(), count, m_filtered.data());
     m_filter.Process(m_filtered.data(), count);
 
-    const double level = hi > lo ? GetSum(spectrum.data() + lo, hi - lo) : 0.0;
+    const double gain = m_spectrumPowerGain > 0.0 ? m_spectrumPowerGain : 1.0;
+    const double level = hi > lo ? GetSum(spectrum.data() + lo, hi - lo) / gain : 0.0;
     m_time += m_blockDuration;
 
     if (m_state == kStateBackground)

@@ -95,6 +95,9 @@ public:
     double m_levelMargin = 5.0;
     double m_correlationThreshold = 0.55;
     double m_backgroundTime = 4.0;
+    // The mean square of the window the spectra handed to AddBlock were taken through: their bins
+    // add up to the signal's power times it, which the voice-band level takes out again.
+    double m_spectrumPowerGain = 1.0;
     double m_sampleRate = 0.0;
     std::int32_t m_bins = 0;
     double m_blockDuration = 0.0;

@@ -646,6 +646,11 @@ public:
     std::vector<float> m_workBuffer2;
     CFftWindow m_window;
     std::string m_strWindowName;
+    // The window table's mean square (1 for no window): a windowed power spectrum's bins add up to
+    // the signal's power times it.
+    double m_dWindowPowerGain = 1.0;
+    // Generates the window table at the FFT size and type, with its name and mean square.
+    void MakeWindowTable();
     CChannelRingBuffer m_ring;
 
     std::mutex m_inputLock;

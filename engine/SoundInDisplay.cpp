@@ -66,6 +66,7 @@ void CSoundIn::PostProcessDisplay()
     if (frequencyAxis && rows > 0)
     {
         const int samples = std::min<int>(m_nFftSize, static_cast<int>(m_timeDisplay.size()));
+        m_phonetogram.m_spectrumPowerGain = m_bWindowEnable ? m_dWindowPowerGain : 1.0;
         m_phonetogram.AddBlock(
             std::span<const float>(row(0), static_cast<std::size_t>(length)), length, m_nSampleRate,
             std::span<const float>(m_timeDisplay.data(), static_cast<std::size_t>(samples)), samples);

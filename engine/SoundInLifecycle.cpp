@@ -381,8 +381,7 @@ int CSoundIn::OpenInputLocked()
     m_nPendingBlocks.store(0);
 
     m_dCalibrationGain = std::pow(10.0, static_cast<double>(m_fCalibrationOffset) * 0.05);
-    m_window.Generate(m_windowTable.data(), m_nFftSize, m_nWindowType);
-    m_strWindowName = m_window.m_name;
+    MakeWindowTable();
     m_nOpenedFftSize = m_nFftSize;
     m_loudnessBank.Configure(m_nSampleRate, m_nFftSize);
     ResetTrigger();
@@ -462,6 +461,17 @@ int CSoundIn::OpenInputLocked()
     m_nTransition.store(kTransitionNone);
     m_bOpened.store(1);
     return 0;
+}
+
+void CSoundIn::MakeWindowTable()
+{
+    m_window.Generate(m_windowTable.data(), m_nFftSize, m_nWindowType);
+    m_strWindowName = m_window.m_name;
+    double sumOfSquares = 0.0;
+    for (int i = 0; i < m_nFftSize; ++i)
+        sumOfSquares += static_cast<double>(m_windowTable[static_cast<std::size_t>(i)]) *
+                        m_windowTable[static_cast<std::size_t>(i)];
+    m_dWindowPowerGain = m_nFftSize > 0 && sumOfSquares > 0.0 ? sumOfSquares / m_nFftSize : 1.0;
 }
 
 void CSoundIn::StopAnalysisThread()
@@ -648,10 +658,7 @@ bool CSoundIn::SetFftSize(int size)
         m_nBlockLength.store(blockLength);
         m_nDisplayLength = DisplaysWholeBlock() ? m_nFftSize : m_nFftSize / 2;
         if (!m_windowTable.empty())
-        {
-            m_window.Generate(m_windowTable.data(), m_nFftSize, m_nWindowType);
-            m_strWindowName = m_window.m_name;
-        }
+            MakeWindowTable();
         std::lock_guard lock(m_inputLock);
         m_nCurrentCollected = 0;
     };

@@ -626,6 +626,43 @@ TEST(AnalysisDisplay, PhonetogramTakesPublishedSpectraAndTheirTimeSignal)
     EXPECT_NEAR(pitch, 220.0f, 4.0f);
 }
 
+// A point's level is the voice's power, whatever window the spectrum was taken through: a sine of
+// amplitude 0.5 has the power 0.125 (-9.03 dB). The bins of a windowed spectrum add up to that
+// power times the window's mean square (1.5 for Hanning, +1.76 dB), which the level leaves out.
+TEST(AnalysisDisplay, PhonetogramPointsHaveTheVoicesPowerThroughEveryWindow)
+{
+    constexpr int kFft = 4096;
+    for (const int type :
+         {kFftWindowHanning, kFftWindowBlackman, kFftWindowHamming, kFftWindowFlatTop, kFftWindowRectangular})
+    {
+        SCOPED_TRACE(FftWindowName(type));
+        Engine engine;
+        engine.m_nWindowType = type;
+        engine.Open(kFft);
+        engine.m_phonetogram.Clear();
+        engine.m_phonetogram.m_active = 1;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-1e-4f, 1e-4f);
+        std::vector<float> block(kFft);
+        for (int n = 0; n < 48; ++n)
+        {
+            for (float& x : block)
+                x = noise(random);
+            engine.Feed(block);
+        }
+        ASSERT_EQ(engine.m_phonetogram.m_state, CPhonetogram::kStateAnalysing);
+        const int before = engine.m_phonetogram.m_pointCount;
+        for (int n = 0; n < 4; ++n)
+            engine.Feed(Sine(kFft, 220.0, 0.5, n * kFft));
+        ASSERT_EQ(engine.m_phonetogram.m_pointCount, before + 4);
+        for (int n = 0; n < 4; ++n)
+        {
+            const double level = engine.m_phonetogram.m_points[static_cast<std::size_t>(before + n)].m_level;
+            EXPECT_NEAR(10.0 * std::log10(level / 0.125), 0.0, 0.05) << "point " << n;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Channel conditioning
 
