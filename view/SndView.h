@@ -1019,8 +1019,6 @@ public:
     void RestartAnalysis();
     void SetAnalyzerMode(int mode);
     bool IsImpulsePlotMode() const;
-    // The current spectrum as "%f %f" lines ("%f Hz %f %f" for two curves); false without a curve.
-    bool WriteSpectrumText(std::FILE* file) const;
     const CRemoteMailbox& GetMailbox() const { return m_mailbox; }
     // The frames that remote sample blocks fed into the engine.
     std::int64_t m_nRemoteFramesFed = 0;

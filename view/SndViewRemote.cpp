@@ -949,25 +949,6 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
     }
 }
 
-bool CSndView::WriteSpectrumText(std::FILE* file) const
-{
-    const int curves = std::min(m_pPlot->GetCurveCount(), 2);
-    if (curves < 1)
-        return false;
-    const int points = GetCurvePointCount(0);
-    const std::string unit = GetExportXUnit();
-    for (int i = 0; i < points; ++i)
-    {
-        const double x = GetCurveXValue(0, i);
-        if (curves == 1)
-            std::fprintf(file, "%f %f\n", x, GetCurveDisplayValue(0, i));
-        else
-            std::fprintf(file, "%f %s %f %f\n", x, unit.c_str(), GetCurveDisplayValue(0, i),
-                         i < GetCurvePointCount(1) ? GetCurveDisplayValue(1, i) : 0.0);
-    }
-    return true;
-}
-
 void CSndView::WriteSpectrumDump()
 {
     const std::filesystem::path path = platform::ConfigFolder() / kDumpName;
