@@ -36,11 +36,14 @@ protected:
     static constexpr double kLeftPeak = 16384.0;
     static constexpr double kRightPeak = 8192.0;
     static constexpr const char* kMatrix = "Channel matrix";
+    static constexpr int kScreenHeight = 768;
 
     // The left input carries the lower tone at half of full scale, the right one the higher tone
     // at a quarter.
+    // A laptop's screen: the Channel matrix's 24 rows are higher than it.
     void SetUp() override
     {
+        m_nScreenHeight = kScreenHeight;
         if (!testsupport::AlsaTestConfig::Available())
             GTEST_SKIP() << "no ALSA configuration on this machine";
         const std::filesystem::path input = m_home.File("tones.raw");
@@ -99,12 +102,25 @@ protected:
         kPrescaler,
         kColumns = 7
     };
-    // Options > Channel configuration, waiting for the dialog.
+    // Options > Channel configuration, waiting for the dialog; it lies on the screen, its buttons
+    // too.
     void OpenMatrix()
     {
         ASSERT_TRUE(m_desktop.ChooseMenu({"Options", "Channel configuration"}, kMainTitle));
-        ASSERT_TRUE(m_desktop.WaitFocusedWindow(kMatrix));
+        const auto dialog = m_desktop.WaitFocusedWindow(kMatrix);
+        ASSERT_TRUE(dialog);
         ASSERT_TRUE(DesktopSession::WaitUntil([&] { return Row(0).size() == kColumns; }));
+        const auto frame = m_desktop.WaitWindowWhere([&](const testsupport::DesktopWindow& w)
+                                                     { return w.id == dialog->id; });
+        ASSERT_TRUE(frame);
+        EXPECT_GE(frame->y, 0);
+        EXPECT_LE(frame->y + frame->height, kScreenHeight) << "the dialog reaches below the screen";
+        for (const char* button : {"OK", "Cancel", "reset", "all off"})
+        {
+            const auto control = m_desktop.WaitControl(button, kMatrix);
+            ASSERT_TRUE(control) << button;
+            EXPECT_LE(control->y + control->height, kScreenHeight) << button << " lies below the screen";
+        }
     }
     // Types the text over the entry of a row's column.
     void TypeInto(int row, Column column, const std::string& text)
