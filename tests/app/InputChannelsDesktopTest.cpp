@@ -100,7 +100,10 @@ protected:
         kInput,
         kScale,
         kPrescaler,
-        kColumns = 7
+        kLineStyle,
+        kDsp,
+        kCalibrate,
+        kColumns
     };
     // Options > Channel configuration, waiting for the dialog; it lies on the screen, its buttons
     // too.
@@ -160,6 +163,37 @@ protected:
             << "the list does not show " << value;
     }
 
+    // The row's "D": the DSP dialog, its operation chosen from the list (the sources and target
+    // stay the row's own channel), OK.
+    void ChooseOperation(int row, const std::string& operation)
+    {
+        const std::vector<DesktopControl> controls = Row(row);
+        ASSERT_EQ(controls.size(), static_cast<std::size_t>(kColumns)) << row;
+        m_desktop.Click(controls[kDsp].CenterX(), controls[kDsp].CenterY());
+        const auto label = m_desktop.WaitControl("Operation", "DSP");
+        ASSERT_TRUE(label);
+        std::optional<DesktopControl> list;
+        for (const DesktopControl& c : m_desktop.Controls())
+            if (c.window == "DSP" && c.type == "GtkComboBoxText" &&
+                std::abs(c.CenterY() - label->CenterY()) < 8)
+                list = c;
+        ASSERT_TRUE(list);
+        m_desktop.Click(list->CenterX(), list->CenterY());
+        std::optional<DesktopControl> entry;
+        ASSERT_TRUE(DesktopSession::WaitUntil(
+            [&]
+            {
+                for (const DesktopControl& c : m_desktop.Controls())
+                    if (c.type == "GtkMenuItem" && c.name == operation)
+                        entry = c;
+                return entry.has_value();
+            }));
+        m_desktop.Click(entry->CenterX(), entry->CenterY());
+        ASSERT_TRUE(m_desktop.WaitControl(operation, "DSP"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "DSP"));
+        ASSERT_TRUE(m_desktop.WaitWindowGone("DSP"));
+    }
+
     // The strongest line of each analysed channel, from File > Export data of the spectrum.
     struct Line
     {
@@ -193,9 +227,10 @@ protected:
     }
 };
 
-// A prescaler divides the channel by its value, a scale multiplies it by its decibels: after OK the
-// analysed channels carry the tones 20 dB and 6 dB lower. Escape leaves what was taken. The
-// prescaler was stored and shown again but changed nothing the program measured.
+// A prescaler divides the channel by its value, a scale multiplies it by its decibels, "ADD" of a
+// channel to itself doubles it: after OK the analysed channels carry the tones 20 dB - 6.02 dB and
+// 6 dB lower. Escape leaves what was taken. The prescaler was stored and shown again but changed
+// nothing the program measured; on a low screen the dialog's buttons lay below it.
 TEST_F(InputChannelsDesktopTest, ThePrescalerAndTheScaleOfARowSetTheLevelsOfItsChannel)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchStereo());
@@ -209,6 +244,7 @@ TEST_F(InputChannelsDesktopTest, ThePrescalerAndTheScaleOfARowSetTheLevelsOfItsC
     ASSERT_NO_FATAL_FAILURE(OpenMatrix());
     ASSERT_NO_FATAL_FAILURE(ChoosePrescaler(0, "10"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(1, kScale, "-6"));
+    ASSERT_NO_FATAL_FAILURE(ChooseOperation(0, "ADD"));
     EXPECT_TRUE(m_desktop.Screenshot(Picture("channel-matrix-prescaler-and-scale.png")));
     ASSERT_TRUE(m_desktop.ClickControl("OK", kMatrix));
     ASSERT_TRUE(m_desktop.WaitWindowGone(kMatrix));
@@ -217,7 +253,8 @@ TEST_F(InputChannelsDesktopTest, ThePrescalerAndTheScaleOfARowSetTheLevelsOfItsC
     ASSERT_EQ(after.size(), 2u);
     EXPECT_NEAR(after[0].hz, kLeftHz, 0.01);
     EXPECT_NEAR(after[1].hz, kRightHz, 0.01);
-    EXPECT_NEAR(after[0].db, before[0].db - 20.0, 0.05) << "the prescaler 10 on channel 1";
+    EXPECT_NEAR(after[0].db, before[0].db - 20.0 + 20.0 * std::log10(2.0), 0.05)
+        << "the prescaler 10 and the sum of channel 1 with itself";
     EXPECT_NEAR(after[1].db, before[1].db - 6.0, 0.05) << "the scale -6 dB on channel 2";
 
     // The dialog shows what it took; a changed entry left by Escape changes nothing.
