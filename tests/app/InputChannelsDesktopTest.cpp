@@ -134,12 +134,9 @@ protected:
         m_desktop.Key("ctrl+a");
         m_desktop.Type(text);
     }
-    // Chooses the value from a row's prescaler list.
-    void ChoosePrescaler(int row, const std::string& value)
+    // Clicks the entry of a drop-down list that a click has opened.
+    void PickFromOpenList(const std::string& value)
     {
-        const std::vector<DesktopControl> controls = Row(row);
-        ASSERT_EQ(controls.size(), static_cast<std::size_t>(kColumns)) << row;
-        m_desktop.Click(controls[kPrescaler].CenterX(), controls[kPrescaler].CenterY());
         std::optional<DesktopControl> entry;
         ASSERT_TRUE(DesktopSession::WaitUntil(
             [&]
@@ -151,6 +148,14 @@ protected:
             }))
             << "the list does not open";
         m_desktop.Click(entry->CenterX(), entry->CenterY());
+    }
+    // Chooses the value from a row's prescaler list.
+    void ChoosePrescaler(int row, const std::string& value)
+    {
+        const std::vector<DesktopControl> controls = Row(row);
+        ASSERT_EQ(controls.size(), static_cast<std::size_t>(kColumns)) << row;
+        m_desktop.Click(controls[kPrescaler].CenterX(), controls[kPrescaler].CenterY());
+        ASSERT_NO_FATAL_FAILURE(PickFromOpenList(value));
         ASSERT_TRUE(DesktopSession::WaitUntil(
             [&]
             {
@@ -179,16 +184,7 @@ protected:
                 list = c;
         ASSERT_TRUE(list);
         m_desktop.Click(list->CenterX(), list->CenterY());
-        std::optional<DesktopControl> entry;
-        ASSERT_TRUE(DesktopSession::WaitUntil(
-            [&]
-            {
-                for (const DesktopControl& c : m_desktop.Controls())
-                    if (c.type == "GtkMenuItem" && c.name == operation)
-                        entry = c;
-                return entry.has_value();
-            }));
-        m_desktop.Click(entry->CenterX(), entry->CenterY());
+        ASSERT_NO_FATAL_FAILURE(PickFromOpenList(operation));
         ASSERT_TRUE(m_desktop.WaitControl(operation, "DSP"));
         ASSERT_TRUE(m_desktop.ClickControl("OK", "DSP"));
         ASSERT_TRUE(m_desktop.WaitWindowGone("DSP"));
