@@ -14,6 +14,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -43,6 +46,10 @@ constexpr int kSmallButton = 24;
 constexpr int kSwatchWidth = 28;
 constexpr int kSwatchHeight = 12;
 constexpr gfx::Color kSwatchBackground = 0xFFFFFF;
+constexpr int kMargin = 10;
+constexpr int kScrollStep = 10;
+// The window manager's title bar and borders around the dialog.
+constexpr int kFrameRoom = 48;
 
 wxString Fixed2(double value)
 {
@@ -75,6 +82,9 @@ void CChannelMatrixDlg::ShowStyle(int row)
 
 CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, UiText(kTextCaption))
 {
+    // The rows scroll where the screen is too low for all of them, so that the buttons below stay
+    // on the screen.
+    auto* table = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
     auto* grid = new wxFlexGridSizer(7, 2, 6);
     const wxString headers[] = {UiText(kTextDisplay) + "\n" + UiText(kTextChannel),
                                 UiText(kTextInput) + "\n" + UiText(kTextChannel),
@@ -84,25 +94,26 @@ CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_A
                                 "DSP",
                                 "CAL"};
     for (const wxString& header : headers)
-        grid->Add(new wxStaticText(this, wxID_ANY, header), 0, wxALIGN_BOTTOM);
+        grid->Add(new wxStaticText(table, wxID_ANY, header), 0, wxALIGN_BOTTOM);
     m_rows.resize(kRows);
     for (int i = 0; i < kRows; ++i)
     {
         Row& row = m_rows[static_cast<std::size_t>(i)];
-        row.display = new wxCheckBox(this, kIdDisplay + i, wxString::Format("%i", i + 1));
-        row.input = new wxTextCtrl(this, kIdInput + i, wxEmptyString, wxDefaultPosition, wxSize(kNarrow, -1));
+        row.display = new wxCheckBox(table, kIdDisplay + i, wxString::Format("%i", i + 1));
+        row.input =
+            new wxTextCtrl(table, kIdInput + i, wxEmptyString, wxDefaultPosition, wxSize(kNarrow, -1));
         row.scale =
-            new wxTextCtrl(this, kIdScale + i, wxEmptyString, wxDefaultPosition, wxSize(kNarrow + 20, -1));
-        row.prescaler = new wxChoice(this, kIdPrescaler + i, wxDefaultPosition, wxSize(80, -1));
+            new wxTextCtrl(table, kIdScale + i, wxEmptyString, wxDefaultPosition, wxSize(kNarrow + 20, -1));
+        row.prescaler = new wxChoice(table, kIdPrescaler + i, wxDefaultPosition, wxSize(80, -1));
         for (double value : settings_rules::kPrescalers)
             row.prescaler->Append(wxString::Format("%.0f", value));
-        row.lineStyle = new wxButton(this, kIdLineStyle + i, wxEmptyString, wxDefaultPosition,
+        row.lineStyle = new wxButton(table, kIdLineStyle + i, wxEmptyString, wxDefaultPosition,
                                      wxSize(kSwatchWidth + 12, -1), wxBU_EXACTFIT);
         row.lineStyle->SetBitmap(MakeStyleSwatch(m_channels[static_cast<std::size_t>(i)].m_CurveStyle));
         row.dsp =
-            new wxButton(this, kIdDsp + i, "D", wxDefaultPosition, wxSize(kSmallButton, -1), wxBU_EXACTFIT);
-        row.calibrate = new wxButton(this, kIdCalibrate + i, "C", wxDefaultPosition, wxSize(kSmallButton, -1),
-                                     wxBU_EXACTFIT);
+            new wxButton(table, kIdDsp + i, "D", wxDefaultPosition, wxSize(kSmallButton, -1), wxBU_EXACTFIT);
+        row.calibrate = new wxButton(table, kIdCalibrate + i, "C", wxDefaultPosition,
+                                     wxSize(kSmallButton, -1), wxBU_EXACTFIT);
         row.calibrate->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnCalibrate(i); });
         row.lineStyle->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnLineStyle(i); });
         row.dsp->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnDsp(i); });
@@ -127,10 +138,22 @@ CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_A
     buttons->Add(cancel);
     // The rows' check boxes carry the toolkit's ids of OK and Cancel.
     platform::ui::EscapeClicks(*this, *cancel);
+    table->SetSizer(grid);
+    table->SetScrollRate(0, kScrollStep);
+    const wxSize rows = grid->CalcMin();
+    const int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const int room = area.GetHeight() - buttons->CalcMin().GetHeight() - 3 * kMargin - kFrameRoom;
+    const int shown = std::max(std::min(rows.GetHeight(), room), kScrollStep * 10);
+    // Room for the scroll bar beside the rows when they scroll.
+    const int scrollBar = shown < rows.GetHeight() ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;
+    table->SetMinSize(wxSize(rows.GetWidth() + scrollBar, shown));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(grid, 0, wxALL, 10);
-    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    sizer->Add(table, 1, wxEXPAND | wxALL, kMargin);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, kMargin);
     SetSizerAndFit(sizer);
+    table->FitInside();
     CentreOnParent();
 }
 

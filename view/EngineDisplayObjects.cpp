@@ -188,7 +188,7 @@ void CEngineDisplayObjects::ApplyChannelRouting(CSoundIn& engine) const
     for (int c = 0; c < CInputChannelMatrix::kChannelCount; ++c)
     {
         const Cchannel_settings& channel = m_channels.GetChannel(c);
-        routes[static_cast<std::size_t>(c)] = {channel.m_nInputChannel, channel.m_dScaleDb,
+        routes[static_cast<std::size_t>(c)] = {channel.m_nInputChannel, channel.EngineGainDb(),
                                                channel.m_bActive != 0};
     }
     engine.SetChannelRouting(routes);

@@ -98,7 +98,8 @@ std::vector<double> CSndView::EngineChannelScales()
 {
     std::vector<double> scales(CInputChannelMatrix::kChannelCount);
     for (int c = 0; c < CInputChannelMatrix::kChannelCount; ++c)
-        scales[static_cast<std::size_t>(c)] = GetEngineDisplayObjects().m_channels.GetChannel(c).m_dScaleDb;
+        scales[static_cast<std::size_t>(c)] =
+            GetEngineDisplayObjects().m_channels.GetChannel(c).EngineGainDb();
     return scales;
 }
 

@@ -366,7 +366,8 @@ bool CRtaLoggerCommands::OnLoggerStart(CSndView& view)
     };
     StopLogging(view);
     Wait(500);
-    CopyLoggerStartSettings(*logger, engine, GetEngineDisplayObjects().m_channels.GetChannel(0).m_dScaleDb);
+    CopyLoggerStartSettings(*logger, engine,
+                            GetEngineDisplayObjects().m_channels.GetChannel(0).EngineGainDb());
     analyzer->m_enabled = 1;
     logger->m_din.m_periodNumber = -1;
     engine.ResetChannelStatistics();

@@ -1,10 +1,18 @@
 #include "display/settings/ChannelSettings.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "common/IniFile.h"
 #include "platform/Archive.h"
+
+double Cchannel_settings::EngineGainDb() const
+{
+    if (!std::isfinite(m_dPreScale) || m_dPreScale <= 0.0)
+        return m_dScaleDb;
+    return m_dScaleDb - 20.0 * std::log10(m_dPreScale);
+}
 
 void Cchannel_settings::CopyFrom(const Cchannel_settings& other)
 {

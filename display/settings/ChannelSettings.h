@@ -24,6 +24,10 @@ public:
     bool WriteProfile(const CIniFile& file, std::string_view section) const;
     // Curve style, active flag, input channel, gain.
     void Serialize(CArchive& ar);
+    // The gain the engine applies to the channel's samples: the scale less the prescaler's
+    // decibels (an external amplification of that factor is taken out). A prescaler that is no
+    // positive number counts as 1.
+    double EngineGainDb() const;
 
     double m_dScaleDb = 0.0;
     int m_nInputChannel = 0;

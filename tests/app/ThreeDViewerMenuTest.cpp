@@ -93,6 +93,28 @@ TEST_F(ThreeDViewerMenuTest, OpensOnTheLiveSpectrumShowsTheSineAndClosesOnRightC
     const double expected = logarithmic ? (points - 1) * std::log10(1000.0 / xMin) / std::log10(xMax / xMin)
                                         : (points - 1) * (1000.0 - xMin) / (xMax - xMin);
     EXPECT_NEAR(PeakPointOfNewestRow(form->m_scene), expected, 1.5) << xMin << ".." << xMax;
+    // Its height is the 2D spectrum's peak level on the window's level axis: at 4096 points the
+    // band of the 1 kHz point holds several bins, and the point takes their largest.
+    {
+        const CPlot& plot = view->GetPlot();
+        ASSERT_NE(plot.m_pData, nullptr);
+        ASSERT_GT(plot.m_dataRange.m_nPoints, 0);
+        const float* data = plot.m_pData;
+        const double peakDb = plot.m_dataRange.m_dLogFactor *
+                                  std::log10(*std::max_element(data, data + plot.m_dataRange.m_nPoints)) +
+                              plot.m_dataRange.m_dLogOffset;
+        std::lock_guard lock(form->m_scene.m_mutex);
+        const double yMin = form->m_scene.m_yAxis.m_dMinimum;
+        const double yMax = form->m_scene.m_yAxis.m_dMaximum;
+        ASSERT_GT(yMax, yMin);
+        const std::vector<float>& row = form->m_scene.Row(0);
+        const double height = *std::max_element(row.begin(), row.end());
+        // A steady sine: the row and the plot may come from different blocks, 0.1 dB apart at most.
+        EXPECT_NEAR(height, 10.0 * (peakDb - yMin) / (yMax - yMin), 10.0 * 0.1 / (yMax - yMin))
+            << peakDb << " dB on " << yMin << ".." << yMax;
+        EXPECT_GT(height, 0.5);
+        EXPECT_LT(height, 9.5);
+    }
 
     // A frame read back shows the surface: the ridge in the top colours of the map.
     ASSERT_EQ(form->RunFrame(), 0);
