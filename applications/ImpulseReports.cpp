@@ -362,6 +362,17 @@ int WriteEnergyDecayReport(CSndView& view)
                                        inputs.decayEnd));
     report.LineBreak();
 
+    // The bands in the range that have no filter at the rate get no section: the report says so.
+    std::string withoutFilter;
+    for (const double f : kThirdOctaveCentres)
+        if (f < inputs.rate / 2.0 && f >= band.low && f <= band.high && !HasBandFilter(inputs.rate, f, 3))
+            withoutFilter += (withoutFilter.empty() ? "" : ", ") + platform::FormatC("%g", f);
+    if (!withoutFilter.empty())
+        report.WriteLine(platform::FormatC(
+            "The 1/3 octave bands at %s Hz have no filter at a sample rate of %.0f Hz: the report leaves "
+            "them out.",
+            withoutFilter.c_str(), inputs.rate));
+
     view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
     view.JobSleep(kShortPauseMs);
     int result = 0;

@@ -352,11 +352,32 @@ TEST_F(ImpulseReports, EnergyDecayReportHasOneSectionPerBand)
     EXPECT_NE(html.find("100Hz_11.png"), std::string::npos);
     EXPECT_NE(html.find("5000Hz_28.png"), std::string::npos);
     EXPECT_EQ(html.find(kReportTimeoutText), std::string::npos);
+    EXPECT_EQ(html.find("no filter"), std::string::npos) << "every band has its filter at 48000 Hz";
     EXPECT_EQ(m_titles, std::vector<std::string>{GetText(1000018)});
     // The band analysis is off again and the plot stays the energy decay.
     EXPECT_EQ(view.m_nBandMode, 0);
     EXPECT_EQ(view.GetViewMode(), 260);
     EXPECT_EQ(m_engine.m_nColorModeBackground, 1);
+}
+
+// At a rate the filter tables hold no third-octave filter for, the energy-decay report has no band
+// sections, and it says why in one line naming the bands it leaves out.
+TEST_F(ImpulseReports, EnergyDecayReportNamesTheBandsWithoutAFilterAtTheRate)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("low.wav", 0.6, 11025), true), 0);
+    ASSERT_EQ(view.GetImpulse().m_dSampleRate, 11025.0);
+    const std::string folder = Folder("low");
+    Run(view, impulse_command::kEnergyDecayReport, folder);
+    WaitForJob(view);
+    const std::string html = testsupport::ReadBytes(fs::path(folder) / "report.htm");
+    EXPECT_EQ(html.find("Band "), std::string::npos) << html;
+    EXPECT_NE(html.find("The 1/3 octave bands at 100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, "
+                        "1250, 1600, 2000, 2500, 3150, 4000, 5000 Hz have no filter at a sample rate of "
+                        "11025 Hz: the report leaves them out."),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("</HTML>"), std::string::npos);
 }
 
 // The energy-decay report of a shorter response loaded after a longer one whose energy decay the
