@@ -7,6 +7,7 @@
 #include "applications/LevelLogger.h"
 #include "applications/LevelLoggerDirectory.h"
 #include "applications/LoggerReportCommands.h"
+#include "common/HtmlReport.h"
 #include "common/ShellHelpers.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/RoomAcoustics.h"
@@ -378,6 +379,34 @@ TEST_F(ImpulseReports, EnergyDecayReportNamesTheBandsWithoutAFilterAtTheRate)
               std::string::npos)
         << html;
     EXPECT_NE(html.find("</HTML>"), std::string::npos);
+}
+
+// An energy-decay report whose page cannot be created (a folder of its name stands there) or does
+// not fit on the disk (its name leads to /dev/full) is told, once, and not opened.
+TEST_F(ImpulseReports, EnergyDecayReportThatCannotBeWrittenIsTold)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("low.wav", 0.6, 11025), true), 0);
+    const fs::path blocked = Folder("blocked");
+    fs::create_directories(blocked / "report.htm");
+    std::vector<fs::path> folders = {blocked};
+    if (fs::exists("/dev/full"))
+    {
+        const fs::path full = Folder("full");
+        fs::create_symlink("/dev/full", full / "report.htm");
+        folders.push_back(full);
+    }
+    for (const fs::path& folder : folders)
+    {
+        SCOPED_TRACE(folder);
+        // The folder holds a file of the report's name already: Yes to the question.
+        ImpulseAnalysisPrompts prompts;
+        prompts.browseForFolder = [&folder](const std::string&) { return folder.string(); };
+        prompts.askYesNo = [](const std::string&) { return true; };
+        ASSERT_TRUE(OnImpulseAnalysisCommand(view, impulse_command::kEnergyDecayReport, prompts));
+        WaitForJob(view);
+        EXPECT_EQ(m_frame.CountMessages(ReportNotWrittenText(folder / "report.htm")), 1);
+    }
 }
 
 // The energy-decay report of a shorter response loaded after a longer one whose energy decay the
