@@ -194,8 +194,8 @@ bool CMaterialSample::WriteReport(const std::string& path, std::span<const float
     report.Heading2("Delta L Referenzprobe");
     report.WriteText(MakeHtmlTable3(frequencies, deltaLRef, floor, "Frequenz [Hz]", "Delta L Ref [dB]",
                                     "Bezugsdecke [dB]"));
-    report.Close();
-    return true;
+    // A page that did not reach the disk whole (a full disk) is not a report written.
+    return report.Close() == 0;
 }
 
 std::optional<double> ComputeImpactReductionIndexFromDeltaL(std::span<const double> deltaL,

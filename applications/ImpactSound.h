@@ -63,8 +63,8 @@ public:
     bool LoadFromIni(const std::string& path, const std::string& section);
     // The reduction per band: ΔL ref + reference level − level.
     std::vector<double> DeltaL() const;
-    // Writes the German report; false when the file cannot be created. Values with decimals follow
-    // the decimal-comma setting.
+    // Writes the German report; false when the file cannot be created or written whole. Values with decimals
+    // follow the decimal-comma setting.
     bool WriteReport(const std::string& path, std::span<const float> referenceFloor) const;
 
     int m_nBands = kImpactBands;

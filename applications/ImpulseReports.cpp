@@ -12,6 +12,8 @@
 #include "texts/TextTable.h"
 #include "view/ResultTexts.h"
 #include "view/SndView.h"
+#include "view/ViewDocument.h"
+#include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
 #include <algorithm>
@@ -102,6 +104,36 @@ bool Recompute(CSndView& view, CHtmlReport* report)
     if (report != nullptr && !view.IsJobStopRequested())
         report->WriteLine(kReportTimeoutText);
     return false;
+}
+
+// Tells the user on the window's thread that the report page is not on the disk (it could not be
+// created, or it did not fit): the report is not opened.
+void TellNotWritten(CSndView& view, const std::string& path)
+{
+    if (CViewWindow* window = view.GetWindow())
+    {
+        CSndView* shown = &view;
+        window->PostToWindow(
+            [shown, path]
+            {
+                if (CViewFrame* frame = shown->GetDocument().m_pFrame)
+                    frame->ShowMessage(ReportNotWrittenText(path));
+            });
+    }
+}
+
+// Closes a finished report and opens it with the shell; a page that could not be created or did
+// not reach the disk whole is told instead. False then.
+bool CloseAndOpen(CSndView& view, CHtmlReport& report, bool created)
+{
+    const bool whole = report.Close() == 0 && created;
+    if (view.IsJobStopRequested())
+        return whole;
+    if (whole)
+        OpenWithShell(report.m_strPath.string());
+    else
+        TellNotWritten(view, report.m_strPath.string());
+    return whole;
 }
 
 // Ends a report whose window asked the job to stop.
@@ -286,17 +318,16 @@ int WriteImpulseReport(CSndView& view)
         if (file != nullptr)
             evaluator->WriteHtmlReport(file);
     }
-    report.Close();
+    const bool whole = CloseAndOpen(view, report, file != nullptr);
     if (view.IsJobStopRequested())
         return -1;
-    OpenWithShell(report.m_strPath.string());
 
     view.RemoteSetViewMode(viewmode::kImpulseResponse);
     Recompute(view, nullptr);
     view.JobSleep(kPauseMs);
     view.RemoteYAutoScale();
     view.JobSleep(kPauseMs);
-    return 0;
+    return whole ? 0 : -2;
 }
 
 int WriteEnergyDecayReport(CSndView& view)
@@ -315,7 +346,7 @@ int WriteEnergyDecayReport(CSndView& view)
     CHtmlReport report;
     report.m_strPath = ReportFile(view, view.m_strReportName);
     report.m_strTitle = kEnergyDecayTitle;
-    report.Open();
+    const bool created = report.Open() != nullptr;
     report.Heading1(kEnergyDecayTitle);
     report.Heading2(GetText(1000120));
     report.WriteText(DateLine());
@@ -330,6 +361,17 @@ int WriteEnergyDecayReport(CSndView& view)
                                        GetText(1000055).c_str(), inputs.decayStart, GetText(1000056).c_str(),
                                        inputs.decayEnd));
     report.LineBreak();
+
+    // The bands in the range that have no filter at the rate get no section: the report says so.
+    std::string withoutFilter;
+    for (const double f : kThirdOctaveCentres)
+        if (f < inputs.rate / 2.0 && f >= band.low && f <= band.high && !HasBandFilter(inputs.rate, f, 3))
+            withoutFilter += (withoutFilter.empty() ? "" : ", ") + platform::FormatC("%g", f);
+    if (!withoutFilter.empty())
+        report.WriteLine(platform::FormatC(
+            "The 1/3 octave bands at %s Hz have no filter at a sample rate of %.0f Hz: the report leaves "
+            "them out.",
+            withoutFilter.c_str(), inputs.rate));
 
     view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
     view.JobSleep(kShortPauseMs);
@@ -366,14 +408,14 @@ int WriteEnergyDecayReport(CSndView& view)
             report.LineBreak();
     }
     if (result != 0)
+    {
         report.WriteLine(kImpulseReportStoppedText);
-    report.Close();
-    if (result != 0)
+        report.Close();
         return result;
+    }
     view.CallOnWindowThread([&] { view.m_nBandMode = 0; });
     view.MarkImpulseCurvesStale();
-    OpenWithShell(report.m_strPath.string());
-    return 0;
+    return CloseAndOpen(view, report, created) ? 0 : -2;
 }
 
 int WriteOctaveReverbList(CSndView& view)

@@ -33,11 +33,13 @@ struct ReportBandRange
 
 // The impulse analysis report into view.m_strReportFolder + "/" + view.m_strReportName + ".htm",
 // with its pictures and "impulse.wav" beside it; opened with the desktop's program at the end.
-// Returns 0, or -1 when it stopped early.
+// Returns 0, -1 when it stopped early, or -2 when the page could not be created or written whole
+// (the user is told, and nothing is opened).
 int WriteImpulseReport(CSndView& view);
 // The energy-decay report into view.m_strReportFolder + "/" + view.m_strReportName, one section and
 // one picture "<f>Hz_<n>.png" (n: the band's place among the 40 third-octave bands from 10 Hz) per
-// band within the band range below half the impulse's rate. Returns 0, or -1 when it stopped early.
+// band within the band range below half the impulse's rate. Returns 0, -1 when it stopped early, or
+// -2 as the impulse report.
 int WriteEnergyDecayReport(CSndView& view);
 // The energy-decay curve of every octave band within the band range as an overlay of the window,
 // named with the band and its reverberation time. Returns 0, or -1 when it stopped early.

@@ -219,7 +219,8 @@ public:
     // own; this one keeps its run. A listed file that cannot be read is left out of the export and,
     // with `unread`, named there as "name: reason".
     int ExportCsv(const std::string& folder, std::vector<std::string>* unread = nullptr) const;
-    // The results page "DIN15905.htm" in the folder of the last data set (0).
+    // The results page "DIN15905.htm" in the folder of the last data set: 0, or -1 when the page
+    // could not be created or written whole.
     int WriteDinReport();
 
     CFloatMatrix m_matrix;

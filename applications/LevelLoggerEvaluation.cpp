@@ -255,6 +255,6 @@ int CLevelLogger::WriteDinReport()
     }
     report.WriteText(MakeHtmlTable4(begin, duration, leq, peak, "Beginn der Messung", "Dauer", "LAEQ [dB]",
                                     "LCPEAK [dB]"));
-    report.Close();
-    return 0;
+    // A page that did not reach the disk whole (a full disk) is a failure as well.
+    return report.Close() == 0 ? 0 : -1;
 }

@@ -9,6 +9,7 @@
 #include "applications/LevelLogger.h"
 #include "applications/LevelLoggerDirectory.h"
 #include "common/BackgroundJob.h"
+#include "common/HtmlReport.h"
 #include "common/ShellHelpers.h"
 #include "display/Plot.h"
 #include "display/settings/ViewSettings.h"
@@ -31,16 +32,11 @@ constexpr int kTextAlreadyRunning = 3;
 constexpr int kLevelCourseMode = viewmode::kLoggerLevels;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 
-std::string CannotWriteText(const std::string& path)
-{
-    return "The file " + path + " could not be written.";
-}
-
 // Tells the user on the window's thread that a file of a report is not there.
 void TellCannotWrite(CSndView& view, const std::string& path)
 {
     if (CViewFrame* frame = view.GetDocument().m_pFrame)
-        frame->ShowMessage(CannotWriteText(path));
+        frame->ShowMessage(ReportNotWrittenText(path));
 }
 
 // The window's side of a report: remote records posted to the window (never sent: a window that
@@ -279,7 +275,9 @@ private:
                 ? WriteSplLoggerReport(self->m_logger, self->m_target, &self->m_plots)
                 : WriteSoundPowerReport(self->m_logger, self->m_target, self->m_settings, &self->m_plots);
         const std::string report =
-            (std::filesystem::path(self->m_target.folder) / self->m_target.fileName).string();
+            !result.unwritten.empty()
+                ? result.unwritten
+                : (std::filesystem::path(self->m_target.folder) / self->m_target.fileName).string();
         if (result.written && !result.stopped)
         {
             if (CViewWindow* window = self->m_view.GetWindow())
@@ -397,7 +395,7 @@ void OnLoggerReport(CSndView& view, const ReportPrompts& prompts)
         if (logger->WriteDinReport() == 0)
             OpenWithShell(page);
         else if (prompts.tell)
-            prompts.tell(CannotWriteText(page));
+            prompts.tell(ReportNotWrittenText(page));
         return;
     }
     if (AskAbortRunning(view, prompts))
@@ -441,7 +439,7 @@ void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)
         !logger->WriteDataFile(dataSet, ""))
     {
         if (prompts.tell)
-            prompts.tell(CannotWriteText(dataSet));
+            prompts.tell(ReportNotWrittenText(dataSet));
         return;
     }
     StartReport(view, *logger, CLoggerReportJob::kSoundPower, folder, kSoundPowerReportFile);

@@ -123,12 +123,26 @@ void WriteHandTable(CHtmlReport& report, const std::vector<std::string>& header,
 }
 
 // Ends a report that was asked to stop: a line saying so and the pages closed.
+// Closes the pages; a page that did not reach the disk whole (a full disk) makes the report
+// not written, and is the one named.
+void ClosePages(CHtmlReport& report, CHtmlReport* table, LoggerReportResult& result)
+{
+    if (table && table->Close() != 0)
+    {
+        result.written = false;
+        result.unwritten = table->m_strPath.string();
+    }
+    if (report.Close() != 0)
+    {
+        result.written = false;
+        result.unwritten = report.m_strPath.string();
+    }
+}
+
 LoggerReportResult Stopped(CHtmlReport& report, CHtmlReport* table, LoggerReportResult result)
 {
     report.WriteLine(kReportStoppedText);
-    report.Close();
-    if (table)
-        table->Close();
+    ClosePages(report, table, result);
     result.stopped = true;
     return result;
 }
@@ -189,7 +203,10 @@ LoggerReportResult WriteSplLoggerReport(CLevelLogger& logger, const LoggerReport
     report.m_strPath = InFolder(target, target.fileName);
     report.m_strTitle = "SPL DatenLogger";
     if (!report.Open())
+    {
+        result.unwritten = report.m_strPath.string();
         return result;
+    }
     result.written = true;
 
     const std::int64_t blocks = logger.GetStoredBlocks();
@@ -225,7 +242,9 @@ LoggerReportResult WriteSplLoggerReport(CLevelLogger& logger, const LoggerReport
     CHtmlReport table;
     table.m_strPath = InFolder(target, "Table" + target.fileName);
     table.m_strTitle = "Tabelle";
-    table.Open();
+    // A table page that cannot be created makes the report not written; the main page is finished.
+    if (!table.Open())
+        result.unwritten = table.m_strPath.string();
     report.LineBreak();
     report.Link(GetText(kTextReportFolderLink), "Table" + target.fileName);
 
@@ -360,8 +379,9 @@ LoggerReportResult WriteSplLoggerReport(CLevelLogger& logger, const LoggerReport
             return Stopped(report, &table, result);
     }
     WriteHandTable(table, header, rows);
-    table.Close();
-    report.Close();
+    ClosePages(report, &table, result);
+    if (!result.unwritten.empty())
+        result.written = false;
     SetProgress(target, 1.0);
     return result;
 }
@@ -375,7 +395,10 @@ LoggerReportResult WriteSoundPowerReport(CLevelLogger& logger, const LoggerRepor
     report.m_strPath = InFolder(target, target.fileName);
     report.m_strTitle = "Schallleistung via Hüllkurve";
     if (!report.Open())
+    {
+        result.unwritten = report.m_strPath.string();
         return result;
+    }
     result.written = true;
 
     WriteRunSettings(report, logger);
@@ -432,7 +455,7 @@ LoggerReportResult WriteSoundPowerReport(CLevelLogger& logger, const LoggerRepor
         }
         WriteHandTable(report, {GetText(kTextFrequency) + " [Hz]", "LEQ [dB]"}, rows);
     }
-    report.Close();
+    ClosePages(report, nullptr, result);
     SetProgress(target, 1.0);
     return result;
 }

@@ -46,11 +46,13 @@ struct LoggerReportTarget
     std::atomic<double>* progress = nullptr;
 };
 
-// What a writer did: false when the report could not be created; `stopped` when it ended early on
-// a stop request; the pictures the window failed to give.
+// What a writer did: false when the report could not be created or a page of it did not reach the
+// disk whole (a full disk), and then `unwritten` names that page; `stopped` when it ended early on a
+// stop request; the pictures the window failed to give.
 struct LoggerReportResult
 {
     bool written = false;
+    std::string unwritten;
     bool stopped = false;
     std::vector<std::string> timeouts;
 };

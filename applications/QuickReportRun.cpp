@@ -462,7 +462,10 @@ void CQuickReport::Finish(bool completed)
         m_host.Command(HostCommand::SetXLog, 1);
         m_host.Command(HostCommand::SetAverage, 1);
     }
-    m_run.CloseFiles();
+    // A page that did not reach the disk whole (a full disk) is told, and not opened.
+    const bool whole = m_run.CloseFiles();
+    if (!whole && !closing)
+        m_host.Tell(ReportNotWrittenText(m_run.m_details.m_strPath), PromptIcon::Error);
     m_host.SetProgress(100);
     if (!closing)
         m_host.ResetGenerator();
@@ -476,8 +479,8 @@ void CQuickReport::Finish(bool completed)
     m_host.SendGeneratorSettings(off);
     if (closing)
         m_host.SilenceGenerator();  // the record above goes through the window, which is going
-    if ((m_state.options & kQuickReportOpenPage) != 0 && !closing && !m_run.m_details.m_strPath.empty() &&
-        std::filesystem::exists(m_run.m_details.m_strPath))
+    if ((m_state.options & kQuickReportOpenPage) != 0 && whole && !closing &&
+        !m_run.m_details.m_strPath.empty() && std::filesystem::exists(m_run.m_details.m_strPath))
         m_host.OpenDocument(m_run.m_details.m_strPath.string());
     // The window's restart puts the trigger's defaults back: the user's level follows it.
     m_host.RestartWithTriggerLevel(m_state.triggerLevel);

@@ -124,8 +124,11 @@ int CAssistantScript::Run(const std::string& folder)
         std::fclose(m_pLog);
         m_pLog = nullptr;
     }
-    m_page.Close();
+    const bool whole = m_page.Close() == 0;
     const bool closing = m_run.StopRequest() == kWizardWindowClosing;
+    // A page that did not reach the disk whole (a full disk) is told.
+    if (opened && !whole && !closing)
+        m_host.Tell(ReportNotWrittenText(m_page.m_strPath), PromptIcon::Error);
     if (!closing)
     {
         m_host.SetProgress(100);
@@ -138,7 +141,7 @@ int CAssistantScript::Run(const std::string& folder)
         m_host.SilenceGenerator();  // the window's generator record goes with the window
     // A failed run says so, and where its page is, as the other wizards open their report after a
     // failure; the generator is silent by then.
-    if (opened && m_run.HasFailed() && !closing)
+    if (opened && whole && m_run.HasFailed() && !closing)
     {
         m_run.TellFailure();
         m_host.OpenDocument(m_page.m_strPath.string());

@@ -76,14 +76,14 @@ bool CWizardRun::OpenSinglePage(const std::string& folder, const std::string& na
     return OpenFiles(folder, name, title, name + ".htm");
 }
 
-void CWizardRun::CloseFiles()
+bool CWizardRun::CloseFiles()
 {
     if (m_pLog)
     {
         std::fclose(m_pLog);
         m_pLog = nullptr;
     }
-    m_details.Close();
+    return m_details.Close() == 0;
 }
 
 bool CWizardRun::OpenFiles(const std::string& folder, const std::string& name, const std::string& pageTitle,
@@ -204,16 +204,24 @@ void CWizardRun::TellFailure()
 void CWizardRun::Finish(bool zip, bool resetGenerator)
 {
     const bool closing = StopRequest() == kWizardWindowClosing;
-    const bool report = m_bReportOpen && m_bSummaryOpened && m_bSummaryWritable;
+    bool report = m_bReportOpen && m_bSummaryOpened && m_bSummaryWritable;
     if (report)
         m_summary.Link(GetText(kTextDetailedResults), m_strName + "details.htm");
-    m_summary.Close();
+    const bool summaryWhole = m_summary.Close() == 0;
     if (m_pLog)
     {
         std::fclose(m_pLog);
         m_pLog = nullptr;
     }
-    m_details.Close();
+    const bool detailsWhole = m_details.Close() == 0;
+    // A page that did not reach the disk whole (a full disk) is told, and no report is claimed.
+    if (report && (!summaryWhole || !detailsWhole))
+    {
+        report = false;
+        if (!closing)
+            m_host.Tell(ReportNotWrittenText(summaryWhole ? m_details.m_strPath : m_summary.m_strPath),
+                        PromptIcon::Error);
+    }
     // The level and distortion meters serve the run's steps: none stays over the plot after it,
     // whichever step the run ended at.
     m_host.ShowMeter(0, false);

@@ -74,8 +74,9 @@ public:
     // A report of one page: the log and the page "<name>.htm" (written as the details page), opened
     // as OpenReport opens its files.
     bool OpenSinglePage(const std::string& folder, const std::string& name, const std::string& title);
-    // Closes the log and the details page (the destructor does the same).
-    void CloseFiles();
+    // Closes the log and the details page (the destructor does the same); false when the page did
+    // not reach the disk whole (a full disk).
+    bool CloseFiles();
     const std::string& Folder() const { return m_strFolder; }
     const std::string& Name() const { return m_strName; }
     std::string PathOf(const std::string& file) const;

@@ -47,6 +47,7 @@ std::FILE* CHtmlReport::Open()
 {
     if (m_pFile != nullptr)
         std::fclose(m_pFile);
+    m_bWriteFailed = false;
     m_pFile = std::fopen(m_strPath.c_str(), "w");
     if (m_pFile != nullptr)
         Write("<HTML>\n<HEAD>\n<META charset=\"utf-8\">\n<TITLE>" + m_strTitle + "</TITLE>\n</HEAD><BODY>\n");
@@ -55,19 +56,32 @@ std::FILE* CHtmlReport::Open()
 
 int CHtmlReport::Close()
 {
-    if (m_pFile == nullptr)
-        return 0;
-    Write("</BODY>\n</HTML>");
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
-    return 0;
+    if (m_pFile != nullptr)
+    {
+        Write("</BODY>\n</HTML>");
+        // What still sits in the buffer meets a full disk only here.
+        if (std::fflush(m_pFile) != 0 || std::ferror(m_pFile) != 0)
+            m_bWriteFailed = true;
+        if (std::fclose(m_pFile) != 0)
+            m_bWriteFailed = true;
+        m_pFile = nullptr;
+    }
+    return m_bWriteFailed ? -1 : 0;
 }
 
 int CHtmlReport::Write(const std::string& text)
 {
     if (m_pFile == nullptr)
         return 0;
-    return static_cast<int>(std::fwrite(text.data(), 1, text.size(), m_pFile));
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), m_pFile);
+    if (written != text.size())
+        m_bWriteFailed = true;
+    return static_cast<int>(written);
+}
+
+std::string ReportNotWrittenText(const std::filesystem::path& path)
+{
+    return "The file " + path.string() + " could not be written.";
 }
 
 void CHtmlReport::Heading1(const std::string& text)

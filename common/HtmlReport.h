@@ -23,7 +23,9 @@ public:
     // Creates (or truncates) m_strPath and writes the page head with m_strTitle. Returns the file,
     // null when it cannot be created; every later call is then harmless and writes nothing.
     std::FILE* Open();
-    // Ends the page and closes the file. Returns 0.
+    // Ends the page and closes the file. Returns 0, or -1 when a write to the page failed (a full
+    // disk): the page on the disk is not whole, and it says so until the next Open. Without an
+    // open page (one that could not be created is Open's null) it returns 0.
     int Close();
 
     void Heading1(const std::string& text);
@@ -45,7 +47,12 @@ private:
     int Write(const std::string& text);
 
     std::FILE* m_pFile = nullptr;
+    // A write, the flush or the close of the page failed.
+    bool m_bWriteFailed = false;
 };
+
+// The message for a report page that could not be created or written, one for every report.
+std::string ReportNotWrittenText(const std::filesystem::path& path);
 
 // The table builders: each returns one complete table and writes nothing.
 

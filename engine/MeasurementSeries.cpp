@@ -82,9 +82,11 @@ std::string PercentCell(double fraction)
     return fraction >= 0.0 ? Cell(100.0 * fraction, true) : std::string();
 }
 
+// A decay time; one that was not found (-1 unfitted, 0 a curve that never reached the stop level)
+// is an empty cell, where the window and the reports show "--".
 std::string TimeCell(double seconds)
 {
-    return seconds >= 0.0 ? Cell(1000.0 * seconds, true) : std::string();
+    return Cell(1000.0 * seconds, seconds > 0.0);
 }
 
 // Writes the header and the lines (each through the decimal comma) as one table; false when the
@@ -281,8 +283,8 @@ std::int32_t ComputeSeriesStatistics(const std::string& folder, const std::strin
         for (int j = 0; j < r.m_thirdLastBand; ++j)
         {
             const auto band = static_cast<std::size_t>(j);
-            const double time = r.m_thirdDecayTimes[band];
-            line += ";" + Cell(time, time >= 0.0);
+            const double time = r.m_thirdDecayTimes[band];  // ms
+            line += ";" + Cell(time, time > 0.0);
             lineC50 += ";" + DbCell(r.m_thirdC50[band]);
             lineD80 += ";" + PercentCell(r.m_thirdD80[band]);
         }

@@ -16,6 +16,17 @@
 #include "view/ViewFrame.h"
 #include "view/ViewModes.h"
 
+namespace
+{
+
+// A level as the exported files write it; one that is not there (no power: log10(0)) is "--".
+std::string LevelText(double level)
+{
+    return std::isfinite(level) ? platform::FormatC("%f", level) : std::string("--");
+}
+
+}  // namespace
+
 void WriteMeasurementHeader(const CSndView& view, std::FILE* file)
 {
     const CSoundIn& engine = view.GetEngine();
@@ -42,7 +53,7 @@ void CSndView::WriteBandCenterRow(std::FILE* file, std::span<const double> centr
 void CSndView::WriteBandLevelRow(std::FILE* file, double inbandLevel, int channels, int bands,
                                  std::span<const double> powers)
 {
-    std::fprintf(file, "%f\t", inbandLevel);
+    std::fprintf(file, "%s\t", LevelText(inbandLevel).c_str());
     if (channels > 1)
         std::fputs("\n", file);
     for (int i = 0; i < channels; ++i)
@@ -53,7 +64,8 @@ void CSndView::WriteBandLevelRow(std::FILE* file, double inbandLevel, int channe
         {
             const std::size_t k =
                 static_cast<std::size_t>(i) * static_cast<std::size_t>(bands) + static_cast<std::size_t>(j);
-            std::fprintf(file, "%f\t", k < powers.size() ? 10.0 * std::log10(powers[k]) : 0.0);
+            std::fprintf(file, "%s\t",
+                         LevelText(k < powers.size() ? 10.0 * std::log10(powers[k]) : 0.0).c_str());
         }
         if (channels > 1)
             std::fputs("\n", file);
@@ -87,9 +99,8 @@ void CSndView::WriteSpectrumText(std::FILE* file)
     const auto value = [&](float v)
     { return db ? range.m_dLogFactor * std::log10(static_cast<double>(v)) + range.m_dLogOffset : v; };
     // A point without a value (NaN: a band without a figure) is left out, as the plot leaves it
-    // out; beside a value of the other curve it reads "--".
-    const auto text = [&](float v)
-    { return std::isnan(v) ? std::string("--") : platform::FormatC("%f", value(v)); };
+    // out; beside a value of the other curve it reads "--", as a level of no power does.
+    const auto text = [&](float v) { return std::isnan(v) ? std::string("--") : LevelText(value(v)); };
     for (int i = 0; i < points; ++i)
     {
         const double x = plot.GetXValue(i);

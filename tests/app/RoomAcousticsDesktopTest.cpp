@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -108,12 +109,18 @@ protected:
         std::istringstream text(testsupport::ReadBytes(path));
         for (std::string line; std::getline(text, line);)
         {
-            // strtod reads the "-inf" of a level of no power as well.
             char* end = nullptr;
             const double x = std::strtod(line.c_str(), &end);
             char* rest = end;
+            // A level of no power is written "--": it counts here as minus infinity.
+            if (std::string(rest) == " --")
+            {
+                points.emplace_back(x, -std::numeric_limits<double>::infinity());
+                continue;
+            }
             const double y = std::strtod(rest, &end);
-            if (end != rest && std::string(end).find_first_not_of(" ") == std::string::npos)
+            if (end != rest && std::string(end).find_first_not_of(" ") == std::string::npos &&
+                std::isfinite(y))
                 points.emplace_back(x, y);
             else
                 ADD_FAILURE() << "not a point: " << line;
@@ -396,10 +403,14 @@ TEST_F(RoomAcousticsDesktopTest, ASilentOrTooShortResponseShowsNoFigures)
 // choosing the 1/1 octave at 1000 Hz tells the user and leaves the frequency response as it was,
 // where the response passed unfiltered under the band's name; the 1/3 octave at 1000 Hz, which
 // the tables hold, filters it (5 kHz falls far below its level, 1 kHz keeps it). A response
-// loaded at 11025 Hz, where no third-octave filter exists, then shows whole and the user is told.
+// loaded at 11025 Hz, where no third-octave filter exists, then shows whole and the user is told;
+// its energy-decay report has no band sections and names the bands it leaves out, and why.
 TEST_F(RoomAcousticsDesktopTest, ANarrowBandWithoutAFilterAtTheRateIsRefused)
 {
-    ASSERT_TRUE(Launch());
+    // The energy-decay report is opened at its end by the shell's "open", here a program that notes
+    // the file.
+    const std::filesystem::path opened = m_home.File("opened.txt");
+    ASSERT_NO_FATAL_FAILURE(LaunchNotingOpened(opened));
     const std::filesystem::path file = m_home.File("decay-22050.wav");
     ASSERT_TRUE(WriteMono(file, 22050, DecayingNoise(22050, 0.5, 1.0)));
     ASSERT_NO_FATAL_FAILURE(LoadImpulseFile(file, "22050 samples loaded"));
@@ -455,6 +466,27 @@ TEST_F(RoomAcousticsDesktopTest, ANarrowBandWithoutAFilterAtTheRateIsRefused)
     const auto loaded = ExportedPoints("loaded.txt");
     // White noise: 4 kHz as high as 1 kHz, within the spread of single bins.
     EXPECT_NEAR(MeanOver(loaded, 3500.0, 4500.0), MeanOver(loaded, 500.0, 1500.0), 3.0);
+
+    // Its energy-decay report has no band sections, and says why in one line.
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "Impulse response", "Energieabklingkurven als Bericht"},
+                                     kMainTitle));
+    const auto browser = m_desktop.WaitWindow("Folder to store the report", 20s);
+    ASSERT_TRUE(browser) << m_desktop.ProgramOutput();
+    m_desktop.Settle(500ms);
+    ASSERT_TRUE(m_desktop.ClickControl("OK", browser->title));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(opened); }, 60s))
+        << "the report did not end\n"
+        << m_desktop.ProgramOutput();
+    const std::string noted = testsupport::ReadBytes(opened);
+    const std::filesystem::path report = noted.substr(0, noted.find('\n'));
+    ASSERT_EQ(report.filename(), "report.htm") << noted;
+    const std::string page = testsupport::ReadBytes(report);
+    EXPECT_EQ(page.find("<h2>Band "), std::string::npos) << page;
+    EXPECT_NE(page.find("The 1/3 octave bands at 100, 125, "), std::string::npos) << page;
+    EXPECT_NE(page.find(" Hz have no filter at a sample rate of 11025 Hz: the report leaves them out."),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("</HTML>"), std::string::npos) << page;
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
 }
 

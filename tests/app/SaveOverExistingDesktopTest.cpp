@@ -143,12 +143,16 @@ TEST_F(SaveOverExistingDesktopTest, ExportingUnderTheTypedNameOfAnExistingFileAs
     m_desktop.Click(replace->CenterX(), replace->CenterY());
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return testsupport::ReadBytes(existing) != earlier; }));
     m_desktop.Settle(500ms);
-    // The spectrum's points, one "frequency level" line each, from 0 Hz upwards.
+    // The spectrum's points, one "frequency level" line each, from 0 Hz upwards; a line of no power
+    // reads "--" for its level.
     const std::string text = testsupport::ReadBytes(existing);
     double frequency = -1.0;
-    double level = 0.0;
-    ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf", &frequency, &level), 2) << text.substr(0, 200);
+    char level[32] = {};
+    ASSERT_EQ(std::sscanf(text.c_str(), "%lf %31s", &frequency, level), 2) << text.substr(0, 200);
     EXPECT_EQ(frequency, 0.0);
+    double value = 0.0;
+    EXPECT_TRUE(std::string(level) == "--" || std::sscanf(level, "%lf", &value) == 1) << text.substr(0, 200);
+    EXPECT_EQ(std::string(level).find("inf"), std::string::npos) << text.substr(0, 200);
     EXPECT_TRUE(m_desktop.Running());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }

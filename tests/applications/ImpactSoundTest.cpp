@@ -272,6 +272,17 @@ TEST_F(MaterialSampleTest, ReportOfBandsWithoutAResultWritesNoWeightedReduction)
     EXPECT_EQ(html.find("Delta LW: 18dB"), std::string::npos);
 }
 
+// A report that cannot be created, or that does not fit on the disk, is not a report written.
+TEST_F(MaterialSampleTest, AReportThatCannotBeWrittenWholeIsAFailure)
+{
+    CMaterialSample sample;
+    EXPECT_FALSE(sample.WriteReport((Path("here.htm").parent_path() / "missing" / "report.htm").string(),
+                                    kImpactReferenceFloor));
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_FALSE(sample.WriteReport("/dev/full", kImpactReferenceFloor));
+}
+
 TEST(ImpactBandLevels, ReadsSixteenThirdOctaveLevelsOfTheAnalyserOnlyWhenAllAreThere)
 {
     struct Case

@@ -7,6 +7,7 @@
 #include "applications/LevelLogger.h"
 #include "applications/LevelLoggerDirectory.h"
 #include "applications/LoggerReportCommands.h"
+#include "common/HtmlReport.h"
 #include "common/ShellHelpers.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/RoomAcoustics.h"
@@ -352,11 +353,60 @@ TEST_F(ImpulseReports, EnergyDecayReportHasOneSectionPerBand)
     EXPECT_NE(html.find("100Hz_11.png"), std::string::npos);
     EXPECT_NE(html.find("5000Hz_28.png"), std::string::npos);
     EXPECT_EQ(html.find(kReportTimeoutText), std::string::npos);
+    EXPECT_EQ(html.find("no filter"), std::string::npos) << "every band has its filter at 48000 Hz";
     EXPECT_EQ(m_titles, std::vector<std::string>{GetText(1000018)});
     // The band analysis is off again and the plot stays the energy decay.
     EXPECT_EQ(view.m_nBandMode, 0);
     EXPECT_EQ(view.GetViewMode(), 260);
     EXPECT_EQ(m_engine.m_nColorModeBackground, 1);
+}
+
+// At a rate the filter tables hold no third-octave filter for, the energy-decay report has no band
+// sections, and it says why in one line naming the bands it leaves out.
+TEST_F(ImpulseReports, EnergyDecayReportNamesTheBandsWithoutAFilterAtTheRate)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("low.wav", 0.6, 11025), true), 0);
+    ASSERT_EQ(view.GetImpulse().m_dSampleRate, 11025.0);
+    const std::string folder = Folder("low");
+    Run(view, impulse_command::kEnergyDecayReport, folder);
+    WaitForJob(view);
+    const std::string html = testsupport::ReadBytes(fs::path(folder) / "report.htm");
+    EXPECT_EQ(html.find("Band "), std::string::npos) << html;
+    EXPECT_NE(html.find("The 1/3 octave bands at 100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, "
+                        "1250, 1600, 2000, 2500, 3150, 4000, 5000 Hz have no filter at a sample rate of "
+                        "11025 Hz: the report leaves them out."),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("</HTML>"), std::string::npos);
+}
+
+// An energy-decay report whose page cannot be created (a folder of its name stands there) or does
+// not fit on the disk (its name leads to /dev/full) is told, once, and not opened.
+TEST_F(ImpulseReports, EnergyDecayReportThatCannotBeWrittenIsTold)
+{
+    CSndView& view = MakeDrawingView();
+    ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("low.wav", 0.6, 11025), true), 0);
+    const fs::path blocked = Folder("blocked");
+    fs::create_directories(blocked / "report.htm");
+    std::vector<fs::path> folders = {blocked};
+    if (fs::exists("/dev/full"))
+    {
+        const fs::path full = Folder("full");
+        fs::create_symlink("/dev/full", full / "report.htm");
+        folders.push_back(full);
+    }
+    for (const fs::path& folder : folders)
+    {
+        SCOPED_TRACE(folder);
+        // The folder holds a file of the report's name already: Yes to the question.
+        ImpulseAnalysisPrompts prompts;
+        prompts.browseForFolder = [&folder](const std::string&) { return folder.string(); };
+        prompts.askYesNo = [](const std::string&) { return true; };
+        ASSERT_TRUE(OnImpulseAnalysisCommand(view, impulse_command::kEnergyDecayReport, prompts));
+        WaitForJob(view);
+        EXPECT_EQ(m_frame.CountMessages(ReportNotWrittenText(folder / "report.htm")), 1);
+    }
 }
 
 // The energy-decay report of a shorter response loaded after a longer one whose energy decay the

@@ -495,7 +495,8 @@ TEST(LevelLoggerDin, APeriodWithoutBlocksHasNoLevel)
 }
 
 // A results page that cannot be created (a folder of its name stands in its place, or the folder
-// is not there) is a failure, not a page written.
+// is not there) or that does not fit on the disk (its name leads to /dev/full) is a failure, not a
+// page written.
 TEST(LevelLoggerDin, AResultsPageThatCannotBeCreatedIsAFailure)
 {
     testsupport::TempHome home;
@@ -503,7 +504,15 @@ TEST(LevelLoggerDin, AResultsPageThatCannotBeCreatedIsAFailure)
     logger.m_journalOn = false;
     const std::filesystem::path blocked = home.Root() / "blocked";
     std::filesystem::create_directories(blocked / "DIN15905.htm");
-    for (const std::filesystem::path& folder : {blocked, home.Root() / "missing"})
+    const std::filesystem::path full = home.Root() / "full";
+    std::filesystem::create_directories(full);
+    std::vector<std::filesystem::path> folders = {blocked, home.Root() / "missing"};
+    if (std::filesystem::exists("/dev/full"))
+    {
+        std::filesystem::create_symlink("/dev/full", full / "DIN15905.htm");
+        folders.push_back(full);
+    }
+    for (const std::filesystem::path& folder : folders)
     {
         logger.SetLastFolder(folder.string());
         EXPECT_NE(logger.WriteDinReport(), 0) << folder;

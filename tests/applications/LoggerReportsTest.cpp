@@ -286,6 +286,30 @@ TEST_F(LoggerReports, SoundPowerReportOfARunWithoutBandsHasNoBandTable)
     EXPECT_NE(page.find("</HTML>", peak), std::string::npos) << page;
 }
 
+// A page that does not fit on the disk (its name leads to /dev/full) is a report not written, and
+// the result names that page: the SPL report's main page or its table page, the sound power page.
+TEST_F(LoggerReports, APageThatDoesNotFitOnTheDiskIsAReportNotWritten)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Run(30, 0.1, 3, 3, 0.1);
+    for (const std::string& page : {std::string(kSplReportFile), "Table" + std::string(kSplReportFile),
+                                    std::string(kSoundPowerReportFile)})
+    {
+        SCOPED_TRACE(page);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::filesystem::create_symlink("/dev/full", m_folder / page);
+        FakePlots plots;
+        const LoggerReportResult result =
+            page == kSoundPowerReportFile
+                ? WriteSoundPowerReport(m_logger, Target(page), SoundPowerSettings{}, &plots)
+                : WriteSplLoggerReport(m_logger, Target(kSplReportFile), &plots);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.unwritten, (m_folder / page).string());
+    }
+}
+
 TEST_F(LoggerReports, SoundPowerReportNamesItsResolutionAndPrintsSilentBandsAsDashes)
 {
     struct Case

@@ -89,6 +89,28 @@ TEST_F(HtmlReport, AFailedOpenLeavesEveryLaterCallHarmless)
     EXPECT_FALSE(std::filesystem::exists(report.m_strPath));
 }
 
+// A disk that fills while the page is written: a short page fails when it is closed, a long one
+// while it is written; either way Close says so, and a later page on a disk with room is whole.
+TEST_F(HtmlReport, APageThatDoesNotFitOnTheDiskIsAFailedClose)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const std::size_t size : {std::size_t{10}, std::size_t{1} << 20})
+    {
+        SCOPED_TRACE(size);
+        CHtmlReport report;
+        report.m_strPath = "/dev/full";
+        ASSERT_NE(report.Open(), nullptr);
+        report.WriteText(std::string(size, 'x'));
+        report.LineBreak();
+        EXPECT_EQ(report.Close(), -1);
+        EXPECT_EQ(report.Close(), -1) << "a second Close forgot the failure";
+        report.m_strPath = m_home.File("whole.htm");
+        ASSERT_NE(report.Open(), nullptr);
+        EXPECT_EQ(report.Close(), 0) << "a new page kept the failure of the last";
+    }
+}
+
 TEST(HtmlTables, BandTableTakesTheClosedRangeAndMarksAboveThirty)
 {
     const float x[] = {400.0f, 500.0f, 1000.0f, 2000.0f, std::numeric_limits<float>::quiet_NaN()};

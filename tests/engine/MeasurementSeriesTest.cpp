@@ -227,6 +227,33 @@ TEST_F(MeasurementSeries, UnsetValuesAreEmptyCellsAndTheCommaAppearsInDataOnly)
     EXPECT_EQ(lines[2].find("inf"), std::string::npos);
 }
 
+// A decay that was not found (0: the curve never reached the stop level, here one far below the
+// response's noise) is an empty cell, as the window and the reports show "--" for it, never a time
+// of 0.0 ms; the bands that were fitted keep their times.
+TEST_F(MeasurementSeries, ADecayThatWasNotFoundIsAnEmptyCell)
+{
+    WriteWave(Response("room"), ::Response(480, 0.5, 72000, 4), 48000);
+    m_engine.m_irDecayEndLevel = -200.0;
+    ASSERT_EQ(ComputeSeriesStatistics(Folder().string(), kSeriesStatisticsName, nullptr, nullptr, m_engine),
+              0);
+    const std::vector<std::string> lines = ReadLines(Folder() / kSeriesStatisticsName);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> cells = Split(lines[1]);
+    ASSERT_EQ(cells.size(), Split(lines[0]).size()) << lines[1];
+    EXPECT_EQ(cells[1], "") << lines[1];  // RT60
+    int fitted = 0;
+    for (std::size_t band = 9; band < cells.size(); ++band)
+    {
+        EXPECT_NE(cells[band], "0.0") << "band column " << band << ": " << lines[1];
+        if (!cells[band].empty())
+        {
+            ++fitted;
+            EXPECT_NEAR(std::stod(cells[band]), 500.0, 120.0) << "band column " << band;
+        }
+    }
+    EXPECT_GT(fitted, 0) << lines[1];
+}
+
 TEST_F(MeasurementSeries, StopFlagAndUnwritableTable)
 {
     WriteWave(Response("p1"), ::Response(10, 0.5, 20000), 48000);

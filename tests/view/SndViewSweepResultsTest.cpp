@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/TextDataFiles.h"
 #include "dsp/FractionalOctaveSmoothing.h"
 #include "tests/support/FileSizeLimit.h"
 #include "texts/TextTable.h"
@@ -704,6 +706,41 @@ TEST(BandRows, CentresAndLevelsOfOneAndTwoChannels)
     const std::vector<double> two = {1.0, 0.1, 0.01, 10.0};
     EXPECT_EQ(WrittenBy([&](std::FILE* f) { CSndView::WriteBandLevelRow(f, 2.0, 2, 2, two); }),
               "2.000000\t\nch 0:0.000000\t-10.000000\t\nch 1:-20.000000\t10.000000\t\n");
+    // A band of no power has no level: "--", as the exported files write a value that is not
+    // there, never "-inf".
+    const std::vector<double> silent = {0.0, 0.1};
+    EXPECT_EQ(WrittenBy([&](std::FILE* f) { CSndView::WriteBandLevelRow(f, -3.5, 1, 2, silent); }),
+              "-3.500000\t--\t-10.000000\t");
+}
+
+// A spectrum line of no power in the exported spectrum reads "--" (it printed "-inf"); the file still
+// loads through the program's pair reader (curves, overlays, limits) with the lines that have a level.
+TEST_F(SndViewSweepResults, ExportedSpectrumWritesALineOfNoPowerAsDashes)
+{
+    CSndView& view = MakeView();
+    CPlot& plot = view.GetPlot();
+    const std::vector<float> powers = {1.0f, 0.0f, 0.1f};
+    plot.m_pData = powers.data();
+    plot.m_nChannels = 1;
+    plot.m_nStride = 0;
+    plot.m_dataRange.m_nPoints = static_cast<int>(powers.size());
+    plot.m_dataRange.m_bDecibel = 1;
+    plot.m_dataRange.m_dLogFactor = 10.0;
+    plot.m_dataRange.m_dLogOffset = 0.0;
+    const std::string text = WrittenBy([&](std::FILE* f) { view.WriteSpectrumText(f); });
+    plot.m_pData = nullptr;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    std::vector<std::string> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        values.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(values, (std::vector<std::string>{"0.000000", "--", "-10.000000"})) << text;
+    const fs::path path = m_dir / "spectrum.txt";
+    std::ofstream(path) << text;
+    std::vector<float> x(8), y(8);
+    ASSERT_EQ(ReadFloatPairs(path.c_str(), x, y), 2) << text;
+    EXPECT_FLOAT_EQ(y[0], 0.0f);
+    EXPECT_FLOAT_EQ(y[1], -10.0f);
 }
 
 TEST_F(SndViewSweepResults, ExportDataWritesTheHeaderAndTheSpectrumAndKeepsTheFlag)
