@@ -8,6 +8,7 @@
 
 #include "applications/LevelLogger.h"
 #include "applications/LevelLoggerDirectory.h"
+#include "applications/RtaLoggerRules.h"
 #include "common/BackgroundJob.h"
 #include "common/HtmlReport.h"
 #include "common/ShellHelpers.h"
@@ -395,7 +396,7 @@ void OnLoggerReport(CSndView& view, const ReportPrompts& prompts)
         if (logger->WriteDinReport() == 0)
             OpenWithShell(page);
         else if (prompts.tell)
-            prompts.tell(ReportNotWrittenText(page));
+            prompts.tell(DinReportFailureMessage(logger->GetLastFolder()));
         return;
     }
     if (AskAbortRunning(view, prompts))

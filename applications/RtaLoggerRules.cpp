@@ -1,6 +1,7 @@
 #include "applications/RtaLoggerRules.h"
 
 #include "applications/LevelLogger.h"
+#include "common/HtmlReport.h"
 #include "display/settings/ViewSettings.h"
 #include "dsp/BandAnalyzer.h"
 #include "engine/SoundIn.h"
@@ -124,7 +125,7 @@ std::string DinReportFailureMessage(const std::string& folder)
 {
     const std::string page = folder + "/DIN15905.htm";
     return GetLanguage() == LANGUAGE_GERMAN ? "Die Datei " + page + " konnte nicht geschrieben werden."
-                                            : "The file " + page + " could not be written.";
+                                            : ReportNotWrittenText(page);
 }
 
 int StopLoggingRuns(CSoundIn& engine)

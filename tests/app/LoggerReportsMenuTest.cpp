@@ -15,6 +15,7 @@
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/applications/LoggerTestSupport.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ReportPages.h"
 #include "view/ViewDocument.h"
@@ -463,12 +464,23 @@ TEST_F(LoggerReportsMenuTest, AReportWhoseFilesCannotBeWrittenSaysSo)
     std::ofstream(noting) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
     fs::permissions(noting, fs::perms::owner_all);
     g_strOpenProgram = noting.string();
-    messages.clear();
-    RunCommand(kLoggerReportCommand);
-    Pump(300);
-    const std::string told = "The file " + (folder / "DIN15905.htm").string() + " could not be written.";
-    EXPECT_TRUE(std::find(messages.begin(), messages.end(), told) != messages.end())
-        << (messages.empty() ? std::string("no message") : messages.back());
+    // Told in the user's language, in the words the DIN 15905 menu's own "Bericht" uses.
+    const std::string page = (folder / "DIN15905.htm").string();
+    const struct
+    {
+        int language;
+        std::string told;
+    } languages[] = {{LANGUAGE_ENGLISH, "The file " + page + " could not be written."},
+                     {LANGUAGE_GERMAN, "Die Datei " + page + " konnte nicht geschrieben werden."}};
+    for (const auto& l : languages)
+    {
+        const displaytest::ScopedLanguage language(l.language);
+        messages.clear();
+        RunCommand(kLoggerReportCommand);
+        Pump(300);
+        EXPECT_TRUE(std::find(messages.begin(), messages.end(), l.told) != messages.end())
+            << (messages.empty() ? std::string("no message") : messages.back());
+    }
     EXPECT_FALSE(fs::exists(opened)) << "a page that is not there was opened";
     logger.m_dinMode = 0;
 }
