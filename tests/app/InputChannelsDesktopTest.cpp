@@ -212,7 +212,11 @@ protected:
             std::string cell;
             for (std::size_t c = 0; words >> cell; ++c)
             {
-                const double db = std::strtod(cell.c_str(), nullptr);
+                // A line of no power reads "--".
+                char* end = nullptr;
+                double db = std::strtod(cell.c_str(), &end);
+                if (end == cell.c_str())
+                    db = -HUGE_VAL;
                 if (lines.size() <= c)
                     lines.resize(c + 1);
                 if (db > lines[c].db)
