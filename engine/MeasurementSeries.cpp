@@ -275,8 +275,8 @@ std::int32_t ComputeSeriesStatistics(const std::string& folder, const std::strin
         const std::string name = MeasurementName(files[static_cast<std::size_t>(i)]);
         std::string line = name + ";" + TimeCell(r.m_decayTime) + ";" + DbCell(r.m_c50) + ";" +
                            PercentCell(r.m_d80) + ";" + DbCell(r.m_c80) + ";" + PercentCell(r.m_d50) + ";" +
-                           platform::FormatC("%e", r.m_nonLinearity) + ";" +
-                           (r.m_sti >= 0.0 ? platform::FormatC("%.2f", r.m_sti) : std::string()) + ";" +
+                           (r.m_decayTime > 0.0 ? platform::FormatC("%e", r.m_nonLinearity) : std::string()) +
+                           ";" + (r.m_sti >= 0.0 ? platform::FormatC("%.2f", r.m_sti) : std::string()) + ";" +
                            (r.m_rasti >= 0.0 ? platform::FormatC("%.2f", r.m_rasti) : std::string());
         std::string lineC50 = name;
         std::string lineD80 = name;

@@ -241,6 +241,7 @@ TEST_F(MeasurementSeries, ADecayThatWasNotFoundIsAnEmptyCell)
     const std::vector<std::string> cells = Split(lines[1]);
     ASSERT_EQ(cells.size(), Split(lines[0]).size()) << lines[1];
     EXPECT_EQ(cells[1], "") << lines[1];  // RT60
+    EXPECT_EQ(cells[6], "") << lines[1];  // its error index: no fit, no figure
     int fitted = 0;
     for (std::size_t band = 9; band < cells.size(); ++band)
     {
