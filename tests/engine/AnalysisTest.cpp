@@ -597,6 +597,29 @@ TEST(AnalysisStatistics, HistogramReplacesThePublishedRows)
     EXPECT_EQ(engine.m_histograms[0].PeriodCount(), 39);
 }
 
+// Switches the engine's phonetogram on and feeds it faint noise past its 4 s of background (48
+// blocks of 85.3 ms at 4096 points), then four blocks of a 220 Hz sine of amplitude 0.5; returns the
+// index of the sine's first point.
+int SingAfterBackground(Engine& engine, int fft)
+{
+    engine.m_phonetogram.Clear();
+    engine.m_phonetogram.m_active = 1;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-1e-4f, 1e-4f);
+    std::vector<float> block(static_cast<std::size_t>(fft));
+    for (int n = 0; n < 48; ++n)
+    {
+        for (float& x : block)
+            x = noise(random);
+        engine.Feed(block);
+    }
+    EXPECT_EQ(engine.m_phonetogram.m_state, CPhonetogram::kStateAnalysing);
+    const int before = engine.m_phonetogram.m_pointCount;
+    for (int n = 0; n < 4; ++n)
+        engine.Feed(Sine(fft, 220.0, 0.5, n * fft));
+    return before;
+}
+
 // An active phonetogram measures the background from the published spectra for its first 4 s, then
 // takes a point for each block of a voice well above it, with the pitch of its time signal.
 TEST(AnalysisDisplay, PhonetogramTakesPublishedSpectraAndTheirTimeSignal)
@@ -605,21 +628,7 @@ TEST(AnalysisDisplay, PhonetogramTakesPublishedSpectraAndTheirTimeSignal)
     Engine engine;
     engine.m_nWindowType = kFftWindowHanning;
     engine.Open(kFft);
-    engine.m_phonetogram.Clear();
-    engine.m_phonetogram.m_active = 1;
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> noise(-1e-4f, 1e-4f);
-    std::vector<float> block(kFft);
-    for (int n = 0; n < 48; ++n)  // 48 blocks of 85.3 ms: past the 4 s of background
-    {
-        for (float& x : block)
-            x = noise(random);
-        engine.Feed(block);
-    }
-    ASSERT_EQ(engine.m_phonetogram.m_state, CPhonetogram::kStateAnalysing);
-    const int before = engine.m_phonetogram.m_pointCount;
-    for (int n = 0; n < 4; ++n)
-        engine.Feed(Sine(kFft, 220.0, 0.5, n * kFft));
+    const int before = SingAfterBackground(engine, kFft);
     EXPECT_EQ(engine.m_phonetogram.m_pointCount, before + 4);
     // Whole lags of 48 kHz around the period of 218.2 samples.
     const float pitch = engine.m_phonetogram.m_points[static_cast<std::size_t>(before)].m_pitch;
@@ -628,7 +637,8 @@ TEST(AnalysisDisplay, PhonetogramTakesPublishedSpectraAndTheirTimeSignal)
 
 // A point's level is the voice's power, whatever window the spectrum was taken through: a sine of
 // amplitude 0.5 has the power 0.125 (-9.03 dB). The bins of a windowed spectrum add up to that
-// power times the window's mean square (1.5 for Hanning, +1.76 dB), which the level leaves out.
+// power times the window's mean square (1.39 for the Hanning window with its amplitude correction,
+// +1.44 dB), which the level leaves out.
 TEST(AnalysisDisplay, PhonetogramPointsHaveTheVoicesPowerThroughEveryWindow)
 {
     constexpr int kFft = 4096;
@@ -639,21 +649,7 @@ TEST(AnalysisDisplay, PhonetogramPointsHaveTheVoicesPowerThroughEveryWindow)
         Engine engine;
         engine.m_nWindowType = type;
         engine.Open(kFft);
-        engine.m_phonetogram.Clear();
-        engine.m_phonetogram.m_active = 1;
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> noise(-1e-4f, 1e-4f);
-        std::vector<float> block(kFft);
-        for (int n = 0; n < 48; ++n)
-        {
-            for (float& x : block)
-                x = noise(random);
-            engine.Feed(block);
-        }
-        ASSERT_EQ(engine.m_phonetogram.m_state, CPhonetogram::kStateAnalysing);
-        const int before = engine.m_phonetogram.m_pointCount;
-        for (int n = 0; n < 4; ++n)
-            engine.Feed(Sine(kFft, 220.0, 0.5, n * kFft));
+        const int before = SingAfterBackground(engine, kFft);
         ASSERT_EQ(engine.m_phonetogram.m_pointCount, before + 4);
         for (int n = 0; n < 4; ++n)
         {
