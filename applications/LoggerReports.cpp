@@ -122,7 +122,6 @@ void WriteHandTable(CHtmlReport& report, const std::vector<std::string>& header,
     report.WriteLine(table);
 }
 
-// Ends a report that was asked to stop: a line saying so and the pages closed.
 // Closes the pages; a page that did not reach the disk whole (a full disk) makes the report
 // not written, and is the one named.
 void ClosePages(CHtmlReport& report, CHtmlReport* table, LoggerReportResult& result)
@@ -139,6 +138,7 @@ void ClosePages(CHtmlReport& report, CHtmlReport* table, LoggerReportResult& res
     }
 }
 
+// Ends a report that was asked to stop: a line saying so and the pages closed.
 LoggerReportResult Stopped(CHtmlReport& report, CHtmlReport* table, LoggerReportResult result)
 {
     report.WriteLine(kReportStoppedText);
