@@ -130,10 +130,8 @@ int CSoundIn::AnalyzeFftBlockGuarded()
         // samples' power over the window's own. The plain mean square of a block that holds no whole
         // number of periods reads a sine some hundredths of a decibel off (the window's sum does
         // not), so the spectrum's in-band power could read above the block's total.
-        double windowPower = 0.0;
-        for (int i = 0; i < n; ++i)
-            windowPower += static_cast<double>(m_windowTable[static_cast<std::size_t>(i)]) *
-                           m_windowTable[static_cast<std::size_t>(i)];
+        // The window's power, summed once when its table was made.
+        const double windowPower = m_dWindowPowerGain * n;
         for (int c = 0; c < channels; ++c)
         {
             float* x = row(c);
