@@ -61,7 +61,9 @@ void CPolarPlot::SetArea(int left, int top, int right, int bottom)
     m_dScaleX = (right - left) * 0.5;
     m_dScaleY = (bottom - top) * 0.5;
     m_dAngleOffset = m_dAngleMin >= 0.0 ? 0.0 : 90.0;
-    if (m_dAngleMax - m_dAngleMin <= 180.0)
+    // A sector of up to 180 degrees stands on the bottom edge as a half circle, when it lies
+    // above its centre; one that reaches below keeps the whole circle's place, inside the area.
+    if (m_dAngleMax - m_dAngleMin <= 180.0 && LiesAboveCentre())
     {
         m_nCentreY = bottom - kHalfCircleLift;
         m_dScaleY = m_nCentreY - top - kHalfCircleLift;
@@ -69,6 +71,25 @@ void CPolarPlot::SetArea(int left, int top, int right, int bottom)
     const double scale = std::min(m_dScaleX, m_dScaleY);
     m_dScaleX = scale;
     m_dScaleY = scale;
+}
+
+bool CPolarPlot::LiesAboveCentre() const
+{
+    // A whole degree reaching this far below the centre (rounding of 0 and 180) still counts above.
+    constexpr double kBelow = -1e-9;
+    const double span = m_dAngleMax - m_dAngleMin;
+    if (!(span >= 0.0 && span <= 360.0))
+        return false;
+    const int steps = static_cast<int>(std::ceil(span));
+    for (int step = 0; step <= steps; ++step)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        PolarToXY(std::min(m_dAngleMin + step, m_dAngleMax), 1.0, &x, &y);
+        if ((m_bMirrorY ? -y : y) < kBelow)
+            return false;
+    }
+    return true;
 }
 
 void CPolarPlot::PolarToXY(double angle, double radius, double* x, double* y) const

@@ -17,7 +17,8 @@ public:
 
     // Stores the area and derives centre, scales and the angle offset (0 when the angle range
     // starts at 0 or above, else 90, so that 0 degrees points up). An angle span of 180 degrees or
-    // less stands as a half circle on the bottom edge (its centre 5 pixels above it).
+    // less that lies above its centre stands as a half circle on the bottom edge (its centre 5 pixels
+    // above it).
     void SetArea(int left, int top, int right, int bottom);
     // Background, the angle grid with labels, the outer ring and the level rings with labels.
     void Draw(gfx::Canvas& canvas, const gfx::Rect& area);
@@ -79,6 +80,8 @@ public:
     int m_nOverlayIndex = -1;
 
 private:
+    // True when every whole degree of the angle range points above the centre (mirrors included).
+    bool LiesAboveCentre() const;
     // The angle (degrees, turned once by 360 towards the angle range) and the radius (1 = unit
     // radius) of a pixel; false when the angle lies outside the angle range.
     bool AngleAtPixel(int x, int y, double* angle, double* radius) const;

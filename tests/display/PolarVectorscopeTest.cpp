@@ -317,6 +317,41 @@ TEST(PolarPlotTest, RingLabelsOfASectorStandBesideTheEndsOfTheirRings)
     }
 }
 
+TEST(PolarPlotTest, EverySectorLiesInsideTheArea)
+{
+    struct Case
+    {
+        double minimum;
+        double maximum;
+        bool halfCircle;  // standing on the bottom edge
+    };
+    const Case cases[] = {
+        {-90.0, 90.0, true},   {0.0, 180.0, true},     {0.0, 60.0, true},
+        {120.0, 180.0, true},  {-90.0, -40.0, true},   {180.0, 330.0, false},
+        {270.0, 330.0, false}, {-170.0, -10.0, false}, {10.0, 190.0, false},
+    };
+    for (const Case& c : cases)
+        for (int mirrorY : {0, 1})
+        {
+            SCOPED_TRACE(std::to_string(c.minimum) + ".." + std::to_string(c.maximum) + " mirror " +
+                         std::to_string(mirrorY));
+            CPolarPlot polar;
+            polar.m_dAngleMin = c.minimum;
+            polar.m_dAngleMax = c.maximum;
+            polar.m_bMirrorY = mirrorY;
+            const gfx::Rect area{10, 20, 610, 420};
+            polar.SetArea(area.left, area.top, area.right, area.bottom);
+            if (!mirrorY)
+                EXPECT_EQ(polar.m_nCentreY == area.bottom - 5, c.halfCircle);
+            for (double a = c.minimum; a <= c.maximum; a += 1.0)
+            {
+                const gfx::Point p = polar.PolarToPixel(a, CPolarPlot::kOuterRadius);
+                EXPECT_TRUE(p.x >= area.left && p.x <= area.right && p.y >= area.top && p.y <= area.bottom)
+                    << a << " degrees at (" << p.x << "," << p.y << ")";
+            }
+        }
+}
+
 // The vectorscope: two channels against each other.
 class VectorscopeTest : public ::testing::Test
 {
