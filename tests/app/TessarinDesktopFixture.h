@@ -94,6 +94,18 @@ inline bool TypeBeside(DesktopSession& desktop, const std::string& label, const 
     return true;
 }
 
+// The German main toolbar's sound power button: its dialog "Schallleistung" with `surface` typed
+// into its field and six microphones chosen, confirmed; false when a step could not be taken.
+inline bool AskSoundPower(DesktopSession& desktop, const std::string& surface)
+{
+    constexpr const char* kDialog = "Schallleistung";
+    return desktop.ClickControl("Messung der Schallleistung via H\u00fcllkurve", "Halvek - ") &&
+           desktop.WaitWindow(kDialog).has_value() &&
+           TypeBeside(desktop, "Messfl\u00e4che S [m\u00b2]", kDialog, surface) &&
+           desktop.ClickControl("6", kDialog) && desktop.ClickControl("OK", kDialog) &&
+           desktop.WaitWindowGone(kDialog);
+}
+
 // The shell's "open" (which opens a finished report) as a program in the home that notes each file
 // it is given, a line each, in `notes`: the PATH setting that puts it first, for
 // DesktopSession::Launch; empty when it cannot be written.
