@@ -10,6 +10,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -54,6 +55,29 @@ int Wrap(int value, int count)
     if (count <= 0)
         return 0;
     return ((value % count) + count) % count;
+}
+
+// Moves `window` beside `other` on other's display: to its right, else to its left, else below it,
+// so that neither hides the other. Where none of these fits, the window stays where it is.
+void PlaceBeside(wxWindow& window, const wxWindow& other)
+{
+    constexpr int kGap = 12;
+    const wxRect taken = other.GetScreenRect();
+    const wxSize size = window.GetSize();
+    const int display = wxDisplay::GetFromWindow(&other);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    wxPoint place;
+    if (taken.GetRight() + kGap + size.x <= area.GetRight())
+        place = wxPoint(taken.GetRight() + kGap, taken.y);
+    else if (taken.x - kGap - size.x >= area.x)
+        place = wxPoint(taken.x - kGap - size.x, taken.y);
+    else if (taken.GetBottom() + kGap + size.y <= area.GetBottom())
+        place = wxPoint(taken.x, taken.GetBottom() + kGap);
+    else
+        return;
+    place.y = std::clamp(place.y, area.y, std::max(area.y, area.GetBottom() - size.y));
+    window.Move(place);
 }
 
 }  // namespace
@@ -325,6 +349,15 @@ CVstEditorWindow::~CVstEditorWindow()
         m_pEffect->dispatcher(m_pEffect, effEditClose, 0, 0, nullptr, 0.0f);
 }
 
+bool CVstEditorWindow::Show(bool show)
+{
+    // Its close box stopped the idle calls: an editor shown again gets them again, as long as its
+    // plug-in is still the slot's.
+    if (show && !m_timer.IsRunning() && m_pEffect && m_slot.GetEffect() == m_pEffect)
+        m_timer.Start(kIdleMs);
+    return wxDialog::Show(show);
+}
+
 void CVstEditorWindow::OnIdleTimer()
 {
     // A slot that unloaded or loaded another plug-in leaves this window without an editor.
@@ -418,7 +451,11 @@ void CVstChainDlg::Edit(int slot)
         return;
     SlotWindows& windows = Windows()[&plugin];
     if (!windows.parameters)
+    {
         windows.parameters = new CVstConfigDlg(GetParent() ? GetParent() : this);
+        // Placed here rather than by the window manager, so that the editor knows where it lies.
+        windows.parameters->CentreOnParent();
+    }
     windows.parameters->SetEffect(effect);
     windows.parameters->RefreshFromEffect();
     platform::ui::ShowBesideDialog(*windows.parameters, *this);
@@ -434,7 +471,11 @@ void CVstChainDlg::Edit(int slot)
         return;
     }
     if (!windows.editor)
+    {
         windows.editor = new CVstEditorWindow(GetParent() ? GetParent() : this, plugin);
+        // Centred it would lie over the parameter dialog's value and slider.
+        PlaceBeside(*windows.editor, *windows.parameters);
+    }
     platform::ui::ShowBesideDialog(*windows.editor, *this);
 }
 

@@ -258,6 +258,16 @@ TEST_F(PluginMenusTest, VstGainPluginAddsSixDecibelsAndAllOffTakesItBack)
                 // A second "Edit" shows the same editor.
                 chain.Edit(0);
                 EXPECT_EQ(CVstChainDlg::EditorOf(slot), editor);
+                // Closed by its close box and shown again by "Edit", the editor is alive again: the
+                // plug-in gets its idle calls as before.
+                editor->Close();
+                EXPECT_FALSE(editor->IsShown());
+                chain.Edit(0);
+                EXPECT_TRUE(editor->IsShown());
+                const long idleShownAgain = plugin.idleCalls();
+                Pump(300);
+                EXPECT_GT(plugin.idleCalls(), idleShownAgain + 3)
+                    << "effEditIdle after the editor shows again";
                 editor->Close();
                 parameters->Hide();
             });
