@@ -455,6 +455,21 @@ void CVstChainDlg::Edit(int slot)
         windows.parameters = new CVstConfigDlg(GetParent() ? GetParent() : this);
         // Placed here rather than by the window manager, so that the editor knows where it lies.
         windows.parameters->CentreOnParent();
+        // Another row's parameter dialog at the same place would lie wholly under this one.
+        constexpr int kCascade = 32;
+        wxPoint place = windows.parameters->GetPosition();
+        for (bool taken = true; taken;)
+        {
+            taken = false;
+            for (const auto& [other, otherWindows] : Windows())
+                if (other != &plugin && otherWindows.parameters && otherWindows.parameters->IsShown() &&
+                    otherWindows.parameters->GetPosition() == place)
+                {
+                    place += wxPoint(kCascade, kCascade);
+                    taken = true;
+                }
+        }
+        windows.parameters->Move(place);
     }
     windows.parameters->SetEffect(effect);
     windows.parameters->RefreshFromEffect();
