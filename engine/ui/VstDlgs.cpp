@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace
@@ -57,9 +58,10 @@ int Wrap(int value, int count)
     return ((value % count) + count) % count;
 }
 
-// Moves `window` beside `other` on other's display: to its right, else to its left, else below it,
-// so that neither hides the other. Where none of these fits, the window stays where it is.
-void PlaceBeside(wxWindow& window, const wxWindow& other)
+// Moves `window` next to `other` on other's display: to its right, below it, to its left or above
+// it, the first place that lies on the display and covers neither `other` nor any of `clear`.
+// Where none does, the window stays where it is.
+void PlaceBeside(wxWindow& window, const wxWindow& other, std::initializer_list<const wxWindow*> clear)
 {
     constexpr int kGap = 12;
     const wxRect taken = other.GetScreenRect();
@@ -67,17 +69,26 @@ void PlaceBeside(wxWindow& window, const wxWindow& other)
     const int display = wxDisplay::GetFromWindow(&other);
     const wxRect area =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    wxPoint place;
-    if (taken.GetRight() + kGap + size.x <= area.GetRight())
-        place = wxPoint(taken.GetRight() + kGap, taken.y);
-    else if (taken.x - kGap - size.x >= area.x)
-        place = wxPoint(taken.x - kGap - size.x, taken.y);
-    else if (taken.GetBottom() + kGap + size.y <= area.GetBottom())
-        place = wxPoint(taken.x, taken.GetBottom() + kGap);
-    else
-        return;
-    place.y = std::clamp(place.y, area.y, std::max(area.y, area.GetBottom() - size.y));
-    window.Move(place);
+    // Along the side it runs, the window keeps to the display.
+    const int x = std::clamp(taken.x, area.x, std::max(area.x, area.GetRight() + 1 - size.x));
+    const int y = std::clamp(taken.y, area.y, std::max(area.y, area.GetBottom() + 1 - size.y));
+    const wxPoint places[] = {{taken.GetRight() + kGap, y},
+                              {x, taken.GetBottom() + kGap},
+                              {taken.x - kGap - size.x, y},
+                              {x, taken.y - kGap - size.y}};
+    for (const wxPoint& place : places)
+    {
+        const wxRect rect(place, size);
+        if (!area.Contains(rect) || rect.Intersects(taken))
+            continue;
+        if (std::none_of(clear.begin(), clear.end(),
+                         [&](const wxWindow* shown)
+                         { return shown && rect.Intersects(shown->GetScreenRect()); }))
+        {
+            window.Move(place);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -453,8 +464,10 @@ void CVstChainDlg::Edit(int slot)
     if (!windows.parameters)
     {
         windows.parameters = new CVstConfigDlg(GetParent() ? GetParent() : this);
+        // Beside the chain dialog, whose rows it would hide; centred where nothing fits there.
         // Placed here rather than by the window manager, so that the editor knows where it lies.
         windows.parameters->CentreOnParent();
+        PlaceBeside(*windows.parameters, *this, {});
         // Another row's parameter dialog at the same place would lie wholly under this one.
         constexpr int kCascade = 32;
         wxPoint place = windows.parameters->GetPosition();
@@ -488,8 +501,8 @@ void CVstChainDlg::Edit(int slot)
     if (!windows.editor)
     {
         windows.editor = new CVstEditorWindow(GetParent() ? GetParent() : this, plugin);
-        // Centred it would lie over the parameter dialog's value and slider.
-        PlaceBeside(*windows.editor, *windows.parameters);
+        // Centred it would lie over the parameter dialog's value and slider and the chain's rows.
+        PlaceBeside(*windows.editor, *windows.parameters, {this});
     }
     platform::ui::ShowBesideDialog(*windows.editor, *this);
 }

@@ -97,7 +97,13 @@ TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedTh
     ASSERT_TRUE(parameters.has_value());
     m_desktop.Settle(800ms);
     EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
-    // The plug-in's editor opens beside its parameters, not over the value and the slider.
+    // The parameters open beside the chain dialog, not over its rows, and the plug-in's editor
+    // beside both, not over the value and the slider.
+    const auto chain = m_desktop.WaitWindow(kChain);
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_FALSE(Overlap(*parameters, *chain))
+        << "parameters at " << parameters->x << "," << parameters->y << ", chain dialog at " << chain->x
+        << "," << chain->y << " " << chain->width << "x" << chain->height;
     const auto editor =
         m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == kEditor && w.width > 1; });
     ASSERT_TRUE(editor.has_value());
@@ -105,6 +111,7 @@ TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedTh
         << "editor at " << editor->x << "," << editor->y << " " << editor->width << "x" << editor->height
         << ", parameters at " << parameters->x << "," << parameters->y << " " << parameters->width << "x"
         << parameters->height;
+    EXPECT_FALSE(Overlap(*editor, *chain));
 
     // Half the gain while the chain dialog is up: 6.02 dB less.
     ASSERT_NO_FATAL_FAILURE(testsupport::ApplyTestGain(m_desktop, "0.5"));
