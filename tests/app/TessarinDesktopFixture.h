@@ -180,11 +180,12 @@ protected:
         ASSERT_TRUE(CaptureSine(m_alsa, m_home, sine));
         TessarinDesktopFixture::SetUp();
     }
-    // Starts Tessarin and waits for its main window and its first measurement window.
-    std::optional<DesktopWindow> Launch()
+    // Starts Tessarin (with the environment's `variables`, "NAME=value", added) and waits for its
+    // main window and its first measurement window.
+    std::optional<DesktopWindow> Launch(const std::vector<std::string>& variables = {})
     {
         using namespace std::chrono_literals;
-        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
+        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY, variables));
         auto frame = m_desktop.WaitWindow("Halvek", DesktopSession::kStartWait);
         EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
         EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();
