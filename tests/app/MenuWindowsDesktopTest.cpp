@@ -965,7 +965,8 @@ TEST_F(MenuWindowsDesktopTest, TheLevelMonitorRefusesARunOfNoMeasurements)
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
 {
     ASSERT_TRUE(Launch());
-    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, "Halvek", "Deutsch"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::ChooseTessarinLanguage(m_desktop, "Halvek", "Deutsch",
+                                                                testsupport::kGermanLanguageNotice));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY));

@@ -64,6 +64,31 @@ inline std::optional<DesktopControl> WaitText(DesktopSession& desktop, const std
     return found;
 }
 
+// Options > Language... with the language chosen by a click, and the notice that then says, in the
+// new language, when the dialogs, menus and toolbars take it, answered with OK.
+inline void ChooseTessarinLanguage(DesktopSession& desktop, const std::string& windowPart,
+                                   const std::string& language, const std::string& notice)
+{
+    ASSERT_NO_FATAL_FAILURE(desktop.ChooseLanguage({"Options", "Language..."}, windowPart, language));
+    const std::optional<DesktopControl> told = WaitText(desktop, notice);
+    ASSERT_TRUE(told) << "the change of language is not told";
+    ASSERT_TRUE(desktop.ClickControl("OK", told->window));
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : desktop.Controls())
+                if (control.name.find(notice) != std::string::npos)
+                    return false;
+            return true;
+        }))
+        << "the notice stays";
+}
+
+// The notice of a change to German.
+inline constexpr const char* kGermanLanguageNotice =
+    "Die Dialoge, die Sie jetzt \u00f6ffnen, verwenden die neue Sprache, die Men\u00fcs ab dem n\u00e4chsten "
+    "Arbeitsbereich (Datei > Neu)";
+
 // The edit field in the row of the label `label` of the window titled `window` (the last one the
 // probe lists there), waiting for the label to show; nothing when the row has no edit.
 inline std::optional<DesktopControl> FieldBeside(DesktopSession& desktop, const std::string& label,

@@ -49,11 +49,18 @@ CResultsDlg::CResultsDlg(wxWindow* parent, const ResultsTable& table, bool decim
     m_pGrid->Create(kGridRect, this, kIdGrid);
     m_pGrid->SetupColumns();
 
+    // The row below the grid; a longer translation widens its controls, and the window with them.
     auto* copy = new wxButton(this, kIdCopy, Wx(GetText(kTextCopy)), wxPoint(5, 246), wxSize(150, 28));
-    m_pTranspose = new wxCheckBox(this, kIdTranspose, Wx(GetText(kTextTranspose)), wxPoint(165, 250));
-    new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel)), wxPoint(335, 246), wxSize(90, 28));
+    copy->SetSize(std::max(150, copy->GetBestSize().x), 28);
+    m_pTranspose = new wxCheckBox(this, kIdTranspose, Wx(GetText(kTextTranspose)),
+                                  wxPoint(copy->GetRect().GetRight() + 11, 250));
+    auto* cancel =
+        new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel)), wxDefaultPosition, wxSize(90, 28));
+    const int cancelWidth = std::max(90, cancel->GetBestSize().x);
+    const int width = std::max(430, m_pTranspose->GetRect().GetRight() + 11 + cancelWidth + 5);
+    cancel->SetSize(width - 5 - cancelWidth, 246, cancelWidth, 28);
     copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); });
-    SetClientSize(430, 282);
+    SetClientSize(width, 282);
     CentreOnParent();
 }
 
