@@ -52,13 +52,36 @@ protected:
     }
     // The time the statistics window counts, in seconds (from a logging run's start); NaN while it
     // shows none or a minute or more.
-    double CountedSeconds()
+    double CountedSeconds(bool german = false)
     {
-        const std::string text = StatisticsFigure("Time");
+        const std::string text =
+            german ? StatisticsFigure("Zeit", "Signal Statistik") : StatisticsFigure("Time");
         double value = NAN;
         if (std::sscanf(text.c_str(), "%lf", &value) != 1 || text.find(':') != std::string::npos)
             return NAN;
         return text.find("ms") != std::string::npos ? value / 1000.0 : value;
+    }
+    // Tessarin started in German, the shell's "open" a program that notes each file it is given in
+    // `opened`; done once the main window has settled.
+    void LaunchGermanNotingOpened(const std::filesystem::path& opened)
+    {
+        const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
+        ASSERT_FALSE(openProgram.empty());
+        ASSERT_TRUE(
+            m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", openProgram}));
+        ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
+        ASSERT_TRUE(m_desktop.WaitControl("Module", "Halvek")) << m_desktop.ProgramOutput();
+        m_desktop.WaitSettled(30s);
+        m_desktop.Settle(1500ms);
+    }
+    // The German report folder dialog answered with `name` and OK.
+    void NameReportFolder(const std::string& name)
+    {
+        const auto folder = m_desktop.WaitWindow("Ergebnisse");
+        ASSERT_TRUE(folder) << m_desktop.ProgramOutput();
+        m_desktop.Settle(500ms);
+        m_desktop.Type(name);
+        ASSERT_TRUE(m_desktop.ClickControl("OK", folder->title));
     }
     // Logger > Start, two whole blocks and a part of the third, Logger > Stop.
     void LogTwoBlocks() { LogBlocks(2.4); }
@@ -322,24 +345,14 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
 
     // The report is opened at its end by the shell's "open", here a program that notes the file.
     const std::filesystem::path opened = m_home.File("opened.txt");
-    const std::string openProgram = testsupport::NotingOpenProgram(m_home, opened);
-    ASSERT_FALSE(openProgram.empty());
-    ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", openProgram}));
-    ASSERT_TRUE(m_desktop.WaitWindow(kMainTitle));
-    ASSERT_TRUE(m_desktop.WaitControl("Module", "Halvek")) << m_desktop.ProgramOutput();
-    m_desktop.WaitSettled(30s);
-    m_desktop.Settle(1500ms);
+    ASSERT_NO_FATAL_FAILURE(LaunchGermanNotingOpened(opened));
     ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Laden"}, kMainTitle));
     ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(run)));
     m_desktop.Settle(1s);
 
     ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Bericht"}, kMainTitle))
         << "\"Bericht\" is not offered for the loaded run";
-    const auto folder = m_desktop.WaitWindow("Ergebnisse");
-    ASSERT_TRUE(folder) << m_desktop.ProgramOutput();
-    m_desktop.Settle(500ms);
-    m_desktop.Type("geladen");
-    ASSERT_TRUE(m_desktop.ClickControl("OK", folder->title));
+    ASSERT_NO_FATAL_FAILURE(NameReportFolder("geladen"));
     const std::filesystem::path place =
         m_home.Root() / "home" / "Documents" / "Messungen" / "Pegel" / "geladen";
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(opened); }, 180s))
@@ -527,6 +540,56 @@ TEST_F(RtaLoggerDesktopTest, EveryWindowShowingALevelCourseFollowsALoadedRun)
         EXPECT_EQ(rows.size(), 2u) << testsupport::ReadBytes(course);
     }
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// Module > RTA > Logger > Start and Stopp, the measurement going on, then the sound power button of
+// the German toolbar: the report shows the run's level course in the window, and Signal Statistik
+// goes on counting the measurement's time and keeps its levels (the time started again from 0,
+// LAFteq showed "-- dB").
+TEST_F(RtaLoggerDesktopTest, TheSoundPowerReportLeavesTheRunningFiguresAsTheyAre)
+{
+    const std::filesystem::path opened = m_home.File("opened.txt");
+    ASSERT_NO_FATAL_FAILURE(LaunchGermanNotingOpened(opened));
+    const auto figure = [&](const char* label) { return StatisticsFigure(label, "Signal Statistik"); };
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Start"}, kMainTitle));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return CountedSeconds(true) >= 1.2 * kBlockSeconds; }, 30s))
+        << figure("Zeit");
+    ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Stopp"}, kMainTitle));
+    ASSERT_TRUE(DesktopSession::WaitUntil([&] { return CountedSeconds(true) >= 2.0 * kBlockSeconds; }, 30s))
+        << figure("Zeit");
+    const std::string lafteq = figure("LAFteq");
+    ASSERT_NE(lafteq, "-- dB");
+
+    const auto power = m_desktop.WaitControl("Messung der Schallleistung via Hüllkurve", kMainTitle);
+    ASSERT_TRUE(power.has_value());
+    const double before = CountedSeconds(true);
+    m_desktop.Click(power->CenterX(), power->CenterY());
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("Schallleistung"));
+    m_desktop.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(NameReportFolder("leistung"));
+    // The report has ended when its progress window is gone and its page was opened.
+    const std::filesystem::path page =
+        m_home.Root() / "home" / "Documents" / "Messungen" / "Pegel" / "leistung" / "Schallleistung.htm";
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const testsupport::DesktopWindow& window : m_desktop.Windows())
+                if (window.title == "Report")
+                    return false;
+            return testsupport::ReadBytes(opened).find(page.string()) != std::string::npos;
+        },
+        60s))
+        << "the report did not end\n"
+        << m_desktop.ProgramOutput();
+
+    // The time goes on from where it stood; the levels are the sine's, LAFteq among them.
+    const double after = CountedSeconds(true);
+    EXPECT_GE(after, before) << figure("Zeit") << " after " << before << " s before the report";
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return CountedSeconds(true) > after + 1.0; }, 10s))
+        << figure("Zeit") << " stands still after the report";
+    EXPECT_NEAR(std::atof(figure("LAeq").c_str()), kSineLevel, 0.1) << figure("LAeq");
+    EXPECT_EQ(figure("LAFteq"), lafteq);
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("statistics-after-sound-power-report.png")));
 }
 
 }  // namespace

@@ -308,10 +308,11 @@ protected:
         m_desktop.Settle(500ms);
         return true;
     }
-    // The text the "Signal Statistics" window shows right of its label (in the label's row).
-    std::string StatisticsFigure(const std::string& label)
+    // The text the "Signal Statistics" window (in German "Signal Statistik") shows right of its
+    // label (in the label's row).
+    std::string StatisticsFigure(const std::string& label,
+                                 const std::string& kStatisticsWindow = "Signal Statistics")
     {
-        constexpr const char* kStatisticsWindow = "Signal Statistics";
         std::optional<DesktopControl> name;
         std::optional<DesktopControl> value;
         const std::vector<DesktopControl> controls = m_desktop.Controls();
