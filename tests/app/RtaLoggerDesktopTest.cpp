@@ -396,11 +396,7 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
     // The sound power report of the same run: six microphones on 25,5 m² (typed with the German
     // decimal comma).
     ASSERT_TRUE(testsupport::AskSoundPower(m_desktop, "25,5")) << m_desktop.ProgramOutput();
-    const auto powerFolder = m_desktop.WaitWindow("Ergebnisse");
-    ASSERT_TRUE(powerFolder) << m_desktop.ProgramOutput();
-    m_desktop.Settle(500ms);
-    m_desktop.Type("leistung");
-    ASSERT_TRUE(m_desktop.ClickControl("OK", powerFolder->title));
+    ASSERT_NO_FATAL_FAILURE(NameReportFolder("leistung"));
     const std::filesystem::path page = place.parent_path() / "leistung" / "Schallleistung.htm";
     ASSERT_TRUE(DesktopSession::WaitUntil(
         [&] { return testsupport::ReadBytes(opened).find(page.string()) != std::string::npos; }, 180s))
