@@ -18,8 +18,13 @@ constexpr int kTextTranspose = 1000110;
 constexpr int kTextResults = 1000111;
 constexpr int kTextCancel = 1000112;
 
-// The grid's place in the window.
+// The grid's place in the window at its first size; a wider or taller window widens or heightens
+// the grid, the buttons keep their distance to the bottom (and "Cancel" to the right) edge.
 const wxRect kGridRect(wxPoint(5, 20), wxPoint(424, 239));
+const wxSize kClientSize(430, 282);
+const wxPoint kCopyAt(5, 246);
+const wxPoint kTransposeAt(165, 250);
+const wxPoint kCancelAt(335, 246);
 
 wxString Wx(const std::string& text)
 {
@@ -30,7 +35,7 @@ wxString Wx(const std::string& text)
 
 CResultsDlg::CResultsDlg(wxWindow* parent, const ResultsTable& table, bool decimalComma)
     : wxDialog(parent, wxID_ANY, Wx(GetText(kTextResults)), wxDefaultPosition, wxSize(440, 310),
-               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
+               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER),
       m_table(table),
       m_bDecimalComma(decimalComma)
 {
@@ -49,12 +54,24 @@ CResultsDlg::CResultsDlg(wxWindow* parent, const ResultsTable& table, bool decim
     m_pGrid->Create(kGridRect, this, kIdGrid);
     m_pGrid->SetupColumns();
 
-    auto* copy = new wxButton(this, kIdCopy, Wx(GetText(kTextCopy)), wxPoint(5, 246), wxSize(150, 28));
-    m_pTranspose = new wxCheckBox(this, kIdTranspose, Wx(GetText(kTextTranspose)), wxPoint(165, 250));
-    new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel)), wxPoint(335, 246), wxSize(90, 28));
-    copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); });
-    SetClientSize(430, 282);
+    m_pCopy = new wxButton(this, kIdCopy, Wx(GetText(kTextCopy)), kCopyAt, wxSize(150, 28));
+    m_pTranspose = new wxCheckBox(this, kIdTranspose, Wx(GetText(kTextTranspose)), kTransposeAt);
+    m_pCancel = new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel)), kCancelAt, wxSize(90, 28));
+    m_pCopy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); });
+    SetClientSize(kClientSize);
+    SetMinSize(GetSize());
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayOut(GetClientSize()); });
     CentreOnParent();
+}
+
+void CResultsDlg::LayOut(const wxSize& client)
+{
+    const wxSize grow(std::max(0, client.x - kClientSize.x), std::max(0, client.y - kClientSize.y));
+    m_pGrid->SetSize(wxRect(kGridRect.GetPosition(), kGridRect.GetSize() + grow));
+    m_pGrid->SetWidth(kGridRect.GetWidth() + grow.x);
+    m_pCopy->Move(kCopyAt + wxSize(0, grow.y));
+    m_pTranspose->Move(kTransposeAt + wxSize(0, grow.y));
+    m_pCancel->Move(kCancelAt + grow);
 }
 
 CResultsDlg::~CResultsDlg() = default;
