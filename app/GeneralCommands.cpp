@@ -9,10 +9,27 @@
 #include "common/RegistryValues.h"
 #include "platform/Registry.h"
 #include "texts/LanguageChoice.h"
+#include "texts/TextTable.h"
 #include "texts/ui/LanguageDlg.h"
 
 #include <array>
+#include <string>
 #include "engine/SoundIn.h"
+
+namespace
+{
+
+std::string LanguageChangeNotice()
+{
+    if (GetLanguage() == LANGUAGE_GERMAN)
+        return "Die Dialoge, die Sie jetzt öffnen, verwenden die neue Sprache, die Menüs ab dem nächsten "
+               "Arbeitsbereich (Datei > Neu), die Symbolleisten und die bereits geöffneten Fenster ab dem "
+               "nächsten Start von Tessarin.";
+    return "The dialogs opened from now on use the new language, the menus from the next workspace (File > "
+           "New), the toolbars and the windows already open from the next start of Tessarin.";
+}
+
+}  // namespace
 
 namespace commands
 {
@@ -58,11 +75,16 @@ void AudioMixer(CMainFrame& frame, int)
 
 void Language(CMainFrame& frame, int)
 {
+    const int language = GetLanguage();
     CLanguageDlg dialog(&frame);
-    dialog.m_nLanguage = GetLanguage();
-    // The menus follow at the next File New.
-    if (dialog.ShowModal() == wxID_OK && dialog.m_nLanguage >= 0)
-        SetLanguage(dialog.m_nLanguage);
+    dialog.m_nLanguage = language;
+    if (dialog.ShowModal() != wxID_OK || dialog.m_nLanguage < 0)
+        return;
+    SetLanguage(dialog.m_nLanguage);
+    // Windows, menus and toolbars already built keep their texts: the user is told when each part
+    // takes the new language, in that language.
+    if (dialog.m_nLanguage != language)
+        frame.GetApp().DoMessageBox(LanguageChangeNotice(), wxOK | wxICON_INFORMATION);
 }
 
 void Preferences(CMainFrame& frame, int)

@@ -1,5 +1,5 @@
 // The "Mixer" dialog: the input mixer's device number and name, the microphone level, the AGC and
-// mute switches and whether the settings are saved. Its texts stand as they are, in every language.
+// mute switches and whether the settings are saved. Its German labels show in the user's language.
 // It neither checks ranges nor applies anything: the caller reads the fields after OK.
 //
 // Threads: user-interface thread only.

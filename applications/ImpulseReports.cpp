@@ -9,6 +9,7 @@
 #include "dsp/StiEvaluator.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
+#include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/ResultTexts.h"
 #include "view/SndView.h"
@@ -71,6 +72,21 @@ bool ReadInputs(CSndView& view, ReportInputs& inputs, bool withSamples)
             if (withSamples && impulse.IsHeld() && impulse.m_nFrames > 0)
                 inputs.channel0.assign(impulse.Channel(0), impulse.Channel(0) + impulse.m_nFrames);
         });
+}
+
+// The energy-decay report's line on the bands (listed, in Hz) it leaves out for want of a filter at
+// the rate, in the user's language.
+std::string BandsWithoutFilterLine(const std::string& bands, double rate)
+{
+    if (GetLanguage() == LANGUAGE_GERMAN)
+        return platform::FormatC(
+            "Die Terzbänder bei %s Hz haben bei einer Abtastrate von %.0f Hz kein Filter: "
+            "Der Bericht lässt sie aus.",
+            bands.c_str(), rate);
+    return platform::FormatC(
+        "The 1/3 octave bands at %s Hz have no filter at a sample rate of %.0f Hz: the "
+        "report leaves them out.",
+        bands.c_str(), rate);
 }
 
 // The inputs, then the window's narrow-band analysis and its per-band evaluation switched.
@@ -368,10 +384,7 @@ int WriteEnergyDecayReport(CSndView& view)
         if (f < inputs.rate / 2.0 && f >= band.low && f <= band.high && !HasBandFilter(inputs.rate, f, 3))
             withoutFilter += (withoutFilter.empty() ? "" : ", ") + platform::FormatC("%g", f);
     if (!withoutFilter.empty())
-        report.WriteLine(platform::FormatC(
-            "The 1/3 octave bands at %s Hz have no filter at a sample rate of %.0f Hz: the report leaves "
-            "them out.",
-            withoutFilter.c_str(), inputs.rate));
+        report.WriteLine(BandsWithoutFilterLine(withoutFilter, inputs.rate));
 
     view.RemoteSetViewMode(viewmode::kImpulseEnergyDecay);
     view.JobSleep(kShortPauseMs);

@@ -427,15 +427,17 @@ void OnSoundPowerReport(CSndView& view, const ReportPrompts& prompts)
     if (AskAbortRunning(view, prompts))
         return;
     StopLogging(view);
-    std::string folder;
-    if (!AskReportPlace(view, prompts, kSoundPowerReportFile, folder))
-        return;
+    // As with the logger report, the user learns that there is no run before a folder is asked for
+    // (and made).
     if (logger->GetStoredBlocks() <= 0)
     {
         if (prompts.tell)
             prompts.tell(kNoMeasurementText);
         return;
     }
+    std::string folder;
+    if (!AskReportPlace(view, prompts, kSoundPowerReportFile, folder))
+        return;
     if (const std::string dataSet = (std::filesystem::path(folder) / kReportDataSet).string();
         !logger->WriteDataFile(dataSet, ""))
     {

@@ -25,6 +25,7 @@
 #include "dsp/RoomAcoustics.h"
 #include "engine/SoundIn.h"
 
+class CExtGenerator;
 class CSigGen_settings;
 struct SweepResultTable;
 
@@ -460,6 +461,9 @@ public:
     virtual void SetTrackingFrequency(double /*frequency*/) {}
     // The level of every output channel of the generator matrix (linear, 1.0 full scale).
     virtual void SetGeneratorMatrixLevels(double /*level*/) {}
+    // The external generator instrument the frequency sweep drives beside the generators (none
+    // unless the host has one). Its commands block the sweep's thread for their waits.
+    virtual CExtGenerator* ExternalGenerator() { return nullptr; }
     // The window's newest result record as one sweep point; false when it could not be read.
     virtual bool ReadSweepPoint(SweepResultTable& /*point*/) { return false; }
     // The text the main plot draws with its curves.

@@ -10,6 +10,7 @@
 
 #include "common/TextDataFiles.h"
 #include "dsp/SweepResultTable.h"
+#include "engine/ExtGenerator.h"
 #include "engine/SigGenSettings.h"
 #include "platform/FileReplace.h"
 #include "platform/NumberFormat.h"
@@ -21,6 +22,8 @@ namespace
 constexpr int kSleepPieceMs = 50;
 // The level sweep lets the generator change before the statistics restart.
 constexpr int kLevelSettleMs = 100;
+// The external instrument's amplitude is given twice, each followed by this wait.
+constexpr int kInstrumentSettleMs = 100;
 constexpr int kLoggedHarmonics = 20;
 constexpr double kNoLevelDb = -300.0;
 
@@ -232,6 +235,16 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
     const double firstAmplitude = plan.amplitudes.front();
     host.SendGeneratorSettings(SweepRecord(kGenCommandAll, plan.frequencies.front(), firstAmplitude, true));
     host.SetGeneratorMatrixLevels(firstAmplitude);
+    // The external instrument plays the frequency sweep beside the generators.
+    CExtGenerator* instrument = plan.kind == SweepKind::Frequency ? host.ExternalGenerator() : nullptr;
+    if (instrument)
+    {
+        instrument->SetAmplitudeRms(firstAmplitude);
+        host.Sleep(kInstrumentSettleMs);
+        instrument->SetAmplitudeRms(firstAmplitude);
+        host.Sleep(kInstrumentSettleMs);
+        instrument->SetFrequency(plan.frequencies.front());
+    }
     auto point = std::make_unique<SweepResultTable>();
     const int total = plan.PointCount();
     int p = 0;
@@ -257,7 +270,11 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
                 host.SendGeneratorSettings(SweepRecord(kGenCommandModeLevel, frequency, amplitude, true));
             host.SetGeneratorMatrixLevels(amplitude);
             if (li == 0)
+            {
                 host.SetTrackingFrequency(frequency);
+                if (instrument)
+                    instrument->SetFrequency(frequency);
+            }
             host.SetProgress(p * 100 / total);
             if (plan.kind == SweepKind::Frequency)
             {
@@ -294,6 +311,9 @@ bool RunTrackingSweep(CMeasurementHost& host, const std::atomic<int>& stop, cons
         }
     }
     SilenceGenerator(host, frequency, amplitude);
+    // A stopped sweep hands the instrument back too: its front panel stays locked in remote operation.
+    if (instrument)
+        instrument->SetLocal();
     host.SetProgress(completed ? 100 : p * 100 / total);
     if (plan.qc.result)
         plan.qc.result->completed = completed;

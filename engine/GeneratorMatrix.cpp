@@ -165,9 +165,13 @@ void CGeneratorMatrix::MixGenerators(std::span<std::int32_t> out, int outputChan
     for (int k = 0; k < channels; ++k)
     {
         const CGenerator_channel_settings& r = m_settings.m_channel[k];
-        if (r.m_active == 0)
-            continue;
         std::int32_t* block = out.data() + static_cast<std::size_t>(k) * frames;
+        // A switched-off channel plays silence, and its statistic reads it.
+        if (r.m_active == 0)
+        {
+            m_stats[k].AddBlock(block, frames);
+            continue;
+        }
         if (r.m_test_generator != 0)
         {
             if (const std::int32_t* src = render(kTestGenerator))

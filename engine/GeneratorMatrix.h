@@ -46,7 +46,8 @@ public:
     // Mixes rendered generator blocks into `outputChannels` output blocks of `frames` samples each
     // (channel k at out[k * frames]). renders[g] is generator g's interleaved block of frames x
     // `channelsPerRender` samples, or null when the generator was not rendered: it is then mixed as
-    // silence. Sums saturate at the int32 range. Every active channel's block goes to its statistic.
+    // silence. Sums saturate at the int32 range. Every output channel's block, silent when it is
+    // switched off, goes to its statistic.
     void MixGenerators(std::span<std::int32_t> out, int outputChannels, int frames,
                        std::span<const std::int32_t* const> renders, int channelsPerRender);
 

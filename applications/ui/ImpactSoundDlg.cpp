@@ -18,6 +18,7 @@
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/MessageBoxService.h"
+#include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
 #include "view/ViewFrame.h"
 #include "view/ui/DialogFields.h"
@@ -29,7 +30,6 @@ namespace
 constexpr const char* kCaption = "Trittschallmessung";
 constexpr const char* kEmptySample = "Leer";
 constexpr const char* kLoadFirst = "Laden Sie zunächst eine Materialprobe";
-constexpr const char* kStartFirst = "Starten Sie zunächst eine Messung";
 constexpr int kDisplayWidth = 150;
 constexpr int kDisplayHeight = 50;
 // The displays' inset in their group boxes.
@@ -40,6 +40,13 @@ constexpr int kInsetBottom = 10;
 wxString Wx(const std::string& text)
 {
     return wxString::FromUTF8(text);
+}
+
+// The panel's own messages stand in German; those it adds to them (what a file or recording
+// refused, and why) are German in German and English in every other language.
+std::string InLanguage(const std::string& german, const std::string& english)
+{
+    return GetLanguage() == LANGUAGE_GERMAN ? german : english;
 }
 
 // Moves a finished file; across file systems by copying. `error` says why it could not be moved.
@@ -69,7 +76,9 @@ std::string LastSystemReason(int error)
 
 std::string NotWrittenText(const std::string& path, int error)
 {
-    return WithReason("Die Datei " + path + " konnte nicht geschrieben werden", LastSystemReason(error));
+    return WithReason(InLanguage("Die Datei " + path + " konnte nicht geschrieben werden",
+                                 "The file " + path + " could not be written"),
+                      LastSystemReason(error));
 }
 
 // Why a recording did not start.
@@ -77,31 +86,47 @@ std::string RecordingNotStartedText(const std::string& path, int result, int err
 {
     std::string reason;
     if (result == CSoundIn::kRecorderNoChannel)
-        reason = "kein Kanal ist zur Aufnahme gewählt";
+        reason = InLanguage("kein Kanal ist zur Aufnahme gewählt", "no channel is chosen for recording");
     else if (result == CSoundIn::kRecorderBusy)
-        reason = "es läuft bereits eine Aufnahme";
+        reason = InLanguage("es läuft bereits eine Aufnahme", "a recording is already running");
     else
         reason = LastSystemReason(error);
-    return WithReason("Die Aufnahme " + path + " konnte nicht gestartet werden", reason);
+    return WithReason(InLanguage("Die Aufnahme " + path + " konnte nicht gestartet werden",
+                                 "The recording " + path + " could not be started"),
+                      reason);
 }
 
 // A recording the disk stopped taking, kept as far as it got.
 std::string RecordingStoppedText(int failure, const std::string& keptIn)
 {
     return (failure == CWaveRecorder::kFailContinuation
-                ? "Die Aufnahme wurde beendet: ihre nächste Datei konnte nicht angelegt werden. Das "
-                  "Aufgenommene ist erhalten in "
-                : "Die Aufnahme wurde beendet: der Datenträger nimmt keine Daten mehr an (voll oder nicht "
-                  "mehr da). Das Aufgenommene ist erhalten in ") +
+                ? InLanguage(
+                      "Die Aufnahme wurde beendet: ihre nächste Datei konnte nicht angelegt werden. Das "
+                      "Aufgenommene ist erhalten in ",
+                      "The recording was ended: its next file could not be created. What was recorded "
+                      "is kept in ")
+                : InLanguage(
+                      "Die Aufnahme wurde beendet: der Datenträger nimmt keine Daten mehr an (voll oder "
+                      "nicht mehr da). Das Aufgenommene ist erhalten in ",
+                      "The recording was ended: the disk takes no more data (full or gone). What was "
+                      "recorded is kept in ")) +
            keptIn;
 }
 
 // The analysis gives fewer than the sixteen third-octave levels; `consequence` says what is left as
 // it was.
-std::string MissingBandsText(int found, const char* consequence)
+std::string MissingBandsText(int found, const std::string& consequence)
 {
-    return platform::FormatC("Die Analyse liefert %i der %i Terzpegel von 100 Hz bis 3150 Hz. %s", found,
-                             kImpactBands, consequence);
+    return platform::FormatC(InLanguage("Die Analyse liefert %i der %i Terzpegel von 100 Hz bis 3150 Hz. %s",
+                                        "The analysis gives %i of the %i third-octave levels from 100 Hz to "
+                                        "3150 Hz. %s")
+                                 .c_str(),
+                             found, kImpactBands, consequence.c_str());
+}
+
+std::string StartFirstText()
+{
+    return InLanguage("Starten Sie zunächst eine Messung", "Start a measurement first");
 }
 
 }  // namespace
@@ -434,7 +459,7 @@ void CImpactSoundDlg::StoreBandLevels(const std::array<double, kImpactBands>& le
         m_sample.m_bands[i].m_dLevel = levels[i];
 }
 
-bool CImpactSoundDlg::TakeAllBandLevels(const char* consequence)
+bool CImpactSoundDlg::TakeAllBandLevels(const std::string& consequence)
 {
     std::array<double, kImpactBands> levels{};
     if (const int found = ReadBandLevels(levels); found != kImpactBands)
@@ -504,7 +529,8 @@ void CImpactSoundDlg::OnCalibrate(wxCommandEvent&)
     // The reference levels are the ones measured now, every band of them: levels the analysis does
     // not give (octave bands, a band range that leaves some out, no input) would be those of an
     // earlier measurement or the file's, and every later ΔLw would be corrected with them.
-    if (!TakeAllBandLevels("Die Kalibrierung bleibt unverändert."))
+    if (!TakeAllBandLevels(
+            InLanguage("Die Kalibrierung bleibt unverändert.", "The calibration is left as it was.")))
         return;
     m_sample.m_dTemperature = m_sample.m_dTemperatureRef = m_dTemperature;
     m_sample.m_dHumidity = m_sample.m_dHumidityRef = m_dHumidity;
@@ -558,7 +584,7 @@ bool CImpactSoundDlg::SaveMeasurement()
     // the user is told so rather than left with a button that seems to do nothing.
     if (m_strTimeStamp.empty())
     {
-        ShowMessage(kStartFirst);
+        ShowMessage(StartFirstText());
         return false;
     }
     // The files go into the folder of the sample the Start measured, under its time stamp: another
@@ -566,8 +592,11 @@ bool CImpactSoundDlg::SaveMeasurement()
     if (m_nLoaded != m_nMeasuredSample)
     {
         ShowMessage(
-            platform::FormatC("Die Messung wurde mit Probe #%i gestartet.\nStarten Sie für Probe #%i "
-                              "eine neue Messung.",
+            platform::FormatC(InLanguage("Die Messung wurde mit Probe #%i gestartet.\nStarten Sie für "
+                                         "Probe #%i eine neue Messung.",
+                                         "The measurement was started with sample #%i.\nStart a new "
+                                         "measurement for sample #%i.")
+                                  .c_str(),
                               m_nMeasuredSample, m_nLoaded));
         return false;
     }
@@ -575,7 +604,8 @@ bool CImpactSoundDlg::SaveMeasurement()
         return false;
     // A saved measurement holds the levels measured now, every band of them: levels the analysis
     // does not give would be those of an earlier measurement or the sample file's.
-    if (!TakeAllBandLevels("Die Messung wird nicht gespeichert."))
+    if (!TakeAllBandLevels(
+            InLanguage("Die Messung wird nicht gespeichert.", "The measurement is not saved.")))
         return false;
     if (const std::optional<double> deltaLw = ComputeImpactReductionIndex(m_sample, m_referenceFloor))
         m_sample.m_dDeltaLw = *deltaLw;
@@ -604,8 +634,10 @@ bool CImpactSoundDlg::SaveMeasurement()
         std::error_code moveError;
         if (std::filesystem::exists(m_strTempRecording, error) &&
             !MoveFile(m_strTempRecording, m_strWavePath, moveError))
-            ShowMessage(WithReason("Die Aufnahme konnte nicht nach " + m_strWavePath + " verschoben werden",
-                                   moveError.message()));
+            ShowMessage(WithReason(
+                InLanguage("Die Aufnahme konnte nicht nach " + m_strWavePath + " verschoben werden",
+                           "The recording could not be moved to " + m_strWavePath),
+                moveError.message()));
         else if (failure != CWaveRecorder::kFailNone)
             ShowMessage(RecordingStoppedText(failure, m_strWavePath));
     }

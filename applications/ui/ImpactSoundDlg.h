@@ -130,7 +130,7 @@ private:
     void StoreBandLevels(const std::array<double, kImpactBands>& levels);
     // The sample's bands take the levels measured now when the analysis gives all sixteen;
     // otherwise false, the sample unchanged, and the user told so and what `consequence` leaves.
-    bool TakeAllBandLevels(const char* consequence);
+    bool TakeAllBandLevels(const std::string& consequence);
     // Reads the three fields; false (and a message) when one is not valid.
     bool ReadFields();
     void ShowFields();

@@ -958,6 +958,8 @@ public:
     {
         OnWindow([&] { m_engine.m_generatorMatrix.SetChannelLevels(level); });
     }
+    // The engine's instrument; its commands run on the sweep's thread, as nothing else drives it.
+    CExtGenerator* ExternalGenerator() override { return &m_engine.m_extGenerator; }
     void SetTrackingFrequency(double frequency) override
     {
         OnWindow([&] { m_view.GetPlot().m_dTrackingFrequency = frequency; });

@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "applications/StiSnrTexts.h"
 #include "applications/ui/SpeechIntelligibilityCommands.h"
@@ -121,16 +123,28 @@ CStipaResultsDlg::CStipaResultsDlg(wxWindow* parent)
 
     // Below the table: gender and the buttons on the left, the requests on the right.
     const wxRect table = m_pGrid->GetRect();
-    const int width = std::max(415, table.GetRight() + 6);
     const int below = table.GetBottom() + 5;
-    new wxStaticBox(this, kIdGender, Wx(GetText(kTextGender)), wxPoint(5, below), wxSize(150, 45));
-    new wxRadioButton(this, kIdMale, Wx(GetText(kTextMale)), wxPoint(12, below + 20), wxDefaultSize,
-                      wxRB_GROUP);
-    new wxRadioButton(this, kIdFemale, Wx(GetText(kTextFemale)), wxPoint(80, below + 20));
-    new wxButton(this, kIdReset, Wx(GetText(kTextReset)), wxPoint(5, below + 50), wxSize(150, 26));
-    new wxButton(this, kIdCopy, Wx(GetText(kTextCopy)), wxPoint(5, below + 78), wxSize(150, 26));
-    new wxButton(this, kIdSaveSignal, Wx(GetText(kTextSaveSignal)), wxPoint(5, below + 106), wxSize(150, 26));
-    new wxButton(this, kIdSaveNoise, Wx(GetText(kTextSaveNoise)), wxPoint(5, below + 134), wxSize(150, 26));
+    // The left column is as wide as its longest text in the user's language needs.
+    auto* gender =
+        new wxStaticBox(this, kIdGender, Wx(GetText(kTextGender)), wxPoint(5, below), wxSize(150, 45));
+    auto* male = new wxRadioButton(this, kIdMale, Wx(GetText(kTextMale)), wxPoint(12, below + 20),
+                                   wxDefaultSize, wxRB_GROUP);
+    auto* female = new wxRadioButton(this, kIdFemale, Wx(GetText(kTextFemale)),
+                                     wxPoint(std::max(80, male->GetRect().GetRight() + 9), below + 20));
+    int column = std::max({150, female->GetRect().GetRight() + 8 - 5, gender->GetBestSize().x});
+    std::vector<wxButton*> buttons;
+    for (const auto& [id, text] :
+         {std::pair{kIdReset, kTextReset}, std::pair{kIdCopy, kTextCopy},
+          std::pair{kIdSaveSignal, kTextSaveSignal}, std::pair{kIdSaveNoise, kTextSaveNoise}})
+    {
+        buttons.push_back(new wxButton(this, id, Wx(GetText(text)), wxDefaultPosition, wxSize(150, 26)));
+        column = std::max(column, buttons.back()->GetBestSize().x);
+    }
+    gender->SetSize(column, 45);
+    for (std::size_t k = 0; k < buttons.size(); ++k)
+        buttons[k]->SetSize(5, below + 50 + 28 * static_cast<int>(k), column, 26);
+    // The value displays float from the middle of the window less 20 pixels: right of the column.
+    const int width = std::max({415, table.GetRight() + 6, 2 * (5 + column + 5 + 20)});
     new wxButton(this, kIdSnr, "SNR", wxPoint(width - 75, below + 5), wxSize(70, 26));
     new wxButton(this, kIdNoise, ".wav", wxPoint(width - 75, below + 35), wxSize(70, 26));
 

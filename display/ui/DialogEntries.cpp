@@ -69,7 +69,10 @@ void AddOkCancelButtons(wxDialog* dialog, wxSizer* sizer)
     constexpr int kTextCancel = 1000112;
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(dialog, wxID_OK, "OK"), 0, wxRIGHT, 8);
+    auto* ok = new wxButton(dialog, wxID_OK, "OK");
+    // Return in any field presses OK, as in the dialogs with the toolkit's standard buttons.
+    ok->SetDefault();
+    buttons->Add(ok, 0, wxRIGHT, 8);
     buttons->Add(new wxButton(dialog, wxID_CANCEL, wxString::FromUTF8(GetText(kTextCancel))));
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 8);
 }

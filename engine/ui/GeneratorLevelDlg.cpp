@@ -246,6 +246,12 @@ void CGeneratorLevelDlg::Set(int row)
                 "The channel is unchanged.",
                 platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
             break;
+        case generator_tools::LevelSet::BeyondFullScale:
+            platform::ui::ShowMessageBox(
+                "This level would drive the channel's output beyond full scale, "
+                "where its peaks are cut off. The channel is unchanged.",
+                platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
+            break;
         case generator_tools::LevelSet::NotFinite:
             platform::ui::ShowMessageBox("The level must be a finite number. The channel is unchanged.",
                                          platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);

@@ -178,6 +178,10 @@ LevelSet SetChannelLevel(CGeneratorMatrix& engine, CGeneratorMatrix_settings& co
     if (!(measured > 0.0) || !std::isfinite(requested / measured))
         return LevelSet::Silent;
     const double ratio = requested / measured;
+    // The output scales with the level: a peak carried beyond full scale would be cut off, and the
+    // channel would play a distorted signal at a level other than the one asked for.
+    if (engine.m_stats[static_cast<std::size_t>(channel)].GetPeak() * ratio > 1.0)
+        return LevelSet::BeyondFullScale;
     if (target.m_calibrated != 0)
     {
         target.m_calibrated_target *= ratio;

@@ -93,11 +93,12 @@ bool ReadEntryNumber(const std::string& text, double& value);
 
 enum class LevelSet
 {
-    Corrected,    // the channel's scale (or calibrated target value) was corrected
-    NotActive,    // the row is not ticked: nothing changed
-    Deactivated,  // a request below 1e-9 V: the row and the channel were switched off
-    Silent,       // the channel measures no output: nothing changed
-    NotFinite,    // the entry reads as no finite level (inf, nan, 1e999): nothing changed
+    Corrected,        // the channel's scale (or calibrated target value) was corrected
+    NotActive,        // the row is not ticked: nothing changed
+    Deactivated,      // a request below 1e-9 V: the row and the channel were switched off
+    Silent,           // the channel measures no output: nothing changed
+    NotFinite,        // the entry reads as no finite level (inf, nan, 1e999): nothing changed
+    BeyondFullScale,  // the corrected output would peak beyond full scale: nothing changed
 };
 // "SET" of a row: corrects the engine's channel by requested / measured (the calibrated target value
 // of a calibrated channel, else its scale) and takes the corrected field into the window's copy.

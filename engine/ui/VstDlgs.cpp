@@ -10,6 +10,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace
@@ -54,6 +56,39 @@ int Wrap(int value, int count)
     if (count <= 0)
         return 0;
     return ((value % count) + count) % count;
+}
+
+// Moves `window` next to `other` on other's display: to its right, below it, to its left or above
+// it, the first place that lies on the display and covers neither `other` nor any of `clear`.
+// Where none does, the window stays where it is.
+void PlaceBeside(wxWindow& window, const wxWindow& other, std::initializer_list<const wxWindow*> clear)
+{
+    constexpr int kGap = 12;
+    const wxRect taken = other.GetScreenRect();
+    const wxSize size = window.GetSize();
+    const int display = wxDisplay::GetFromWindow(&other);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    // Along the side it runs, the window keeps to the display.
+    const int x = std::clamp(taken.x, area.x, std::max(area.x, area.GetRight() + 1 - size.x));
+    const int y = std::clamp(taken.y, area.y, std::max(area.y, area.GetBottom() + 1 - size.y));
+    const wxPoint places[] = {{taken.GetRight() + kGap, y},
+                              {x, taken.GetBottom() + kGap},
+                              {taken.x - kGap - size.x, y},
+                              {x, taken.y - kGap - size.y}};
+    for (const wxPoint& place : places)
+    {
+        const wxRect rect(place, size);
+        if (!area.Contains(rect) || rect.Intersects(taken))
+            continue;
+        if (std::none_of(clear.begin(), clear.end(),
+                         [&](const wxWindow* shown)
+                         { return shown && rect.Intersects(shown->GetScreenRect()); }))
+        {
+            window.Move(place);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -325,6 +360,15 @@ CVstEditorWindow::~CVstEditorWindow()
         m_pEffect->dispatcher(m_pEffect, effEditClose, 0, 0, nullptr, 0.0f);
 }
 
+bool CVstEditorWindow::Show(bool show)
+{
+    // Its close box stopped the idle calls: an editor shown again gets them again, as long as its
+    // plug-in is still the slot's.
+    if (show && !m_timer.IsRunning() && m_pEffect && m_slot.GetEffect() == m_pEffect)
+        m_timer.Start(kIdleMs);
+    return wxDialog::Show(show);
+}
+
 void CVstEditorWindow::OnIdleTimer()
 {
     // A slot that unloaded or loaded another plug-in leaves this window without an editor.
@@ -418,7 +462,28 @@ void CVstChainDlg::Edit(int slot)
         return;
     SlotWindows& windows = Windows()[&plugin];
     if (!windows.parameters)
+    {
         windows.parameters = new CVstConfigDlg(GetParent() ? GetParent() : this);
+        // Beside the chain dialog, whose rows it would hide; centred where nothing fits there.
+        // Placed here rather than by the window manager, so that the editor knows where it lies.
+        windows.parameters->CentreOnParent();
+        PlaceBeside(*windows.parameters, *this, {});
+        // Another row's parameter dialog at the same place would lie wholly under this one.
+        constexpr int kCascade = 32;
+        wxPoint place = windows.parameters->GetPosition();
+        for (bool taken = true; taken;)
+        {
+            taken = false;
+            for (const auto& [other, otherWindows] : Windows())
+                if (other != &plugin && otherWindows.parameters && otherWindows.parameters->IsShown() &&
+                    otherWindows.parameters->GetPosition() == place)
+                {
+                    place += wxPoint(kCascade, kCascade);
+                    taken = true;
+                }
+        }
+        windows.parameters->Move(place);
+    }
     windows.parameters->SetEffect(effect);
     windows.parameters->RefreshFromEffect();
     platform::ui::ShowBesideDialog(*windows.parameters, *this);
@@ -434,7 +499,11 @@ void CVstChainDlg::Edit(int slot)
         return;
     }
     if (!windows.editor)
+    {
         windows.editor = new CVstEditorWindow(GetParent() ? GetParent() : this, plugin);
+        // Centred it would lie over the parameter dialog's value and slider and the chain's rows.
+        PlaceBeside(*windows.editor, *windows.parameters, {this});
+    }
     platform::ui::ShowBesideDialog(*windows.editor, *this);
 }
 

@@ -70,8 +70,8 @@ private:
 
 // The plug-in's editor: its client area is handed to the plug-in as an X11 window (effEditOpen),
 // sized to the plug-in's rectangle (at least 100 x 100), and the plug-in gets effEditIdle every
-// 20 ms. Closing hides it; the plug-in's editor stays open in it until the window is destroyed,
-// which sends effEditClose.
+// 20 ms while it shows. Closing hides it; the plug-in's editor stays open in it until the window is
+// destroyed, which sends effEditClose.
 class CVstEditorWindow : public wxDialog
 {
 public:
@@ -80,6 +80,8 @@ public:
 
     CVstEditorWindow(wxWindow* parent, CVstPlugin& slot);
     ~CVstEditorWindow() override;
+    // Showing it again (after its close box hid it) resumes the idle calls.
+    bool Show(bool show = true) override;
     // The X11 window the plug-in got (0 when none could be had).
     unsigned long GetHostWindow() const { return m_nHostWindow; }
     wxWindow* GetHostPanel() const { return m_pHost; }

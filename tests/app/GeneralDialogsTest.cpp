@@ -28,6 +28,7 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/radiobox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
@@ -315,6 +316,35 @@ TEST_F(GeneralDialogsTest, PageSetupFieldsRoundTrip)
     EXPECT_EQ(dialog.m_strAnnotation, "Room 12\nmic at 1 m, 48 kHz");
     EXPECT_EQ(dialog.m_strWindowTitle, "Lautsprecher \u00e4");
     EXPECT_EQ(dialog.GetTitle().utf8_string(), GetText(1000133));
+}
+
+// The mixer's labels in the user's language: its German labels stay German in German only; in the
+// other languages those the text table has take its text, the two device labels read English.
+TEST_F(GeneralDialogsTest, TheMixerLabelsReadInTheUsersLanguage)
+{
+    Create();
+    struct Case
+    {
+        int language;
+        std::vector<std::string> labels;
+    };
+    for (const Case& c :
+         {Case{LANGUAGE_ENGLISH, {"Device number", "Device name", "Level", "-1 ... 100", "Save"}},
+          Case{LANGUAGE_GERMAN, {"Ger\u00e4tenummer", "Ger\u00e4tename", "Pegel", "-1 ... 100", "Speichern"}},
+          // The table's Italian words, with the capital of the German labels.
+          Case{LANGUAGE_ITALIAN, {"Device number", "Device name", "Livello", "-1 ... 100", "Salva"}}})
+    {
+        SCOPED_TRACE(c.language);
+        const displaytest::ScopedLanguage scoped(c.language);
+        auto* mixer = new CMixerDlg(m_frame);
+        std::vector<std::string> labels;
+        for (const wxWindow* child : mixer->GetChildren())
+            if (dynamic_cast<const wxStaticText*>(child) != nullptr)
+                labels.push_back(child->GetLabel().utf8_string());
+        labels.push_back(mixer->FindWindow(CMixerDlg::kIdSave)->GetLabel().utf8_string());
+        mixer->Destroy();
+        EXPECT_EQ(labels, c.labels);
+    }
 }
 
 TEST_F(GeneralDialogsTest, PicturesOfAboutAndMixer)

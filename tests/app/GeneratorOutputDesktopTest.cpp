@@ -430,7 +430,8 @@ TEST_F(GeneratorOutputDesktopTest, AMatrixScaleThatIsNoNumberIsRefusedAndTheRowK
 
 // The Level window's value column shows each channel's scale in dB, and its unit list reads "dB"
 // with it: a level typed into that column in the unit it shows is the level "SET" plays. Before,
-// the list began at "mV" beside the same dB values, and "-12" became 12 mV RMS (-38 dB).
+// the list began at "mV" beside the same dB values, and "-12" became 12 mV RMS (-38 dB). A level
+// the channel cannot play without cutting its peaks off is refused.
 TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsValuesAreInTheUnitItsListShows)
 {
     const double playing = StartPlayingOnJack();
@@ -450,7 +451,27 @@ TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsValuesAreInTheUnitItsListShows
     ASSERT_TRUE(m_desktop.ClickControl("S1", kLevel));
     m_desktop.Settle(1000ms);
     // -12 dB re full scale RMS: the sine's peak is sqrt(2) times that.
-    EXPECT_NEAR(Peak(m_tap->Take(0.5)), std::sqrt(2.0) * std::pow(10.0, -12.0 / 20.0), 0.01);
+    const double lowered = Peak(m_tap->Take(0.5));
+    EXPECT_NEAR(lowered, std::sqrt(2.0) * std::pow(10.0, -12.0 / 20.0), 0.01);
+
+    // 0 dB RMS would take the sine's peaks 3 dB beyond full scale, where they are cut off: refused
+    // by a message, and the channel plays on at -12 dB. Before, the output was clipped to a square
+    // without a word.
+    m_desktop.Settle(1000ms);  // the window's measurement at -12 dB
+    Enter(edits[0], "0");
+    ASSERT_TRUE(m_desktop.ClickControl("S1", kLevel));
+    const auto box = m_desktop.WaitWindowWhere(
+        [](const testsupport::DesktopWindow& w) { return w.title == "Tessarin"; }, 5s);
+    EXPECT_TRUE(box.has_value()) << "no message for a level beyond full scale";
+    if (box)
+    {
+        EXPECT_TRUE(
+            Shows("This level would drive the channel's output beyond full scale, where its peaks "
+                  "are cut off. The channel is unchanged."));
+        EXPECT_TRUE(m_desktop.ClickControl("OK", "Tessarin"));
+        m_desktop.Settle(500ms);
+    }
+    EXPECT_NEAR(Peak(m_tap->Take(0.5)), lowered, 0.005) << "the channel's level changed";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }

@@ -178,12 +178,12 @@ protected:
                 EXPECT_LT(*level, band == 9 || band == 11 ? -43.0 : -53.0) << section;
         }
     }
-    // Waits for the message that names the file as not written, in German with the system's reason
-    // (a folder stands in the file's place), and closes it with OK.
+    // Waits for the message that names the file as not written, in the session's English with the
+    // system's reason (a folder stands in the file's place), and closes it with OK.
     void ExpectNotWritten(const std::filesystem::path& file)
     {
-        const std::string told = "Die Datei " + file.string() + " konnte nicht geschrieben werden (" +
-                                 std::strerror(EISDIR) + ").";
+        const std::string told =
+            "The file " + file.string() + " could not be written (" + std::strerror(EISDIR) + ").";
         const auto message = testsupport::WaitText(m_desktop, told);
         ASSERT_TRUE(message) << "nothing told about " << file;
         ASSERT_TRUE(m_desktop.ClickControl("OK", message->window));
@@ -294,7 +294,7 @@ TEST_F(ImpactSoundDesktopTest, SaveAndReportBeforeAStartSayThatAMeasurementIsSta
     {
         SCOPED_TRACE(button);
         ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
-        ASSERT_NO_FATAL_FAILURE(ExpectMessage("Starten Sie zunächst eine Messung"));
+        ASSERT_NO_FATAL_FAILURE(ExpectMessage("Start a measurement first"));
     }
     EXPECT_TRUE(std::filesystem::is_empty(Folder() / "0")) << "a measurement file was written";
     EXPECT_TRUE(m_desktop.TakeAssertions().empty());
@@ -366,12 +366,12 @@ TEST_F(ImpactSoundDesktopTest, CalibrationWithoutTheThirdOctaveLevelsIsRefusedAn
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", "RTA", "Octave RTA"}, kMainTitle));
     ASSERT_TRUE(m_desktop.ClickControl("Kalibrieren", kPanel));
     ASSERT_NO_FATAL_FAILURE(
-        ExpectMessage("Die Analyse liefert 0 der 16 Terzpegel von 100 Hz bis 3150 Hz. "
-                      "Die Kalibrierung bleibt unverändert."));
+        ExpectMessage("The analysis gives 0 of the 16 third-octave levels from 100 Hz to 3150 Hz. "
+                      "The calibration is left as it was."));
     EXPECT_EQ(testsupport::ReadBytes(SampleFile()), before) << "the calibration changed";
 
     const std::string calibrated = TakeTheSineOnThirdOctaves("Kalibrieren", SampleFile(), "RMS Ref");
-    EXPECT_FALSE(Shows("Die Kalibrierung bleibt unverändert."));
+    EXPECT_FALSE(Shows("The calibration is left as it was."));
     ASSERT_NO_FATAL_FAILURE(ExpectTheSinesLevels(calibrated, "RMS Ref"));
     for (int band = 0; band < kImpactBands; ++band)
     {
@@ -401,7 +401,7 @@ TEST_F(ImpactSoundDesktopTest, SaveAfterSwitchingTheSampleAsksForANewStart)
     {
         SCOPED_TRACE(button);
         ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
-        ASSERT_NO_FATAL_FAILURE(ExpectMessage("Die Messung wurde mit Probe #0 gestartet."));
+        ASSERT_NO_FATAL_FAILURE(ExpectMessage("The measurement was started with sample #0."));
         EXPECT_TRUE(FilesIn("0").empty()) << FilesIn("0").front();
         EXPECT_TRUE(FilesIn("1").empty()) << FilesIn("1").front();
     }
@@ -435,7 +435,7 @@ TEST_F(ImpactSoundDesktopTest, SaveAfterSwitchingTheSampleAsksForANewStart)
 // say that the analysis gives none of the sixteen third-octave levels and write nothing; the record
 // saved before stays as it was. Save wrote the record with the levels of the earlier bands (or the
 // sample file's) as if measured. Back on third-octave bands Save takes the sine's levels. A record
-// or report whose place a folder takes is told in German with the system's reason.
+// or report whose place a folder takes is told in the session's language with the system's reason.
 TEST_F(ImpactSoundDesktopTest, SaveWithoutTheThirdOctaveLevelsIsRefusedAndKeepsTheSavedRecord)
 {
     ASSERT_NO_FATAL_FAILURE(LoadKork());
@@ -454,15 +454,15 @@ TEST_F(ImpactSoundDesktopTest, SaveWithoutTheThirdOctaveLevelsIsRefusedAndKeepsT
         SCOPED_TRACE(button);
         ASSERT_TRUE(m_desktop.ClickControl(button, kPanel));
         ASSERT_NO_FATAL_FAILURE(
-            ExpectMessage("Die Analyse liefert 0 der 16 Terzpegel von 100 Hz bis 3150 Hz. "
-                          "Die Messung wird nicht gespeichert."));
+            ExpectMessage("The analysis gives 0 of the 16 third-octave levels from 100 Hz to 3150 Hz. "
+                          "The measurement is not saved."));
         EXPECT_EQ(testsupport::ReadBytes(record), saved) << "the saved record changed";
         EXPECT_EQ(FilesIn("0"), (std::vector<std::string>{stamp + ".trt", stamp + ".wav"}));
     }
 
     // Back on third-octave bands Save takes the sine's levels; the sample file's lie far above them.
     const std::string measured = TakeTheSineOnThirdOctaves("Save", record, "RMS");
-    EXPECT_FALSE(Shows("Die Messung wird nicht gespeichert."));
+    EXPECT_FALSE(Shows("The measurement is not saved."));
     ASSERT_NO_FATAL_FAILURE(ExpectTheSinesLevels(measured, "RMS"));
 
     // A folder in the record's place, then in the report's.

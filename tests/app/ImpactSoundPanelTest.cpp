@@ -18,6 +18,7 @@
 #include "tests/app/CommandRecorder.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LoopedFifo.h"
@@ -33,8 +34,10 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -243,9 +246,18 @@ TEST_F(ImpactSoundPanelTest, SamplesButtonsAndTheMessagesOfMissingSamples)
     EXPECT_EQ(m_panel->GetControlText(CImpactSoundDlg::kIdStatus),
               wxString::FromUTF8(std::string("Probe:#7 ") + CMaterialSample::kDefaultManufacturer + "  0dB"));
 
-    // Save and Report before any Start write nothing.
-    Click(CImpactSoundDlg::kIdSave);
-    Click(CImpactSoundDlg::kIdReport);
+    // Save and Report before any Start write nothing and say why, in the user's language (the
+    // panel's own texts above stay German in every language).
+    for (const auto& [language, told] :
+         {std::pair{LANGUAGE_ENGLISH, "Start a measurement first"},
+          std::pair{LANGUAGE_GERMAN, "Starten Sie zun\u00e4chst eine Messung"}})
+    {
+        const displaytest::ScopedLanguage scoped(language);
+        m_messages.clear();
+        Click(CImpactSoundDlg::kIdSave);
+        Click(CImpactSoundDlg::kIdReport);
+        EXPECT_EQ(m_messages, (std::vector<std::string>{told, told})) << language;
+    }
     EXPECT_TRUE(fs::is_empty(Folder() / "7"));
 
     // Save as onto sample 1, which exists: Yes keeps it, No overwrites it.
@@ -268,6 +280,26 @@ TEST_F(ImpactSoundPanelTest, SamplesButtonsAndTheMessagesOfMissingSamples)
     EXPECT_TRUE(m_messages.empty());
     EXPECT_TRUE(fs::exists(Folder() / "Material_4.cfg"));
     EXPECT_EQ(m_panel->GetLoadedSample(), 7);
+    // Onto a number whose file a folder takes: the file is told as not written, with the system's
+    // reason, in the user's language.
+    const fs::path refused = Folder() / "Material_5.cfg";
+    fs::create_directories(refused);
+    const std::string reason = std::string(" (") + std::strerror(EISDIR) + ").";
+    for (const auto& [language, told] :
+         {std::pair{LANGUAGE_ENGLISH, "The file " + refused.string() + " could not be written" + reason},
+          std::pair{LANGUAGE_GERMAN,
+                    "Die Datei " + refused.string() + " konnte nicht geschrieben werden" + reason}})
+    {
+        const displaytest::ScopedLanguage scoped(language);
+        m_messages.clear();
+        Number(5);
+        m_answers = {wxID_NO};
+        Click(CImpactSoundDlg::kIdSaveAs);
+        EXPECT_EQ(m_messages, (std::vector<std::string>{
+                                  "Probe #5 existiert bereits.\nM\u00f6chten Sie abbrechen?", told}))
+            << language;
+    }
+    EXPECT_TRUE(fs::is_directory(refused));
 
     // A button loads its sample.
     Click(CImpactSoundDlg::kIdMaterial[1]);
@@ -572,7 +604,7 @@ TEST_F(ImpactSoundMeasurementTest, ARecordingTheDiskStoppedTakingIsKeptAndToldAt
     const auto told = std::ranges::find_if(
         m_messages, [&](const std::string& text) { return text.find(wav.string()) != std::string::npos; });
     ASSERT_NE(told, m_messages.end()) << ::testing::PrintToString(m_messages);
-    EXPECT_NE(told->find("der Datenträger nimmt keine Daten mehr an"), std::string::npos) << *told;
+    EXPECT_NE(told->find("the disk takes no more data"), std::string::npos) << *told;
 }
 
 TEST_F(ImpactSoundMeasurementTest, LowFrequencyPresetShowsTheFiveAssessmentCurvesAsOverlays)

@@ -1065,7 +1065,8 @@ TEST_F(MeasuringDesktopTest, APresetsBoxLiesAboveTheStatisticsAndGermanShowsFrom
     }
 
     // German chosen in Options > Language... by clicks.
-    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::ChooseTessarinLanguage(m_desktop, kMainTitle, "Deutsch",
+                                                                testsupport::kGermanLanguageNotice));
     // The menus change with the next workspace.
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     const auto file = m_desktop.WaitControl("Datei", kMainTitle);
@@ -1157,7 +1158,8 @@ TEST_F(MeasuringDesktopTest, TheStatusBarNamesTheInputAgainAfterADialogCloses)
                {{"Plug-Ins", "Impulse response", "Save .wav file"}, "Return"}},
               "Input: ALSA \"default\"");
 
-    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, kMainTitle, "Deutsch"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::ChooseTessarinLanguage(m_desktop, kMainTitle, "Deutsch",
+                                                                testsupport::kGermanLanguageNotice));
     ASSERT_TRUE(m_desktop.ChooseMenu({"File", "New"}, kMainTitle));
     ASSERT_TRUE(m_desktop.WaitControl("Datei", kMainTitle)) << "no German main menu";
     ASSERT_TRUE(DesktopSession::WaitUntil(

@@ -965,7 +965,8 @@ TEST_F(MenuWindowsDesktopTest, TheLevelMonitorRefusesARunOfNoMeasurements)
 TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
 {
     ASSERT_TRUE(Launch());
-    ASSERT_NO_FATAL_FAILURE(m_desktop.ChooseLanguage({"Options", "Language..."}, "Halvek", "Deutsch"));
+    ASSERT_NO_FATAL_FAILURE(testsupport::ChooseTessarinLanguage(m_desktop, "Halvek", "Deutsch",
+                                                                testsupport::kGermanLanguageNotice));
     EXPECT_EQ(m_desktop.Terminate(), 0);
 
     ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
@@ -997,7 +998,9 @@ TEST_F(MenuWindowsDesktopTest, InGermanTheMenusOpenTheirWindows)
 }
 
 // The logger's "Bericht" while nothing has been logged says so at once: it asks for no report folder
-// and makes none (it used to ask for one, make it and then do nothing at all).
+// and makes none (it used to ask for one, make it and then do nothing at all). The sound power
+// button does the same once its dialog is confirmed (it asked for a folder, made it and then said
+// that there was no run).
 TEST_F(MenuWindowsDesktopTest, TheLoggerReportWithoutALoggedRunSaysSoAndMakesNoFolder)
 {
     ASSERT_TRUE(m_desktop.Launch(TESSARIN_BINARY, {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}));
@@ -1008,15 +1011,25 @@ TEST_F(MenuWindowsDesktopTest, TheLoggerReportWithoutALoggedRunSaysSoAndMakesNoF
     // The logger's commands are there once the measurement has been started.
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     m_desktop.Settle(1500ms);
+    // What a report command shows next: the word that there is no run (not the folder dialog),
+    // closed by its OK.
+    const auto expectToldNoRun = [&](const std::string& command)
+    {
+        const auto shown = m_desktop.WaitWindowWhere(
+            [](const DesktopWindow& w)
+            { return w.title.rfind("Tessarin", 0) == 0 || w.title.rfind("Ergebnisse", 0) == 0; },
+            20s);
+        ASSERT_TRUE(shown) << command << " shows nothing";
+        ASSERT_EQ(shown->title, "Tessarin")
+            << command << " asks for a report folder although nothing was logged";
+        EXPECT_TRUE(m_desktop.WaitControl("Es ist keine Messung vorhanden", "Tessarin"))
+            << ControlNames("Tessarin");
+        CloseBy(*shown, "OK");
+    };
     ASSERT_TRUE(m_desktop.ChooseMenu({"Module", "RTA", "Logger", "Bericht"}, "Halvek"));
-    const auto shown = m_desktop.WaitWindowWhere(
-        [](const DesktopWindow& w) { return w.title.rfind("Tessarin", 0) == 0 || w.title.rfind("Ergebnisse", 0) == 0; },
-        20s);
-    ASSERT_TRUE(shown) << "\"Bericht\" shows nothing";
-    ASSERT_EQ(shown->title, "Tessarin") << "asks for a report folder although nothing was logged";
-    EXPECT_TRUE(m_desktop.WaitControl("Es ist keine Messung vorhanden", "Tessarin"))
-        << ControlNames("Tessarin");
-    CloseBy(*shown, "OK");
+    ASSERT_NO_FATAL_FAILURE(expectToldNoRun("\"Bericht\""));
+    ASSERT_TRUE(testsupport::AskSoundPower(m_desktop, "25,5")) << m_desktop.ProgramOutput();
+    ASSERT_NO_FATAL_FAILURE(expectToldNoRun("the sound power button"));
     const std::filesystem::path levels = m_home.Root() / "home" / "Documents" / "Messungen" / "Pegel";
     std::error_code error;
     EXPECT_TRUE(!std::filesystem::exists(levels, error) || std::filesystem::is_empty(levels, error))

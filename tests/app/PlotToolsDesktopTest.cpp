@@ -291,7 +291,8 @@ TEST_F(PlotToolsDesktopTest, AnOverlayNumberThatIsNoOverlayIsRefused)
                 return control;
         return std::nullopt;
     };
-    const auto typeAndOk = [&](const std::string& typed)
+    // OK pressed by its button, or by Return in the field.
+    const auto typeAndOk = [&](const std::string& typed, bool byReturn = false)
     {
         // The dialog's controls are listed a moment after its window shows.
         std::optional<DesktopControl> spin;
@@ -301,13 +302,16 @@ TEST_F(PlotToolsDesktopTest, AnOverlayNumberThatIsNoOverlayIsRefused)
         m_desktop.Key("ctrl+a");
         m_desktop.Type(typed);
         m_desktop.Settle();
-        ASSERT_TRUE(m_desktop.ClickControl("OK", "save"));
+        if (byReturn)
+            m_desktop.Key("Return");
+        else
+            ASSERT_TRUE(m_desktop.ClickControl("OK", "save"));
     };
     const std::string refusal = "Please enter an integer between 1 and 10.";
-    for (const std::string typed : {"11", "0", "abc"})
+    for (const std::string typed : {"11", "0", "abc", "12"})
     {
         SCOPED_TRACE("typed " + typed);
-        ASSERT_NO_FATAL_FAILURE(typeAndOk(typed));
+        ASSERT_NO_FATAL_FAILURE(typeAndOk(typed, typed == "12"));
         ASSERT_TRUE(testsupport::WaitText(m_desktop, refusal))
             << "no refusal; the dialog " << (m_desktop.WaitWindowGone("save", 1s) ? "closed" : "stays");
         m_desktop.Key("Return");

@@ -258,6 +258,24 @@ TEST_F(PluginMenusTest, VstGainPluginAddsSixDecibelsAndAllOffTakesItBack)
                 // A second "Edit" shows the same editor.
                 chain.Edit(0);
                 EXPECT_EQ(CVstChainDlg::EditorOf(slot), editor);
+                // Closed by its close box and shown again by "Edit", the editor is alive again: the
+                // plug-in gets its idle calls as before.
+                editor->Close();
+                EXPECT_FALSE(editor->IsShown());
+                chain.Edit(0);
+                EXPECT_TRUE(editor->IsShown());
+                const long idleShownAgain = plugin.idleCalls();
+                Pump(300);
+                EXPECT_GT(plugin.idleCalls(), idleShownAgain + 3)
+                    << "effEditIdle after the editor shows again";
+                // A second row's parameter dialog leaves the first one's title bar in sight.
+                chain.Browse(1);
+                chain.Edit(1);
+                CVstConfigDlg* second = CVstChainDlg::ParameterDialogOf(m_engine.m_vstChain.GetSlot(1));
+                ASSERT_NE(second, nullptr);
+                EXPECT_GT(second->GetScreenRect().x, parameters->GetScreenRect().x);
+                EXPECT_GT(second->GetScreenRect().y, parameters->GetScreenRect().y);
+                CVstChainDlg::CloseWindowsOf(m_engine.m_vstChain.GetSlot(1));
                 editor->Close();
                 parameters->Hide();
             });
@@ -280,6 +298,7 @@ TEST_F(PluginMenusTest, VstGainPluginAddsSixDecibelsAndAllOffTakesItBack)
     CVstChainDlg::CloseWindowsOf(m_engine.m_vstChain.GetSlot(0));
     m_engine.StopInput();
     m_engine.m_vstChain.GetSlot(0).Unload();
+    m_engine.m_vstChain.GetSlot(1).Unload();
 }
 
 // Without an X11 display "Edit" opens the parameter dialog only and says why.

@@ -311,7 +311,9 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunKeepsItsDurationWhileTheProgramMeasuresAt
 
 // A run saved in one session and loaded into a German program started afresh (its input never
 // opened): Module > RTA > Logger > Bericht is offered (it was greyed out) and reports the loaded run:
-// its blocks as the data points, the sine's level as LAeq, and in every row of the level table.
+// its blocks as the data points, the sine's level as LAeq, and in every row of the level table. The
+// sound power button then writes the sound power report of the run with the surface and the
+// microphones its dialog was given.
 TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
 {
     const std::filesystem::path run = m_home.File("logs/sine.ini");
@@ -377,6 +379,45 @@ TEST_F(RtaLoggerDesktopTest, ALoadedRunIsReportedInAProgramStartedAfresh)
     EXPECT_EQ(testsupport::CountOf(table, "<TR>"), rows + 1) << table;
     EXPECT_NE(report.find("Anzahl der Datenpunkte: " + std::to_string(rows) + "\n"), std::string::npos)
         << report;
+
+    // The sound power report of the same run: six microphones on 25,5 m² (typed with the German
+    // decimal comma).
+    ASSERT_TRUE(testsupport::AskSoundPower(m_desktop, "25,5")) << m_desktop.ProgramOutput();
+    const auto powerFolder = m_desktop.WaitWindow("Ergebnisse");
+    ASSERT_TRUE(powerFolder) << m_desktop.ProgramOutput();
+    m_desktop.Settle(500ms);
+    m_desktop.Type("leistung");
+    ASSERT_TRUE(m_desktop.ClickControl("OK", powerFolder->title));
+    const std::filesystem::path page = place.parent_path() / "leistung" / "Schallleistung.htm";
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&] { return testsupport::ReadBytes(opened).find(page.string()) != std::string::npos; }, 180s))
+        << "the sound power report did not end\n"
+        << m_desktop.ProgramOutput();
+    testsupport::ExpectWellFormedPage(page);
+    // Read with the point for the German decimal comma the page writes.
+    std::string power = testsupport::ReadBytes(page);
+    std::replace(power.begin(), power.end(), ',', '.');
+    EXPECT_NE(power.find("Anzahl der Mikrofone: 6\n"), std::string::npos) << power;
+    EXPECT_NE(power.find("Meßfläche: 25.5qm\n"), std::string::npos) << power;
+    EXPECT_NE(power.find("Anzahl der Datenpunkte: " + std::to_string(rows) + "\n"), std::string::npos)
+        << power;
+    // The sine through the A weighting (0 dB at 1 kHz), every block alike.
+    const auto from = [&](const std::string& label)
+    {
+        const std::size_t at = power.find(label);
+        return at == std::string::npos ? std::string() : power.substr(at);
+    };
+    double leq = NAN;
+    double fast = NAN;
+    double lowest = NAN;
+    double highest = NAN;
+    ASSERT_EQ(std::sscanf(from("LEQ:").c_str(), "LEQ: %lfdB", &leq), 1) << power;
+    ASSERT_EQ(std::sscanf(from("SPL (Fast):").c_str(), "SPL (Fast): %lfdB min: %lfdB max: %lfdB", &fast,
+                          &lowest, &highest),
+              3)
+        << power;
+    for (const double level : {leq, fast, lowest, highest})
+        EXPECT_NEAR(level, kSineLevel, 0.1) << power;
     EXPECT_TRUE(m_desktop.Running());
 }
 

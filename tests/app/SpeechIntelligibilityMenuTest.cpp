@@ -33,7 +33,9 @@
 #include "platform/ui/MessageBoxService.h"
 #include "tests/app/DialogHooks.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/TestWaveFile.h"
+#include "tests/support/WholeLabels.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
 #include "view/ui/MeterDlg.h"
@@ -486,6 +488,33 @@ TEST_F(SpeechIntelligibilityMenuTest, TheStipaWindowsMethodBoxesExcludeEachOther
     EXPECT_FALSE(window->GetValueDisplay(0)->IsShown());
     window->Destroy();
     Pump(20);
+}
+
+// The window shows the whole texts of its gender choice and its buttons in every language (the German
+// ones were cut and "männlich" lay under "weiblich"), and its value displays float beside the
+// buttons, not over them.
+TEST_F(SpeechIntelligibilityMenuTest, TheStipaWindowShowsItsWholeTextsInEveryLanguage)
+{
+    for (int language = 0; language < LANGUAGE_COUNT; ++language)
+    {
+        SCOPED_TRACE(language);
+        const displaytest::ScopedLanguage scoped(language);
+        auto* window = new CStipaResultsDlg(m_frame);
+        EXPECT_EQ(testsupport::CutLabels(*window), std::vector<std::string>{});
+        window->Show();
+        Pump(20);
+        for (const int id :
+             {CStipaResultsDlg::kIdReset, CStipaResultsDlg::kIdCopy, CStipaResultsDlg::kIdSaveSignal,
+              CStipaResultsDlg::kIdSaveNoise, CStipaResultsDlg::kIdSnr, CStipaResultsDlg::kIdNoise})
+            for (int k = 0; k < 2; ++k)
+                EXPECT_FALSE(window->GetValueDisplay(k)->GetScreenRect().Intersects(
+                    window->FindWindow(id)->GetScreenRect()))
+                    << "value display " << k << " lies over " << window->GetControlText(id);
+        if (language == LANGUAGE_GERMAN)
+            testsupport::SavePicture(window, "stipa-window-german.png");
+        window->Destroy();
+        Pump(20);
+    }
 }
 
 namespace

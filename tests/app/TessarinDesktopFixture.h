@@ -64,6 +64,31 @@ inline std::optional<DesktopControl> WaitText(DesktopSession& desktop, const std
     return found;
 }
 
+// Options > Language... with the language chosen by a click, and the notice that then says, in the
+// new language, when the dialogs, menus and toolbars take it, answered with OK.
+inline void ChooseTessarinLanguage(DesktopSession& desktop, const std::string& windowPart,
+                                   const std::string& language, const std::string& notice)
+{
+    ASSERT_NO_FATAL_FAILURE(desktop.ChooseLanguage({"Options", "Language..."}, windowPart, language));
+    const std::optional<DesktopControl> told = WaitText(desktop, notice);
+    ASSERT_TRUE(told) << "the change of language is not told";
+    ASSERT_TRUE(desktop.ClickControl("OK", told->window));
+    ASSERT_TRUE(DesktopSession::WaitUntil(
+        [&]
+        {
+            for (const DesktopControl& control : desktop.Controls())
+                if (control.name.find(notice) != std::string::npos)
+                    return false;
+            return true;
+        }))
+        << "the notice stays";
+}
+
+// The notice of a change to German.
+inline constexpr const char* kGermanLanguageNotice =
+    "Die Dialoge, die Sie jetzt \u00f6ffnen, verwenden die neue Sprache, die Men\u00fcs ab dem n\u00e4chsten "
+    "Arbeitsbereich (Datei > Neu)";
+
 // The edit field in the row of the label `label` of the window titled `window` (the last one the
 // probe lists there), waiting for the label to show; nothing when the row has no edit.
 inline std::optional<DesktopControl> FieldBeside(DesktopSession& desktop, const std::string& label,
@@ -92,6 +117,18 @@ inline bool TypeBeside(DesktopSession& desktop, const std::string& label, const 
     desktop.Key("ctrl+a");
     desktop.Type(text);
     return true;
+}
+
+// The German main toolbar's sound power button: its dialog "Schallleistung" with `surface` typed
+// into its field and six microphones chosen, confirmed; false when a step could not be taken.
+inline bool AskSoundPower(DesktopSession& desktop, const std::string& surface)
+{
+    constexpr const char* kDialog = "Schallleistung";
+    return desktop.ClickControl("Messung der Schallleistung via H\u00fcllkurve", "Halvek - ") &&
+           desktop.WaitWindow(kDialog).has_value() &&
+           TypeBeside(desktop, "Messfl\u00e4che S [m\u00b2]", kDialog, surface) &&
+           desktop.ClickControl("6", kDialog) && desktop.ClickControl("OK", kDialog) &&
+           desktop.WaitWindowGone(kDialog);
 }
 
 // The shell's "open" (which opens a finished report) as a program in the home that notes each file
@@ -168,11 +205,12 @@ protected:
         ASSERT_TRUE(CaptureSine(m_alsa, m_home, sine));
         TessarinDesktopFixture::SetUp();
     }
-    // Starts Tessarin and waits for its main window and its first measurement window.
-    std::optional<DesktopWindow> Launch()
+    // Starts Tessarin (with the environment's `variables`, "NAME=value", added) and waits for its
+    // main window and its first measurement window.
+    std::optional<DesktopWindow> Launch(const std::vector<std::string>& variables = {})
     {
         using namespace std::chrono_literals;
-        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY));
+        EXPECT_TRUE(m_desktop.Launch(TESSARIN_BINARY, variables));
         auto frame = m_desktop.WaitWindow("Halvek", DesktopSession::kStartWait);
         EXPECT_TRUE(frame.has_value()) << m_desktop.ProgramOutput();
         EXPECT_TRUE(m_desktop.WaitControl("File").has_value()) << m_desktop.ProgramOutput();

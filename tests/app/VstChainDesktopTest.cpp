@@ -19,11 +19,19 @@ namespace
 using namespace std::chrono_literals;
 using testsupport::DesktopControl;
 using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
 
 constexpr const char* kMainTitle = "Halvek - ";
 constexpr const char* kReadout = "Measurement V:1 Ch#1";
 constexpr const char* kChain = testsupport::kVstChainTitle;
 constexpr const char* kParameters = testsupport::kTestGainPlugIn;
+constexpr const char* kEditor = "VST Editor";
+
+// Whether two windows' client areas share a pixel.
+bool Overlap(const DesktopWindow& a, const DesktopWindow& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
 
 class VstChainDesktopTest : public testsupport::TessarinDesktopFixture
 {
@@ -58,12 +66,14 @@ protected:
 // "Edit" opened the parameter dialog under the chain dialog, whose hold on the program's windows
 // left it dead to clicks and keys: the gain typed there did nothing until the chain dialog was
 // closed. It opens above the chain dialog and works while it is up; "Edit" of a row without a
-// plug-in, which did nothing, is off.
+// plug-in, which did nothing, is off. The plug-in's editor, which opened centred over the
+// parameter dialog and hid its value and slider, opens beside it.
 TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedThereActs)
 {
     if (IsSkipped())
         return;
-    ASSERT_TRUE(Launch().has_value());
+    // Our plug-in with an editor of its own, as most plug-ins have.
+    ASSERT_TRUE(Launch({"TEST_VST_EDITOR=1"}).has_value());
     ASSERT_TRUE(m_desktop.ClickControl("Start"));
     // A sine of half full scale: its spectrum line reads its rms level.
     ASSERT_TRUE(WaitPeak(-9.03)) << ReadoutValue(kReadout, "Peak", "Value");
@@ -83,9 +93,25 @@ TEST_F(VstChainDesktopTest, EditOpensTheParametersAboveTheChainAndTheGainTypedTh
     EXPECT_TRUE(edits[0].sensitive);
     EXPECT_FALSE(edits[1].sensitive);
     m_desktop.Click(edits[0].CenterX(), edits[0].CenterY());
-    ASSERT_TRUE(m_desktop.WaitWindow(kParameters).has_value());
+    const auto parameters = m_desktop.WaitWindow(kParameters);
+    ASSERT_TRUE(parameters.has_value());
     m_desktop.Settle(800ms);
     EXPECT_TRUE(m_desktop.LiesAbove(kParameters, kChain));
+    // The parameters open beside the chain dialog, not over its rows, and the plug-in's editor
+    // beside both, not over the value and the slider.
+    const auto chain = m_desktop.WaitWindow(kChain);
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_FALSE(Overlap(*parameters, *chain))
+        << "parameters at " << parameters->x << "," << parameters->y << ", chain dialog at " << chain->x
+        << "," << chain->y << " " << chain->width << "x" << chain->height;
+    const auto editor =
+        m_desktop.WaitWindowWhere([](const DesktopWindow& w) { return w.title == kEditor && w.width > 1; });
+    ASSERT_TRUE(editor.has_value());
+    EXPECT_FALSE(Overlap(*editor, *parameters))
+        << "editor at " << editor->x << "," << editor->y << " " << editor->width << "x" << editor->height
+        << ", parameters at " << parameters->x << "," << parameters->y << " " << parameters->width << "x"
+        << parameters->height;
+    EXPECT_FALSE(Overlap(*editor, *chain));
 
     // Half the gain while the chain dialog is up: 6.02 dB less.
     ASSERT_NO_FATAL_FAILURE(testsupport::ApplyTestGain(m_desktop, "0.5"));

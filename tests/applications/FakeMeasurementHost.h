@@ -333,6 +333,8 @@ public:
     std::vector<std::pair<int, bool>> finishedSweeps;
     std::vector<std::string> statusTexts;
     double matrixLevel = -1.0;
+    // The external generator instrument the sweeps see (none unless a test gives one).
+    CExtGenerator* instrument = nullptr;
     // What the device under test answers at a frequency and amplitude: the fake fills the point's
     // RMS (linear), THD (ratio) and peak level (dB) of every channel from it. A stop request set
     // after this many points (-1: never) aborts the sweep.
@@ -366,6 +368,7 @@ public:
     }
     void SetTrackingFrequency(double frequency) override { trackingFrequencies.push_back(frequency); }
     void SetGeneratorMatrixLevels(double level) override { matrixLevel = level; }
+    CExtGenerator* ExternalGenerator() override { return instrument; }
     bool ReadSweepPoint(SweepResultTable& point) override
     {
         point.Clear();

@@ -16,6 +16,7 @@
 #include "engine/MeasurementSeries.h"
 #include "engine/StatisticsJob.h"
 #include "engine/WaveRecorder.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempHome.h"
@@ -362,23 +363,39 @@ TEST_F(ImpulseReports, EnergyDecayReportHasOneSectionPerBand)
 }
 
 // At a rate the filter tables hold no third-octave filter for, the energy-decay report has no band
-// sections, and it says why in one line naming the bands it leaves out.
+// sections, and it says why in one line naming the bands it leaves out, in the user's language.
 TEST_F(ImpulseReports, EnergyDecayReportNamesTheBandsWithoutAFilterAtTheRate)
 {
     CSndView& view = MakeDrawingView();
     ASSERT_GT(view.LoadImpulseFromAudioFile(DecayWave("low.wav", 0.6, 11025), true), 0);
     ASSERT_EQ(view.GetImpulse().m_dSampleRate, 11025.0);
-    const std::string folder = Folder("low");
-    Run(view, impulse_command::kEnergyDecayReport, folder);
-    WaitForJob(view);
-    const std::string html = testsupport::ReadBytes(fs::path(folder) / "report.htm");
-    EXPECT_EQ(html.find("Band "), std::string::npos) << html;
-    EXPECT_NE(html.find("The 1/3 octave bands at 100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, "
-                        "1250, 1600, 2000, 2500, 3150, 4000, 5000 Hz have no filter at a sample rate of "
-                        "11025 Hz: the report leaves them out."),
-              std::string::npos)
-        << html;
-    EXPECT_NE(html.find("</HTML>"), std::string::npos);
+    const std::string bands =
+        "100, 125, 160, 200, 250, 315, 400, 500, 630, 800, 1000, 1250, 1600, 2000, 2500, "
+        "3150, 4000, 5000 Hz";
+    struct Case
+    {
+        int language;
+        std::string line;
+    };
+    for (const Case& c :
+         {Case{LANGUAGE_ENGLISH,
+               "The 1/3 octave bands at " + bands +
+                   " have no filter at a sample rate of 11025 Hz: the report leaves them out."},
+          Case{LANGUAGE_GERMAN,
+               "Die Terzb\u00e4nder bei " + bands +
+                   " haben bei einer Abtastrate von 11025 Hz kein Filter: Der Bericht l\u00e4sst "
+                   "sie aus."}})
+    {
+        SCOPED_TRACE(c.language);
+        const displaytest::ScopedLanguage language(c.language);
+        const std::string folder = Folder("low" + std::to_string(c.language));
+        Run(view, impulse_command::kEnergyDecayReport, folder);
+        WaitForJob(view);
+        const std::string html = testsupport::ReadBytes(fs::path(folder) / "report.htm");
+        EXPECT_EQ(html.find("Band "), std::string::npos) << html;
+        EXPECT_NE(html.find(c.line), std::string::npos) << html;
+        EXPECT_NE(html.find("</HTML>"), std::string::npos);
+    }
 }
 
 // An energy-decay report whose page cannot be created (a folder of its name stands there) or does

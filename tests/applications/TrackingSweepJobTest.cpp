@@ -18,9 +18,12 @@
 #include <unistd.h>
 
 #include "FakeMeasurementHost.h"
+#include "engine/ExtGeneratorDevice.h"
 #include "engine/Generator.h"
 #include "engine/SigGenSettings.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestBridgeFolder.h"
 #include "texts/TextTable.h"
 
 namespace
@@ -355,6 +358,72 @@ TEST_F(TrackingSweepJobTest, AStopDuringAStepWaitEndsTheWaitSoon)
     EXPECT_EQ(host.pointsRead, 0);
     EXPECT_LT(host.elapsedMs, 100);
     EXPECT_FALSE(host.GeneratorSounding());
+}
+
+// The external generator instrument (behind the test bridge) follows the frequency sweep: its
+// amplitude twice, 100 ms apart, then the start frequency, each point's frequency, and local
+// operation at the end, also when the sweep is stopped. A level sweep leaves it alone.
+class TrackingSweepInstrumentTest : public TrackingSweepJobTest
+{
+protected:
+    // The texts the bridge was given after the instrument's own five at its start.
+    std::vector<std::string> SentDuringSweep(const testsupport::TestBridgeFolder& bridge) const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& event : bridge.Events())
+            if (event.rfind("write 0 ", 0) == 0)
+                texts.push_back(event.substr(event.find(' ', 8) + 1));
+        return texts.size() > 5 ? std::vector<std::string>(texts.begin() + 5, texts.end())
+                                : std::vector<std::string>{};
+    }
+    testsupport::TempHome home;
+};
+
+TEST_F(TrackingSweepInstrumentTest, TheInstrumentFollowsAFrequencySweepAndIsLeftLocal)
+{
+    testsupport::TestBridgeFolder bridge(home, "test_ch375_bridge");
+    CExtGeneratorDevice instrument(bridge.Folder(), bridge.Clock());
+    host.instrument = &instrument;
+    TrackingSweepSettings settings;
+    settings.m_nSteps = 2;
+    settings.m_dStartFrequency = 200.0;
+    settings.m_dStopFrequency = 3000.0;
+    settings.m_dSweepLevel = -6.0;
+    settings.m_dTimePerStep = 500.0;
+    const SweepPlan plan = MakeFrequencySweepPlan(settings);
+    PrepareSweepTable(table, plan, 1, 48000.0, 0);
+    ASSERT_TRUE(RunTrackingSweep(host, stop, plan, table));
+    const std::vector<std::string> expected = {"CHA AMPLRMS 0.501187V \n", "CHA AMPLRMS 0.501187V \n",
+                                               "CHA FREQ 200.000000Hz\n",  "CHA FREQ 200.000000Hz\n",
+                                               "CHA FREQ 3.000000kHz\n",   "LOCAL\n"};
+    EXPECT_EQ(SentDuringSweep(bridge), expected);
+    // The two amplitudes 100 ms apart and 100 ms before the frequency, beside the steps.
+    EXPECT_EQ(host.elapsedMs, 2 * 100 + 2 * 500);
+
+    // Stopped after its first point: the instrument is handed back all the same.
+    testsupport::TestBridgeFolder stopped(home, "test_ch375_bridge", "second program");
+    CExtGeneratorDevice second(stopped.Folder(), stopped.Clock());
+    host.instrument = &second;
+    host.stopToSet = &stop;
+    host.stopAfterPoints = host.pointsRead + 1;
+    EXPECT_FALSE(RunTrackingSweep(host, stop, plan, table));
+    const std::vector<std::string> sent = SentDuringSweep(stopped);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "LOCAL\n");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "CHA FREQ 3.000000kHz\n"), 0);
+}
+
+TEST_F(TrackingSweepInstrumentTest, ALevelSweepSendsTheInstrumentNothing)
+{
+    testsupport::TestBridgeFolder bridge(home, "test_ch375_bridge");
+    CExtGeneratorDevice instrument(bridge.Folder(), bridge.Clock());
+    host.instrument = &instrument;
+    TrackingSweepSettings settings;
+    settings.m_nSteps = 3;
+    const SweepPlan plan = MakeLevelSweepPlan(settings, 8.0);
+    PrepareSweepTable(table, plan, 1, 48000.0, 0);
+    ASSERT_TRUE(RunTrackingSweep(host, stop, plan, table));
+    EXPECT_TRUE(SentDuringSweep(bridge).empty());
 }
 
 class DataLoggerJobTest : public TrackingSweepJobTest

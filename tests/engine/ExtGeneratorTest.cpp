@@ -1,8 +1,7 @@
 #include "engine/ExtGeneratorDevice.h"
-#include "platform/Places.h"
-#include "platform/SharedLibrary.h"
 #include "tests/support/NumericLocale.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestBridgeFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,43 +12,12 @@
 namespace
 {
 
-using Log = std::vector<std::string>;
+using Log = testsupport::TestBridgeFolder::Log;
+using BridgeFolder = testsupport::TestBridgeFolder;
 
-// A temporary program folder holding one of the test bridge libraries as "CH375DLL.so"; the test
-// opens it too, so that its log stays readable after the instrument unloads it.
-class BridgeFolder
-{
-public:
-    explicit BridgeFolder(const testsupport::TempHome& home, const std::string& variant)
-        : m_folder(home.Root() / "program")
-    {
-        std::filesystem::create_directories(m_folder);
-        std::filesystem::copy_file(platform::ProgramFolder() / (variant + ".so"), m_folder / "CH375DLL.so");
-        EXPECT_TRUE(m_module.Open((m_folder / "CH375DLL.so").string())) << m_module.GetError();
-        m_log = reinterpret_cast<const Log* (*)()>(m_module.GetSymbol("TestBridgeLog"))();
-        m_note = reinterpret_cast<void (*)(const char*)>(m_module.GetSymbol("TestBridgeNote"));
-    }
-
-    const std::filesystem::path& Folder() const { return m_folder; }
-    const Log& Events() const { return *m_log; }
-    // The wait function of the test clock: every wait lands in the bridge's log between the calls.
-    CExtGeneratorUsb::WaitFunction Clock()
-    {
-        return [this](int ms) { m_note(("wait " + std::to_string(ms)).c_str()); };
-    }
-
-private:
-    std::filesystem::path m_folder;
-    platform::SharedLibrary m_module;
-    const Log* m_log = nullptr;
-    void (*m_note)(const char*) = nullptr;
-};
-
-// The log of one command: reset, wait, write of the text and its line feed, wait.
 Log CommandEvents(const std::string& text)
 {
-    return {"reset 0", "wait 500", "write 0 " + std::to_string(text.size() + 1) + " " + text + "\n",
-            "wait 1000"};
+    return BridgeFolder::CommandEvents(text);
 }
 
 class ExtGeneratorTest : public testsupport::TempHomeTest

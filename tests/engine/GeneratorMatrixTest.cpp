@@ -117,6 +117,35 @@ TEST(GeneratorMatrixMix, SumsSaturateAndTwiceListedAddsTwice)
     EXPECT_EQ(out[2], 100);
 }
 
+// The statistic of an output channel reads what the channel plays: switched off, it plays silence
+// and its level falls to nothing within two blocks of the statistic (one second), as the Level
+// window and the level calibration read it. Before, a switched-off channel kept showing the level it had.
+TEST(GeneratorMatrixMix, AChannelSwitchedOffReadsSilence)
+{
+    constexpr int kFrames = 480;
+    constexpr double kPeak = 0.5 * 2147483648.0;
+    std::vector<std::int32_t> sine(kFrames);
+    for (int n = 0; n < kFrames; ++n)
+        sine[n] = static_cast<std::int32_t>(kPeak * std::sin(2.0 * M_PI * n / 48.0));
+    const std::int32_t* renders[] = {sine.data()};
+    CGeneratorMatrix matrix;
+    matrix.SetSampleRate(48000);
+    matrix.m_settings.ApplyPreset(CGeneratorMatrix_settings::Preset::OneToOne);
+    std::vector<std::int32_t> out(2 * kFrames);
+    const auto play = [&](int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+            matrix.MixGenerators(out, 2, kFrames, renders, 1);
+    };
+    play(60);  // more than the statistic's 24000 samples
+    EXPECT_NEAR(matrix.GetOutputRms(0), 0.5 / std::sqrt(2.0), 1e-6);
+    matrix.m_settings.m_channel[0].m_active = 0;
+    play(100);
+    EXPECT_EQ(matrix.GetOutputRms(0), 0.0) << "the switched-off channel reads the level it had";
+    // The second channel carries generator 2, which is not rendered: silence all along.
+    EXPECT_EQ(matrix.GetOutputRms(1), 0.0);
+}
+
 TEST(GeneratorMatrixCoupling, RatioAndOffset)
 {
     struct Case

@@ -9,14 +9,16 @@
 // 2 "VSTPluginMain" that returns null, 3 no entry point at all, 4 "VSTPluginMain" whose record lacks
 // the effect magic number.
 //
-// Effects made after TestVstConfigureEditor(1) have an editor: on effEditOpen it opens an Xlib child
-// window of its rectangle in the X11 window it is handed, and it counts effEditIdle calls.
+// Effects made after TestVstConfigureEditor(1), or in a program started with TEST_VST_EDITOR set,
+// have an editor: on effEditOpen it opens an Xlib child window of its rectangle in the X11 window it
+// is handed, and it counts effEditIdle calls.
 #include "engine/VstAbi.h"
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -51,7 +53,9 @@ struct Config
     int outputs = 2;
     float gain = 1.0f;
     std::string name = "Test Gain";
-    int editor = 0;
+    // A program that loads the plug-in on its own (the desktop tests) asks for the editor with
+    // TEST_VST_EDITOR in its environment.
+    int editor = std::getenv("TEST_VST_EDITOR") != nullptr ? 1 : 0;
 };
 
 // The editor's rectangle: 220 x 150 pixels.

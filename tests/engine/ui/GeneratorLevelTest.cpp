@@ -76,8 +76,13 @@ TEST(GeneratorLevelRules, SetCorrectsTheMeasuredChannel)
         double target;
         int active;
     } cases[] = {
-        {"1 V on 0.5 V doubles the scale", 0, 1.0, generator_tools::kLevelUnitV, true, 0.5,
+        {"0.5 V on 0.25 V doubles the scale", 0, 0.5, generator_tools::kLevelUnitV, true, 0.25,
          LevelSet::Corrected, 2.0, 1.0, 1},
+        // A sine at 0 dB RMS peaks 3 dB beyond full scale: the sum would be cut off.
+        {"0 dB on a sine at -6 dB is beyond full scale", 0, 0.0, generator_tools::kLevelUnitDb, true, 0.5,
+         LevelSet::BeyondFullScale, 1.0, 1.0, 1},
+        {"a calibrated channel beyond full scale keeps its target", 1, 4.0, generator_tools::kLevelUnitV,
+         true, 0.125, LevelSet::BeyondFullScale, 1.0, 1.0, 1},
         {"250 mV on 0.5 V halves it", 0, 250.0, generator_tools::kLevelUnitMv, true, 0.5, LevelSet::Corrected,
          0.5, 1.0, 1},
         // Mixed with gain 2 (the calibration factor) and read times 2: 0.5 V.
@@ -170,13 +175,25 @@ TEST_F(GeneratorLevelTest, LevelWindowShowsTheMixedRmsAndSets)
     EXPECT_EQ(messages, std::vector<std::string>{"This channel is not active, please activate it first"});
     testsupport::Press(*window, CGeneratorLevelDlg::kFirstActiveId + 0);  // tick
     EXPECT_EQ(engine.m_settings.m_channel[0].m_active, 1);
-    MixSine(engine, 0.5);
+    // 0.5 V asked of a sine of 0.25 V RMS (peak 0.35 of full scale).
+    MixSine(engine, 0.25);  // the statistic's block at the 0.5 V before is filled up
+    MixSine(engine, 0.25);
+    window->GetRow(0).value->ChangeValue("0.5");
     testsupport::Press(*window, CGeneratorLevelDlg::kFirstSetId + 0);
+    EXPECT_NEAR(engine.m_settings.m_channel[0].m_scale, 2.0, 1e-3);
+    // 1 V (a sine of 0 dB RMS) would take its peaks to 1.41 times full scale, where they are cut
+    // off: refused by its message, the scale stays.
+    window->GetRow(0).value->ChangeValue("1");
+    testsupport::Press(*window, CGeneratorLevelDlg::kFirstSetId + 0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.back(),
+              "This level would drive the channel's output beyond full scale, where its "
+              "peaks are cut off. The channel is unchanged.");
     EXPECT_NEAR(engine.m_settings.m_channel[0].m_scale, 2.0, 1e-3);
     // "SET" on a silent row says why and changes nothing.
     window->GetRow(1).value->ChangeValue("1");
     testsupport::Press(*window, CGeneratorLevelDlg::kFirstSetId + 1);
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages.size(), 3u);
     EXPECT_EQ(engine.m_settings.m_channel[1].m_scale, 1.0);
     // "SET" with 0 deactivates the row and the channel.
     window->GetRow(1).value->ChangeValue("0");

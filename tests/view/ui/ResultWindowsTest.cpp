@@ -18,7 +18,9 @@
 
 #include "common/controls/ResultsGrid.h"
 #include "dsp/RoomAcoustics.h"
+#include "tests/display/ScopedLanguage.h"
 #include "tests/support/ModalSteps.h"
+#include "tests/support/WholeLabels.h"
 #include "tests/support/WxEnvironment.h"
 #include "tests/view/ui/LiveView.h"
 #include "view/ui/ResultsDlg.h"
@@ -130,6 +132,30 @@ TEST_F(ResultWindowsTest, ResultsOfTheLiveSpectrumAndTheirCopy)
     shown->GetGrid()->OnItemClick(3, 5);
     SaveWindowPicture(shown, "results-live-spectrum");
     shown->Destroy();
+}
+
+// The window's copy button and transpose box show their whole texts in every language (the German
+// copy button once read "e Zwischenablage kopi").
+TEST_F(ResultWindowsTest, TheResultsWindowShowsItsWholeTextsInEveryLanguage)
+{
+    ResultsTable table;
+    table.curveCount = 1;
+    table.pointCount = 2;
+    table.headers = {"", "Ch#1"};
+    table.value = [](int, int point) { return 1.0 * point; };
+    for (int language = 0; language < LANGUAGE_COUNT; ++language)
+    {
+        SCOPED_TRACE(language);
+        const displaytest::ScopedLanguage scoped(language);
+        auto* dialog = new CResultsDlg(m_frame, table, false);
+        EXPECT_EQ(testsupport::CutLabels(*dialog), std::vector<std::string>{});
+        if (language == LANGUAGE_GERMAN)
+        {
+            dialog->Show();
+            SaveWindowPicture(dialog, "results-german");
+        }
+        dialog->Destroy();
+    }
 }
 
 // A point without a value (NaN from the table, as a window that never measured gives for every
