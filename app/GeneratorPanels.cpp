@@ -5,6 +5,10 @@
 #include "engine/SoundIn.h"
 #include "engine/ui/GeneratorDlg.h"
 
+#include <wx/display.h>
+
+#include <algorithm>
+
 namespace
 {
 
@@ -32,19 +36,30 @@ public:
     {
         const WindowRect r = ClampWindowRect(state.normal);
         if (IsUsableWindowRect(r.left, r.top, r.right, r.bottom))
+        {
             m_panel->Move(r.left, r.top);
+            m_moved = true;
+        }
         m_panel->Show(state.visible);
         if (state.visible)
             m_panel->Iconize(state.minimised);
     }
 
+    // Whether a restored record put the panel somewhere.
+    bool Moved() const { return m_moved; }
+
 private:
     CGeneratorDlg* m_panel;
+    bool m_moved = false;
 };
+
+// Rows of panels below the first one start this much lower each.
+constexpr int kRowStep = 32;
 
 }  // namespace
 
-CGeneratorPanels::CGeneratorPanels(wxWindow* parent, CSoundIn& engine) : m_pParent(parent), m_engine(engine)
+CGeneratorPanels::CGeneratorPanels(wxWindow* parent, CSoundIn& engine, std::function<wxRect()> barsArea)
+    : m_pParent(parent), m_barsArea(std::move(barsArea)), m_engine(engine)
 {
     m_engine.m_generatorLink.m_refreshPanel = [this](int index)
     {
@@ -98,8 +113,50 @@ void CGeneratorPanels::Show(int index, const std::string& title)
         return;
     panel->SetTitle(wxString::FromUTF8(title));
     panel->UpdateControls();
+    KeepClearOfBars(index);
+    m_hasPlace[static_cast<std::size_t>(index)] = true;
     panel->Show();
     panel->Raise();
+}
+
+wxPoint CGeneratorPanels::PlaceClearOfBars(const wxRect& panel, bool hasPlace, int slot, const wxRect& bars,
+                                           const wxRect& area)
+{
+    if (bars.IsEmpty() || (hasPlace && !panel.Intersects(bars)))
+        return panel.GetPosition();
+    wxPoint at(panel.GetLeft(), bars.GetBottom() + 1);
+    if (!hasPlace)
+    {
+        const int perRow = std::max(1, bars.GetWidth() / std::max(1, panel.GetWidth()));
+        at.x = bars.GetRight() + 1 - (slot % perRow + 1) * panel.GetWidth();
+        at.y += (slot / perRow) * kRowStep;
+    }
+    at.x = std::clamp(at.x, area.GetLeft(), std::max(area.GetLeft(), area.GetRight() + 1 - panel.GetWidth()));
+    at.y = std::clamp(at.y, area.GetTop(), std::max(area.GetTop(), area.GetBottom() + 1 - panel.GetHeight()));
+    // A main window low on the display leaves no room below its bars: above it then, where there is.
+    if (wxRect(at, panel.GetSize()).Intersects(bars) && bars.GetTop() - panel.GetHeight() >= area.GetTop())
+        at.y = bars.GetTop() - panel.GetHeight();
+    return at;
+}
+
+void CGeneratorPanels::KeepClearOfBars(int index)
+{
+    CGeneratorDlg* panel = Get(index);
+    if (panel == nullptr || !m_barsArea)
+        return;
+    int slot = 0;
+    for (int i = 0; i < kPanels; ++i)
+        if (i != index && m_panels[static_cast<std::size_t>(i)] != nullptr &&
+            m_panels[static_cast<std::size_t>(i)]->IsShown())
+            ++slot;
+    const int display = wxDisplay::GetFromWindow(m_pParent);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect now = panel->GetScreenRect();
+    const wxPoint at =
+        PlaceClearOfBars(now, m_hasPlace[static_cast<std::size_t>(index)], slot, m_barsArea(), area);
+    if (at != now.GetPosition())
+        panel->Move(at);
 }
 
 void CGeneratorPanels::CapturePlacements(std::array<CWindow_settings, kStoredPanels>& records)
@@ -116,6 +173,10 @@ void CGeneratorPanels::RestorePlacements(std::array<CWindow_settings, kStoredPan
     {
         records[static_cast<std::size_t>(i)].Restore(m_placed[static_cast<std::size_t>(i)]);
         CGeneratorDlg* panel = m_panels[static_cast<std::size_t>(i)];
+        if (static_cast<const PlacedPanel&>(*m_placed[static_cast<std::size_t>(i)]).Moved())
+            m_hasPlace[static_cast<std::size_t>(i)] = true;
+        if (panel->IsShown())
+            KeepClearOfBars(i);
         panel->UpdateControls();
         panel->SetTitle(wxString::Format("ASIO Generator #%i", i + 1));
     }

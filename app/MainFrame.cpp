@@ -112,8 +112,18 @@ CMainFrame::~CMainFrame()
 CGeneratorPanels* CMainFrame::GetGeneratorPanels()
 {
     if (!m_pGeneratorPanels && m_app.m_pEngine)
-        m_pGeneratorPanels = std::make_unique<CGeneratorPanels>(this, *m_app.m_pEngine);
+        m_pGeneratorPanels = std::make_unique<CGeneratorPanels>(this, *m_app.m_pEngine,
+                                                                [this]() { return GetBarsScreenRect(); });
     return m_pGeneratorPanels.get();
+}
+
+wxRect CMainFrame::GetBarsScreenRect() const
+{
+    if (!IsShown() || IsIconized() || m_pContainer == nullptr)
+        return {};
+    const wxRect frame = GetScreenRect();
+    const int bottom = m_pContainer->GetScreenRect().GetTop();
+    return {frame.GetLeft(), frame.GetTop(), frame.GetWidth(), std::max(0, bottom - frame.GetTop())};
 }
 
 const std::array<const char*, CMainFrame::kToolbarCount>& CMainFrame::GetToolbarNames()

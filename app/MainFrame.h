@@ -219,6 +219,9 @@ public:
     int GetFailedCommands() const { return m_nFailedCommands; }
     // The engine's generator panels (none without an engine).
     CGeneratorPanels* GetGeneratorPanels();
+    // The screen area of the title bar, the menu bar and the toolbars above the measurement windows
+    // (empty while the window does not show).
+    wxRect GetBarsScreenRect() const;
 
 private:
     void CreateMenuBar();

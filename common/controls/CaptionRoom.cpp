@@ -16,13 +16,19 @@ int CaptionRoom(const wxTopLevelWindow& window)
     return width + kBarItems * (height + kItemRoom) + 2 * kItemRoom;
 }
 
-void ShowWholeCaption(wxTopLevelWindow& window)
+bool WidenForCaption(wxTopLevelWindow& window)
 {
     const int wanted = CaptionRoom(window);
     const wxSize fitted = window.GetSize();
     if (fitted.x >= wanted)
-        return;
+        return false;
     window.SetMinSize(wxSize(wanted, fitted.y));
     window.SetSize(wxSize(wanted, fitted.y));
-    window.CentreOnParent();
+    return true;
+}
+
+void ShowWholeCaption(wxTopLevelWindow& window)
+{
+    if (WidenForCaption(window))
+        window.CentreOnParent();
 }

@@ -7,5 +7,8 @@
 
 // The width `window` needs to show its whole caption.
 int CaptionRoom(const wxTopLevelWindow& window);
-// Widens a window narrower than its caption needs to that width and centres it on its parent again.
+// Widens a window narrower than its caption needs to that width (its least width from then on);
+// true when it was narrower.
+bool WidenForCaption(wxTopLevelWindow& window);
+// WidenForCaption, and a widened window is centred on its parent again.
 void ShowWholeCaption(wxTopLevelWindow& window);

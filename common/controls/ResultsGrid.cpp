@@ -40,6 +40,14 @@ void CResultsGrid::SetupColumns()
     SetAlternateRowColor(true, kShading);
 }
 
+void CResultsGrid::SetWidth(int width)
+{
+    m_nWidth = width;
+    for (int i = 0; i < GetColumnCount(); ++i)
+        SetColSize(i, ColumnWidth(m_nWidth, GetColumnCount(), i));
+    UpdateFillerWidth();
+}
+
 void CResultsGrid::OnGetItemInfo(int row, int, int column, unsigned mask, int, unsigned, char* text,
                                  int textLength)
 {

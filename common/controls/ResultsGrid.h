@@ -26,6 +26,8 @@ public:
     bool Create(const wxRect& rect, wxWindow* parent, wxWindowID id);
     // Row count, columns (titles from m_pTitles), the callback and the shading.
     void SetupColumns();
+    // Gives the control a new width and shares it among the columns again.
+    void SetWidth(int width);
     // The width column i gets for a control width and column count.
     static int ColumnWidth(int width, int columns, int column);
 

@@ -26,6 +26,7 @@ namespace
 using namespace std::chrono_literals;
 using testsupport::DesktopControl;
 using testsupport::DesktopSession;
+using testsupport::DesktopWindow;
 
 constexpr int kRate = 48000;
 constexpr const char* kPanel = "ASIO Generator #1";
@@ -158,6 +159,34 @@ protected:
         return Edits(kLevelWindow);
     }
 
+    // Whether the window manager's frame of the window lies over the main window's menu bar or
+    // toolbars (the main window from the top of its client area down to its measurement windows'
+    // area); the overlap as text, empty when it lies clear of them.
+    std::string OverBars(const DesktopWindow& window)
+    {
+        std::optional<DesktopControl> main;
+        std::optional<DesktopControl> container;
+        for (const DesktopControl& control : m_desktop.Controls())
+        {
+            if (control.type == "GtkWindow" && control.window.rfind("Halvek - ", 0) == 0)
+                main = control;
+            if (control.type == "wx:MdiContainer" && control.window.rfind("Halvek - ", 0) == 0)
+                container = control;
+        }
+        if (!main || !container)
+            return "the main window or its measurement windows' area does not show";
+        const DesktopWindow frame = m_desktop.Frame(window);
+        const int left = std::max(frame.x, main->x);
+        const int right = std::min(frame.x + frame.width, main->x + main->width);
+        const int top = std::max(frame.y, main->y);
+        const int bottom = std::min(frame.y + frame.height, container->y);
+        if (left >= right || top >= bottom)
+            return {};
+        return "\"" + window.title + "\" covers " + std::to_string(left) + "," + std::to_string(top) +
+               " to " + std::to_string(right) + "," + std::to_string(bottom) + " of the bars down to y " +
+               std::to_string(container->y);
+    }
+
     // The edits of a window from the top down, each row from left to right.
     std::vector<DesktopControl> Edits(const std::string& window)
     {
@@ -281,7 +310,8 @@ TEST_F(GeneratorOutputDesktopTest, TheOutputMatrixKeepsWhatWasTypedThroughAllOff
 
 // The level window's routing buttons route what plays. The program starts with the generators in
 // pairs ("Stereo"), the second generator on the third and fourth outputs: "5 Generators" brings it
-// onto the first output as well, "Stereo" takes it off again.
+// onto the first output as well, "Stereo" takes it off again. The first and second panels open
+// side by side and leave the main window's menus and toolbars free to be clicked.
 TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsRoutingButtonsRouteWhatPlays)
 {
     constexpr const char* kSecondPanel = "ASIO Generator #2";
@@ -291,6 +321,19 @@ TEST_F(GeneratorOutputDesktopTest, TheLevelWindowsRoutingButtonsRouteWhatPlays)
             GTEST_SKIP() << m_skip;
         return;
     }
+    // The first panel opened beside it: neither lies over the main window's menu bar or toolbars
+    // (before, the two covered the menu bar, "ASIO" could not be clicked to reach the Level below).
+    ASSERT_TRUE(m_desktop.ChooseMenu({"ASIO", kPanel}, "Halvek"));
+    ASSERT_TRUE(m_desktop.WaitControl(" Mute", kPanel));
+    m_desktop.Settle(500ms);
+    for (const char* title : {kPanel, kSecondPanel})
+    {
+        const auto panel = m_desktop.WaitWindow(title);
+        ASSERT_TRUE(panel) << title;
+        EXPECT_EQ(OverBars(*panel), "");
+    }
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-two-generator-panels.png")));
+
     ASSERT_TRUE(m_desktop.ClickControl(" Mute", kSecondPanel));
     m_desktop.Settle(1000ms);
     ASSERT_LT(Peak(m_tap->Take(0.5)), 1e-4) << "the first output carries the second generator at the start";

@@ -121,11 +121,16 @@ TEST_F(GeneratorPanelsTest, AsioMenuShowsThePanelsAndTheirPlacementsGoWithTheWor
     EXPECT_EQ(panels->Get(2)->GetTitle(), "ASIO Generator #3");
     panels->Get(2)->Move(301, 222);
 
-    // A workspace with a measurement window keeps the placements.
+    // A workspace with a measurement window keeps the placements; one over the main window's menu
+    // bar and toolbars comes back just below them, where the menus stay within reach.
     m_app->OnFileNew();
     wxTheApp->Yield(true);
-    panel->Move(123, 77);
-    panels->Get(2)->Move(301, 222);
+    const wxRect bars = frame->GetBarsScreenRect();
+    ASSERT_FALSE(bars.IsEmpty());
+    const wxPoint clear(123, bars.GetBottom() + 40);
+    const wxPoint overBars(301, bars.GetTop() + 10);
+    panel->Move(clear);
+    panels->Get(2)->Move(overBars);
     panel->Show();
     panels->Get(2)->Show();
     ASSERT_TRUE(m_app->SaveWorkspaceOnClose());
@@ -137,9 +142,9 @@ TEST_F(GeneratorPanelsTest, AsioMenuShowsThePanelsAndTheirPlacementsGoWithTheWor
     ASSERT_TRUE(m_app->OpenDocumentFile(CAnalyzerApp::GetSavedWorkspacePath().string()));
     Pump(400);
     EXPECT_TRUE(panel->IsShown());
-    EXPECT_EQ(panel->GetPosition(), wxPoint(123, 77));
+    EXPECT_EQ(panel->GetPosition(), clear);
     EXPECT_TRUE(panels->Get(2)->IsShown());
-    EXPECT_EQ(panels->Get(2)->GetPosition(), wxPoint(301, 222));
+    EXPECT_EQ(panels->Get(2)->GetPosition(), wxPoint(overBars.x, bars.GetBottom() + 1));
     EXPECT_FALSE(panels->Get(5)->IsShown());
     EXPECT_EQ(panel->GetTitle(), "ASIO Generator #1");
     EXPECT_EQ(panels->Get(9)->GetTitle(), "ASIO Generator #10");

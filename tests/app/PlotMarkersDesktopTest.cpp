@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,9 +51,50 @@ protected:
         m_desktop.Settle(700ms);
     }
 
+    // The table window widened and heightened by a drag at its frame's lower right corner, as a
+    // person makes room for more columns: the grid grows with the window, the buttons stay at its
+    // lower edge and "Cancel" at its right edge.
+    void Widen(const DesktopWindow& table)
+    {
+        const auto grid = [&]
+        {
+            for (const DesktopControl& control : m_desktop.Controls())
+                if (control.window == table.title && control.type == "wx:CResultsGrid")
+                    return std::optional<DesktopControl>(control);
+            return std::optional<DesktopControl>();
+        };
+        const auto before = grid();
+        ASSERT_TRUE(before) << "the table shows no grid";
+        const DesktopWindow frame = m_desktop.Frame(table);
+        constexpr int kWider = 300;
+        constexpr int kTaller = 120;
+        m_desktop.Drag(frame.x + frame.width - 2, frame.y + frame.height - 2,
+                       frame.x + frame.width - 2 + kWider, frame.y + frame.height - 2 + kTaller);
+        std::optional<DesktopWindow> widened;
+        ASSERT_TRUE(DesktopSession::WaitUntil(
+            [&]
+            {
+                widened = m_desktop.WaitWindowWhere([&](const DesktopWindow& w) { return w.id == table.id; });
+                return widened && widened->width >= table.width + kWider - 10;
+            }))
+            << "the drag does not widen the window: " << (widened ? widened->width : 0) << " from "
+            << table.width;
+        m_desktop.Settle(500ms);
+        const auto after = grid();
+        ASSERT_TRUE(after);
+        const int grown = widened->width - table.width;
+        EXPECT_EQ(after->width - before->width, grown) << "the grid does not widen with the window";
+        EXPECT_EQ(after->height - before->height, widened->height - table.height)
+            << "the grid does not grow taller with the window";
+        const auto cancel = m_desktop.WaitControl("Cancel", table.title);
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(widened->x + widened->width - (cancel->x + cancel->width), 5) << "\"Cancel\" stays behind";
+        EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-widened-results.png"), *widened));
+    }
+
     // The table that the View menu's item shows, copied by its "Copy" button and read from the
-    // clipboard: its text as pasted.
-    std::string CopiedTable(const std::string& item)
+    // clipboard: its text as pasted; `widen`: the window is widened first (see Widen).
+    std::string CopiedTable(const std::string& item, bool widen = false)
     {
         std::set<unsigned long> before;
         for (const DesktopWindow& window : m_desktop.Windows())
@@ -66,6 +108,8 @@ protected:
             return {};
         }
         m_desktop.Settle(500ms);
+        if (widen)
+            Widen(*table);
         EXPECT_TRUE(m_desktop.ClickControl("copy to clipboard", table->title));
         const std::string text = m_desktop.ClipboardText();
         EXPECT_TRUE(m_desktop.ClickControl("Cancel", table->title));
@@ -185,7 +229,8 @@ TEST_F(PlotMarkersDesktopTest, TheAKeyMarksThePointsAndSetMarkerReadsTheCurveWhe
 // The curve's table of a window that never measured reads "no value" for every point, as the
 // readouts do, in place of -379.297791 (the display's smallest level, which is no measured level),
 // and so does the marker table at a marker set there; once the sine was measured, the points and
-// the marker read their levels in the table's number format.
+// the marker read their levels in the table's number format. The table's window, widened, widens
+// its grid.
 TEST_F(PlotMarkersDesktopTest, ShowResultsReadsNoValueBeforeAnyMeasurementAndTheLevelsAfter)
 {
     ASSERT_TRUE(Launch());
@@ -246,7 +291,7 @@ TEST_F(PlotMarkersDesktopTest, ShowResultsReadsNoValueBeforeAnyMeasurementAndThe
     ASSERT_TRUE(m_desktop.ClickControl("Stop", "Halvek"));
     m_desktop.Settle(1000ms);
 
-    const std::vector<Row> after = rows(CopiedTable("Show results"));
+    const std::vector<Row> after = rows(CopiedTable("Show results", true));
     ASSERT_EQ(after.size(), before.size());
     // Every point has its level now; the loudest is the sine's, beside 1 kHz.
     double loudest = -1000.0;

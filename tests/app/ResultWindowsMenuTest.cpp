@@ -1,6 +1,6 @@
 // The result windows reached through Tessarin's own menus: View > Room acoustics on a measurement
-// window whose first record holds an ideal decay of T = 1.0 s, and View > Show Marker without
-// markers.
+// window whose first record holds an ideal decay of T = 1.0 s (a window wide enough for its
+// title), and View > Show Marker without markers.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/controls/CaptionRoom.h"
 #include "dsp/RoomAcoustics.h"
 #include "tests/app/MainFrameFixture.h"
 #include "view/SndView.h"
@@ -67,6 +68,9 @@ TEST_F(ResultWindowsMenuTest, RoomAcousticsShowsTheDecayOfTheFirstRecord)
     EXPECT_EQ(room->GetControlText(CRoomAcousticDlg::kIdC50), "-0.0dB");
     EXPECT_EQ(room->GetControlText(CRoomAcousticDlg::kIdC80), "3.1dB");
     EXPECT_EQ(room->GetControlText(CRoomAcousticDlg::kIdD50), "49.88%");
+    // The window is wide enough for the title bar to show its whole title.
+    EXPECT_EQ(room->GetTitle(), "Room acoustics");
+    EXPECT_GE(room->GetSize().x, CaptionRoom(*room)) << "the title bar cuts the title";
 
     room->Raise();
     Pump(300);

@@ -18,8 +18,13 @@ constexpr int kTextTranspose = 1000110;
 constexpr int kTextResults = 1000111;
 constexpr int kTextCancel = 1000112;
 
-// The grid's place in the window.
+// The grid's place in a window of the first size in English; a wider or taller window widens or heightens
+// the grid, the buttons keep their distance to the bottom (and "Cancel" to the right) edge.
 const wxRect kGridRect(wxPoint(5, 20), wxPoint(424, 239));
+const wxSize kClientSize(430, 282);
+const wxPoint kCopyAt(5, 246);
+const int kTransposeY = 250;
+const int kCancelY = 246;
 
 wxString Wx(const std::string& text)
 {
@@ -30,7 +35,7 @@ wxString Wx(const std::string& text)
 
 CResultsDlg::CResultsDlg(wxWindow* parent, const ResultsTable& table, bool decimalComma)
     : wxDialog(parent, wxID_ANY, Wx(GetText(kTextResults)), wxDefaultPosition, wxSize(440, 310),
-               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
+               wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER),
       m_table(table),
       m_bDecimalComma(decimalComma)
 {
@@ -50,18 +55,31 @@ CResultsDlg::CResultsDlg(wxWindow* parent, const ResultsTable& table, bool decim
     m_pGrid->SetupColumns();
 
     // The row below the grid; a longer translation widens its controls, and the window with them.
-    auto* copy = new wxButton(this, kIdCopy, Wx(GetText(kTextCopy)), wxPoint(5, 246), wxSize(150, 28));
-    copy->SetSize(std::max(150, copy->GetBestSize().x), 28);
+    m_pCopy = new wxButton(this, kIdCopy, Wx(GetText(kTextCopy)), kCopyAt, wxSize(150, 28));
+    m_pCopy->SetSize(std::max(150, m_pCopy->GetBestSize().x), 28);
     m_pTranspose = new wxCheckBox(this, kIdTranspose, Wx(GetText(kTextTranspose)),
-                                  wxPoint(copy->GetRect().GetRight() + 11, 250));
-    auto* cancel =
-        new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel)), wxDefaultPosition, wxSize(90, 28));
-    const int cancelWidth = std::max(90, cancel->GetBestSize().x);
-    const int width = std::max(430, m_pTranspose->GetRect().GetRight() + 11 + cancelWidth + 5);
-    cancel->SetSize(width - 5 - cancelWidth, 246, cancelWidth, 28);
-    copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); });
-    SetClientSize(width, 282);
+                                  wxPoint(m_pCopy->GetRect().GetRight() + 11, kTransposeY));
+    m_pCancel = new wxButton(this, wxID_CANCEL, Wx(GetText(kTextCancel)), wxDefaultPosition, wxSize(90, 28));
+    const int cancelWidth = std::max(90, m_pCancel->GetBestSize().x);
+    m_pCancel->SetSize(cancelWidth, 28);
+    m_pCopy->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); });
+    const wxSize first(std::max(kClientSize.x, m_pTranspose->GetRect().GetRight() + 11 + cancelWidth + 5),
+                       kClientSize.y);
+    SetClientSize(first);
+    LayOut(first);
+    SetMinSize(GetSize());
+    Bind(wxEVT_SIZE, [this](wxSizeEvent&) { LayOut(GetClientSize()); });
     CentreOnParent();
+}
+
+void CResultsDlg::LayOut(const wxSize& client)
+{
+    const wxSize grow(std::max(0, client.x - kClientSize.x), std::max(0, client.y - kClientSize.y));
+    m_pGrid->SetSize(wxRect(kGridRect.GetPosition(), kGridRect.GetSize() + grow));
+    m_pGrid->SetWidth(kGridRect.GetWidth() + grow.x);
+    m_pCopy->Move(kCopyAt + wxSize(0, grow.y));
+    m_pTranspose->Move(m_pTranspose->GetPosition().x, kTransposeY + grow.y);
+    m_pCancel->Move(kClientSize.x + grow.x - 5 - m_pCancel->GetSize().x, kCancelY + grow.y);
 }
 
 CResultsDlg::~CResultsDlg() = default;

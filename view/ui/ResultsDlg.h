@@ -13,6 +13,7 @@
 #include "view/ResultTexts.h"
 
 class CResultsGrid;
+class wxButton;
 class wxCheckBox;
 
 class CResultsDlg : public wxDialog
@@ -36,9 +37,13 @@ public:
 
 private:
     static double CellValue(void* context, int column, int row);
+    // Places the grid and the buttons for the client size.
+    void LayOut(const wxSize& client);
 
     ResultsTable m_table;
     bool m_bDecimalComma = false;
     CResultsGrid* m_pGrid = nullptr;
     wxCheckBox* m_pTranspose = nullptr;
+    wxButton* m_pCopy = nullptr;
+    wxButton* m_pCancel = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "common/controls/CaptionRoom.h"
 #include "texts/TextTable.h"
 #include "view/ResultTexts.h"
 #include "view/ui/DialogFields.h"
@@ -62,6 +63,8 @@ CRoomAcousticDlg::CRoomAcousticDlg(const CRoomAcousticResults* results)
     sizer->Add(Group(this, kIdDefinitionGroup, kTextDefinition, {{"D50", kIdD50}, {"D80", kIdD80}}), 0,
                wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     SetSizerAndFit(sizer);
+    // The window manager writes the title in the title bar: the window is at least as wide as that.
+    WidenForCaption(*this);
     // Closing only hides the window; its measurement window destroys it.
     dialog_fields::HideOnClose(this);
     RefreshValues();

@@ -181,6 +181,33 @@ TEST_F(ResultWindowsTest, APointWithoutValueReadsTheNoValueTextInTheGrid)
                                               "172.265594|no value|-9.030000"}));
 }
 
+// A wider window gives the grid the added width, and its three columns share it as they shared the
+// first width; a window as narrow as at first keeps them as they were.
+TEST_F(ResultWindowsTest, AWiderResultsWindowSharesTheAddedWidthAmongTheColumns)
+{
+    ResultsTable table;
+    table.curveCount = 2;
+    table.pointCount = 3;
+    table.headers = {"", "Ch#1", "Ch#2"};
+    table.value = [](int, int) { return 1.0; };
+    auto* dialog = new CResultsDlg(m_frame, table, false);
+    CResultsGrid* grid = dialog->GetGrid();
+    const auto columns = [&] {
+        return std::vector<int>{grid->GetColumnWidth(0), grid->GetColumnWidth(1), grid->GetColumnWidth(2)};
+    };
+    // (420 - 20) / 3 each.
+    EXPECT_EQ(columns(), (std::vector<int>{133, 133, 133}));
+    dialog->SetSize(dialog->GetSize() + wxSize(300, 100));
+    dialog->SendSizeEvent();
+    EXPECT_EQ(grid->GetSize(), wxSize(720, 320));
+    EXPECT_EQ(columns(), (std::vector<int>{233, 233, 233}));
+    dialog->SetSize(dialog->GetMinSize());
+    dialog->SendSizeEvent();
+    EXPECT_EQ(grid->GetSize(), wxSize(420, 220));
+    EXPECT_EQ(columns(), (std::vector<int>{133, 133, 133}));
+    dialog->Destroy();
+}
+
 TEST_F(ResultWindowsTest, RoomAcousticsWindowShowsTheFirstRecord)
 {
     CRoomAcousticDlg* window = m_window->GetRoomAcousticWindow();
