@@ -342,7 +342,9 @@ TEST(PolarPlotTest, EverySectorLiesInsideTheArea)
             const gfx::Rect area{10, 20, 610, 420};
             polar.SetArea(area.left, area.top, area.right, area.bottom);
             if (!mirrorY)
+            {
                 EXPECT_EQ(polar.m_nCentreY == area.bottom - 5, c.halfCircle);
+            }
             for (double a = c.minimum; a <= c.maximum; a += 1.0)
             {
                 const gfx::Point p = polar.PolarToPixel(a, CPolarPlot::kOuterRadius);
