@@ -4,6 +4,7 @@
 #include "display/ui/LineStylesDlg.h"
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/DialogKeys.h"
+#include "platform/ui/DisplayArea.h"
 #include "texts/TextTable.h"
 #include "texts/ui/UiText.h"
 #include "view/MeasurementSettingsRules.h"
@@ -14,7 +15,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/display.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -141,9 +141,7 @@ CChannelMatrixDlg::CChannelMatrixDlg(wxWindow* parent) : wxDialog(parent, wxID_A
     table->SetSizer(grid);
     table->SetScrollRate(0, kScrollStep);
     const wxSize rows = grid->CalcMin();
-    const int display = parent ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
-    const wxRect area =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = platform::ui::UsableDisplayArea(parent);
     const int room = area.GetHeight() - buttons->CalcMin().GetHeight() - 3 * kMargin - kFrameRoom;
     const int shown = std::max(std::min(rows.GetHeight(), room), kScrollStep * 10);
     // Room for the scroll bar beside the rows when they scroll.

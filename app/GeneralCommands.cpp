@@ -21,12 +21,13 @@ namespace
 
 std::string LanguageChangeNotice()
 {
-    if (GetLanguage() == LANGUAGE_GERMAN)
-        return "Die Dialoge, die Sie jetzt öffnen, verwenden die neue Sprache, die Menüs ab dem nächsten "
-               "Arbeitsbereich (Datei > Neu), die Symbolleisten und die bereits geöffneten Fenster ab dem "
-               "nächsten Start von Tessarin.";
-    return "The dialogs opened from now on use the new language, the menus from the next workspace (File > "
-           "New), the toolbars and the windows already open from the next start of Tessarin.";
+    return InLanguage(
+        "Die Dialoge, die Sie jetzt öffnen, verwenden die neue Sprache, die Menüs ab dem "
+        "nächsten Arbeitsbereich (Datei > Neu), die Symbolleisten und die bereits geöffneten "
+        "Fenster ab dem nächsten Start von Tessarin.",
+        "The dialogs opened from now on use the new language, the menus from the next "
+        "workspace (File > New), the toolbars and the windows already open from the next "
+        "start of Tessarin.");
 }
 
 }  // namespace

@@ -4,8 +4,7 @@
 #include "display/ui/RiaaFilterDlg.h"
 #include "engine/SoundIn.h"
 #include "engine/ui/GeneratorDlg.h"
-
-#include <wx/display.h>
+#include "platform/ui/DisplayArea.h"
 
 #include <algorithm>
 
@@ -149,9 +148,7 @@ void CGeneratorPanels::KeepClearOfBars(int index)
         if (i != index && m_panels[static_cast<std::size_t>(i)] != nullptr &&
             m_panels[static_cast<std::size_t>(i)]->IsShown())
             ++slot;
-    const int display = wxDisplay::GetFromWindow(m_pParent);
-    const wxRect area =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = platform::ui::UsableDisplayArea(m_pParent);
     const wxRect now = panel->GetScreenRect();
     const wxPoint at =
         PlaceClearOfBars(now, m_hasPlace[static_cast<std::size_t>(index)], slot, m_barsArea(), area);

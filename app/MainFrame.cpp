@@ -14,6 +14,7 @@
 #include "dsp/FrequencyWeighting.h"
 #include "engine/AudioFileReader.h"
 #include "engine/SoundIn.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/MdiContainer.h"
 #include "platform/ui/ScreenCapture.h"
 #include "texts/LanguageChoice.h"
@@ -917,11 +918,8 @@ bool CMainFrame::GetDesktopArea(const PlotRect& rect, PlotRect& area) const
 {
     if (wxDisplay::GetCount() == 0)
         return false;
-    int display = wxDisplay::GetFromPoint(
-        wxPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2));
-    if (display == wxNOT_FOUND)
-        display = wxDisplay::GetFromWindow(this);
-    const wxRect r = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect r = platform::ui::UsableDisplayArea(
+        wxPoint(rect.left + (rect.right - rect.left) / 2, rect.top + (rect.bottom - rect.top) / 2), this);
     if (r.width <= 0 || r.height <= 0)
         return false;
     area = PlotRect{r.x, r.y, r.x + r.width, r.y + r.height};

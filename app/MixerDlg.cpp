@@ -55,17 +55,16 @@ CMixerDlg::CMixerDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Mixer")
     auto* grid = new wxFlexGridSizer(3, wxSize(8, 6));
     // The template's German labels, in the user's language where the text table has them; the two
     // the table lacks read German only in German, English in every other language.
-    const bool german = GetLanguage() == LANGUAGE_GERMAN;
     const auto label = [&](const char* text)
     {
         grid->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(GetTextForGermanCaption(text))), 0,
                   wxALIGN_CENTER_VERTICAL);
     };
-    label(german ? "Gerätenummer" : "Device number");
+    label(InLanguage("Gerätenummer", "Device number").c_str());
     m_pDeviceNumber = new wxTextCtrl(this, kIdDeviceNumber);
     grid->Add(m_pDeviceNumber, 0, wxEXPAND);
     grid->AddSpacer(0);
-    label(german ? "Gerätename" : "Device name");
+    label(InLanguage("Gerätename", "Device name").c_str());
     m_pDeviceName = new wxTextCtrl(this, kIdDeviceName, wxEmptyString, wxDefaultPosition, wxSize(180, -1));
     grid->Add(m_pDeviceName, 0, wxEXPAND);
     grid->AddSpacer(0);

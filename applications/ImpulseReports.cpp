@@ -78,15 +78,12 @@ bool ReadInputs(CSndView& view, ReportInputs& inputs, bool withSamples)
 // the rate, in the user's language.
 std::string BandsWithoutFilterLine(const std::string& bands, double rate)
 {
-    if (GetLanguage() == LANGUAGE_GERMAN)
-        return platform::FormatC(
-            "Die Terzbänder bei %s Hz haben bei einer Abtastrate von %.0f Hz kein Filter: "
-            "Der Bericht lässt sie aus.",
-            bands.c_str(), rate);
-    return platform::FormatC(
-        "The 1/3 octave bands at %s Hz have no filter at a sample rate of %.0f Hz: the "
-        "report leaves them out.",
-        bands.c_str(), rate);
+    return platform::FormatC(InLanguage("Die Terzbänder bei %s Hz haben bei einer Abtastrate von %.0f Hz "
+                                        "kein Filter: Der Bericht lässt sie aus.",
+                                        "The 1/3 octave bands at %s Hz have no filter at a sample rate of "
+                                        "%.0f Hz: the report leaves them out.")
+                                 .c_str(),
+                             bands.c_str(), rate);
 }
 
 // The inputs, then the window's narrow-band analysis and its per-band evaluation switched.

@@ -18,13 +18,12 @@ bool FolderHoldsFiles(const std::string& folder)
 
 std::string FolderInUseQuestion(const std::string& folder)
 {
-    if (GetLanguage() == LANGUAGE_GERMAN)
-        return "Das Verzeichnis\n" + folder +
+    return InLanguage("Das Verzeichnis\n", "The folder\n") + folder +
+           InLanguage(
                "\nenthält bereits Dateien. Der Bericht ersetzt dort die Dateien gleichen Namens.\n\n"
-               "Möchten Sie dieses Verzeichnis verwenden?";
-    return "The folder\n" + folder +
-           "\nalready holds files. The report replaces the files of the same name there.\n\n"
-           "Do you want to use this folder?";
+               "Möchten Sie dieses Verzeichnis verwenden?",
+               "\nalready holds files. The report replaces the files of the same name there.\n\n"
+               "Do you want to use this folder?");
 }
 
 std::string AskReportFolder(const std::function<std::string()>& askFolder,

@@ -78,15 +78,14 @@ bool IsLoggerIntervalTooShort(double interval, double sampleRate)
 
 std::string LoggerIntervalMessage(double interval, double sampleRate)
 {
-    if (GetLanguage() == LANGUAGE_GERMAN)
-        return platform::FormatC(
-            "Die Mittelungszeit von %gs ist kürzer als ein Abtastwert bei %.0f Hz: Jeder "
-            "Messwert braucht mindestens %gs.\nBitte vergrößern Sie die Mittelungszeit "
-            "im Pegelmonitor.",
-            interval, sampleRate, 1.0 / sampleRate);
     return platform::FormatC(
-        "The average time of %gs is shorter than one sample at %.0f Hz: every logged value "
-        "needs at least %gs.\nPlease enter a longer average time in the level monitor.",
+        InLanguage("Die Mittelungszeit von %gs ist kürzer als ein Abtastwert bei %.0f Hz: "
+                   "Jeder Messwert braucht mindestens %gs.\nBitte vergrößern Sie die "
+                   "Mittelungszeit im Pegelmonitor.",
+                   "The average time of %gs is shorter than one sample at %.0f Hz: every "
+                   "logged value needs at least %gs.\nPlease enter a longer average time "
+                   "in the level monitor.")
+            .c_str(),
         interval, sampleRate, 1.0 / sampleRate);
 }
 

@@ -42,7 +42,7 @@ std::string GetMarkerName(int code)
     if (code < 0 || code >= kMarkerSymbolCount)
         return {};
     const MarkerNames& names = kMarkerNames[code];
-    return GetLanguage() == LANGUAGE_GERMAN ? names.german : names.english;
+    return InLanguage(names.german, names.english);
 }
 
 MarkerShape GetMarkerSymbolShape(int x, int y, int s, int code)

@@ -59,6 +59,11 @@ int GetLanguage()
     return language;
 }
 
+std::string InLanguage(std::string_view german, std::string_view english)
+{
+    return std::string(GetLanguage() == LANGUAGE_GERMAN ? german : english);
+}
+
 void SetLanguage(int code)
 {
     // Marked as read too: were the store to fail, a later GetLanguage must not fall back to the

@@ -35,6 +35,9 @@ void SetLanguage(int code);
 // Stores the code for the next start and leaves this run's language as it is (for a program whose
 // windows keep the language they were built in); a failed store is ignored.
 void StoreLanguage(int code);
+// For the program's own texts that the text table lacks: the German text in German, the English one
+// in every other language.
+std::string InLanguage(std::string_view german, std::string_view english);
 // The string-table language identifier of the current language (neutral for French and others).
 std::uint16_t LanguageToLangId();
 

@@ -261,6 +261,20 @@ void CSndView::OnStart()
     PaceTimers();
 }
 
+void CSndView::ResumeMeasurement()
+{
+    if (m_pSettings && m_pSettings->m_bBarGraph == 1 &&
+        m_pSettings->m_nBandsPerOctave != m_engine.m_nBandAnalyzerMode)
+    {
+        OnStart();
+        return;
+    }
+    m_engine.RestartInput();
+    m_engine.m_bDisplayRestartRequest.store(1);
+    m_engine.m_bProcessingEnabled.store(1);
+    PaceTimers();
+}
+
 void CSndView::OnResetMeasurements()
 {
     m_pPlot->ResetMathHistory();

@@ -363,6 +363,9 @@ public:
     void OnEndPrinting();
 
     void OnStart();
+    // A running measurement goes on after its display changed, with its figures (its time, its
+    // levels); a bar graph that needs the analyser's bands in another resolution starts afresh.
+    void ResumeMeasurement();
     void OnStop();
     void OnReset();
     void OnResetMeasurements();

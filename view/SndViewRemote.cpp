@@ -584,24 +584,6 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
         if (wasRunning)
             OnStart();
     };
-    // Another display of the same measurement: a running one goes on with its figures (its time,
-    // its levels), unless the display needs the analyser's bands in another resolution, which
-    // starts it afresh.
-    const auto resumeIfRunning = [&]
-    {
-        if (!wasRunning)
-            return;
-        if (m_pSettings && m_pSettings->m_bBarGraph == 1 &&
-            m_pSettings->m_nBandsPerOctave != m_engine.m_nBandAnalyzerMode)
-        {
-            OnStart();
-            return;
-        }
-        m_engine.RestartInput();
-        m_engine.m_bDisplayRestartRequest.store(1);
-        m_engine.m_bProcessingEnabled.store(1);
-        PaceTimers();
-    };
     // The integer of a float argument; false (and logged) when it is not finite or not an int32.
     const auto intArg = [&](int n, int& v)
     {
@@ -847,7 +829,9 @@ void CSndView::RunRemoteCommand(const RemoteCommand& record)
                 break;
             SetViewMode(v);
             RestartView();
-            resumeIfRunning();
+            // Another display of the same measurement: a running one goes on with its figures.
+            if (wasRunning)
+                ResumeMeasurement();
             break;
         case 20017:
             // Only the input modes the engine knows; the other platform's range would let an

@@ -42,13 +42,6 @@ wxString Wx(const std::string& text)
     return wxString::FromUTF8(text);
 }
 
-// The panel's own messages stand in German; those it adds to them (what a file or recording
-// refused, and why) are German in German and English in every other language.
-std::string InLanguage(const std::string& german, const std::string& english)
-{
-    return GetLanguage() == LANGUAGE_GERMAN ? german : english;
-}
-
 // Moves a finished file; across file systems by copying. `error` says why it could not be moved.
 bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error)
 {

@@ -1,8 +1,6 @@
 #include "applications/ui/SoundLevelStatisticsDlg.h"
 
 #include <wx/button.h>
-
-#include <wx/display.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "dsp/BandAnalyzer.h"
 #include "engine/SoundIn.h"
 #include "platform/NumberFormat.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/GtkWindowState.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
@@ -357,10 +356,7 @@ wxSize CSoundLevelStatisticsDlg::ScaledLayoutSize() const
 
 wxSize CSoundLevelStatisticsDlg::ScreenRoom() const
 {
-    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
-                                        ? 0u
-                                        : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
-                              .GetClientArea();
+    const wxRect screen = platform::ui::UsableDisplayArea(this);
     // The frame around the client area counts against the screen as well.
     const wxSize frame = GetSize() - GetClientSize();
     return {screen.width - frame.x, screen.height - frame.y};

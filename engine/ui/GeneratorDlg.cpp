@@ -6,6 +6,7 @@
 #include "engine/ui/VstDlgs.h"
 #include "platform/NumberFormat.h"
 #include "platform/gfx/WxCanvas.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/MessageBoxService.h"
 #include "texts/LanguageChoice.h"
 #include "texts/TextTable.h"
@@ -20,7 +21,6 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dcclient.h>
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -144,9 +144,7 @@ void PlaceSliderRow(wxWindow& slider, wxWindow& owner, int row)
     if (top == nullptr)
         return;
     const wxRect panel = top->GetScreenRect();
-    const int display = wxDisplay::GetFromWindow(top);
-    const wxRect area =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = platform::ui::UsableDisplayArea(top);
     const wxSize size = slider.GetSize();
     const int step = size.y + kTitleBarRoom;
     constexpr int kRows = 3;

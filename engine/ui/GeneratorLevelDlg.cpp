@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include <wx/button.h>
@@ -33,6 +34,28 @@ constexpr gfx::Color kRed = 0x0000FF;
 gfx::Color ToColor(const wxColour& colour)
 {
     return static_cast<gfx::Color>(colour.Red() | (colour.Green() << 8) | (colour.Blue() << 16));
+}
+
+// What SET says when it left the channel as it was; empty where it changed it.
+std::string LevelSetRefusal(generator_tools::LevelSet result)
+{
+    switch (result)
+    {
+        case generator_tools::LevelSet::Corrected:
+        case generator_tools::LevelSet::Deactivated:
+            return {};
+        case generator_tools::LevelSet::NotActive:
+            return GetText(1000383);
+        case generator_tools::LevelSet::Silent:
+            return "This channel has no output to measure: start the generators first. The channel is "
+                   "unchanged.";
+        case generator_tools::LevelSet::BeyondFullScale:
+            return "This level would drive the channel's output beyond full scale, where its peaks are "
+                   "cut off. The channel is unchanged.";
+        case generator_tools::LevelSet::NotFinite:
+            return "The level must be a finite number. The channel is unchanged.";
+    }
+    return {};
 }
 
 }  // namespace
@@ -229,34 +252,14 @@ void CGeneratorLevelDlg::Set(int row)
                                      platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
-    switch (generator_tools::SetChannelLevel(m_engine, m_settings, row, value, m_nUnit, r.active->GetValue()))
-    {
-        case generator_tools::LevelSet::Corrected:
-            break;
-        case generator_tools::LevelSet::Deactivated:
-            r.active->SetValue(false);
-            break;
-        case generator_tools::LevelSet::NotActive:
-            platform::ui::ShowMessageBox(GetText(1000383), platform::ui::ProgramCaption(),
-                                         wxOK | wxICON_EXCLAMATION, this);
-            break;
-        case generator_tools::LevelSet::Silent:
-            platform::ui::ShowMessageBox(
-                "This channel has no output to measure: start the generators first. "
-                "The channel is unchanged.",
-                platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
-            break;
-        case generator_tools::LevelSet::BeyondFullScale:
-            platform::ui::ShowMessageBox(
-                "This level would drive the channel's output beyond full scale, "
-                "where its peaks are cut off. The channel is unchanged.",
-                platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
-            break;
-        case generator_tools::LevelSet::NotFinite:
-            platform::ui::ShowMessageBox("The level must be a finite number. The channel is unchanged.",
-                                         platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION, this);
-            break;
-    }
+    const generator_tools::LevelSet result =
+        generator_tools::SetChannelLevel(m_engine, m_settings, row, value, m_nUnit, r.active->GetValue());
+    if (result == generator_tools::LevelSet::Deactivated)
+        r.active->SetValue(false);
+    const std::string refusal = LevelSetRefusal(result);
+    if (!refusal.empty())
+        platform::ui::ShowMessageBox(refusal, platform::ui::ProgramCaption(), wxOK | wxICON_EXCLAMATION,
+                                     this);
 }
 
 void CGeneratorLevelDlg::ResetChannel(int row)

@@ -4,13 +4,13 @@
 #include "engine/VstPlugin.h"
 #include "platform/NumberFormat.h"
 #include "platform/ui/DialogKeys.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ToolWindow.h"
 #include "platform/ui/ToolkitFunction.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -66,9 +66,7 @@ void PlaceBeside(wxWindow& window, const wxWindow& other, std::initializer_list<
     constexpr int kGap = 12;
     const wxRect taken = other.GetScreenRect();
     const wxSize size = window.GetSize();
-    const int display = wxDisplay::GetFromWindow(&other);
-    const wxRect area =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect area = platform::ui::UsableDisplayArea(&other);
     // Along the side it runs, the window keeps to the display.
     const int x = std::clamp(taken.x, area.x, std::max(area.x, area.GetRight() + 1 - size.x));
     const int y = std::clamp(taken.y, area.y, std::max(area.y, area.GetBottom() + 1 - size.y));

@@ -1,12 +1,12 @@
 // The audio recorder's windows: the file dialog in the "Waves" folder and the modeless window that
 // shows the recorded time; the level monitor's dialog; the phonetogram's file and settings dialogs.
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/MessageBoxService.h"
 #include "view/ui/LevelMonitorDlg.h"
 #include "view/ui/MeterDlg.h"
 #include "view/ui/PhonetogramSettingsDlg.h"
 #include "view/ui/SndViewWindow.h"
 
-#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -127,8 +127,7 @@ void CSndViewWindow::ShowPhonetogramWindows(bool show, MeterState& pitch, MeterS
     if (!main)
         main = owner;
     const wxRect frame = main->GetScreenRect();
-    const int index = wxDisplay::GetFromWindow(main);
-    const wxRect screen = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    const wxRect screen = platform::ui::UsableDisplayArea(main);
     const int top = std::min(frame.GetBottom() + 1, screen.GetBottom() + 1 - kHeight);
     const int quarter = std::max(1, frame.GetWidth() / 4);
     m_pPhonetogramPitch->SetSize(frame.GetLeft(), top, quarter, kHeight);
