@@ -91,6 +91,10 @@ struct DesktopSession::Impl
 namespace
 {
 
+// GTK's menus ignore a release this soon after the press that opened them (their own guard is
+// 500 ms of the X server's time, which may run behind the test's on a busy machine).
+constexpr std::chrono::milliseconds kMenuReleaseGuard(700);
+
 // Windows come and go while they are asked about: their errors are expected and ignored.
 int IgnoreXError(Display*, XErrorEvent*)
 {
@@ -762,6 +766,7 @@ std::optional<bool> DesktopSession::TryChooseMenu(const std::vector<std::string>
     const auto isMenuItem = [](const DesktopControl& control)
     { return control.type.find("MenuItem") != std::string::npos; };
     std::optional<DesktopControl> opened;  // the entry chosen at the level before
+    std::chrono::steady_clock::time_point pressed;  // when it was clicked
     for (std::size_t level = 0; level < path.size(); ++level)
     {
         std::optional<DesktopControl> item;
@@ -802,6 +807,11 @@ std::optional<bool> DesktopSession::TryChooseMenu(const std::vector<std::string>
                 Key("Escape");
             return item ? std::optional<bool>(false) : std::nullopt;
         }
+        // A menu takes a release that comes within half a second of the press that opened it for
+        // the end of that press, not for a choice: a person's next click comes later.
+        if (level > 0)
+            std::this_thread::sleep_until(pressed + kMenuReleaseGuard);
+        pressed = std::chrono::steady_clock::now();
         Click(item->CenterX(), item->CenterY());
         opened = item;
     }
