@@ -388,6 +388,21 @@ TEST_F(GeneratorWndTest, TheChosenSoundCardPlaysAgainAfterTheSettingsWentThrough
         plays.OnStop();
         EXPECT_TRUE(std::filesystem::exists(chosenFile)) << "nothing was played on the chosen card";
     }
+
+    // Loaded while the output plays on the default device: it goes on playing, on the chosen card.
+    CGeneratorWnd wnd;
+    wnd.SetNotifications(&m_notes);
+    wnd.Create();
+    wnd.OnFirstPaint();
+    wnd.m_nDxDevice = 0;
+    wnd.OnStart();
+    ASSERT_TRUE(wnd.IsRunning());
+    CWindow_settings frame;
+    ASSERT_TRUE(wnd.LoadConfig(m_home.Root() / "card.ini", frame));
+    EXPECT_TRUE(wnd.IsRunning());
+    ASSERT_TRUE(wnd.m_soundOut.m_pDevice);
+    EXPECT_EQ(wnd.m_soundOut.m_pDevice->GetDeviceName(), "chosen");
+    wnd.OnStop();
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
 }
 
