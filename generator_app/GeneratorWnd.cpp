@@ -63,7 +63,9 @@ void CGeneratorWnd::ResetWaveFormat()
     CSigGen_settings& s = m_generator.m_settings;
     m_waveFormat = WaveFormatExtensible{};
     m_waveFormat.formatTag = kWaveFormatPcm;
-    m_waveFormat.channels = static_cast<std::uint16_t>(std::clamp(m_generator.m_channels, 1, 2));
+    // Five speakers when the record says more than two channels (Select Speaker's multichannel).
+    m_waveFormat.channels =
+        static_cast<std::uint16_t>(s.OutputChannels() > 2 ? 5 : std::clamp(m_generator.m_channels, 1, 2));
     m_waveFormat.samplesPerSec = static_cast<std::uint32_t>(s.m_sample_rate);
     m_waveFormat.blockAlign = 4;
     m_waveFormat.avgBytesPerSec = m_waveFormat.samplesPerSec * 4;
@@ -377,8 +379,9 @@ CSigGen_settings CGeneratorWnd::CurrentRecord() const
     // plays on it, and the next start plays on the sound card again.
     if (m_waveFormat.samplesPerSec > 0)
         record.m_sample_rate = static_cast<int>(m_waveFormat.samplesPerSec);
-    // The devices chosen in SoundCard Settings go with the settings, so that the next start and a
-    // loaded configuration play where the user chose.
+    // The channel layout chosen in Select Speaker and the devices chosen in SoundCard Settings go
+    // with the settings, so that the next start and a loaded configuration play as the user chose.
+    record.OutputChannels() = m_waveFormat.channels;
     record.OutputDevice() = m_nDxDevice;
     record.OutputAsioDevice() = m_nAsioDevice;
     return record;

@@ -320,9 +320,9 @@ TEST_F(GeneratorWndTest, TheStreamPlaysTheGeneratorsOwnSampleSize)
 namespace
 {
 
-// The sound card chosen in SoundCard Settings is the one the output plays on after the settings
-// have gone through a file: "saved.sgs" from one run to the next, or a configuration saved and
-// loaded again after another card was chosen.
+// The sound card chosen in SoundCard Settings and the five speakers of Select Speaker are what the
+// output plays on after the settings have gone through a file: "saved.sgs" from one run to the next, or a
+// configuration saved and loaded again after another card was chosen.
 struct DeviceKeptCase
 {
     const char* name;
@@ -377,14 +377,18 @@ TEST_F(GeneratorWndTest, TheChosenSoundCardPlaysAgainAfterTheSettingsWentThrough
         wnd.Create();
         wnd.OnFirstPaint();
         wnd.m_nDxDevice = chosen;  // as SoundCard Settings leaves it
+        wnd.ApplySpeakerChoice({true, true, true, true, true}, true);
         CGeneratorWnd next;
         next.SetNotifications(&m_notes);
         CGeneratorWnd& plays = c.carry(wnd, next, m_home.Root());
         EXPECT_EQ(plays.m_nDxDevice, chosen);
+        EXPECT_TRUE(plays.IsMultichannel()) << "the five speakers are not kept";
         plays.OnStart();
         ASSERT_TRUE(plays.IsRunning()) << (m_notes.messages.empty() ? "" : m_notes.messages.front());
         ASSERT_TRUE(plays.m_soundOut.m_pDevice);
         EXPECT_EQ(plays.m_soundOut.m_pDevice->GetDeviceName(), "chosen");
+        ASSERT_TRUE(plays.m_soundOut.m_pStream);
+        EXPECT_EQ(plays.m_soundOut.m_pStream->m_format.channels, 5);
         plays.OnStop();
         EXPECT_TRUE(std::filesystem::exists(chosenFile)) << "nothing was played on the chosen card";
     }
