@@ -199,6 +199,7 @@ public:
     // ASIO driver. They travel and are stored like the other reserved words.
     std::int32_t& OutputChannels() { return m_reserved16; }
     std::int32_t& OutputDevice() { return m_reserved204; }
+    std::int32_t OutputDevice() const { return m_reserved204; }
     std::int32_t& OutputDeviceMode() { return m_reserved208; }
     std::int32_t& OutputAsioDevice() { return m_reserved284; }
     std::int32_t OutputAsioDevice() const { return m_reserved284; }

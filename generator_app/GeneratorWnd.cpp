@@ -63,7 +63,9 @@ void CGeneratorWnd::ResetWaveFormat()
     CSigGen_settings& s = m_generator.m_settings;
     m_waveFormat = WaveFormatExtensible{};
     m_waveFormat.formatTag = kWaveFormatPcm;
-    m_waveFormat.channels = static_cast<std::uint16_t>(std::clamp(m_generator.m_channels, 1, 2));
+    // Five speakers when the record says more than two channels (Select Speaker's multichannel).
+    m_waveFormat.channels =
+        static_cast<std::uint16_t>(s.OutputChannels() > 2 ? 5 : std::clamp(m_generator.m_channels, 1, 2));
     m_waveFormat.samplesPerSec = static_cast<std::uint32_t>(s.m_sample_rate);
     m_waveFormat.blockAlign = 4;
     m_waveFormat.avgBytesPerSec = m_waveFormat.samplesPerSec * 4;
@@ -99,6 +101,8 @@ void CGeneratorWnd::ApplyOutputSettings(const CSigGen_settings& record)
     m_generator.m_significantBits = record.m_bits;
     m_generator.m_32bitOutput = record.m_32bit;
     m_nAsioDevice = record.OutputAsioDevice();
+    // The sound card chosen when the record was written (an index beyond the list is told at Start).
+    m_nDxDevice = std::max(0, record.OutputDevice());
 }
 
 int CGeneratorWnd::FillFromGenerator(void* buffer, int bytes, void* context)
@@ -375,22 +379,29 @@ CSigGen_settings CGeneratorWnd::CurrentRecord() const
     // plays on it, and the next start plays on the sound card again.
     if (m_waveFormat.samplesPerSec > 0)
         record.m_sample_rate = static_cast<int>(m_waveFormat.samplesPerSec);
+    // The channel layout chosen in Select Speaker and the devices chosen in SoundCard Settings go
+    // with the settings, so that the next start and a loaded configuration play as the user chose.
+    record.OutputChannels() = m_waveFormat.channels;
+    record.OutputDevice() = m_nDxDevice;
+    record.OutputAsioDevice() = m_nAsioDevice;
     return record;
 }
 
 void CGeneratorWnd::ApplyLoadedRecord(const CSigGen_settings& record)
 {
     const bool wasRunning = m_soundOut.IsRunning();
+    const int deviceBefore = m_nDxDevice;
     ApplyOutputSettings(record);
     // The generator's copy leaves out the burst shape and the effects; a loaded file brings them
     // too (both loaders start from the generator's record, so what the file lacks stays as it was).
     m_generator.m_settings.CopyBurstShapeAndEffects(record);
     m_generator.ApplySettings();
     RefreshControls();
-    // The stream takes its rate from the wave format: a changed format restarts a running output.
+    // The stream takes its rate from the wave format: a changed format or sound card restarts a
+    // running output.
     const WaveFormatExtensible before = m_waveFormat;
     ResetWaveFormat();
-    if (wasRunning && !(before == m_waveFormat))
+    if (wasRunning && (!(before == m_waveFormat) || deviceBefore != m_nDxDevice))
     {
         OnStop();
         OnStart();

@@ -296,6 +296,8 @@ void CGeneratorWindow::OnSoundCardSettings()
     const bool wasRunning = core.IsRunning();
     core.OnStop();
     core.m_soundOut.Close();
+    // The ASIO button switches the engine at once; Cancel puts the output back where it was.
+    const int mode = core.m_soundOut.m_nMode;
     CSigGen_settings& s = core.m_generator.m_settings;
     CSoundCardDlg dialog(this, core.m_soundOut);
     dialog.m_dSampleRate = core.m_waveFormat.samplesPerSec;
@@ -311,6 +313,8 @@ void CGeneratorWindow::OnSoundCardSettings()
         core.m_nAsioDevice = dialog.m_nAsioDevice;
         m_pPanel->UpdateControls();
     }
+    else
+        core.m_soundOut.m_nMode = mode;
     if (wasRunning)
         core.OnStart();
 }

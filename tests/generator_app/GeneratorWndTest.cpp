@@ -316,3 +316,98 @@ TEST_F(GeneratorWndTest, TheStreamPlaysTheGeneratorsOwnSampleSize)
 }
 
 }  // namespace
+
+namespace
+{
+
+// The sound card chosen in SoundCard Settings and the five speakers of Select Speaker are what the
+// output plays on after the settings have gone through a file: "saved.sgs" from one run to the next, or a
+// configuration saved and loaded again after another card was chosen.
+struct DeviceKeptCase
+{
+    const char* name;
+    // Takes the window's settings through a file; returns the window that plays afterwards.
+    std::function<CGeneratorWnd&(CGeneratorWnd& chosen, CGeneratorWnd& next,
+                                 const std::filesystem::path& folder)>
+        carry;
+};
+
+TEST_F(GeneratorWndTest, TheChosenSoundCardPlaysAgainAfterTheSettingsWentThroughAFile)
+{
+    const std::filesystem::path chosenFile = m_home.File("chosen.raw");
+    testsupport::AlsaTestConfig alsa(m_home.Root());
+    alsa.SetDefaultPlaybackFile(m_home.File("default.raw"));
+    alsa.AddFileDevice("chosen", {}, chosenFile);
+    alsa.AddText("pcm.chosen.hint.show on\npcm.chosen.hint.description \"Chosen card\"\n");
+    alsa.Apply();
+    int chosen = -1;
+    {
+        const CAudioOut_DX devices;
+        for (int i = 0; i < devices.m_nDevices; ++i)
+            if (devices.m_devices[static_cast<std::size_t>(i)].name == "chosen")
+                chosen = i;
+    }
+    ASSERT_GT(chosen, 0) << "the test's card is listed";
+
+    const DeviceKeptCase cases[] = {
+        {"saved.sgs at the next start",
+         [](CGeneratorWnd& wnd, CGeneratorWnd& next, const std::filesystem::path&) -> CGeneratorWnd&
+         {
+             EXPECT_TRUE(wnd.OnClose());
+             next.Create();
+             next.OnFirstPaint();
+             return next;
+         }},
+        {"a configuration loaded after another card was chosen",
+         [](CGeneratorWnd& wnd, CGeneratorWnd&, const std::filesystem::path& folder) -> CGeneratorWnd&
+         {
+             CWindow_settings frame;
+             EXPECT_TRUE(wnd.SaveConfig(folder / "card.ini", frame));
+             wnd.m_nDxDevice = 0;
+             EXPECT_TRUE(wnd.LoadConfig(folder / "card.ini", frame));
+             return wnd;
+         }},
+    };
+    for (const DeviceKeptCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(chosenFile);
+        CGeneratorWnd wnd;
+        wnd.SetNotifications(&m_notes);
+        wnd.Create();
+        wnd.OnFirstPaint();
+        wnd.m_nDxDevice = chosen;  // as SoundCard Settings leaves it
+        wnd.ApplySpeakerChoice({true, true, true, true, true}, true);
+        CGeneratorWnd next;
+        next.SetNotifications(&m_notes);
+        CGeneratorWnd& plays = c.carry(wnd, next, m_home.Root());
+        EXPECT_EQ(plays.m_nDxDevice, chosen);
+        EXPECT_TRUE(plays.IsMultichannel()) << "the five speakers are not kept";
+        plays.OnStart();
+        ASSERT_TRUE(plays.IsRunning()) << (m_notes.messages.empty() ? "" : m_notes.messages.front());
+        ASSERT_TRUE(plays.m_soundOut.m_pDevice);
+        EXPECT_EQ(plays.m_soundOut.m_pDevice->GetDeviceName(), "chosen");
+        ASSERT_TRUE(plays.m_soundOut.m_pStream);
+        EXPECT_EQ(plays.m_soundOut.m_pStream->m_format.channels, 5);
+        plays.OnStop();
+        EXPECT_TRUE(std::filesystem::exists(chosenFile)) << "nothing was played on the chosen card";
+    }
+
+    // Loaded while the output plays on the default device: it goes on playing, on the chosen card.
+    CGeneratorWnd wnd;
+    wnd.SetNotifications(&m_notes);
+    wnd.Create();
+    wnd.OnFirstPaint();
+    wnd.m_nDxDevice = 0;
+    wnd.OnStart();
+    ASSERT_TRUE(wnd.IsRunning());
+    CWindow_settings frame;
+    ASSERT_TRUE(wnd.LoadConfig(m_home.Root() / "card.ini", frame));
+    EXPECT_TRUE(wnd.IsRunning());
+    ASSERT_TRUE(wnd.m_soundOut.m_pDevice);
+    EXPECT_EQ(wnd.m_soundOut.m_pDevice->GetDeviceName(), "chosen");
+    wnd.OnStop();
+    EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
+}
+
+}  // namespace

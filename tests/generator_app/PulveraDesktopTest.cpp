@@ -1995,4 +1995,37 @@ TEST_F(PulveraJackDesktopTest, AServersRateStaysWithTheServer)
     EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
 }
 
+// A sound card chosen in File > SoundCard Settings is the one Pulvera plays on after File > Exit and
+// a new start: the toolbar's Start plays the panel's sine on it, not on the default device.
+TEST_F(PulveraJackDesktopTest, TheChosenSoundCardPlaysAfterTheNextStart)
+{
+    const std::filesystem::path chosen = m_home.File("chosen.raw");
+    m_alsa.AddFileDevice("chosen", {}, chosen);
+    m_alsa.AddText("pcm.chosen.hint.show on\npcm.chosen.hint.description \"Chosen card\"\n");
+    m_alsa.Apply();
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "SoundCard Settings"}, kMain));
+    ASSERT_TRUE(m_desktop.WaitFocusedWindow("SoundCard settings").has_value());
+    const auto list = m_desktop.WaitControl("Default output device", "SoundCard settings");
+    ASSERT_TRUE(list.has_value());
+    m_desktop.Click(list->CenterX(), list->CenterY());
+    ASSERT_TRUE(m_desktop.ClickControl("Chosen card"));
+    ASSERT_TRUE(m_desktop.WaitControl("Chosen card", "SoundCard settings").has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "SoundCard settings"));
+    ASSERT_TRUE(m_desktop.WaitWindowGone("SoundCard settings"));
+    ASSERT_TRUE(m_desktop.ChooseMenu({"File", "Exit"}, kMain));
+    ASSERT_EQ(m_desktop.WaitExit(DesktopSession::kEndWait), std::optional<int>(0))
+        << m_desktop.ProgramOutput();
+
+    ASSERT_TRUE(Launch().has_value());
+    ASSERT_TRUE(m_desktop.ClickControl("Mute", kMain));
+    ASSERT_TRUE(ClickStartTool());
+    EXPECT_TRUE(DesktopSession::WaitUntil(
+        [&] { return std::fabs(SineFrequency(PlayedTail(chosen, 1, kPlayedRate / 5)) - 1000.0) < 0.01; }))
+        << "the chosen card plays " << SineFrequency(PlayedTail(chosen, 1, kPlayedRate / 5)) << " Hz";
+    EXPECT_FALSE(std::filesystem::exists(m_home.File("played.raw"))) << "the default device was opened";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0) << m_desktop.ProgramOutput();
+}
+
 }  // namespace

@@ -506,6 +506,19 @@ TEST_F(PulveraWindowTest, SoundCardDialogRefusesARateOutOfRangeAndSwitchesToAsio
     EXPECT_TRUE(listEnabledAfter);
     EXPECT_EQ(m_core->m_soundOut.m_nMode, CSoundOut::kModeDirectSound);
     EXPECT_TRUE(m_core->IsRunning()) << "restarted, now on ALSA";
+
+    // "JACK" chosen with the ASIO button, then Cancel: the output plays on ALSA as before.
+    ran = testsupport::RunWithSteps([this] { Command(kSoundCardSettings); }, {testsupport::On<CSoundCardDlg>(
+                                                                                 [&](CSoundCardDlg& d)
+                                                                                 {
+                                                                                     choose(d, 1, 0);
+                                                                                     testsupport::Press(
+                                                                                         d, wxID_CANCEL);
+                                                                                 })});
+    EXPECT_EQ(ran, 1u);
+    EXPECT_EQ(m_core->m_soundOut.m_nMode, CSoundOut::kModeDirectSound) << "Cancel switched to ASIO";
+    EXPECT_TRUE(m_core->IsRunning());
+    EXPECT_TRUE(m_core->m_soundOut.m_pStream != nullptr) << "the output does not play on ALSA";
     Command(kStop);
     EXPECT_TRUE(m_notes.messages.empty()) << m_notes.messages.front();
 }
