@@ -108,6 +108,17 @@ bool CAsioSettingsDlg::TransferDataFromWindow()
             return false;
         }
     }
+    // One driver channel feeds one analyser channel (B first): A would stay silent.
+    if (!forceStereo && !multichannel && channelA == channelB)
+    {
+        platform::ui::ShowMessageBox(
+            platform::FormatC("Channel A and channel B both come from ASIO channel %i: channel A would stay "
+                              "silent. Choose another ASIO channel for one of them.",
+                              channelA + 1),
+            "ASIO Settings", wxOK | wxICON_EXCLAMATION, this);
+        m_channelB->SetFocus();
+        return false;
+    }
     if (m_device->GetSelection() != wxNOT_FOUND)
         m_nDevice = m_device->GetSelection();
     m_nChannelA = channelA;

@@ -29,8 +29,8 @@ public:
 
     // Fills the controls from the fields (run before the dialog shows).
     bool TransferDataToWindow() override;
-    // Reads the controls back into the fields on OK; a channel the driver lacks is refused with a
-    // message and changes no field.
+    // Reads the controls back into the fields on OK; a channel the driver lacks, or one driver
+    // channel for both A and B, is refused with a message and changes no field.
     bool TransferDataFromWindow() override;
 
     std::vector<std::string> m_names;
