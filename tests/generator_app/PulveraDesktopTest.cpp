@@ -11,6 +11,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/PianoKeys.h"
 #include "tests/support/SineLevels.h"
 #include "tests/support/TempHome.h"
 
@@ -1718,35 +1719,6 @@ TEST_F(PulveraPlayingTest, ANumberTypedAsASmallDialogOpensIsTaken)
 
 // --- the piano as a person plays it on the playing output
 
-// Where a person presses key `key` (0 the lowest C, 65.4 Hz) of the panel's piano: a white key
-// below the black keys, a black key halfway down. The keyboard spans the window: 35 white keys of
-// 18.5 units; a black key, 11 units wide, sits against the white key before it.
-struct PianoPoint
-{
-    int x = 0;
-    int y = 0;
-};
-PianoPoint PianoKeyPoint(const DesktopWindow& piano, int key)
-{
-    constexpr double kWhiteWidth = 18.5;
-    // The centre of each key of an octave, in units from the octave's C.
-    constexpr double kCentre[12] = {
-        9.25,   16.0 + 2.0 / 3.0,  27.75, 38.0 + 5.0 / 6.0, 46.25, 64.75, 72.0 + 1.0 / 6.0, 83.25, 92.5,
-        101.75, 112.0 + 5.0 / 6.0, 120.25};
-    constexpr bool kBlack[12] = {false, true,  false, true,  false, false,
-                                 true,  false, true,  false, true,  false};
-    const double units = (key / 12) * 7 * kWhiteWidth + kCentre[key % 12];
-    const double scale = piano.width / (35 * kWhiteWidth);
-    return {piano.x + static_cast<int>(units * scale),
-            piano.y + piano.height * (kBlack[key % 12] ? 3 : 17) / 20};
-}
-
-// The equal-tempered frequency of the piano's key `key` (Hz): key 24 is the C of 261.626 Hz.
-double PianoKeyFrequency(int key)
-{
-    return 261.626 * std::pow(2.0, (key - 24) / 12.0);
-}
-
 // Opens the piano through the View menu and brings it to the front; where it lies then.
 std::optional<DesktopWindow> OpenPiano(DesktopSession& desktop)
 {
@@ -1760,23 +1732,13 @@ std::optional<DesktopWindow> OpenPiano(DesktopSession& desktop)
     return desktop.WaitWindow("Piano");
 }
 
-// The level the panel's level text shows (its "-6.00dB"), NaN while there is none.
-double PanelLevelDb(DesktopSession& desktop)
-{
-    for (const DesktopControl& control : desktop.Controls())
-        if (control.window.rfind("Pulvera", 0) == 0 && control.name.size() > 3 &&
-            control.name.ends_with("dB") && control.name.find('.') != std::string::npos)
-            return std::atof(control.name.c_str());
-    return std::nan("");
-}
-
 // The lowest and the highest keys, white and black, held down one after the other: while a key is
 // held the output plays its equal-tempered frequency at the level the panel shows and the key is
 // red; let go, the output falls silent and the key is white or black again.
 TEST_F(PulveraPlayingTest, AHeldPianoKeyPlaysItsNoteAtThePanelsLevelUntilItIsLetGo)
 {
     ASSERT_NO_FATAL_FAILURE(StartPlaying());
-    const double level = PanelLevelDb(m_desktop);
+    const double level = testsupport::PanelLevelDb(m_desktop, "Pulvera");
     ASSERT_FALSE(std::isnan(level)) << "the panel shows no level";
     const auto piano = OpenPiano(m_desktop);
     ASSERT_TRUE(piano) << "View > Piano opens no piano";
@@ -1786,8 +1748,8 @@ TEST_F(PulveraPlayingTest, AHeldPianoKeyPlaysItsNoteAtThePanelsLevelUntilItIsLet
     for (const int key : {0, 1, 58, 59})
     {
         SCOPED_TRACE("key " + std::to_string(key));
-        const double frequency = PianoKeyFrequency(key);
-        const PianoPoint at = PianoKeyPoint(*piano, key);
+        const double frequency = testsupport::PianoKeyFrequency(key);
+        const testsupport::PianoPoint at = testsupport::PianoKeyPoint(*piano, key);
         const unsigned before = m_desktop.Pixel(at.x, at.y);
         EXPECT_NE(before, kRed);
         m_desktop.PressButton(at.x, at.y);
@@ -1819,8 +1781,8 @@ TEST_F(PulveraPlayingTest, APianoKeyStruckAgainAtOncePlaysWhileItIsHeld)
     ASSERT_TRUE(piano) << "View > Piano opens no piano";
     constexpr unsigned kRed = 0xFF0000;
     constexpr int kA = 33;
-    const double frequency = PianoKeyFrequency(kA);
-    const PianoPoint at = PianoKeyPoint(*piano, kA);
+    const double frequency = testsupport::PianoKeyFrequency(kA);
+    const testsupport::PianoPoint at = testsupport::PianoKeyPoint(*piano, kA);
 
     m_desktop.PressButton(at.x, at.y);
     m_desktop.ReleaseButton();
