@@ -603,6 +603,10 @@ TEST_F(GeneratorOutputDesktopTest, AHeldPianoKeyPlaysItsNoteAtThePanelsLevel)
         m_desktop.PressButton(at.x, at.y);
         // Past the fade-in of half a second.
         m_desktop.Settle(1000ms);
+        if (key == 58)
+        {
+            EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-piano-black-key-held.png")));
+        }
         const std::vector<float> held = m_tap->Take(0.5);
         EXPECT_NEAR(SineFrequency(held), frequency, 0.01);
         EXPECT_NEAR(20.0 * std::log10(Peak(held)), level, 0.1) << "the panel shows " << level << " dB";
