@@ -23,6 +23,9 @@ CPianoDlg::CPianoDlg(wxWindow* parent)
     Bind(wxEVT_PAINT, &CPianoDlg::OnPaint, this);
     Bind(wxEVT_SIZE, &CPianoDlg::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &CPianoDlg::OnLeftDown, this);
+    // The toolkit turns the second of two quick presses into a double click: on a keyboard it is
+    // one more stroke of a key.
+    Bind(wxEVT_LEFT_DCLICK, &CPianoDlg::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &CPianoDlg::OnLeftUp, this);
 }
 

@@ -6,6 +6,7 @@
 #include "tests/app/VstChainDesktopSteps.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/PianoKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -551,6 +552,68 @@ TEST_F(GeneratorOutputDesktopTest, TheBurstPlaysTheTimesInTheUnitsItsDialogShows
     for (std::size_t i = 1; i + 1 < runs.size(); ++i)
         EXPECT_NEAR(static_cast<double>(runs[i]), 2304.0, 8.0) << "off phase " << i;
     EXPECT_NEAR(Peak(burst), playing, 0.01) << "the on phases play the sine";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
+}
+
+// The frequency of the sine in the samples (Hz) from its first and last rising zero crossings,
+// each placed between its two samples; 0 with fewer than three crossings (silence).
+double SineFrequency(const std::vector<float>& x)
+{
+    double first = -1.0;
+    double last = -1.0;
+    int crossings = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double at = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
+            if (crossings++ == 0)
+                first = at;
+            last = at;
+        }
+    return crossings < 3 ? 0.0 : (crossings - 1) * kRate / (last - first);
+}
+
+// The panel's piano played as a person plays it: a key held down (the lowest, a black one, the
+// highest) plays its equal-tempered frequency at the level the panel shows; let go, the output
+// falls silent.
+TEST_F(GeneratorOutputDesktopTest, AHeldPianoKeyPlaysItsNoteAtThePanelsLevel)
+{
+    if (!StartOnJack())
+    {
+        if (!m_skip.empty())
+            GTEST_SKIP() << m_skip;
+        return;
+    }
+    const double level = testsupport::PanelLevelDb(m_desktop, kPanel);
+    ASSERT_FALSE(std::isnan(level)) << "the panel shows no level";
+    ASSERT_TRUE(m_desktop.ChooseMenu({"View", "Piano"}, kPanel));
+    auto piano = m_desktop.WaitWindow("Piano", 20s);
+    ASSERT_TRUE(piano) << "View > Piano opens no piano";
+    m_desktop.Activate(piano->id);
+    m_desktop.Settle(500ms);
+    piano = m_desktop.WaitWindow("Piano");
+    ASSERT_TRUE(piano);
+
+    for (const int key : {0, 58, 59})
+    {
+        SCOPED_TRACE("key " + std::to_string(key));
+        const double frequency = testsupport::PianoKeyFrequency(key);
+        const testsupport::PianoPoint at = testsupport::PianoKeyPoint(*piano, key);
+        m_desktop.PressButton(at.x, at.y);
+        // Past the fade-in of half a second.
+        m_desktop.Settle(1000ms);
+        if (key == 58)
+        {
+            EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-piano-black-key-held.png")));
+        }
+        const std::vector<float> held = m_tap->Take(0.5);
+        EXPECT_NEAR(SineFrequency(held), frequency, 0.01);
+        EXPECT_NEAR(20.0 * std::log10(Peak(held)), level, 0.1) << "the panel shows " << level << " dB";
+        m_desktop.ReleaseButton();
+        m_desktop.Settle(1000ms);
+        EXPECT_EQ(Peak(m_tap->Take(0.2)), 0.0) << "the output plays on after the key is let go";
+    }
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }

@@ -11,6 +11,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
+#include "tests/support/PianoKeys.h"
 #include "tests/support/SineLevels.h"
 #include "tests/support/TempHome.h"
 
@@ -1712,6 +1713,89 @@ TEST_F(PulveraPlayingTest, ANumberTypedAsASmallDialogOpensIsTaken)
     m_desktop.Click(changed->CenterX(), changed->CenterY());
     EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - 25.0) < 0.01; }))
         << "the output plays " << PlayedFrequency() << " Hz";
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// --- the piano as a person plays it on the playing output
+
+// Opens the piano through the View menu and brings it to the front; where it lies then.
+std::optional<DesktopWindow> OpenPiano(DesktopSession& desktop)
+{
+    if (!desktop.ChooseMenu({"View", "Piano"}, "Pulvera"))
+        return std::nullopt;
+    const auto piano = desktop.WaitWindow("Piano");
+    if (!piano)
+        return std::nullopt;
+    desktop.Activate(piano->id);
+    desktop.Settle(500ms);
+    return desktop.WaitWindow("Piano");
+}
+
+// The lowest and the highest keys, white and black, held down one after the other: while a key is
+// held the output plays its equal-tempered frequency at the level the panel shows and the key is
+// red; let go, the output falls silent and the key is white or black again.
+TEST_F(PulveraPlayingTest, AHeldPianoKeyPlaysItsNoteAtThePanelsLevelUntilItIsLetGo)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const double level = testsupport::PanelLevelDb(m_desktop, "Pulvera");
+    ASSERT_FALSE(std::isnan(level)) << "the panel shows no level";
+    const auto piano = OpenPiano(m_desktop);
+    ASSERT_TRUE(piano) << "View > Piano opens no piano";
+    constexpr unsigned kRed = 0xFF0000;
+
+    // C and C sharp of 65.4 and 69.3 Hz, A sharp and B of 1864.7 and 1975.5 Hz.
+    for (const int key : {0, 1, 58, 59})
+    {
+        SCOPED_TRACE("key " + std::to_string(key));
+        const double frequency = testsupport::PianoKeyFrequency(key);
+        const testsupport::PianoPoint at = testsupport::PianoKeyPoint(*piano, key);
+        const unsigned before = m_desktop.Pixel(at.x, at.y);
+        EXPECT_NE(before, kRed);
+        m_desktop.PressButton(at.x, at.y);
+        EXPECT_TRUE(
+            DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - frequency) < 0.01; }))
+            << "the output plays " << PlayedFrequency() << " Hz";
+        const auto playedLevel = [&]
+        { return SineLevel(PlayedTail(Played(), 1, kPlayedRate / 5), frequency); };
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(playedLevel() - level) < 0.05; }))
+            << "the output plays " << playedLevel() << " dB, the panel shows " << level << " dB";
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Pixel(at.x, at.y) == kRed; }))
+            << "the held key is not lit: " << std::hex << m_desktop.Pixel(at.x, at.y);
+        m_desktop.ReleaseButton();
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PlayedFrequency() == 0.0; }))
+            << "the output plays on after the key is let go: " << PlayedFrequency() << " Hz";
+        EXPECT_TRUE(DesktopSession::WaitUntil([&] { return m_desktop.Pixel(at.x, at.y) == before; }))
+            << "the key stays lit: " << std::hex << m_desktop.Pixel(at.x, at.y);
+    }
+    EXPECT_TRUE(m_desktop.Assertions().empty());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
+}
+
+// A key struck twice in quick succession and held the second time plays as long as it is held:
+// the second stroke is a key press as much as the first (not a double click that goes nowhere).
+TEST_F(PulveraPlayingTest, APianoKeyStruckAgainAtOncePlaysWhileItIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPlaying());
+    const auto piano = OpenPiano(m_desktop);
+    ASSERT_TRUE(piano) << "View > Piano opens no piano";
+    constexpr unsigned kRed = 0xFF0000;
+    constexpr int kA = 33;
+    const double frequency = testsupport::PianoKeyFrequency(kA);
+    const testsupport::PianoPoint at = testsupport::PianoKeyPoint(*piano, kA);
+
+    m_desktop.PressButton(at.x, at.y);
+    m_desktop.ReleaseButton();
+    m_desktop.PressButton(at.x, at.y);
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return std::fabs(PlayedFrequency() - frequency) < 0.01; }))
+        << "the output plays " << PlayedFrequency() << " Hz";
+    // Long past the fade that the first stroke's release began, the held key still sounds.
+    m_desktop.Settle(1500ms);
+    EXPECT_NEAR(PlayedFrequency(), frequency, 0.01) << "the held key has fallen silent";
+    EXPECT_EQ(m_desktop.Pixel(at.x, at.y), kRed) << "the held key is not lit";
+    m_desktop.ReleaseButton();
+    EXPECT_TRUE(DesktopSession::WaitUntil([&] { return PlayedFrequency() == 0.0; }))
+        << "the output plays on after the key is let go: " << PlayedFrequency() << " Hz";
     EXPECT_TRUE(m_desktop.Assertions().empty());
     EXPECT_EQ(m_desktop.Terminate(), 0);
 }

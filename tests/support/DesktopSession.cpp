@@ -879,6 +879,19 @@ void DesktopSession::DoubleClick(int x, int y)
     Settle();
 }
 
+void DesktopSession::PressButton(int x, int y, int button)
+{
+    MoveTo(x, y);
+    XTestFakeButtonEvent(m_impl->display, static_cast<unsigned>(button), True, CurrentTime);
+    XFlush(m_impl->display);
+}
+
+void DesktopSession::ReleaseButton(int button)
+{
+    XTestFakeButtonEvent(m_impl->display, static_cast<unsigned>(button), False, CurrentTime);
+    XFlush(m_impl->display);
+}
+
 void DesktopSession::Drag(int x0, int y0, int x1, int y1, int button)
 {
     MoveTo(x0, y0);

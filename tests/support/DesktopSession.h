@@ -172,6 +172,9 @@ public:
     void Click(int x, int y, int button = 1);
     void DoubleClick(int x, int y);
     void Drag(int x0, int y0, int x1, int y1, int button = 1);
+    // The button pressed at the point and held until ReleaseButton, as a person holds a key down.
+    void PressButton(int x, int y, int button = 1);
+    void ReleaseButton(int button = 1);
     // A key or chord: "Return", "Escape", "a", "A" (with shift), "ctrl+o", "alt+f", "shift+Left",
     // "Page_Up", "F10" (X key symbol names joined by "+"), held down for `hold`.
     void Key(const std::string& chord, Duration hold = Duration(30));
