@@ -30,7 +30,7 @@ namespace
 class PageSettingsMenuTest : public testsupport::EngineFrameFixture
 {
 protected:
-    // The window printed to a PDF file, as text without spaces.
+    // The window printed to a PDF file, as text in drawing order.
     std::string PrintedText(CSndViewWindow& window, const std::string& name)
     {
         const fs::path pdf = fs::path(TESSARIN_TEST_OUTPUT_DIR) / (name + ".pdf");
@@ -40,11 +40,7 @@ protected:
         data.SetOrientation(wxLANDSCAPE);
         EXPECT_TRUE(SetPrintToPdfFile(data, pdf));
         EXPECT_TRUE(window.Print(data, false));
-        // The page's texts in drawing order; the scaled page spaces their letters apart, so the
-        // spaces are left out.
-        std::string text = testsupport::RunProgram({"pdftotext", "-raw", pdf.string(), "-"});
-        std::erase_if(text, [](char c) { return c == ' '; });
-        return text;
+        return testsupport::RunProgram({"pdftotext", "-raw", pdf.string(), "-"});
     }
 };
 
@@ -84,9 +80,9 @@ TEST_F(PageSettingsMenuTest, TheDialogsTitleAndAnnotationReachThePrintout)
     EXPECT_EQ(window->GetParent()->GetParent()->GetLabel(), "Bench seven");
 
     const std::string page = PrintedText(*window, "page-settings-annotated");
-    EXPECT_NE(page.find("Benchseven"), std::string::npos) << page;
-    EXPECT_NE(page.find("Room12eastwall"), std::string::npos) << page;
-    EXPECT_NE(page.find("micat1m"), std::string::npos) << page;
+    EXPECT_NE(page.find("Bench seven"), std::string::npos) << page;
+    EXPECT_NE(page.find("Room 12 east wall"), std::string::npos) << page;
+    EXPECT_NE(page.find("mic at 1 m"), std::string::npos) << page;
 
     // Unticked: the title stays on the page, the annotation does not.
     testsupport::RunWithSteps(
@@ -102,8 +98,8 @@ TEST_F(PageSettingsMenuTest, TheDialogsTitleAndAnnotationReachThePrintout)
             })});
     EXPECT_EQ(settings.m_bPrintAnnotation, 0);
     const std::string plain = PrintedText(*window, "page-settings-plain");
-    EXPECT_NE(plain.find("Benchseven"), std::string::npos) << plain;
-    EXPECT_EQ(plain.find("Room12"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("Bench seven"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Room 12"), std::string::npos) << plain;
 
     // Cancel changes nothing.
     testsupport::RunWithSteps(
@@ -116,6 +112,23 @@ TEST_F(PageSettingsMenuTest, TheDialogsTitleAndAnnotationReachThePrintout)
                 ClickButton(dialog, wxID_CANCEL);
             })});
     EXPECT_EQ(settings.m_strWindowTitle, "Bench seven");
+}
+
+TEST_F(PageSettingsMenuTest, ThePrintedPagesWordsReadAsTheyAreWritten)
+{
+    // The page maps the plot's 1024 x 512 units onto a rectangle of another shape; its letters
+    // must still stand at their own spacing, or a reader sees "w w w .halv ek .ex am ple".
+    CSndView* view = NewWindowOnSimulatedInput();
+    ASSERT_NE(view, nullptr);
+    auto* window = dynamic_cast<CSndViewWindow*>(view->GetWindow());
+    ASSERT_NE(window, nullptr);
+    view->GetSettings()->m_strWindowTitle = "Bench seven";
+    const std::string page = PrintedText(*window, "page-words");
+    const char* const words[] = {CSndView::kMakerAddress, "Bench seven", "Tessarin", "Print annotations"};
+    for (const char* word : words)
+    {
+        EXPECT_NE(page.find(word), std::string::npos) << word << " is not on the page:\n" << page;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/ToolkitFunction.h"
 #include "view/SndView.h"
+#include "view/ui/PageCanvas.h"
 
 namespace
 {
@@ -98,7 +99,7 @@ bool CSndViewPrintout::OnPrintPage(int page)
     dc->SetUserScale(static_cast<double>(place.width) / kWidth, static_cast<double>(place.height) / kHeight);
     dc->SetDeviceOrigin(paper.x + place.originX, paper.y + place.originY);
 
-    gfx::WxCanvas canvas(*dc);
+    PageCanvas canvas(*dc);
     // The toolkit's printer context loses a text's position when it fills the text's box first
     // (every text lands in the paper's corner), so texts are drawn without their box; on the page
     // they stand on the frame's own colour anyway.
@@ -112,10 +113,11 @@ bool CSndViewPrintout::OnPrintPage(int page)
     canvas.SetFont(kTextFont);
     canvas.SetTextColor(plot.m_colorScheme.GetColor(CColorScheme::RoleText));
     canvas.SetTextBackground(frame);
-    const wxSize address = dc->GetTextExtent(wxString::FromUTF8(CSndView::kMakerAddress));
-    const int addressLeft = (kWidth - address.GetWidth()) / 2;
-    canvas.FillRect({addressLeft, -address.GetHeight(), addressLeft + address.GetWidth(), 0}, frame);
-    canvas.DrawText(CSndView::kMakerAddress, {0, -address.GetHeight(), kWidth, 0}, gfx::Align::Centre);
+    const int addressWidth = canvas.TextWidth(CSndView::kMakerAddress);
+    const int addressHeight = canvas.TextHeight(CSndView::kMakerAddress);
+    const int addressLeft = (kWidth - addressWidth) / 2;
+    canvas.FillRect({addressLeft, -addressHeight, addressLeft + addressWidth, 0}, frame);
+    canvas.DrawText(CSndView::kMakerAddress, {0, -addressHeight, kWidth, 0}, gfx::Align::Centre);
 
     const CViewSettings* settings = m_view.GetSettings();
     if (settings != nullptr && settings->m_bPrintAnnotation && !settings->m_strPrintAnnotation.empty())
@@ -123,10 +125,10 @@ bool CSndViewPrintout::OnPrintPage(int page)
         // The annotation stands below the plot, one printed line per line of its text.
         wxString text = wxString::FromUTF8(settings->m_strPrintAnnotation);
         text.Replace("\r\n", "\n");
-        int top = kHeight + address.GetHeight() / 2;
+        int top = kHeight + addressHeight / 2;
         for (const wxString& line : wxSplit(text, '\n', '\0'))
         {
-            const int lineHeight = address.GetHeight();
+            const int lineHeight = addressHeight;
             canvas.DrawText(line.utf8_string(), {0, top, kWidth, top + lineHeight}, gfx::Align::Left);
             top += lineHeight;
         }
@@ -137,7 +139,7 @@ bool CSndViewPrintout::OnPrintPage(int page)
     if (settings != nullptr && !settings->m_strWindowTitle.empty())
     {
         canvas.SetFont(kTitleFont);
-        const int titleHeight = dc->GetTextExtent(wxString::FromUTF8(settings->m_strWindowTitle)).GetHeight();
+        const int titleHeight = canvas.TextHeight(settings->m_strWindowTitle);
         canvas.DrawText(settings->m_strWindowTitle, {0, 0, kWidth, titleHeight}, gfx::Align::Left);
     }
     plot.ForceRedraw();
