@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,45 @@ TEST_F(MeasurementArchiveFiles, ATwoDimensionalSweepKeepsItsKindAndPointCount)
     ASSERT_EQ(other.LoadMeasurementArchive((m_dir / "2d.mta").string()), 0);
     EXPECT_EQ(other.m_thdResults.m_sweepKind, 2);
     EXPECT_EQ(other.m_thdResults.m_pointCount, 25);
+}
+
+// A sweep that is still measuring into the window's table.
+class RunningSweep : public CSndView::CReportJob
+{
+public:
+    bool IsRunning() const override { return true; }
+    void RequestStop() override {}
+};
+
+// While a sweep runs, its thread writes each point into the window's table: "Load results" says so
+// and leaves the table (and the file dialog) alone, and so does a load of a file named directly.
+TEST_F(MeasurementArchiveFiles, ARunningSweepKeepsItsTable)
+{
+    CSndView& view = MakeView();
+    const fs::path path = m_dir / "earlier.mta";
+    CThdResults earlier = MakeTable(1, 6, 2, 0);
+    WriteBytes(path, EncodeMeasurementArchive(earlier));
+    view.m_thdResults = MakeTable(0, 3, 1, 0);
+    const std::vector<double> rms = view.m_thdResults.m_rms;
+    view.m_pSweepJob = std::make_unique<RunningSweep>();
+    Window(0).m_strFilePath = path.string();
+    view.OnCommand(view_command::kLoadResults);
+    EXPECT_TRUE(Window(0).m_archiveAsks.empty());
+    EXPECT_EQ(view.LoadMeasurementArchive(path.string()), -1);
+    const std::string told =
+        "A sweep measurement is running in this window. Its results can be replaced once it has finished.";
+    EXPECT_EQ(m_frame.m_messages, (std::vector<std::string>{told, told}));
+    EXPECT_EQ(view.m_thdResults.m_pointCount, 3);
+    EXPECT_EQ(view.m_thdResults.m_sweepKind, 0);
+    EXPECT_EQ(view.m_thdResults.m_rms, rms);
+
+    // Once it has ended, the file loads.
+    view.m_pSweepJob.reset();
+    m_frame.m_messages.clear();
+    view.OnCommand(view_command::kLoadResults);
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    EXPECT_EQ(view.m_thdResults.m_pointCount, 6);
+    EXPECT_EQ(view.m_thdResults.m_sweepKind, 1);
 }
 
 }  // namespace
