@@ -1,5 +1,6 @@
 // The measurement archive: its header byte for byte, its size, the refusal of anything that is not
 // a whole archive (with the window's table unchanged), and "Save results" / "Load results".
+#include "RunningJob.h"
 #include "SweepTable.h"
 #include "ViewFixture.h"
 
@@ -234,14 +235,6 @@ TEST_F(MeasurementArchiveFiles, ATwoDimensionalSweepKeepsItsKindAndPointCount)
     EXPECT_EQ(other.m_thdResults.m_pointCount, 25);
 }
 
-// A sweep that is still measuring into the window's table.
-class RunningSweep : public CSndView::CReportJob
-{
-public:
-    bool IsRunning() const override { return true; }
-    void RequestStop() override {}
-};
-
 // While a sweep runs, its thread writes each point into the window's table: "Load results" says so
 // and leaves the table (and the file dialog) alone, and so does a load of a file named directly.
 TEST_F(MeasurementArchiveFiles, ARunningSweepKeepsItsTable)
@@ -252,7 +245,7 @@ TEST_F(MeasurementArchiveFiles, ARunningSweepKeepsItsTable)
     WriteBytes(path, EncodeMeasurementArchive(earlier));
     view.m_thdResults = MakeTable(0, 3, 1, 0);
     const std::vector<double> rms = view.m_thdResults.m_rms;
-    view.m_pSweepJob = std::make_unique<RunningSweep>();
+    view.m_pSweepJob = std::make_unique<viewtest::RunningJob>();
     Window(0).m_strFilePath = path.string();
     view.OnCommand(view_command::kLoadResults);
     EXPECT_TRUE(Window(0).m_archiveAsks.empty());
