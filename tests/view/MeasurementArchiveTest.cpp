@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,50 @@ TEST(MeasurementArchive, EveryTruncationAndBadMagicIsRefusedWithTheTableUnchange
     EXPECT_FALSE(DecodeMeasurementArchive(kind, table));
     EXPECT_EQ(table.m_pointCount, 4);
     EXPECT_EQ(table.m_rms, rms);
+}
+
+// Damaged numbers in a file of whole sizes: a sample rate or an x value (frequency, generator
+// level) that is NaN or infinite is refused; levels that are not numbers (a silent input's zero
+// in dB, a NaN) are results and load.
+TEST(MeasurementArchive, DamagedXValuesOrSampleRateAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CThdResults&)> damage;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"NaN frequency", [](CThdResults& t) { t.m_frequencies[1] = NAN; }, false},
+        {"infinite frequency", [](CThdResults& t) { t.m_frequencies[2] = INFINITY; }, false},
+        {"NaN generator level", [](CThdResults& t) { t.m_secondValues[0] = NAN; }, false},
+        {"infinite generator level", [](CThdResults& t) { t.m_secondValues[2] = -INFINITY; }, false},
+        {"NaN sample rate", [](CThdResults& t) { t.m_sampleRate = NAN; }, false},
+        {"infinite sample rate", [](CThdResults& t) { t.m_sampleRate = INFINITY; }, false},
+        {"NaN and infinite levels",
+         [](CThdResults& t)
+         {
+             t.SetValue(NAN, CThdResults::kTypeRms, 0, 0);
+             t.SetValue(INFINITY, CThdResults::kTypeThd, 1, 1);
+         },
+         true},
+        {"zero and negative frequencies",
+         [](CThdResults& t)
+         {
+             t.m_frequencies[0] = 0.0;
+             t.m_frequencies[1] = -20.0;
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        CThdResults source = MakeTable(0, 3, 2, 2);
+        c.damage(source);
+        const std::vector<std::uint8_t> bytes = EncodeMeasurementArchive(source);
+        CThdResults table = MakeTable(1, 4, 1, 0);
+        EXPECT_EQ(DecodeMeasurementArchive(bytes, table), c.loads) << c.what;
+        EXPECT_EQ(table.m_pointCount, c.loads ? 3 : 4) << c.what;
+    }
 }
 
 class MeasurementArchiveFiles : public ViewFixture
