@@ -1,5 +1,7 @@
 #include "view/MeasurementArchive.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "dsp/ThdResults.h"
@@ -74,6 +76,13 @@ bool DecodeMeasurementArchive(std::span<const std::uint8_t> bytes, CThdResults& 
         return false;
     const std::int32_t kind = GetInt32(&bytes[kArchiveKindOffset]);
     if (kind < 0 || kind > 2)
+        return false;
+    // The sample rate and the x values (the frequencies and generator levels the sweep set) are
+    // numbers in every archive a sweep wrote: a NaN or an infinity there is a damaged file.
+    const auto finite = [](double value) { return std::isfinite(value); };
+    if (!finite(loaded.m_sampleRate) ||
+        !std::all_of(loaded.m_frequencies.begin(), loaded.m_frequencies.end(), finite) ||
+        !std::all_of(loaded.m_secondValues.begin(), loaded.m_secondValues.end(), finite))
         return false;
     // The display settings of the window's table stay; the results are replaced.
     CThdResults& target = table;

@@ -19,6 +19,7 @@ inline constexpr std::size_t kArchiveKindOffset = 4 + 16;
 // The whole file for the table (its m_sweepKind is the x kind).
 std::vector<std::uint8_t> EncodeMeasurementArchive(CThdResults& table);
 // Reads a whole file. Every count is checked against the fixed maxima and the file's size, and the
-// table must fill the file exactly; only then is `table`'s data replaced (its unit mode and load
-// resistance stay). False, with `table` unchanged, for anything else.
+// table must fill the file exactly, with a sample rate and x values that are numbers (no NaN or
+// infinity); only then is `table`'s data replaced (its unit mode and load resistance stay). False,
+// with `table` unchanged, for anything else.
 bool DecodeMeasurementArchive(std::span<const std::uint8_t> bytes, CThdResults& table);

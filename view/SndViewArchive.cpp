@@ -14,8 +14,21 @@ namespace
 {
 
 constexpr const char* kNotAnArchiveMessage = "This file is not a valid measurement archive";
+constexpr const char* kSweepRunningMessage =
+    "A sweep measurement is running in this window. Its results can be replaced once it has finished.";
 // The largest archive a reader takes in: far beyond any sweep the program makes.
 constexpr std::uintmax_t kMaxArchiveBytes = 256u * 1024 * 1024;
+
+// True, with the message in the window's frame, while a sweep of the window measures: its thread
+// writes each point into the window's table.
+bool RefuseWhileSweeping(const CSndView& view, CViewFrame* frame)
+{
+    if (!view.m_pSweepJob || !view.m_pSweepJob->IsRunning())
+        return false;
+    if (frame)
+        frame->ShowMessage(kSweepRunningMessage);
+    return true;
+}
 
 }  // namespace
 
@@ -31,6 +44,8 @@ int CSndView::SaveMeasurementArchive(const std::string& path)
 
 int CSndView::LoadMeasurementArchive(const std::string& path)
 {
+    if (RefuseWhileSweeping(*this, Frame()))
+        return -1;
     std::string bytes;
     if (!platform::ReadFileBytes(path, bytes, kMaxArchiveBytes) ||
         !DecodeMeasurementArchive(
@@ -54,6 +69,8 @@ void CSndView::OnSaveResults()
 
 void CSndView::OnLoadResults()
 {
+    if (RefuseWhileSweeping(*this, Frame()))
+        return;
     std::string path;
     if (m_pWindow && m_pWindow->AskMeasurementArchive(false, platform::DocumentsFolder().string(), path))
         LoadMeasurementArchive(path);

@@ -497,8 +497,19 @@ void CSndView::OnCopyResults()
     CSndView* other = SelectOtherView(platform::FormatC("%s sweep with %i points",
                                                         m_thdResults.m_sweepKind == 1 ? "Level" : "Frequency",
                                                         m_thdResults.m_pointCount));
-    if (other && other != this)
-        other->CopySweepResults(m_thdResults);
+    if (!other || other == this)
+        return;
+    // A sweep running there writes each point into that window's table.
+    if (other->m_pSweepJob && other->m_pSweepJob->IsRunning())
+    {
+        if (CViewFrame* frame = Frame())
+            frame->ShowMessage(
+                platform::FormatC("A sweep measurement is running in window %i. Its results can "
+                                  "be replaced once it has finished.",
+                                  other->GetViewIndex() + 1));
+        return;
+    }
+    other->CopySweepResults(m_thdResults);
 }
 
 void CSndView::CopySweepResults(const CThdResults& table)

@@ -123,10 +123,13 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
                     m_fnAfterFrequencySweep(*this);
                 for (SweepCalibration& calibration : m_sweepCalibration)
                     calibration = SweepCalibration();
-                // The workspace's next measurement window gets a copy of the results.
+                // The workspace's next measurement window gets a copy of the results, unless a sweep
+                // of its own is measuring into its table.
                 for (CSndView* other : m_document.GetViews())
                     if (other && other != this && other->m_nViewTag == kViewTag)
                     {
+                        if (other->m_pSweepJob && other->m_pSweepJob->IsRunning())
+                            break;
                         other->CopySweepResults(m_thdResults);
                         break;
                     }

@@ -92,6 +92,17 @@ protected:
         m_desktop.Click(entry->CenterX(), entry->CenterY());
         m_desktop.Settle(500ms);
     }
+    // "Plot results" with THD in per cent chosen in its dialog, confirmed with OK.
+    void PlotThdInPerCent()
+    {
+        ChooseSweepItem("Plot results");
+        ASSERT_TRUE(m_desktop.WaitWindow("results").has_value());
+        m_desktop.Settle(500ms);
+        ASSERT_NO_FATAL_FAILURE(ChooseInList("RMS", "THD"));
+        ASSERT_NO_FATAL_FAILURE(ChooseInList("default", "%"));
+        ASSERT_TRUE(m_desktop.ClickControl("OK", "results"));
+        m_desktop.Settle(1500ms);
+    }
     // Types the path into the open file dialog.
     void AnswerFileDialog(const std::string& title, const std::filesystem::path& path)
     {
@@ -132,13 +143,7 @@ TEST_F(SweepResultsDesktopTest, ALoadedLevelSweepIsPlottedSavedAndTheSpectrumExp
 
     // "Plot results": THD over the level, in per cent. The readout names the level as its x
     // quantity and gives the values in per cent, as the axis does.
-    ChooseSweepItem("Plot results");
-    ASSERT_TRUE(m_desktop.WaitWindow("results").has_value());
-    m_desktop.Settle(500ms);
-    ASSERT_NO_FATAL_FAILURE(ChooseInList("RMS", "THD"));
-    ASSERT_NO_FATAL_FAILURE(ChooseInList("default", "%"));
-    ASSERT_TRUE(m_desktop.ClickControl("OK", "results"));
-    m_desktop.Settle(1500ms);
+    ASSERT_NO_FATAL_FAILURE(PlotThdInPerCent());
     EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-plot-results.png")));
     const auto readout = [&](const std::function<bool(const DesktopControl&)>& match)
     {
@@ -219,6 +224,64 @@ TEST_F(SweepResultsDesktopTest, ThePeakReadoutOfASweepResultTakesItsLastPoint)
     std::sscanf(ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level").c_str(), "%lf", &at);
     EXPECT_NEAR(at, 0.0, 0.05) << ReadoutValue("Measurement V:1 Ch#1", "Peak", "Level");
     EXPECT_TRUE(m_desktop.Running());
+}
+
+// Archives whose numbers were damaged while their sizes are whole. Frequencies that are NaN or
+// infinite are refused with the message, and the window keeps what it showed. Levels that are NaN,
+// infinite or zero load and are plotted, also as THD in per cent, and the program goes on: no
+// assertion, its menus answer.
+TEST_F(SweepResultsDesktopTest, AnArchiveWithDamagedNumbersIsRefusedOrShownWithoutHarm)
+{
+    CThdResults sweep = LevelSweep();
+    sweep.m_sweepKind = 0;
+    const double damaged[] = {NAN, INFINITY, 0.0, -1000.0, 1e308, -INFINITY, 20.0, 1000.0, NAN};
+    for (int j = 0; j < 9; ++j)
+    {
+        sweep.m_frequencies[static_cast<std::size_t>(j)] = 100.0 * (j + 1);
+        sweep.SetValue(damaged[8 - j], CThdResults::kTypeRms, j, 0);
+        sweep.SetValue(damaged[(j + 3) % 9], CThdResults::kTypeThd, j, 0);
+    }
+    const std::vector<std::uint8_t> levels = EncodeMeasurementArchive(sweep);
+    const std::filesystem::path levelsFile = m_home.File("levels.mta");
+    ASSERT_TRUE(testsupport::WriteBytes(levelsFile, std::string(levels.begin(), levels.end())));
+    for (int j = 0; j < 9; ++j)
+        sweep.m_frequencies[static_cast<std::size_t>(j)] = damaged[j];
+    const std::vector<std::uint8_t> frequencies = EncodeMeasurementArchive(sweep);
+    const std::filesystem::path frequenciesFile = m_home.File("frequencies.mta");
+    ASSERT_TRUE(
+        testsupport::WriteBytes(frequenciesFile, std::string(frequencies.begin(), frequencies.end())));
+
+    ASSERT_TRUE(Launch());
+    ChooseSweepItem("Load results");
+    AnswerFileDialog("Open", frequenciesFile);
+    ASSERT_TRUE(m_desktop.WaitControl("This file is not a valid measurement archive").has_value())
+        << m_desktop.ProgramOutput();
+    ASSERT_TRUE(m_desktop.ClickControl("OK"));
+    m_desktop.Settle(500ms);
+    // Nothing was loaded: the window shows its spectrum (no result type) and has no results to plot.
+    ChooseSweepItem("Plot results");
+    ASSERT_TRUE(m_desktop.WaitWindow("results").has_value());
+    m_desktop.Settle(500ms);
+    ASSERT_NO_FATAL_FAILURE(ChooseInList("Off", "THD"));
+    ASSERT_TRUE(m_desktop.ClickControl("OK", "results"));
+    const auto none = testsupport::WaitText(m_desktop, "not available");
+    ASSERT_TRUE(none.has_value()) << "the refused archive's table was plotted";
+    ASSERT_TRUE(m_desktop.ClickControl("OK", none->window));
+    m_desktop.Settle(500ms);
+
+    ChooseSweepItem("Load results");
+    AnswerFileDialog("Open", levelsFile);
+    m_desktop.Settle(1500ms);
+    EXPECT_FALSE(Shows("not a valid measurement archive"));
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-damaged-levels.png")));
+    ASSERT_NO_FATAL_FAILURE(PlotThdInPerCent());
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("sweep-damaged-levels-thd.png")));
+    ChooseSweepItem("Save results");
+    EXPECT_TRUE(m_desktop.WaitWindow("Save").has_value());
+    m_desktop.Key("Escape");
+    EXPECT_TRUE(m_desktop.TakeAssertions().empty());
+    EXPECT_TRUE(m_desktop.Running());
+    EXPECT_EQ(m_desktop.Terminate(), 0);
 }
 
 // The green of the vectorscope's newest trace.

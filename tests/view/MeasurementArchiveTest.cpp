@@ -1,13 +1,17 @@
 // The measurement archive: its header byte for byte, its size, the refusal of anything that is not
 // a whole archive (with the window's table unchanged), and "Save results" / "Load results".
+#include "RunningJob.h"
 #include "SweepTable.h"
 #include "ViewFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +149,50 @@ TEST(MeasurementArchive, EveryTruncationAndBadMagicIsRefusedWithTheTableUnchange
     EXPECT_EQ(table.m_rms, rms);
 }
 
+// Damaged numbers in a file of whole sizes: a sample rate or an x value (frequency, generator
+// level) that is NaN or infinite is refused; levels that are not numbers (a silent input's zero
+// in dB, a NaN) are results and load.
+TEST(MeasurementArchive, DamagedXValuesOrSampleRateAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(CThdResults&)> damage;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"NaN frequency", [](CThdResults& t) { t.m_frequencies[1] = NAN; }, false},
+        {"infinite frequency", [](CThdResults& t) { t.m_frequencies[2] = INFINITY; }, false},
+        {"NaN generator level", [](CThdResults& t) { t.m_secondValues[0] = NAN; }, false},
+        {"infinite generator level", [](CThdResults& t) { t.m_secondValues[2] = -INFINITY; }, false},
+        {"NaN sample rate", [](CThdResults& t) { t.m_sampleRate = NAN; }, false},
+        {"infinite sample rate", [](CThdResults& t) { t.m_sampleRate = INFINITY; }, false},
+        {"NaN and infinite levels",
+         [](CThdResults& t)
+         {
+             t.SetValue(NAN, CThdResults::kTypeRms, 0, 0);
+             t.SetValue(INFINITY, CThdResults::kTypeThd, 1, 1);
+         },
+         true},
+        {"zero and negative frequencies",
+         [](CThdResults& t)
+         {
+             t.m_frequencies[0] = 0.0;
+             t.m_frequencies[1] = -20.0;
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        CThdResults source = MakeTable(0, 3, 2, 2);
+        c.damage(source);
+        const std::vector<std::uint8_t> bytes = EncodeMeasurementArchive(source);
+        CThdResults table = MakeTable(1, 4, 1, 0);
+        EXPECT_EQ(DecodeMeasurementArchive(bytes, table), c.loads) << c.what;
+        EXPECT_EQ(table.m_pointCount, c.loads ? 3 : 4) << c.what;
+    }
+}
+
 class MeasurementArchiveFiles : public ViewFixture
 {
 protected:
@@ -231,6 +279,37 @@ TEST_F(MeasurementArchiveFiles, ATwoDimensionalSweepKeepsItsKindAndPointCount)
     ASSERT_EQ(other.LoadMeasurementArchive((m_dir / "2d.mta").string()), 0);
     EXPECT_EQ(other.m_thdResults.m_sweepKind, 2);
     EXPECT_EQ(other.m_thdResults.m_pointCount, 25);
+}
+
+// While a sweep runs, its thread writes each point into the window's table: "Load results" says so
+// and leaves the table (and the file dialog) alone, and so does a load of a file named directly.
+TEST_F(MeasurementArchiveFiles, ARunningSweepKeepsItsTable)
+{
+    CSndView& view = MakeView();
+    const fs::path path = m_dir / "earlier.mta";
+    CThdResults earlier = MakeTable(1, 6, 2, 0);
+    WriteBytes(path, EncodeMeasurementArchive(earlier));
+    view.m_thdResults = MakeTable(0, 3, 1, 0);
+    const std::vector<double> rms = view.m_thdResults.m_rms;
+    view.m_pSweepJob = std::make_unique<viewtest::RunningJob>();
+    Window(0).m_strFilePath = path.string();
+    view.OnCommand(view_command::kLoadResults);
+    EXPECT_TRUE(Window(0).m_archiveAsks.empty());
+    EXPECT_EQ(view.LoadMeasurementArchive(path.string()), -1);
+    const std::string told =
+        "A sweep measurement is running in this window. Its results can be replaced once it has finished.";
+    EXPECT_EQ(m_frame.m_messages, (std::vector<std::string>{told, told}));
+    EXPECT_EQ(view.m_thdResults.m_pointCount, 3);
+    EXPECT_EQ(view.m_thdResults.m_sweepKind, 0);
+    EXPECT_EQ(view.m_thdResults.m_rms, rms);
+
+    // Once it has ended, the file loads.
+    view.m_pSweepJob.reset();
+    m_frame.m_messages.clear();
+    view.OnCommand(view_command::kLoadResults);
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    EXPECT_EQ(view.m_thdResults.m_pointCount, 6);
+    EXPECT_EQ(view.m_thdResults.m_sweepKind, 1);
 }
 
 }  // namespace

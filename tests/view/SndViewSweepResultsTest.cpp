@@ -1,5 +1,6 @@
 // The window's sweep result table: the sweep log byte for byte, the calibration and smoothing of
 // frequency-sweep results, the plots (x units, measured x, harmonics) and the copy between windows.
+#include "RunningJob.h"
 #include "SweepTable.h"
 #include "ViewFixture.h"
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -658,6 +660,32 @@ TEST_F(SndViewSweepResults, CopyResultsGoesToTheChosenWindowOnly)
     EXPECT_EQ(View(1).m_thdResults.m_sweepKind, 1);
     EXPECT_EQ(Settings(1).m_nSweepResultType, CThdResults::kTypeThd);
     EXPECT_EQ(View(1).GetViewMode(), 128);
+}
+
+// The chosen window measures a sweep of its own: its table stays, and the user is told why.
+TEST_F(SndViewSweepResults, CopyResultsLeavesAWindowThatIsSweepingItsTable)
+{
+    MakeView();
+    MakeView();
+    View(0).m_thdResults = MakeTable(1, 4, 1, 3);
+    View(1).m_thdResults = MakeTable(0, 2, 1, 0);
+    const std::vector<double> rms = View(1).m_thdResults.m_rms;
+    View(1).m_pSweepJob = std::make_unique<viewtest::RunningJob>();
+    Window(0).m_nChooseAnswer = 0;
+    View(0).OnCommand(view_command::kCopyResults);
+    EXPECT_EQ(
+        m_frame.m_messages,
+        std::vector<std::string>{
+            "A sweep measurement is running in window 2. Its results can be replaced once it has finished."});
+    EXPECT_EQ(View(1).m_thdResults.m_pointCount, 2);
+    EXPECT_EQ(View(1).m_thdResults.m_sweepKind, 0);
+    EXPECT_EQ(View(1).m_thdResults.m_rms, rms);
+
+    View(1).m_pSweepJob.reset();
+    m_frame.m_messages.clear();
+    View(0).OnCommand(view_command::kCopyResults);
+    EXPECT_TRUE(m_frame.m_messages.empty());
+    EXPECT_EQ(View(1).m_thdResults.m_pointCount, 4);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "display/settings/ViewSettings.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/view/RunningJob.h"
+#include "tests/view/SweepTable.h"
 #include "tests/view/ViewFixture.h"
 #include "texts/TextTable.h"
 #include "view/SndView.h"
@@ -207,6 +209,24 @@ TEST_F(SndViewSweepsTest, AFrequencySweepLogAndItsEvaluationHook)
     EXPECT_EQ(view.m_thdResults.m_pointCount, 6);
 }
 
+// A finished frequency sweep hands its results to the next measurement window, but not while that
+// window measures a sweep of its own into its table.
+TEST_F(SndViewSweepsTest, AFinishedSweepLeavesAnotherSweepingWindowItsTable)
+{
+    CSndView& view = MakeView();
+    CSndView& other = MakeView();
+    Fill2D(view.m_thdResults);
+    view.m_strSweepLogPath = (m_dir / "sweep.log").string();
+    other.m_thdResults = viewtest::SizedSweepTable(0, 2, 1, 0);
+    other.m_pSweepJob = std::make_unique<viewtest::RunningJob>();
+    view.OnSweepRunFinished(0, true);
+    EXPECT_EQ(other.m_thdResults.m_pointCount, 2);
+
+    other.m_pSweepJob.reset();
+    view.OnSweepRunFinished(0, true);
+    EXPECT_EQ(other.m_thdResults.m_pointCount, 6);
+}
+
 TEST_F(SndViewSweepsTest, RemoteStartsGoThroughTheInstalledStarter)
 {
     CSndView& view = MakeView();
@@ -227,14 +247,6 @@ TEST_F(SndViewSweepsTest, RemoteStartsGoThroughTheInstalledStarter)
     EXPECT_EQ(view.m_bSweepBusy.load(), 0);
     EXPECT_EQ(kinds, (std::vector<int>{0, 1}));
 }
-
-// A job that tells it runs, for the window's already-running case.
-class RunningJob : public CSndView::CReportJob
-{
-public:
-    bool IsRunning() const override { return true; }
-    void RequestStop() override {}
-};
 
 TEST_F(SndViewSweepsTest, ARemoteStartLeavesTheLastSweepsResultPlot)
 {
@@ -262,7 +274,7 @@ TEST_F(SndViewSweepsTest, ARemoteStartLeavesTheLastSweepsResultPlot)
     EXPECT_EQ(resultModeAtStart, (std::vector<bool>{false, false}));
 
     // A sweep that still runs refuses the start and keeps the window as it is.
-    view.m_pSweepJob = std::make_unique<RunningJob>();
+    view.m_pSweepJob = std::make_unique<viewtest::RunningJob>();
     view.GetSettings()->m_bFreqSweepPlot = 1;
     EXPECT_EQ(view.StartRemoteSweep(0), 0);
     EXPECT_TRUE(view.IsSweepResultMode());
