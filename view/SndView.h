@@ -1150,6 +1150,8 @@ public:
     // OnSweepRunFinished on this one.
     std::unique_ptr<CReportJob> m_pSweepJob;
     std::unique_ptr<CReportJob> m_pLoggerJob;
+    // Whether a sweep measures in this window: its thread writes each point into the result table.
+    bool IsSweepRunning() const { return m_pSweepJob && m_pSweepJob->IsRunning(); }
     // "Enable THD" as it was before a sweep forced it on (-1: nothing to restore).
     int m_nSavedEnableThd = -1;
     // What the application installs to start a sweep without a dialog (kind 0 frequency, 1 level)

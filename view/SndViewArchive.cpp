@@ -19,11 +19,10 @@ constexpr const char* kSweepRunningMessage =
 // The largest archive a reader takes in: far beyond any sweep the program makes.
 constexpr std::uintmax_t kMaxArchiveBytes = 256u * 1024 * 1024;
 
-// True, with the message in the window's frame, while a sweep of the window measures: its thread
-// writes each point into the window's table.
+// True, with the message in the window's frame, while a sweep of the window measures.
 bool RefuseWhileSweeping(const CSndView& view, CViewFrame* frame)
 {
-    if (!view.m_pSweepJob || !view.m_pSweepJob->IsRunning())
+    if (!view.IsSweepRunning())
         return false;
     if (frame)
         frame->ShowMessage(kSweepRunningMessage);

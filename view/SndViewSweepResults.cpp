@@ -499,8 +499,7 @@ void CSndView::OnCopyResults()
                                                         m_thdResults.m_pointCount));
     if (!other || other == this)
         return;
-    // A sweep running there writes each point into that window's table.
-    if (other->m_pSweepJob && other->m_pSweepJob->IsRunning())
+    if (other->IsSweepRunning())
     {
         if (CViewFrame* frame = Frame())
             frame->ShowMessage(

@@ -77,7 +77,7 @@ int CSndView::StartRemoteSweep(int kind)
     // A sweep records the readouts of the live analysis: a window still plotting the last sweep's
     // results goes back to it first, as the menu's sweep commands take it (a running sweep, which
     // refuses the start, keeps the window as it is).
-    if (!(m_pSweepJob && m_pSweepJob->IsRunning()))
+    if (!IsSweepRunning())
         LeaveSweepResultPlots();
     m_strSweepLogPath = kRemoteLogName;
     // The remote-sweep flag stands from the remote start, whoever sent it, until the run has ended.
@@ -128,7 +128,7 @@ void CSndView::OnSweepRunFinished(int kind, bool completed)
                 for (CSndView* other : m_document.GetViews())
                     if (other && other != this && other->m_nViewTag == kViewTag)
                     {
-                        if (other->m_pSweepJob && other->m_pSweepJob->IsRunning())
+                        if (other->IsSweepRunning())
                             break;
                         other->CopySweepResults(m_thdResults);
                         break;

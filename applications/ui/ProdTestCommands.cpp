@@ -193,7 +193,7 @@ void OnProductionTestRun(CSndView& view, wxWindow* mainWindow, const std::functi
                                      mainWindow);
         return;
     }
-    if (view.m_pSweepJob && view.m_pSweepJob->IsRunning())
+    if (view.IsSweepRunning())
     {
         // A stop during the sweep also ends the unattended loop: the stopped sweep is not evaluated.
         const std::string question =

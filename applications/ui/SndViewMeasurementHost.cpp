@@ -1052,7 +1052,7 @@ public:
         OnWindow(
             [&]
             {
-                if (m_view.m_pSweepJob && m_view.m_pSweepJob->IsRunning())
+                if (m_view.IsSweepRunning())
                     m_view.m_pSweepJob->RequestStop();
             });
     }

@@ -256,7 +256,7 @@ TEST_F(SndViewSweepsTest, ARemoteStartLeavesTheLastSweepsResultPlot)
         [&](CSndView& v, int)
         {
             // As the application's starter, which starts nothing while a sweep runs.
-            if (v.m_pSweepJob && v.m_pSweepJob->IsRunning())
+            if (v.IsSweepRunning())
                 return 0;
             resultModeAtStart.push_back(v.IsSweepResultMode());
             return 1;
