@@ -1,7 +1,8 @@
 #include "common/controls/BarComboBox.h"
 
+#include "platform/ui/DisplayArea.h"
+
 #include <wx/clntdata.h>
-#include <wx/display.h>
 
 #include <algorithm>
 
@@ -101,9 +102,7 @@ int CBarComboBox::GetItemHeight() const
 int CBarComboBox::OnDropDown()
 {
     const wxRect r = GetScreenRect();
-    const int display = wxDisplay::GetFromWindow(this);
-    const wxRect screen =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+    const wxRect screen = platform::ui::WholeDisplayArea(this);
     m_nDropHeight = BarComboDropHeight(static_cast<int>(GetCount()), GetItemHeight(), m_nItemLimit,
                                        r.GetTop(), r.GetBottom() + 1, screen.GetHeight());
     // The rule gives the height of the box with its list; the pop-up is the list alone.

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include <wx/display.h>
 #include <wx/glcanvas.h>
 #include <wx/sizer.h>
 
 #include "common/AppTimer.h"
 #include "common/RegistryValues.h"
 #include "platform/image/Image.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/MessageBoxService.h"
 
 C3DViewBase* C3DViewBase::s_pApp = nullptr;
@@ -102,9 +102,7 @@ wxSize C3DViewBase::WantedBackBufferSize() const
     // size only when the window manager has placed it, after the switch.
     if (!m_bWindowed && m_fullscreenFrame)
     {
-        const int display = wxDisplay::GetFromWindow(m_fullscreenFrame.get());
-        const wxSize screen =
-            wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry().GetSize();
+        const wxSize screen = platform::ui::WholeDisplayArea(m_fullscreenFrame.get()).GetSize();
         return {std::max(surface.x, screen.x), std::max(surface.y, screen.y)};
     }
     return surface;

@@ -9,6 +9,7 @@
 #include "generator_app/ui/GeneratorPanelConfig.h"
 #include "generator_app/ui/GeneratorProgramDialogs.h"
 #include "generator_app/ui/GeneratorWindow.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/MessageBoxService.h"
 #include "platform/ui/ScreenCapture.h"
 #include "texts/LanguageChoice.h"
@@ -18,7 +19,6 @@
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/dcscreen.h>
-#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -78,9 +78,7 @@ public:
         if (IsUsableWindowRect(r.left, r.top, r.right, r.bottom))
         {
             // No larger than the screen: the panel scales with the frame.
-            const int display = wxDisplay::GetFromWindow(m_frame);
-            const wxRect screen =
-                wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+            const wxRect screen = platform::ui::WholeDisplayArea(m_frame);
             m_frame->SetSize(r.left, r.top, std::min(r.right - r.left, screen.width),
                              std::min(r.bottom - r.top, screen.height));
         }

@@ -8,22 +8,32 @@ namespace platform::ui
 namespace
 {
 
-wxRect AreaOf(int display)
+wxDisplay DisplayOf(int display)
 {
-    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    return wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display));
+}
+
+int DisplayShowing(const wxWindow* window)
+{
+    return window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
 }
 
 }  // namespace
 
 wxRect UsableDisplayArea(const wxWindow* window)
 {
-    return AreaOf(window != nullptr ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND);
+    return DisplayOf(DisplayShowing(window)).GetClientArea();
 }
 
 wxRect UsableDisplayArea(const wxPoint& point, const wxWindow* window)
 {
     const int display = wxDisplay::GetFromPoint(point);
-    return display != wxNOT_FOUND ? AreaOf(display) : UsableDisplayArea(window);
+    return display != wxNOT_FOUND ? DisplayOf(display).GetClientArea() : UsableDisplayArea(window);
+}
+
+wxRect WholeDisplayArea(const wxWindow* window)
+{
+    return DisplayOf(DisplayShowing(window)).GetGeometry();
 }
 
 }  // namespace platform::ui

@@ -18,4 +18,8 @@ wxRect UsableDisplayArea(const wxWindow* window);
 // Of the display that holds `point`; where none does, as above for `window`.
 wxRect UsableDisplayArea(const wxPoint& point, const wxWindow* window);
 
+// The whole screen of the display that shows `window` (the first display as above), panels and
+// docks included.
+wxRect WholeDisplayArea(const wxWindow* window);
+
 }  // namespace platform::ui

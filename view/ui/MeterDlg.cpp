@@ -4,7 +4,6 @@
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
-#include <wx/display.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -15,6 +14,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/gfx/WxCanvas.h"
+#include "platform/ui/DisplayArea.h"
 #include "platform/ui/ToolWindow.h"
 #include "texts/TextTable.h"
 #include "view/ParamViewRules.h"
@@ -177,9 +177,7 @@ void CParamViewHandle::GetPlacement(int& x, int& y, int& width, int& height) con
 void CParamViewHandle::SetPlacement(int x, int y, int width, int height)
 {
     // No larger than the screen: a stored size can be far beyond it, and the meter draws its face whole.
-    const int display = wxDisplay::GetFromWindow(m_pView);
-    const wxRect screen =
-        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetGeometry();
+    const wxRect screen = platform::ui::WholeDisplayArea(m_pView);
     m_pView->SetSize(x, y, std::min(width, screen.width), std::min(height, screen.height));
 }
 
