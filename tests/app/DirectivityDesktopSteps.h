@@ -18,11 +18,12 @@ inline void ChoosePolarItem(DesktopSession& desktop, const std::string& item)
     ASSERT_TRUE(desktop.ChooseMenu({"Plug-Ins", kPolarMenu, item}, "Halvek - "));
 }
 
-// Types the path into the file dialog that shows and presses Return.
-inline void TypeIntoFileDialog(DesktopSession& desktop, const std::string& typed)
+// Types the path into the file dialog that shows (titled `title`) and presses Return.
+inline void TypeIntoFileDialog(DesktopSession& desktop, const std::string& typed,
+                               const std::string& title = "Select a file")
 {
     using namespace std::chrono_literals;
-    ASSERT_TRUE(desktop.WaitWindow("Select a file").has_value());
+    ASSERT_TRUE(desktop.WaitWindow(title).has_value());
     desktop.Settle(500ms);
     desktop.Key("ctrl+l");
     desktop.Type(typed);

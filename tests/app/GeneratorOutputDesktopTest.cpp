@@ -7,6 +7,7 @@
 #include "tests/support/JackLoopClient.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/PianoKeys.h"
+#include "tests/support/SineLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -556,24 +557,6 @@ TEST_F(GeneratorOutputDesktopTest, TheBurstPlaysTheTimesInTheUnitsItsDialogShows
     EXPECT_EQ(m_desktop.Terminate(std::chrono::milliseconds(30000)), 0);
 }
 
-// The frequency of the sine in the samples (Hz) from its first and last rising zero crossings,
-// each placed between its two samples; 0 with fewer than three crossings (silence).
-double SineFrequency(const std::vector<float>& x)
-{
-    double first = -1.0;
-    double last = -1.0;
-    int crossings = 0;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double at = static_cast<double>(i - 1) + x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-            if (crossings++ == 0)
-                first = at;
-            last = at;
-        }
-    return crossings < 3 ? 0.0 : (crossings - 1) * kRate / (last - first);
-}
-
 // The panel's piano played as a person plays it: a key held down (the lowest, a black one, the
 // highest) plays its equal-tempered frequency at the level the panel shows; let go, the output
 // falls silent.
@@ -608,7 +591,7 @@ TEST_F(GeneratorOutputDesktopTest, AHeldPianoKeyPlaysItsNoteAtThePanelsLevel)
             EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-piano-black-key-held.png")));
         }
         const std::vector<float> held = m_tap->Take(0.5);
-        EXPECT_NEAR(SineFrequency(held), frequency, 0.01);
+        EXPECT_NEAR(testsupport::SineFrequency(held, kRate), frequency, 0.01);
         EXPECT_NEAR(20.0 * std::log10(Peak(held)), level, 0.1) << "the panel shows " << level << " dB";
         m_desktop.ReleaseButton();
         m_desktop.Settle(1000ms);

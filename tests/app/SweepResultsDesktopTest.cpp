@@ -3,6 +3,7 @@
 // the file dialog, the result plotted through "Plot results", saved again through "Save results",
 // and the spectrum written through File > Export data with its header. The pictures are kept in the
 // test output folder.
+#include "tests/app/DirectivityDesktopSteps.h"
 #include "tests/app/TessarinDesktopFixture.h"
 #include "tests/support/AlsaTestConfig.h"
 #include "tests/support/DesktopSession.h"
@@ -106,12 +107,7 @@ protected:
     // Types the path into the open file dialog.
     void AnswerFileDialog(const std::string& title, const std::filesystem::path& path)
     {
-        ASSERT_TRUE(m_desktop.WaitWindow(title).has_value());
-        m_desktop.Settle(500ms);
-        m_desktop.Key("ctrl+l");
-        m_desktop.Type(m_home.Typed(path));
-        m_desktop.Key("Return");
-        m_desktop.Settle(800ms);
+        testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(path), title);
     }
 };
 

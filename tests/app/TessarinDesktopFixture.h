@@ -310,19 +310,18 @@ protected:
     }
     // The text the "Signal Statistics" window (in German "Signal Statistik") shows right of its
     // label (in the label's row).
-    std::string StatisticsFigure(const std::string& label,
-                                 const std::string& kStatisticsWindow = "Signal Statistics")
+    std::string StatisticsFigure(const std::string& label, const std::string& window = "Signal Statistics")
     {
         std::optional<DesktopControl> name;
         std::optional<DesktopControl> value;
         const std::vector<DesktopControl> controls = m_desktop.Controls();
         for (const DesktopControl& control : controls)
-            if (control.window == kStatisticsWindow && control.name == label)
+            if (control.window == window && control.name == label)
                 name = control;
         if (!name)
             return {};
         for (const DesktopControl& control : controls)
-            if (control.window == kStatisticsWindow && control.x > name->x + name->width / 2 &&
+            if (control.window == window && control.x > name->x + name->width / 2 &&
                 std::abs(control.CenterY() - name->CenterY()) < name->height / 2 + 1 &&
                 (!value || control.x < value->x))
                 value = control;

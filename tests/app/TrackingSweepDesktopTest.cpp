@@ -225,11 +225,7 @@ TEST_F(TrackingSweepDesktopTest, LoadResultsLeavesARunningSweepItsResults)
     // The finished sweep's results through "Save results": what the sweep stored beside its log.
     const std::filesystem::path saved = m_home.File("saved.mta");
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kSweepMenu, "Save results"}, "Halvek - "));
-    ASSERT_TRUE(m_desktop.WaitWindow("Save").has_value());
-    m_desktop.Settle(500ms);
-    m_desktop.Key("ctrl+l");
-    m_desktop.Type(m_home.Typed(saved));
-    m_desktop.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(saved), "Save"));
     ASSERT_TRUE(DesktopSession::WaitUntil([&] { return std::filesystem::exists(saved); }));
     m_desktop.Settle(500ms);
     // The window's table went through the sweep's calibration (in single precision) after the
@@ -250,11 +246,7 @@ TEST_F(TrackingSweepDesktopTest, LoadResultsLeavesARunningSweepItsResults)
 
     // Now the earlier archive loads: no word of a running sweep.
     ASSERT_TRUE(m_desktop.ChooseMenu({"Plug-Ins", kSweepMenu, "Load results"}, "Halvek - "));
-    ASSERT_TRUE(m_desktop.WaitWindow("Open").has_value());
-    m_desktop.Settle(500ms);
-    m_desktop.Key("ctrl+l");
-    m_desktop.Type(m_home.Typed(earlierFile));
-    m_desktop.Key("Return");
+    ASSERT_NO_FATAL_FAILURE(testsupport::TypeIntoFileDialog(m_desktop, m_home.Typed(earlierFile), "Open"));
     ASSERT_TRUE(m_desktop.WaitWindowGone("Open"));
     m_desktop.Settle(1500ms);
     EXPECT_FALSE(Shows("A sweep measurement is running"));

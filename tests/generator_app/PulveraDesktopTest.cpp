@@ -1131,39 +1131,10 @@ std::vector<float> PlayedTail(const std::filesystem::path& raw, int channel, std
     return samples;
 }
 
-// The frequency (Hz) of the sine in the samples: the rising zero crossings give it to a few hertz,
-// the peak of its spectrum near there to a hundredth of a hertz. 0 for silence.
+// The frequency (Hz) of the sine in the samples Pulvera played; 0 for silence.
 double SineFrequency(const std::vector<float>& samples)
 {
-    int crossings = 0;
-    std::size_t firstCrossing = 0;
-    std::size_t lastCrossing = 0;
-    for (std::size_t i = 1; i < samples.size(); ++i)
-        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-        {
-            if (crossings++ == 0)
-                firstCrossing = i;
-            lastCrossing = i;
-        }
-    if (crossings < 3)
-        return 0.0;
-    const double coarse =
-        static_cast<double>(crossings - 1) / static_cast<double>(lastCrossing - firstCrossing);
-    const testsupport::SineLevels levels(samples);
-    // Golden-section search for the spectrum's peak within its main lobe.
-    double low = coarse - 2.0 * levels.Bin();
-    double high = coarse + 2.0 * levels.Bin();
-    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-    while (high - low > 1e-8)
-    {
-        const double a = high - ratio * (high - low);
-        const double b = low + ratio * (high - low);
-        if (levels.Db(a) > levels.Db(b))
-            high = b;
-        else
-            low = a;
-    }
-    return (low + high) / 2.0 * kPlayedRate;
+    return testsupport::SineFrequency(samples, kPlayedRate);
 }
 
 // The level (dB re full scale) of the sine at `frequency` Hz in the samples.

@@ -70,4 +70,39 @@ private:
     double m_gain = 0.0;
 };
 
+// The frequency (Hz) of the sine in samples taken at `rate`: the rising zero crossings give it to a
+// few hertz, the peak of its spectrum near there to a hundredth of a hertz. 0 for silence.
+inline double SineFrequency(std::span<const float> samples, double rate)
+{
+    int crossings = 0;
+    std::size_t firstCrossing = 0;
+    std::size_t lastCrossing = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+        {
+            if (crossings++ == 0)
+                firstCrossing = i;
+            lastCrossing = i;
+        }
+    if (crossings < 3)
+        return 0.0;
+    const double coarse =
+        static_cast<double>(crossings - 1) / static_cast<double>(lastCrossing - firstCrossing);
+    const SineLevels levels(samples);
+    // Golden-section search for the spectrum's peak within its main lobe.
+    double low = coarse - 2.0 * levels.Bin();
+    double high = coarse + 2.0 * levels.Bin();
+    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+    while (high - low > 1e-8)
+    {
+        const double a = high - ratio * (high - low);
+        const double b = low + ratio * (high - low);
+        if (levels.Db(a) > levels.Db(b))
+            high = b;
+        else
+            low = a;
+    }
+    return (low + high) / 2.0 * rate;
+}
+
 }  // namespace testsupport
