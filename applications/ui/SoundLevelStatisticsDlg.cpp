@@ -185,6 +185,9 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
         m_template.items.push_back(control.place);
     }
     dialog_fields::HideOnClose(this);
+    // The theme's background, as an erased one would be, without a drawing context made for each
+    // repaint of a figure.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     ApplyScale(kBaseSize);
     m_baseClient = GetClientSize();
 
@@ -198,13 +201,9 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
         wxEVT_BUTTON, [this](wxCommandEvent&) { Zoom(4); }, kIdX4);
     Bind(wxEVT_SIZE, &CSoundLevelStatisticsDlg::OnSize, this);
     Bind(wxEVT_MOVE, &CSoundLevelStatisticsDlg::OnMove, this);
-    for (int id : {kTimerHistogram, kTimerExport})
-    {
-        wxTimer& timer = m_timers[static_cast<std::size_t>(id - kTimerHistogram)];
-        timer.SetOwner(this, id);
-        Bind(
-            wxEVT_TIMER, [this, id](wxTimerEvent&) { OnTimer(id); }, id);
-    }
+    m_exportTimer.SetOwner(this, kTimerExport);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { OnTimer(kTimerExport); }, kTimerExport);
     // While the measurement does not run the figures change only with what the user does (a logger
     // range evaluated, levels reset): they are looked at after the events of each wake-up, and the
     // timers stand still (the histogram would count the last level over and over).
@@ -219,14 +218,14 @@ CSoundLevelStatisticsDlg::CSoundLevelStatisticsDlg(CSoundIn& engine, double expo
          });
     PaceTimers();
     if (exportInterval > 0.0)
-        m_timers[1].Start(static_cast<int>(exportInterval * 1000.0));
+        m_exportTimer.Start(static_cast<int>(exportInterval * 1000.0));
     ShowFigures();
 }
 
 CSoundLevelStatisticsDlg::~CSoundLevelStatisticsDlg()
 {
-    for (wxTimer& timer : m_timers)
-        timer.Stop();
+    m_histogramTimer.Stop();
+    m_exportTimer.Stop();
     m_engine.RemoveFirstAnalyzerReader();
 }
 
@@ -305,9 +304,9 @@ void CSoundLevelStatisticsDlg::PaceTimers()
     // One timer: the histogram's tick, which drives the figures at their own period.
     m_nHistogramTicks = 0;
     if (pace)
-        m_timers[0].Start(kHistogramMs);
+        m_histogramTimer.Start(kHistogramMs);
     else
-        m_timers[0].Stop();
+        m_histogramTimer.Stop();
 }
 
 void CSoundLevelStatisticsDlg::ShowFigures()

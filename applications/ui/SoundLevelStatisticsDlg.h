@@ -17,6 +17,7 @@
 #include "applications/SoundLevelStatistics.h"
 #include "common/controls/DialogScaler.h"
 #include "platform/ui/AskedPlaces.h"
+#include "platform/ui/LoopTimer.h"
 
 class CBandAnalyzer;
 class CSoundIn;
@@ -106,8 +107,10 @@ private:
     CSoundLevelStatistics m_statistics;
     DialogTemplate m_template;
     CDialogScaler m_scaler;
-    // The histogram's tick (which also drives the figures) and the export's.
-    std::array<wxTimer, 2> m_timers;
+    // The histogram's tick, which also drives the figures: it runs while the measurement does and
+    // costs the program no idle turn of all its windows.
+    platform::ui::LoopTimer m_histogramTimer{[this] { OnTimer(kTimerHistogram); }};
+    wxTimer m_exportTimer;
     int m_nHistogramTicks = 0;  // since the figures were last taken
     wxSize m_baseClient;
     bool m_bApplying = false;

@@ -9,11 +9,7 @@
 
 #include <wx/window.h>
 
-#include <cstddef>
-#include <utility>
-#include <vector>
-
-class wxDC;
+#include "platform/ui/WindowText.h"
 
 class CValueText : public wxWindow
 {
@@ -39,15 +35,11 @@ protected:
 
 private:
     void OnPaint(wxPaintEvent& event);
-    // The size of a text in the control's font, from the sizes measured before: measuring lays a
-    // text out as drawing it does, and a readout's texts keep their shapes (digits change, where
-    // a font's digits are mostly all of one width) or come back (a steady tone's frequency).
-    wxSize ExtentOf(wxDC& dc, const wxString& text);
+    // Where a text of the size given starts in the control.
+    wxPoint TextOrigin(const wxSize& extent) const;
 
-    static constexpr std::size_t kKeptExtents = 16;
-    std::vector<std::pair<wxString, wxSize>> m_extents;
-    bool m_bDigitsMeasured = false;
-    bool m_bEqualDigits = false;
+    // The text as the last paint laid it out.
+    platform::ui::WindowText m_painted;
     wxString m_text;
     long m_nAlign;
     Height m_height;

@@ -27,6 +27,7 @@ MdiChildFrame::MdiChildFrame(MdiContainer* container, const wxString& title, con
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_client = new wxWindow(this, wxID_ANY);
     m_client->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    m_client->SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     m_normal = rect.IsEmpty() ? container->NextChildRect() : rect;
 
     Bind(wxEVT_PAINT, &MdiChildFrame::OnPaint, this);

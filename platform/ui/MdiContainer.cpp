@@ -32,6 +32,9 @@ MdiContainer::MdiContainer(wxWindow* parent, wxWindowID id)
     // The themes of GTK give the application workspace the window colour; the frames need the
     // classic dark ground to stand out from it.
     SetBackgroundColour(wxColour(128, 128, 128));
+    // The toolkit clears to that colour itself: no drawing context is made for an erase at each
+    // repaint of a frame's contents.
+    SetBackgroundStyle(wxBG_STYLE_SYSTEM);
     Bind(wxEVT_SIZE, &MdiContainer::OnSize, this);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/SoundIn.h"
 #include "platform/gfx/WxCanvas.h"
 #include "platform/ui/GtkWindowState.h"
+#include "platform/ui/PaintNow.h"
 #include "platform/ui/UiThread.h"
 #include "texts/LanguageChoice.h"
 #include "texts/ui/MenuTranslation.h"
@@ -77,7 +78,6 @@ CSndViewWindow::CSndViewWindow(wxWindow* parent, CViewDocument& document, CSound
     m_pView->GetPlot().m_nRightMargin = m_pView->GetPlot().RightLabelRoom();
     Bind(wxEVT_PAINT, &CSndViewWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &CSndViewWindow::OnSize, this);
-    Bind(wxEVT_TIMER, &CSndViewWindow::OnTimerEvent, this);
     // Stopped, the view has no timer running: it looks for changes after the events of each wake-up.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
     Bind(wxEVT_IDLE,
@@ -147,8 +147,9 @@ bool CSndViewWindow::SetTimer(int id, int milliseconds)
 {
     auto& timer = m_timers[id];
     if (!timer)
-        timer = std::make_unique<wxTimer>(this, id);
-    return timer->Start(milliseconds);
+        timer = std::make_unique<platform::ui::LoopTimer>([this, id] { m_pView->OnTimer(id); }, kIdleTurnMs);
+    timer->Start(milliseconds);
+    return true;
 }
 
 void CSndViewWindow::KillTimer(int id)
@@ -174,7 +175,7 @@ void CSndViewWindow::SetFrameTitle(const std::string& title)
 void CSndViewWindow::DrawNow()
 {
     Refresh(false);
-    Update();
+    platform::ui::PaintNow(*this);
 }
 
 void CSndViewWindow::Invalidate()
@@ -464,11 +465,6 @@ void CSndViewWindow::OnReadoutMove(wxMoveEvent& event)
         m_readoutMoved[k] = true;
         readout->ForgetPlace();
     }
-}
-
-void CSndViewWindow::OnTimerEvent(wxTimerEvent& event)
-{
-    m_pView->OnTimer(event.GetId());
 }
 
 void CSndViewWindow::CreateOwnedWindows(const std::string& firstTitle, const std::string& secondTitle)

@@ -13,7 +13,6 @@
 
 #include <wx/bitmap.h>
 #include <wx/cmndata.h>
-#include <wx/timer.h>
 #include <wx/window.h>
 
 class wxFrame;
@@ -21,6 +20,7 @@ class wxStaticText;
 
 #include "platform/image/Image.h"
 #include "platform/ui/AskedPlaces.h"
+#include "platform/ui/LoopTimer.h"
 #include "view/SndView.h"
 #include "view/ViewFrame.h"
 
@@ -219,7 +219,6 @@ public:
 private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
-    void OnTimerEvent(wxTimerEvent& event);
     void OnOwnerMove(wxMoveEvent& event);
     // Places the readout windows inside this measurement window's own area (below the main
     // window's menu bar and toolbars), so that the windows of a workspace keep theirs apart. A
@@ -266,7 +265,10 @@ private:
     wxWindow* m_pMoveSource = nullptr;
     wxPoint m_lastOwnerPosition;
     bool m_bReadoutsPlaced = false;
-    std::map<int, std::unique_ptr<wxTimer>> m_timers;
+    // The view's timers (the refresh ten times a second while measuring): their ticks hand the
+    // program's windows the toolkit's idle turn at most every kIdleTurnMs.
+    static constexpr int kIdleTurnMs = 250;
+    std::map<int, std::unique_ptr<platform::ui::LoopTimer>> m_timers;
     wxFrame* m_pRecorder = nullptr;
     wxStaticText* m_pRecorderTime = nullptr;
     CMeterDlg* m_pPhonetogramPitch = nullptr;
