@@ -246,7 +246,7 @@ void PolylineRasterizer::Composite(const PixelBuffer& target, std::uint32_t rgb)
                                static_cast<std::size_t>(m_clip.top + static_cast<int>(row)) *
                                    static_cast<std::size_t>(target.stride) +
                                m_clip.left;
-        int x = first;
+        int x = SegmentLanesAvailable() ? BlendLanes(pixel, cover, first, last, source) : first;
         while (x < last)
         {
             // Between a row's ends most cells lie away from the curve: skip them 8 at a time.

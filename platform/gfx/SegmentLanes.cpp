@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gfx/SegmentRows.h"
 
@@ -229,6 +230,51 @@ alignas(16) constexpr std::int8_t kSlide[48] = {
     }
 }
 
+// The 8 coverage bytes of a 64-bit word, each spread over the 4 channels of its pixel.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i SpreadCoverage(std::uint64_t cells)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
+                                            5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    return _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(cells)), spread);
+}
+
+// d (255 - c) + s c, rounded / 255, in 16-bit channels.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Mix(__m256i d, __m256i s, __m256i c)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), c)),
+                                         _mm256_mullo_epi16(s, c));
+    const __m256i rounded = _mm256_add_epi16(sum, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(rounded, _mm256_srli_epi16(rounded, 8)), 8);
+}
+
+[[gnu::target("avx2")]] int BlendAvx2(std::uint32_t* pixels, std::uint8_t* cells, int first, int last,
+                                      std::uint32_t source)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i colour = _mm256_set1_epi32(static_cast<int>(source));
+    const __m256i colourLow = _mm256_unpacklo_epi8(colour, zero);
+    const __m256i colourHigh = _mm256_unpackhi_epi8(colour, zero);
+    int x = first;
+    for (; x + 8 <= last; x += 8)
+    {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, cells + x, sizeof eight);
+        if (eight == 0)
+            continue;
+        const std::uint64_t none = 0;
+        std::memcpy(cells + x, &none, sizeof none);
+        const __m256i coverage = SpreadCoverage(eight);
+        auto* at = reinterpret_cast<__m256i*>(pixels + x);
+        const __m256i ground = _mm256_loadu_si256(at);
+        const __m256i low =
+            Mix(_mm256_unpacklo_epi8(ground, zero), colourLow, _mm256_unpacklo_epi8(coverage, zero));
+        const __m256i high =
+            Mix(_mm256_unpackhi_epi8(ground, zero), colourHigh, _mm256_unpackhi_epi8(coverage, zero));
+        _mm256_storeu_si256(at, _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+
 }  // namespace
 
 bool SegmentLanesAvailable()
@@ -240,6 +286,11 @@ bool SegmentLanesAvailable()
 void CoverSegmentLanes(const CoverageGrid& grid, double ax, double ay, double bx, double by, double width)
 {
     CoverSegmentAvx2(grid, ax, ay, bx, by, width);
+}
+
+int BlendLanes(std::uint32_t* pixels, std::uint8_t* cells, int first, int last, std::uint32_t source)
+{
+    return BlendAvx2(pixels, cells, first, last, source);
 }
 
 }  // namespace gfx
