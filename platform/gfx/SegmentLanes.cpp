@@ -203,30 +203,68 @@ alignas(16) constexpr std::int8_t kSlide[48] = {
     RaiseUnit(unit + 1, bytes, kSlide + 32 - places);
 }
 
+// The columns [left, right) of the 8 rows from `top` that SegmentRows gives one after the other, at
+// once (the rows to x between the segment's ends relative to its start, in single precision).
+[[gnu::target("avx2"), gnu::always_inline]] inline void ColumnsOfRows(const SegmentRows& rows, int top,
+                                                                      Lanes index, int* lefts, int* rights)
+{
+    const Lanes reach = Splat(static_cast<float>(rows.Reach()));
+    const Lanes centre = Splat(static_cast<float>(top + 0.5 - rows.StartY())) + index;
+    Lanes from = Lanes{};
+    Lanes to = Splat(1.0f);
+    if (!rows.Level())
+    {
+        const Lanes perRow = Splat(static_cast<float>(rows.PerRow()));
+        from = Min(Max((centre - reach) * perRow, Lanes{}), Splat(1.0f));
+        to = Min(Max((centre + reach) * perRow, Lanes{}), Splat(1.0f));
+    }
+    const Lanes across = Splat(static_cast<float>(rows.Across()));
+    const Lanes startX = Splat(static_cast<float>(rows.StartX()));
+    const Lanes x0 = across * from;
+    const Lanes x1 = across * to;
+    const __m256i left =
+        _mm256_cvttps_epi32(_mm256_floor_ps(reinterpret_cast<__m256>(startX + Min(x0, x1) - reach)));
+    const __m256i right =
+        _mm256_cvttps_epi32(_mm256_ceil_ps(reinterpret_cast<__m256>(startX + Max(x0, x1) + reach)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lefts),
+                       _mm256_max_epi32(left, _mm256_set1_epi32(rows.Clip().left)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rights),
+                       _mm256_min_epi32(right, _mm256_set1_epi32(rows.Clip().right)));
+}
+
 [[gnu::target("avx2")]] void CoverSegmentAvx2(const CoverageGrid& grid, double ax, double ay, double bx,
                                               double by, double width)
 {
-    SegmentRows rows(ax, ay, bx, by, width, grid.clip);
+    const SegmentRows rows(ax, ay, bx, by, width, grid.clip);
     const SegmentLanes segment(ax, ay, bx, by, width);
     const Lanes index = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
-    int y = 0;
-    int left = 0;
-    int right = 0;
-    while (rows.Next(y, left, right))
+    alignas(32) int lefts[kLanes];
+    alignas(32) int rights[kLanes];
+    for (int top = rows.Top(); top < rows.Bottom(); top += kLanes)
     {
-        const auto row = static_cast<std::size_t>(y - grid.clip.top);
-        std::uint8_t* cover = grid.cells + row * static_cast<std::size_t>(grid.columns) - grid.clip.left;
-        const Lanes py = Splat(static_cast<float>(y + 0.5 - ay));
-        for (int x = left; x < right; x += kLanes)
+        ColumnsOfRows(rows, top, index, lefts, rights);
+        const int count = std::min(kLanes, rows.Bottom() - top);
+        for (int k = 0; k < count; ++k)
         {
-            const LaneMask used = index < static_cast<float>(right - x);
-            const Lanes px = Splat(static_cast<float>(x + 0.5 - ax)) + index;
-            Raise(cover + x, segment.Shares(px, py, Bits(used)), used);
+            const int left = lefts[k];
+            const int right = rights[k];
+            if (left >= right)
+                continue;
+            const int y = top + k;
+            const auto row = static_cast<std::size_t>(y - grid.clip.top);
+            std::uint8_t* cover = grid.cells + row * static_cast<std::size_t>(grid.columns) - grid.clip.left;
+            const Lanes py = Splat(static_cast<float>(y + 0.5 - ay));
+            for (int x = left; x < right; x += kLanes)
+            {
+                const LaneMask used = index < static_cast<float>(right - x);
+                const Lanes px = Splat(static_cast<float>(x + 0.5 - ax)) + index;
+                Raise(cover + x, segment.Shares(px, py, Bits(used)), used);
+            }
+            // The row's span takes in all the columns looked at: finding the covered ones would cost
+            // more here than skipping the others costs the compositing.
+            grid.rowFirst[row] = std::min(grid.rowFirst[row], left - grid.clip.left);
+            grid.rowLast[row] = std::max(grid.rowLast[row], right - grid.clip.left);
         }
-        // The row's span takes in all the columns looked at: finding the covered ones would cost
-        // more here than skipping the others costs the compositing.
-        grid.rowFirst[row] = std::min(grid.rowFirst[row], left - grid.clip.left);
-        grid.rowLast[row] = std::max(grid.rowLast[row], right - grid.clip.left);
     }
 }
 
@@ -275,6 +313,51 @@ alignas(16) constexpr std::int8_t kSlide[48] = {
     return x;
 }
 
+// Cuts the segment from a to b to its part within `margin` of the clip (false: none), so that the
+// lanes' single precision works with distances of the clip's size, not of the plot's furthest pixels.
+// A cut end lies further than the margin from every pixel of the clip: its round end touches none.
+bool CutToClip(double& ax, double& ay, double& bx, double& by, const Rect& clip, double margin)
+{
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    // Along the segment, per side of the widened clip: how fast and how far to it.
+    const double towards[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {ax - (clip.left - margin), clip.right + margin - ax, ay - (clip.top - margin),
+                            clip.bottom + margin - ay};
+    if (room[0] >= 0.0 && room[1] >= 0.0 && room[2] >= 0.0 && room[3] >= 0.0 && room[0] - dx >= 0.0 &&
+        room[1] + dx >= 0.0 && room[2] - dy >= 0.0 && room[3] + dy >= 0.0)
+        return true;
+    double from = 0.0;
+    double to = 1.0;
+    for (int side = 0; side < 4; ++side)
+    {
+        if (towards[side] == 0.0)
+        {
+            if (room[side] < 0.0)
+                return false;
+            continue;
+        }
+        const double at = room[side] / towards[side];
+        if (towards[side] < 0.0)
+            from = std::max(from, at);
+        else
+            to = std::min(to, at);
+    }
+    if (from > to)
+        return false;
+    if (to < 1.0)
+    {
+        bx = ax + dx * to;
+        by = ay + dy * to;
+    }
+    if (from > 0.0)
+    {
+        ax += dx * from;
+        ay += dy * from;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SegmentLanesAvailable()
@@ -285,7 +368,8 @@ bool SegmentLanesAvailable()
 
 void CoverSegmentLanes(const CoverageGrid& grid, double ax, double ay, double bx, double by, double width)
 {
-    CoverSegmentAvx2(grid, ax, ay, bx, by, width);
+    if (CutToClip(ax, ay, bx, by, grid.clip, 0.5 * width + 2.0))
+        CoverSegmentAvx2(grid, ax, ay, bx, by, width);
 }
 
 int BlendLanes(std::uint32_t* pixels, std::uint8_t* cells, int first, int last, std::uint32_t source)

@@ -19,7 +19,8 @@ public:
         : m_ax(ax), m_ay(ay), m_dx(bx - ax), m_reach(0.5 * width + 0.71), m_clip(clip)
     {
         const double dy = by - ay;
-        m_next = std::max(clip.top, static_cast<int>(std::floor(std::min(ay, by) - m_reach)));
+        m_top = std::max(clip.top, static_cast<int>(std::floor(std::min(ay, by) - m_reach)));
+        m_next = m_top;
         m_bottom = std::min(clip.bottom, static_cast<int>(std::ceil(std::max(ay, by) + m_reach)));
         if (std::fabs(dy) > 1e-12)
         {
@@ -43,6 +44,18 @@ public:
         }
         return false;
     }
+
+    // The same for rows worked out several at once: the rows from Top() to before Bottom(), and the
+    // terms of the columns.
+    int Top() const { return m_top; }
+    int Bottom() const { return m_bottom; }
+    double StartX() const { return m_ax; }
+    double StartY() const { return m_ay; }
+    double Across() const { return m_dx; }
+    double Reach() const { return m_reach; }
+    const Rect& Clip() const { return m_clip; }
+    bool Level() const { return m_level; }
+    double PerRow() const { return m_perRow; }
 
 private:
     // The columns [left, right) of row y (left >= right: none).
@@ -70,6 +83,7 @@ private:
     Rect m_clip;
     bool m_level = true;
     double m_perRow = 0.0;
+    int m_top = 0;
     int m_next = 0;
     int m_bottom = 0;
 };

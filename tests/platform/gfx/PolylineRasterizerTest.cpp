@@ -229,8 +229,8 @@ TEST(PolylineRasterizer, PartlyCoveredPixelsMixByTheirShare)
 
 // The stroke draws what its segments' exact shares say, to within rounding and a level of 255, for
 // many random polylines of every kind the plots meet: steep and flat segments, tiny ones and dots, long
-// ones running out of the picture and cut by a clip rectangle, at pens 1 to 6 pixels wide. Each pixel
-// takes the largest share of its segments.
+// ones running out of the picture and cut by a clip rectangle or reaching a hundred million pixels
+// away, at pens 1 to 6 pixels wide. Each pixel takes the largest share of its segments.
 TEST(PolylineRasterizer, StrokeMatchesTheExactSharesOfItsSegments)
 {
     constexpr int kWidth = 96;
@@ -271,6 +271,15 @@ TEST(PolylineRasterizer, StrokeMatchesTheExactSharesOfItsSegments)
              return gfx::Point{within(-40, kWidth + 40), within(-40, kHeight + 40)};
          },
          true},
+        // Out to the plot's furthest pixels (a curve zoomed far in) and back into the picture.
+        {"far",
+         [&](gfx::Point from)
+         {
+             if (std::abs(from.x) > 4 * kWidth || std::abs(from.y) > 4 * kHeight)
+                 return gfx::Point{within(0, kWidth), within(0, kHeight)};
+             return gfx::Point{from.x + within(-100, 100) * 1000000, from.y + within(-100, 100) * 1000000};
+         },
+         false},
     };
     for (const Kind& kind : kinds)
         for (int trial = 0; trial < 40; ++trial)
