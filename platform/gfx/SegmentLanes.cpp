@@ -15,7 +15,7 @@ namespace gfx
 namespace
 {
 
-// Everything below runs on the lanes of AVX2 registers only (see CoverSegmentLanes): each function
+// What works on lanes runs on AVX2 registers only (see SegmentLanesAvailable): each such function
 // carries the target, so that none of them exists in a form for the baseline machine.
 using Lanes = float __attribute__((vector_size(32)));
 using LaneMask = std::int32_t __attribute__((vector_size(32)));
@@ -185,9 +185,9 @@ alignas(16) constexpr std::int8_t kSlide[48] = {
 }
 
 // Raises the 8 cells from `cells` to the shares of the lanes `used`. A share up to half a level is
-// none. The cells are read and written in aligned blocks of
-// 16: the next segment reads the same blocks at once, and a read that overlapped a different block
-// still on its way to the cache would wait for it.
+// none. The cells are read and written in aligned blocks of 16: the next segment reads the same blocks
+// at once, and a read that overlapped a different block still on its way to the cache would wait for
+// it.
 [[gnu::target("avx2"), gnu::always_inline]] inline void Raise(std::uint8_t* cells, Lanes share, LaneMask used)
 {
     const LaneMask keep = used & (share > 0.5f / 255.0f);
@@ -203,8 +203,8 @@ alignas(16) constexpr std::int8_t kSlide[48] = {
     RaiseUnit(unit + 1, bytes, kSlide + 32 - places);
 }
 
-// The columns [left, right) of the 8 rows from `top` that SegmentRows gives one after the other, at
-// once (the rows to x between the segment's ends relative to its start, in single precision).
+// The columns [left, right) of the 8 rows from `top`, as SegmentRows gives them row by row, worked out
+// at once in single precision.
 [[gnu::target("avx2"), gnu::always_inline]] inline void ColumnsOfRows(const SegmentRows& rows, int top,
                                                                       Lanes index, int* lefts, int* rights)
 {

@@ -11,9 +11,9 @@ namespace gfx
 {
 
 // Coverage 0..255 of the pixels of `clip`, `columns` cells a row; per row the first and one past the
-// last column of a span that holds all the cells written (clip coordinates from 0). The cells are read and
-// written in aligned blocks of 16 bytes: the memory must go on for 32 bytes before the first cell and after
-// the last.
+// last column of a span that holds all the cells written (clip coordinates from 0). The cells are read
+// and written in aligned blocks of 16 bytes: the memory must go on for 32 bytes before the first cell
+// and after the last.
 struct CoverageGrid
 {
     std::uint8_t* cells = nullptr;
