@@ -1,16 +1,18 @@
 // One paint of a plot of 1000 x 600 pixels with one curve of 20,000 or 2,000,000 points (noise, a
 // ripple and narrow tones, as a measured spectrum looks): the column reduction of fresh data and the
 // curve drawn on the recording canvas (no pixels), the same with the layout rebuilt, a zoom back and
-// forth, and the reduction and drawing alone; in pixels (under a display), the same paints and a live
-// spectrum's.
+// forth, the reduction and drawing alone, and a noisy curve's stroke into pixels alone; in pixels
+// (under a display), the same paints and a live spectrum's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "display/Plot.h"
+#include "platform/gfx/PolylineRasterizer.h"
 #include "platform/gfx/RecordingCanvas.h"
 
 #ifdef TESSARIN_BENCH_WX
@@ -184,6 +186,37 @@ void BM_ReduceAndDraw(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReduceAndDraw)->Arg(20000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+// The curve's stroke alone, as a live spectrum's paint strokes it: a polyline of 1700 points
+// across a picture of 870 x 430 pixels (a noise floor jumping 5 to 40 rows from point to point, with
+// a tone's peak up to near the top), stroked with the 2-pixel pen into a pixel buffer by the
+// rasterizer, which covers the pixels near each segment and then blends them into the picture.
+void BM_StrokeNoisyCurve(benchmark::State& state)
+{
+    constexpr int kWidth = 870;
+    constexpr int kHeight = 430;
+    constexpr int kPoints = 1700;
+    std::minstd_rand random(5);
+    std::uniform_real_distribution<double> noise(0.0, 40.0);
+    std::vector<gfx::Point> curve(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+    {
+        const double offset = (i - 400) / 6.0;
+        const double peak = 330.0 * std::exp(-offset * offset / 2.0);
+        curve[static_cast<std::size_t>(i)] = gfx::Point{
+            i * (kWidth - 1) / (kPoints - 1), static_cast<int>(std::lround(400.0 - noise(random) - peak))};
+    }
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * kHeight, 0xFFFFFFFFu);
+    const gfx::PixelBuffer target{pixels.data(), kWidth, kHeight, kWidth};
+    gfx::PolylineRasterizer rasterizer;
+    for (auto _ : state)
+    {
+        rasterizer.Stroke(target, gfx::Rect{0, 0, kWidth, kHeight}, curve, 2, 0x1F77B4);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (kPoints - 1));
+}
+BENCHMARK(BM_StrokeNoisyCurve)->Unit(benchmark::kMicrosecond);
 
 #ifdef TESSARIN_BENCH_WX
 // A whole paint in pixels: frame copy, curve and the copy to the target bitmap (under a display,

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "platform/gfx/SegmentLanes.h"
+#include "platform/gfx/SegmentRows.h"
 
 namespace gfx
 {
 namespace
 {
+
+// The fast path reads and writes blocks of 16 cells around those it raises, up to 31 before the
+// first cell and after the last.
+constexpr std::size_t kSpareCells = 32;
 
 // How much of a unit pixel lies on the near side of a straight edge with the unit normal (nx, ny),
 // as a function of how far the edge lies beyond the pixel's centre along that normal. The pixel
@@ -62,6 +70,18 @@ std::uint32_t Div255Pair(std::uint32_t x)
 {
     x += 0x00800080u;
     return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// The pixel d with the opaque colour `source` laid over it by the coverage c (0..255).
+std::uint32_t Blend(std::uint32_t d, std::uint32_t source, std::uint32_t c)
+{
+    if (c == 255)
+        return source;
+    // Two channels at a time, each in its own 16 bits.
+    const std::uint32_t redBlue = Div255Pair((source & 0xFF00FF) * c + (d & 0xFF00FF) * (255 - c));
+    const std::uint32_t alphaGreen =
+        Div255Pair(((source >> 8) & 0xFF00FF) * c + ((d >> 8) & 0xFF00FF) * (255 - c));
+    return redBlue | (alphaGreen << 8);
 }
 
 // One segment with its direction worked out once for all the pixels near it.
@@ -152,8 +172,8 @@ void PolylineRasterizer::Stroke(const PixelBuffer& target, const Rect& clip, std
     if (columns <= 0 || rows <= 0)
         return;
     const std::size_t cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-    if (m_coverage.size() < cells)
-        m_coverage.assign(cells, 0);
+    if (m_coverage.size() < cells + 2 * kSpareCells)
+        m_coverage.assign(cells + 2 * kSpareCells, 0);
     m_rowFirst.assign(static_cast<std::size_t>(rows), columns);
     m_rowLast.assign(static_cast<std::size_t>(rows), 0);
 
@@ -168,32 +188,23 @@ void PolylineRasterizer::Stroke(const PixelBuffer& target, const Rect& clip, std
 
 void PolylineRasterizer::CoverSegment(double ax, double ay, double bx, double by, double width)
 {
-    // A pixel is touched where its centre lies within half the width and half its diagonal of the segment.
-    const double reach = 0.5 * width + 0.71;
     const int columns = m_clip.right - m_clip.left;
-    const int top = std::max(m_clip.top, static_cast<int>(std::floor(std::min(ay, by) - reach)));
-    const int bottom = std::min(m_clip.bottom, static_cast<int>(std::ceil(std::max(ay, by) + reach)));
-    const double dy = by - ay;
-    const Segment segment(ax, ay, bx, by, width);
-    for (int y = top; y < bottom; ++y)
+    if (SegmentLanesAvailable())
     {
-        // The columns of this row: the part of the segment within reach of the row, widened by the reach.
+        CoverSegmentLanes(CoverageGrid{Cells(), columns, m_clip, m_rowFirst.data(), m_rowLast.data()}, ax, ay,
+                          bx, by, width);
+        return;
+    }
+    SegmentRows rows(ax, ay, bx, by, width, m_clip);
+    const Segment segment(ax, ay, bx, by, width);
+    int y = 0;
+    int left = 0;
+    int right = 0;
+    while (rows.Next(y, left, right))
+    {
         const double cy = y + 0.5;
-        double from = 0.0;
-        double to = 1.0;
-        if (std::fabs(dy) > 1e-12)
-        {
-            from = std::clamp((cy - reach - ay) / dy, 0.0, 1.0);
-            to = std::clamp((cy + reach - ay) / dy, 0.0, 1.0);
-        }
-        const double x0 = ax + (bx - ax) * from;
-        const double x1 = ax + (bx - ax) * to;
-        const int left = std::max(m_clip.left, static_cast<int>(std::floor(std::min(x0, x1) - reach)));
-        const int right = std::min(m_clip.right, static_cast<int>(std::ceil(std::max(x0, x1) + reach)));
-        if (left >= right)
-            continue;
         const std::size_t row = static_cast<std::size_t>(y - m_clip.top);
-        std::uint8_t* cover = m_coverage.data() + row * static_cast<std::size_t>(columns) - m_clip.left;
+        std::uint8_t* cover = Cells() + row * static_cast<std::size_t>(columns) - m_clip.left;
         int first = right;
         int last = left;
         segment.ShareRow(left + 0.5, cy, right - left,
@@ -215,6 +226,11 @@ void PolylineRasterizer::CoverSegment(double ax, double ay, double bx, double by
     }
 }
 
+std::uint8_t* PolylineRasterizer::Cells()
+{
+    return m_coverage.data() + kSpareCells;
+}
+
 void PolylineRasterizer::Composite(const PixelBuffer& target, std::uint32_t rgb)
 {
     const int columns = m_clip.right - m_clip.left;
@@ -225,28 +241,33 @@ void PolylineRasterizer::Composite(const PixelBuffer& target, std::uint32_t rgb)
         const int last = m_rowLast[row];
         if (first >= last)
             continue;
-        std::uint8_t* cover = m_coverage.data() + row * static_cast<std::size_t>(columns);
+        std::uint8_t* cover = Cells() + row * static_cast<std::size_t>(columns);
         std::uint32_t* pixel = target.pixels +
                                static_cast<std::size_t>(m_clip.top + static_cast<int>(row)) *
                                    static_cast<std::size_t>(target.stride) +
                                m_clip.left;
-        for (int x = first; x < last; ++x)
+        int x = SegmentLanesAvailable() ? BlendLanes(pixel, cover, first, last, source) : first;
+        while (x < last)
         {
-            const std::uint32_t c = cover[x];
-            if (c == 0)
-                continue;
-            cover[x] = 0;
-            if (c == 255)
+            // Between a row's ends most cells lie away from the curve: skip them 8 at a time.
+            std::uint64_t eight = 0;
+            if (x + 8 <= last)
             {
-                pixel[x] = source;
-                continue;
+                std::memcpy(&eight, cover + x, sizeof eight);
+                if (eight == 0)
+                {
+                    x += 8;
+                    continue;
+                }
             }
-            // Two channels at a time, each in its own 16 bits.
-            const std::uint32_t d = pixel[x];
-            const std::uint32_t redBlue = Div255Pair((source & 0xFF00FF) * c + (d & 0xFF00FF) * (255 - c));
-            const std::uint32_t alphaGreen =
-                Div255Pair(((source >> 8) & 0xFF00FF) * c + ((d >> 8) & 0xFF00FF) * (255 - c));
-            pixel[x] = redBlue | (alphaGreen << 8);
+            for (const int end = std::min(x + 8, last); x < end; ++x)
+            {
+                const std::uint32_t c = cover[x];
+                if (c == 0)
+                    continue;
+                cover[x] = 0;
+                pixel[x] = Blend(pixel[x], source, c);
+            }
         }
     }
 }

@@ -43,9 +43,11 @@ public:
 private:
     void CoverSegment(double ax, double ay, double bx, double by, double width);
     void Composite(const PixelBuffer& target, std::uint32_t rgb);
+    // The first cell of the coverage, past the spare cells before it.
+    std::uint8_t* Cells();
 
-    // Coverage 0..255 of the pixels of the clip rectangle, zero outside the rows' spans; every stroke
-    // clears what it wrote.
+    // Coverage 0..255 of the pixels of the clip rectangle, zero outside the rows' spans, between spare
+    // cells that stay zero; every stroke clears what it wrote.
     std::vector<std::uint8_t> m_coverage;
     // Per row of the clip, the first and one past the last column written (first >= last: none).
     std::vector<int> m_rowFirst;

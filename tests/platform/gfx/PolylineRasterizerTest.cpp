@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace
@@ -221,6 +225,127 @@ TEST(PolylineRasterizer, PartlyCoveredPixelsMixByTheirShare)
     }
     EXPECT_EQ(picture.At(2, 19), kGround);
     EXPECT_EQ(picture.At(20, 19), 0xFF000000u | kPen);
+}
+
+// The stroke draws what its segments' exact shares say, to within rounding and a level of 255, for
+// many random polylines of every kind the plots meet: steep and flat segments, tiny ones and dots, long
+// ones running out of the picture and cut by a clip rectangle or reaching a hundred million pixels
+// away, at pens 1 to 6 pixels wide. Each pixel takes the largest share of its segments.
+TEST(PolylineRasterizer, StrokeMatchesTheExactSharesOfItsSegments)
+{
+    constexpr int kWidth = 96;
+    constexpr int kHeight = 72;
+    std::mt19937 random(2024);
+    const auto within = [&random](int from, int to)
+    { return std::uniform_int_distribution<int>(from, to)(random); };
+    struct Kind
+    {
+        const char* name;
+        // The next point of the polyline after `from`.
+        std::function<gfx::Point(gfx::Point from)> next;
+        bool clipped;
+    };
+    const Kind kinds[] = {
+        {"steep",
+         [&](gfx::Point from) {
+             return gfx::Point{from.x + within(-2, 2), within(0, kHeight)};
+         },
+         false},
+        {"flat",
+         [&](gfx::Point from) {
+             return gfx::Point{within(0, kWidth), from.y + within(-2, 2)};
+         },
+         false},
+        {"tiny",
+         [&](gfx::Point from) {
+             return gfx::Point{from.x + within(-1, 1), from.y + within(-1, 1)};
+         },
+         false},
+        {"anywhere",
+         [&](gfx::Point) {
+             return gfx::Point{within(0, kWidth), within(0, kHeight)};
+         },
+         false},
+        {"clipped",
+         [&](gfx::Point) {
+             return gfx::Point{within(-40, kWidth + 40), within(-40, kHeight + 40)};
+         },
+         true},
+        // Out to the plot's furthest pixels (a curve zoomed far in) and back into the picture.
+        {"far",
+         [&](gfx::Point from)
+         {
+             if (std::abs(from.x) > 4 * kWidth || std::abs(from.y) > 4 * kHeight)
+                 return gfx::Point{within(0, kWidth), within(0, kHeight)};
+             return gfx::Point{from.x + within(-100, 100) * 1000000, from.y + within(-100, 100) * 1000000};
+         },
+         false},
+    };
+    for (const Kind& kind : kinds)
+        for (int trial = 0; trial < 40; ++trial)
+        {
+            const int width = within(1, 6);
+            std::vector<gfx::Point> points{{within(4, kWidth - 4), within(4, kHeight - 4)}};
+            const int count = within(2, 5);
+            while (static_cast<int>(points.size()) < count)
+                points.push_back(kind.next(points.back()));
+            const gfx::Rect clip = kind.clipped ? gfx::Rect{within(-5, 30), within(-5, 20),
+                                                            within(50, kWidth + 5), within(40, kHeight + 5)}
+                                                : gfx::Rect{0, 0, kWidth, kHeight};
+            GuardedPicture picture(kWidth, kHeight);
+            gfx::PolylineRasterizer rasterizer;
+            rasterizer.Stroke(picture.Buffer(), clip, points, width, kBlack);
+            EXPECT_TRUE(picture.FrameUntouched()) << kind.name << " trial " << trial;
+            const double shift = width % 2 == 1 ? 0.5 : 0.0;
+            // The largest share of the segments at a point.
+            const auto exact = [&](double cx, double cy)
+            {
+                double share = 0.0;
+                for (std::size_t i = 1; i < points.size(); ++i)
+                    share = std::max(share, gfx::PolylineRasterizer::SegmentCoverage(
+                                                points[i - 1].x + shift, points[i - 1].y + shift,
+                                                points[i].x + shift, points[i].y + shift, width, cx, cy));
+                return std::min(share, 1.0);
+            };
+            int worst = 0;
+            int covered = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                {
+                    const int drawn = 255 - static_cast<int>(picture.At(x, y) & 0xFF);
+                    covered += drawn > 0 ? 1 : 0;
+                    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+                    {
+                        worst = std::max(worst, drawn);
+                        continue;
+                    }
+                    // An odd pen puts the points on pixel centres, where a segment's share jumps from
+                    // its band's to its round end's: there the share on either side is right.
+                    double low = exact(x + 0.5, y + 0.5);
+                    double high = low;
+                    const bool onPoint =
+                        std::any_of(points.begin(), points.end(),
+                                    [&](gfx::Point point)
+                                    { return point.x + shift == x + 0.5 && point.y + shift == y + 0.5; });
+                    for (const double step : {-1e-6, 1e-6})
+                        for (const bool across : {false, true})
+                            if (onPoint)
+                            {
+                                const double share =
+                                    exact(x + 0.5 + (across ? 0.0 : step), y + 0.5 + (across ? step : 0.0));
+                                low = std::min(low, share);
+                                high = std::max(high, share);
+                            }
+                    const int below = static_cast<int>(std::lround(low * 255.0)) - drawn;
+                    const int above = drawn - static_cast<int>(std::lround(high * 255.0));
+                    worst = std::max({worst, below, above});
+                }
+            EXPECT_LE(worst, 2) << kind.name << " trial " << trial << ", pen " << width;
+            if (!kind.clipped)
+            {
+                EXPECT_GT(covered, 0) << kind.name << " trial " << trial;
+            }
+        }
 }
 
 }  // namespace
