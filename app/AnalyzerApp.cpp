@@ -69,10 +69,9 @@ namespace
 void* g_hBrevikModule = nullptr;
 
 constexpr int kMeasurementViewSections = 10;
-// While a measurement runs, the toolbars ask for their commands' state at most this often: its
-// refresh wakes the program every 100 ms or so, and each wake-up in between (the statistics
-// window's tick, a paint) would otherwise ask again for a state that a running measurement leaves
-// as it was.
+// While a measurement runs, the toolbars ask for their commands' state at most this often: the
+// view's timers hand out an idle turn four times a second, and each other wake-up in between (an
+// event, a paint) would otherwise ask again for a state that a running measurement leaves as it was.
 constexpr long kMeasuringToolbarUpdateMs = 90;
 constexpr std::size_t kLoadFileMaxCharacters = 1024;
 constexpr std::size_t kRecentValueMaxBytes = 1000;

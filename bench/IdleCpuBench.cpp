@@ -6,9 +6,13 @@
 // in real time), started by the window's remote commands as another program would. Reported as the counters
 // "core_percent" (per cent of one core), "window_wakeups_per_s" (the window thread's voluntary switches: each
 // is one sleep ended by a timer, an event or a wake-up call) and "all_wakeups_per_s" (every thread's). Run it
-// under a display (xvfb-run).
+// under a display (xvfb-run). The program runs on a desktop with a window manager, as a person's does: where
+// `openbox` is there (the desktop tests need it) the benchmark starts it on the display first
+// ("window_manager" 1). Without one the toolkit asks the X server at every frame it paints whether a window
+// manager has come, a round trip that no desktop pays (about 3 % of the program's time with a live spectrum).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,6 +84,48 @@ long long AllThreadSwitches(pid_t pid)
     return total;
 }
 
+// A window manager on the display for as long as the object lives; none where openbox is not there.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string name = "openbox";
+        std::string option = "--sm-disable";
+        std::vector<char*> argv{name.data(), option.data(), nullptr};
+        if (posix_spawnp(&m_pid, "openbox", &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        // It takes the display before the program maps its first window.
+        if (m_pid > 0)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ~WindowManager()
+    {
+        if (m_pid > 0)
+        {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    bool Running() const
+    {
+        int status = 0;
+        return m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
 // The program in a home of its own (a fresh account: one measurement window), with the variables
 // given; killed and its home removed when the object goes.
 class ProgramRun
@@ -145,7 +191,7 @@ private:
 };
 
 // Measures the running program over 30 s into the counters.
-void MeasureThirtySeconds(benchmark::State& state, pid_t pid)
+void MeasureThirtySeconds(benchmark::State& state, pid_t pid, const WindowManager& manager)
 {
     double share = 0.0;
     double windowWakeups = 0.0;
@@ -169,6 +215,7 @@ void MeasureThirtySeconds(benchmark::State& state, pid_t pid)
     state.counters["core_percent"] = 100.0 * share;
     state.counters["window_wakeups_per_s"] = windowWakeups;
     state.counters["all_wakeups_per_s"] = allWakeups;
+    state.counters["window_manager"] = manager.Running() ? 1.0 : 0.0;
 }
 
 void BM_IdleProgramCpu(benchmark::State& state)
@@ -178,6 +225,7 @@ void BM_IdleProgramCpu(benchmark::State& state)
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
+    const WindowManager manager;
     ProgramRun run;
     if (!run.Start())
     {
@@ -185,7 +233,7 @@ void BM_IdleProgramCpu(benchmark::State& state)
         return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    MeasureThirtySeconds(state, run.Pid());
+    MeasureThirtySeconds(state, run.Pid(), manager);
 }
 
 // 40 s of a 997 Hz tone at -20 dB full scale with a little noise, 48 kHz, two channels of 16-bit
@@ -261,6 +309,7 @@ void BM_LiveSpectrumCpu(benchmark::State& state)
             << "  infile \"" << tone.string() << "\"\n}\n";
     }
     run.AddVariable(std::string("ALSA_CONFIG_PATH=") + kSystemAlsaConfig + ":" + config.string());
+    const WindowManager manager;
     if (!run.Start())
     {
         state.SkipWithError("the program did not start");
@@ -282,7 +331,7 @@ void BM_LiveSpectrumCpu(benchmark::State& state)
         }
     SendRemote(kRemoteStart, 0.0f);
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    MeasureThirtySeconds(state, run.Pid());
+    MeasureThirtySeconds(state, run.Pid(), manager);
 }
 
 }  // namespace
