@@ -385,6 +385,8 @@ public:
     std::array<int, kMaxChannels + 1> m_anTraceDepths{};
     int m_nLayoutCapacity = 0;
     std::unique_ptr<gfx::Canvas> m_pFrameCache;
+    // Names the frame that m_pFrameCache holds among all frames drawn in the program.
+    std::uint64_t m_nFrameStamp = 0;
     std::unique_ptr<gfx::Canvas> m_pSecondCache;
     PlotRect m_rcRemembered;
 

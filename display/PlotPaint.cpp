@@ -10,6 +10,7 @@
 #include "display/Plot.h"
 #include "display/ThreeDWindow.h"
 #include "display/WaterfallScene.h"
+#include "platform/gfx/BoundsCanvas.h"
 #include "texts/TextTable.h"
 
 namespace
@@ -195,6 +196,9 @@ void CPlot::Draw(gfx::Canvas& target, int left, int top, int right, int bottom)
         m_pFrameCache = target.CreateImage(width, height);
         m_pFrameCache->FillRect({0, 0, width, height}, 0xFFFFFF);
         DrawFrame(*m_pFrameCache, left, top, right, bottom);
+        // Frames are drawn on the user-interface thread only.
+        static std::uint64_t frames = 0;
+        m_nFrameStamp = ++frames;
         m_bFrameDirty = 0;
         if (m_nFrameRedraws > 0)
             --m_nFrameRedraws;
@@ -213,8 +217,29 @@ void CPlot::Draw(gfx::Canvas& target, int left, int top, int right, int bottom)
     // shows; the curves' figures are still computed.
     if (right - left > 0)
     {
-        target.DrawImage(*m_pFrameCache, 0, 0);
-        DrawCurves(target, left, top, right, bottom);
+        gfx::KeptPicture* kept = target.Kept();
+        if (!kept)
+        {
+            target.DrawImage(*m_pFrameCache, 0, 0);
+            DrawCurves(target, left, top, right, bottom);
+            return;
+        }
+        // A picture kept from the last paint that holds this frame gets the frame back only where the
+        // last curves were; the window then shows only what changed.
+        const gfx::Rect whole{0, 0, m_pFrameCache->Width(), m_pFrameCache->Height()};
+        const bool sameFrame =
+            kept->stamp == m_nFrameStamp && target.Width() == whole.right && target.Height() == whole.bottom;
+        const gfx::Rect restored = sameFrame ? kept->drawn : whole;
+        if (restored == whole)
+            target.DrawImage(*m_pFrameCache, 0, 0);
+        else if (!gfx::IsEmpty(restored))
+            target.DrawImagePart(*m_pFrameCache, restored);
+        gfx::BoundsCanvas bounds(target);
+        DrawCurves(bounds, left, top, right, bottom);
+        kept->stamp = m_nFrameStamp;
+        kept->drawn = bounds.Touched();
+        kept->changed = gfx::Union(restored, kept->drawn);
+        kept->claimed = true;
         return;
     }
     std::unique_ptr<gfx::Canvas> image = target.CreateImage(width, height);

@@ -70,6 +70,37 @@ struct Font
     friend bool operator==(const Font&, const Font&) = default;
 };
 
+// A rectangle without width or height holds no pixel.
+constexpr bool IsEmpty(const Rect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The smallest rectangle that holds both; an empty one adds nothing.
+constexpr Rect Union(const Rect& a, const Rect& b)
+{
+    if (IsEmpty(a))
+        return IsEmpty(b) ? Rect{} : b;
+    if (IsEmpty(b))
+        return a;
+    return Rect{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
+// What a canvas that keeps its picture from one paint to the next (a window's) knows of it, for a
+// painter that draws again only what changed. `stamp` names the background the picture holds (0: none
+// known), `drawn` the pixels drawn over that background since it was put there whole. After a paint,
+// `changed` is where the picture may differ from before it; a painter that sets nothing of this leaves
+// the owner to count the whole picture as changed and the stamp unknown.
+struct KeptPicture
+{
+    std::uint64_t stamp = 0;
+    Rect drawn;
+    Rect changed;
+    // Set by the painter that took care of the fields in this paint.
+    bool claimed = false;
+};
+
 enum class Align : int
 {
     Left = 0,
@@ -125,10 +156,16 @@ public:
     virtual std::unique_ptr<Canvas> CreateImage(int width, int height) = 0;
     // Copies an image made by CreateImage of this back end with its top-left corner at (x, y).
     virtual void DrawImage(const Canvas& image, int x, int y) = 0;
+    // Copies the part of such an image to the same place on this canvas (right and bottom exclusive).
+    virtual void DrawImagePart(const Canvas& image, const Rect& part) = 0;
     // Stretches a caller's 32-bit pixel buffer (0x00RRGGBB, `height` rows of `width` pixels, row 0
     // the bottom row) onto the rectangle; nothing for an empty buffer or rectangle.
     virtual void DrawPixels(std::span<const std::uint32_t> pixels, int width, int height,
                             const Rect& dest) = 0;
+
+    // The picture this canvas keeps from one paint to the next; null for a canvas whose picture is
+    // made anew (an image, a printer's page).
+    virtual KeptPicture* Kept() { return nullptr; }
 };
 
 // Colour channels of 0x00BBGGRR.

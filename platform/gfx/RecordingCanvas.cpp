@@ -129,6 +129,15 @@ void RecordingCanvas::DrawImage(const Canvas& image, int x, int y)
     m_record->ops.push_back(std::move(op));
 }
 
+void RecordingCanvas::DrawImagePart(const Canvas& image, const Rect& part)
+{
+    Op op = Make(Kind::Image);
+    const auto* recorded = dynamic_cast<const RecordingCanvas*>(&image);
+    op.imageId = recorded != nullptr ? recorded->Id() : 0;
+    op.rect = part;
+    m_record->ops.push_back(std::move(op));
+}
+
 void RecordingCanvas::DrawPixels(std::span<const std::uint32_t> pixels, int width, int height,
                                  const Rect& dest)
 {

@@ -74,6 +74,8 @@ public:
     int TextHeight(std::string_view text) override;
     std::unique_ptr<Canvas> CreateImage(int width, int height) override;
     void DrawImage(const Canvas& image, int x, int y) override;
+    // Recorded as Image with `rect` the part.
+    void DrawImagePart(const Canvas& image, const Rect& part) override;
     void DrawPixels(std::span<const std::uint32_t> pixels, int width, int height, const Rect& dest) override;
 
     // What one canvas recorded; it outlives the canvas, so images can be read after their owner

@@ -90,6 +90,13 @@ void WxCanvas::Attach(wxDC& dc)
     m_pDc->SetTextBackground(*wxWHITE);
 }
 
+void WxCanvas::ResetState()
+{
+    m_pen = Pen{};
+    m_position = wxPoint();
+    m_bTransparentText = false;
+}
+
 int WxCanvas::Width() const
 {
     return m_pDc->GetSize().GetWidth();
@@ -312,6 +319,16 @@ void WxCanvas::DrawImage(const Canvas& image, int x, int y)
     m_pDc->Blit(x, y, bitmap->Width(), bitmap->Height(), &source, 0, 0);
 }
 
+void WxCanvas::DrawImagePart(const Canvas& image, const Rect& part)
+{
+    auto* bitmap = dynamic_cast<const WxBitmapCanvas*>(&image);
+    if (bitmap == nullptr || part.right <= part.left || part.bottom <= part.top)
+        return;
+    auto& source = const_cast<WxBitmapCanvas*>(bitmap)->MemoryDc();
+    m_pDc->Blit(part.left, part.top, part.right - part.left, part.bottom - part.top, &source, part.left,
+                part.top);
+}
+
 void WxCanvas::DrawPixels(std::span<const std::uint32_t> pixels, int width, int height, const Rect& dest)
 {
     const int destWidth = dest.right - dest.left;
@@ -343,7 +360,21 @@ WxBitmapCanvas::WxBitmapCanvas(int width, int height) : m_bitmap(std::max(1, wid
     m_dc.SelectObject(m_bitmap);
     m_dc.SetBackground(*wxWHITE_BRUSH);
     m_dc.Clear();
+    m_newPen = m_dc.GetPen();
+    m_newBrush = m_dc.GetBrush();
+    m_newFont = m_dc.GetFont();
+    m_newTextColour = m_dc.GetTextForeground();
     Attach(m_dc);
+}
+
+void WxBitmapCanvas::Renew()
+{
+    m_dc.SetPen(m_newPen);
+    m_dc.SetBrush(m_newBrush);
+    m_dc.SetFont(m_newFont);
+    m_dc.SetTextForeground(m_newTextColour);
+    Attach(m_dc);
+    ResetState();
 }
 
 WxBitmapCanvas::~WxBitmapCanvas()

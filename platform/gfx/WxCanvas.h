@@ -39,13 +39,20 @@ public:
     int TextHeight(std::string_view text) override;
     std::unique_ptr<Canvas> CreateImage(int width, int height) override;
     void DrawImage(const Canvas& image, int x, int y) override;
+    void DrawImagePart(const Canvas& image, const Rect& part) override;
     void DrawPixels(std::span<const std::uint32_t> pixels, int width, int height, const Rect& dest) override;
+    KeptPicture* Kept() override { return m_pKept; }
+    // The context draws on a picture that stays from one paint to the next, described by `kept`
+    // (the caller's, outliving the canvas).
+    void Keep(KeptPicture& kept) { m_pKept = &kept; }
 
     wxDC& Dc() { return *m_pDc; }
 
 protected:
     WxCanvas() = default;
     void Attach(wxDC& dc);
+    // Forgets the pen, the position and the text mode that drawing left (not the kept picture).
+    void ResetState();
 
 private:
     // Strokes a solid polyline of a wide pen with the canvas's own rasterizer straight into the picture in
@@ -55,6 +62,7 @@ private:
     void FillWithToolkit(std::span<const Rect> rects, Color color);
 
     wxDC* m_pDc = nullptr;
+    KeptPicture* m_pKept = nullptr;
     Pen m_pen;
     wxPoint m_position;
     bool m_bTransparentText = false;
@@ -74,10 +82,20 @@ public:
     // Saves the picture as PNG; false when it could not be written.
     bool SavePng(const std::string& path);
     wxMemoryDC& MemoryDc() { return m_dc; }
+    // The picture itself, for showing it while the context stays on it.
+    const wxBitmap& Bitmap() const { return m_bitmap; }
+    // Gives the context the drawing state of a new canvas (pen, brush, font, text colours and mode),
+    // for another paint on the same picture.
+    void Renew();
 
 private:
     wxBitmap m_bitmap;
     wxMemoryDC m_dc;
+    // The context's state before any drawing.
+    wxPen m_newPen;
+    wxBrush m_newBrush;
+    wxFont m_newFont;
+    wxColour m_newTextColour;
 };
 
 }  // namespace gfx

@@ -1,5 +1,7 @@
 #include "platform/ui/PaintNow.h"
 
+#include <wx/bitmap.h>
+#include <wx/gdicmn.h>
 #include <wx/window.h>
 
 #include "platform/ui/ToolkitFunction.h"
@@ -15,13 +17,23 @@ struct PaintCalls
     using ProcessUpdates = void (*)(void* window, int children);
     using DisplayOf = void* (*)(void* window);
     using Flush = void (*)(void* display);
+    using CreateContext = cairo_t* (*)(void* window);
+    using DestroyContext = void (*)(cairo_t* context);
+    using AddRectangle = void (*)(cairo_t* context, double x, double y, double width, double height);
+    using Clip = void (*)(cairo_t* context);
 
     Mapped mapped = ToolkitFunction<Mapped>("gtk_widget_get_mapped");
     ProcessUpdates processUpdates = ToolkitFunction<ProcessUpdates>("gdk_window_process_updates");
     DisplayOf displayOf = ToolkitFunction<DisplayOf>("gdk_window_get_display");
     Flush flush = ToolkitFunction<Flush>("gdk_display_flush");
+    // A context on the window itself, clipped to what of it is in sight.
+    CreateContext createContext = ToolkitFunction<CreateContext>("gdk_cairo_create");
+    DestroyContext destroyContext = ToolkitFunction<DestroyContext>("cairo_destroy");
+    AddRectangle addRectangle = ToolkitFunction<AddRectangle>("cairo_rectangle");
+    Clip clip = ToolkitFunction<Clip>("cairo_clip");
 
     bool Available() const { return mapped && processUpdates && displayOf && flush; }
+    bool CanShow() const { return Available() && createContext && destroyContext && addRectangle && clip; }
 };
 
 const PaintCalls& Calls()
@@ -47,6 +59,30 @@ void PaintNow(wxWindow& window)
     calls.processUpdates(drawing, 1);
     // What the paint sent goes to the server now; its answer is not awaited.
     calls.flush(calls.displayOf(drawing));
+}
+
+}  // namespace platform::ui
+
+namespace platform::ui
+{
+
+bool ShowPicture(wxWindow& window, const wxBitmap& picture, const wxRect& part)
+{
+    const PaintCalls& calls = Calls();
+    void* drawing = calls.CanShow() && picture.IsOk() ? window.GTKGetDrawingWindow() : nullptr;
+    if (!drawing || !calls.mapped(window.GetHandle()))
+        return false;
+    if (part.IsEmpty())
+        return true;
+    cairo_t* context = calls.createContext(drawing);
+    if (!context)
+        return false;
+    calls.addRectangle(context, part.x, part.y, part.width, part.height);
+    calls.clip(context);
+    picture.Draw(context, 0, 0, false);
+    calls.destroyContext(context);
+    calls.flush(calls.displayOf(drawing));
+    return true;
 }
 
 }  // namespace platform::ui

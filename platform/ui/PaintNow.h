@@ -5,14 +5,23 @@
 //
 // Where the toolkit's calls are not there, the toolkit's Update paints.
 //
+// ShowPicture puts a part of a finished picture of the whole client area on the window at once,
+// without the toolkit's paint: no paint event, no picture of the toolkit's own to draw into and copy
+// again. Only what of the part is in sight changes; windows over it stay as they are.
+//
 // Threads: user-interface thread only.
 #pragma once
 
+class wxBitmap;
+class wxRect;
 class wxWindow;
 
 namespace platform::ui
 {
 
 void PaintNow(wxWindow& window);
+
+// False (nothing shown) where the toolkit's calls are not there or the window is not on the screen.
+bool ShowPicture(wxWindow& window, const wxBitmap& picture, const wxRect& part);
 
 }  // namespace platform::ui

@@ -174,6 +174,20 @@ void CSndViewWindow::SetFrameTitle(const std::string& title)
 
 void CSndViewWindow::DrawNow()
 {
+    // A refresh shows the new picture on the window itself; a rubber band being drawn, a picture of
+    // another size or a window out of sight goes through the toolkit's paint.
+    PlotRect band;
+    const wxSize size = GetClientSize();
+    if (!m_bBandOnly && !m_pView->GetRubberBand(band) && size.x > 0 && size.y > 0 && IsShownOnScreen() &&
+        m_pPicture && m_pPicture->Width() == size.x && m_pPicture->Height() == size.y)
+    {
+        DrawPicture();
+        const gfx::Rect& changed = m_kept.changed;
+        if (platform::ui::ShowPicture(*this, m_pPicture->Bitmap(),
+                                      wxRect(changed.left, changed.top, changed.right - changed.left,
+                                             changed.bottom - changed.top)))
+            return;
+    }
     Refresh(false);
     platform::ui::PaintNow(*this);
 }
@@ -194,22 +208,11 @@ void CSndViewWindow::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     const wxSize size = GetClientSize();
     // A rubber-band move paints the band over the last picture; everything else paints the plot.
-    const bool fits = m_lastPicture.IsOk() && m_lastPicture.GetSize() == size;
+    const bool fits = m_pPicture && m_pPicture->Width() == size.x && m_pPicture->Height() == size.y;
     if (!m_bBandOnly || !fits)
-    {
-        // The picture is drawn whole at every paint: its bitmap stays while the size does. While
-        // the windows are held (settings being rebuilt) nothing is drawn into it, and the plot
-        // keeps the picture it showed.
-        const wxSize pictureSize(std::max(1, size.x), std::max(1, size.y));
-        if (!m_lastPicture.IsOk() || m_lastPicture.GetSize() != pictureSize)
-            m_lastPicture.Create(pictureSize);
-        wxMemoryDC memory(m_lastPicture);
-        gfx::WxCanvas canvas(memory);
-        m_pView->OnDraw(canvas, GetClientRect());
-        memory.SelectObject(wxNullBitmap);
-    }
+        DrawPicture();
     m_bBandOnly = false;
-    dc.DrawBitmap(m_lastPicture, 0, 0);
+    dc.DrawBitmap(m_pPicture->Bitmap(), 0, 0);
     PlotRect band;
     if (m_pView->GetRubberBand(band))
     {
@@ -218,6 +221,33 @@ void CSndViewWindow::OnPaint(wxPaintEvent&)
         dc.DrawRectangle(band.left, band.top, band.right - band.left + 1, band.bottom - band.top + 1);
         dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_SHORT_DASH));
         dc.DrawRectangle(band.left, band.top, band.right - band.left + 1, band.bottom - band.top + 1);
+    }
+}
+
+void CSndViewWindow::DrawPicture()
+{
+    // The picture and its context stay while the size does; each paint starts from a new context's
+    // state. While the windows are held (settings being rebuilt) nothing is drawn into it, and the
+    // plot keeps the picture it showed.
+    const wxSize size = GetClientSize();
+    const int width = std::max(1, size.x);
+    const int height = std::max(1, size.y);
+    if (!m_pPicture || m_pPicture->Width() != width || m_pPicture->Height() != height)
+    {
+        m_pPicture.reset();
+        m_pPicture = std::make_unique<gfx::WxBitmapCanvas>(width, height);
+        m_kept = gfx::KeptPicture{};
+        m_pPicture->Keep(m_kept);
+    }
+    else
+        m_pPicture->Renew();
+    // The plot says what of the picture it drew again; anything else counts as a new picture.
+    m_kept.claimed = false;
+    m_pView->OnDraw(*m_pPicture, GetClientRect());
+    if (!m_kept.claimed)
+    {
+        m_kept.stamp = 0;
+        m_kept.changed = gfx::Rect{0, 0, width, height};
     }
 }
 

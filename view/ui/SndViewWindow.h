@@ -18,6 +18,8 @@
 class wxFrame;
 class wxStaticText;
 
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/WxCanvas.h"
 #include "platform/image/Image.h"
 #include "platform/ui/AskedPlaces.h"
 #include "platform/ui/LoopTimer.h"
@@ -218,6 +220,8 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    // Draws the plot into the picture the window shows.
+    void DrawPicture();
     void OnSize(wxSizeEvent& event);
     void OnOwnerMove(wxMoveEvent& event);
     // Places the readout windows inside this measurement window's own area (below the main
@@ -246,7 +250,9 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     // The plot's last picture, which a rubber-band paint draws the band over.
-    wxBitmap m_lastPicture;
+    // The picture the window shows, kept from one paint to the next, and what the plot drew last into it.
+    std::unique_ptr<gfx::WxBitmapCanvas> m_pPicture;
+    gfx::KeptPicture m_kept;
     bool m_bBandOnly = false;
 
     CAppForm* m_p3DWindow = nullptr;

@@ -5,10 +5,13 @@
 #include <wx/image.h>
 
 #include <cstdlib>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/gfx/BoundsCanvas.h"
 #include "tests/support/WxEnvironment.h"
 
 namespace
@@ -209,3 +212,154 @@ TEST_F(WxCanvasTest, OwnPolylineStrokeMatchesTheToolkitsStroke)
 }
 
 }  // namespace
+
+// A part of an image lands at its own place; the rest of the target stays as it was.
+TEST_F(WxCanvasTest, ImagePartCopiesOnlyThePart)
+{
+    gfx::WxBitmapCanvas target(40, 30);
+    std::unique_ptr<gfx::Canvas> image = target.CreateImage(40, 30);
+    image->FillRect({0, 0, 40, 30}, 0x00FF00);
+    target.DrawImagePart(*image, {10, 5, 20, 15});
+    const wxImage pixels = target.GetImage();
+    EXPECT_EQ(PixelOf(pixels, 10, 5), 0x00FF00u);
+    EXPECT_EQ(PixelOf(pixels, 19, 14), 0x00FF00u);
+    EXPECT_EQ(PixelOf(pixels, 20, 14), 0xFFFFFFu);
+    EXPECT_EQ(PixelOf(pixels, 19, 15), 0xFFFFFFu);
+    EXPECT_EQ(PixelOf(pixels, 9, 5), 0xFFFFFFu);
+    EXPECT_EQ(PixelOf(pixels, 10, 4), 0xFFFFFFu);
+}
+
+// Every pixel that a drawing call changes on the toolkit's back end lies inside what the bounds
+// canvas reports for it: a kept picture restored there loses no trace of the last paint.
+TEST_F(WxCanvasTest, BoundsHoldEveryPixelADrawingChanges)
+{
+    struct Drawing
+    {
+        const char* name;
+        std::function<void(gfx::Canvas&)> draw;
+    };
+    const gfx::Point zigzag[] = {{20, 70}, {35, 12}, {50, 88}, {65, 40}, {90, 41}};
+    const gfx::Point triangle[] = {{30, 20}, {80, 30}, {45, 85}};
+    const std::vector<Drawing> drawings = {
+        {"line",
+         [](gfx::Canvas& c)
+         {
+             c.MoveTo(10, 10);
+             c.LineTo(70, 60);
+         }},
+        {"polyline pen 1",
+         [&](gfx::Canvas& c)
+         {
+             c.SetPen({0xFF0000, 1, gfx::PenStyle::Solid});
+             c.Polyline(zigzag);
+         }},
+        {"polyline pen 2",
+         [&](gfx::Canvas& c)
+         {
+             c.SetPen({0xFF0000, 2, gfx::PenStyle::Solid});
+             c.Polyline(zigzag);
+         }},
+        {"polyline pen 6",
+         [&](gfx::Canvas& c)
+         {
+             c.SetPen({0xFF0000, 6, gfx::PenStyle::Solid});
+             c.Polyline(zigzag);
+         }},
+        {"dashed polyline pen 3",
+         [&](gfx::Canvas& c)
+         {
+             c.SetPen({0x0000FF, 3, gfx::PenStyle::Dash});
+             c.Polyline(zigzag);
+         }},
+        {"rectangle pen 4",
+         [](gfx::Canvas& c)
+         {
+             c.SetPen({0x000000, 4, gfx::PenStyle::Solid});
+             c.SetBrush({0x00FF00, false});
+             c.Rectangle(20, 25, 60, 70);
+         }},
+        {"fill",
+         [](gfx::Canvas& c) {
+             c.FillRect({5, 6, 50, 40}, 0x123456);
+         }},
+        {"fills",
+         [](gfx::Canvas& c)
+         {
+             const gfx::Rect dots[] = {{10, 10, 12, 12}, {80, 90, 82, 92}};
+             c.FillRects(dots, 0x654321);
+         }},
+        {"polygon pen 3",
+         [&](gfx::Canvas& c)
+         {
+             c.SetPen({0x000000, 3, gfx::PenStyle::Solid});
+             c.SetBrush({0xFF00FF, false});
+             c.Polygon(triangle);
+         }},
+        {"ellipse pen 2",
+         [](gfx::Canvas& c)
+         {
+             c.SetPen({0x000000, 2, gfx::PenStyle::Solid});
+             c.Arc(20, 30, 70, 60, 0, 0, 0, 0);
+         }},
+        {"arc", [](gfx::Canvas& c) { c.Arc(20, 20, 80, 80, 80, 50, 50, 20); }},
+        {"text left",
+         [](gfx::Canvas& c)
+         {
+             c.SetFont({"Arial", 14, true});
+             c.DrawText("Wide text", {10, 40, 20, 50}, gfx::Align::Left);
+         }},
+        {"text right",
+         [](gfx::Canvas& c)
+         {
+             c.SetFont({"Arial", 14, false});
+             c.DrawText("Wide text", {60, 40, 70, 50}, gfx::Align::Right);
+         }},
+        {"text centred",
+         [](gfx::Canvas& c) {
+             c.DrawText("gjpqy", {40, 60, 45, 62}, gfx::Align::Centre);
+         }},
+        {"turned text", [](gfx::Canvas& c) { c.DrawRotatedText("Level", 20, 90, 90.0); }},
+        {"pixels",
+         [](gfx::Canvas& c)
+         {
+             const std::vector<std::uint32_t> pixels(4, 0x0000FF);
+             c.DrawPixels(pixels, 2, 2, {30, 30, 50, 45});
+         }},
+    };
+    for (const Drawing& drawing : drawings)
+    {
+        SCOPED_TRACE(drawing.name);
+        gfx::WxBitmapCanvas target(100, 100);
+        gfx::BoundsCanvas bounds(target);
+        drawing.draw(bounds);
+        const gfx::Rect touched = bounds.Touched();
+        const wxImage image = target.GetImage();
+        int changed = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (PixelOf(image, x, y) != 0xFFFFFFu)
+                {
+                    ++changed;
+                    EXPECT_TRUE(x >= touched.left && x < touched.right && y >= touched.top &&
+                                y < touched.bottom)
+                        << "pixel " << x << "," << y << " outside " << touched.left << "," << touched.top
+                        << " " << touched.right << "," << touched.bottom;
+                }
+        EXPECT_GT(changed, 0) << "the drawing drew nothing";
+    }
+}
+
+// Nothing drawn, nothing touched; a drawing beyond the canvas counts only within it.
+TEST_F(WxCanvasTest, BoundsOfNothingAndOfTheOutsideAreEmpty)
+{
+    gfx::WxBitmapCanvas target(50, 50);
+    gfx::BoundsCanvas bounds(target);
+    EXPECT_EQ(bounds.Touched(), gfx::Rect{});
+    bounds.FillRect({60, 60, 90, 90}, 0);
+    EXPECT_EQ(bounds.Touched(), gfx::Rect{});
+    bounds.FillRect({40, -10, 70, 5}, 0);
+    const gfx::Rect touched = bounds.Touched();
+    EXPECT_EQ(touched.right, 50);
+    EXPECT_EQ(touched.top, 0);
+    EXPECT_LE(touched.left, 40);
+}
