@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "display/ColorMap.h"
 #include "display/CurveMarkers.h"
@@ -229,16 +231,19 @@ void CPlot::Draw(gfx::Canvas& target, int left, int top, int right, int bottom)
         const gfx::Rect whole{0, 0, m_pFrameCache->Width(), m_pFrameCache->Height()};
         const bool sameFrame =
             kept->stamp == m_nFrameStamp && target.Width() == whole.right && target.Height() == whole.bottom;
-        const gfx::Rect restored = sameFrame ? kept->drawn : whole;
-        if (restored == whole)
+        std::vector<gfx::Rect> changed = sameFrame ? std::move(kept->drawn) : std::vector<gfx::Rect>{whole};
+        if (!sameFrame)
             target.DrawImage(*m_pFrameCache, 0, 0);
-        else if (!gfx::IsEmpty(restored))
-            target.DrawImagePart(*m_pFrameCache, restored);
+        else
+            for (const gfx::Rect& part : changed)
+                target.DrawImagePart(*m_pFrameCache, part);
         gfx::BoundsCanvas bounds(target);
         DrawCurves(bounds, left, top, right, bottom);
         kept->stamp = m_nFrameStamp;
         kept->drawn = bounds.Touched();
-        kept->changed = gfx::Union(restored, kept->drawn);
+        if (sameFrame)
+            changed.insert(changed.end(), kept->drawn.begin(), kept->drawn.end());
+        kept->changed = std::move(changed);
         kept->claimed = true;
         return;
     }

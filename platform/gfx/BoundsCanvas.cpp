@@ -1,7 +1,6 @@
 #include "platform/gfx/BoundsCanvas.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace gfx
 {
@@ -12,32 +11,49 @@ namespace
 constexpr int kEdge = 2;
 // Room around a text's measured box (overhangs of italic and accented glyphs).
 constexpr int kTextRoom = 4;
+// The width of a strip in pixels.
+constexpr int kStrip = 32;
 }  // namespace
 
-Rect BoundsCanvas::Touched() const
+BoundsCanvas::BoundsCanvas(Canvas& target)
+    : m_target(target),
+      m_strips(static_cast<std::size_t>((std::max(target.Width(), 0) + kStrip - 1) / kStrip))
 {
-    if (!m_bAny)
-        return Rect{};
-    const Rect clipped{std::max(m_touched.left, 0), std::max(m_touched.top, 0),
-                       std::min(m_touched.right, m_target.Width()),
-                       std::min(m_touched.bottom, m_target.Height())};
-    return IsEmpty(clipped) ? Rect{} : clipped;
+}
+
+std::vector<Rect> BoundsCanvas::Touched() const
+{
+    std::vector<Rect> touched;
+    const int width = m_target.Width();
+    const int height = m_target.Height();
+    for (std::size_t i = 0; i < m_strips.size(); ++i)
+    {
+        const int left = static_cast<int>(i) * kStrip;
+        const Rect rect{left, std::max(m_strips[i].top, 0), std::min(left + kStrip, width),
+                        std::min(m_strips[i].bottom, height)};
+        if (!IsEmpty(rect))
+            touched.push_back(rect);
+    }
+    return touched;
 }
 
 void BoundsCanvas::Add(const Rect& rect, int margin)
 {
-    const Rect grown{std::min(rect.left, rect.right) - margin, std::min(rect.top, rect.bottom) - margin,
-                     std::max(rect.left, rect.right) + margin, std::max(rect.top, rect.bottom) + margin};
-    if (!m_bAny)
-    {
-        m_touched = grown;
-        m_bAny = true;
+    const int left = std::max(std::min(rect.left, rect.right) - margin, 0);
+    const int right = std::max(rect.left, rect.right) + margin;
+    const int top = std::min(rect.top, rect.bottom) - margin;
+    const int bottom = std::max(rect.top, rect.bottom) + margin;
+    if (right <= left || bottom <= top)
         return;
+    const std::size_t last = std::min(static_cast<std::size_t>((right - 1) / kStrip) + 1, m_strips.size());
+    for (std::size_t i = static_cast<std::size_t>(left / kStrip); i < last; ++i)
+    {
+        Rows& rows = m_strips[i];
+        if (rows.top >= rows.bottom)
+            rows = Rows{top, bottom};
+        else
+            rows = Rows{std::min(rows.top, top), std::max(rows.bottom, bottom)};
     }
-    m_touched.left = std::min(m_touched.left, grown.left);
-    m_touched.top = std::min(m_touched.top, grown.top);
-    m_touched.right = std::max(m_touched.right, grown.right);
-    m_touched.bottom = std::max(m_touched.bottom, grown.bottom);
 }
 
 int BoundsCanvas::PenReach() const
@@ -47,18 +63,18 @@ int BoundsCanvas::PenReach() const
 
 void BoundsCanvas::AddPoints(std::span<const Point> points)
 {
-    if (points.empty())
-        return;
-    Rect box{std::numeric_limits<int>::max(), std::numeric_limits<int>::max(),
-             std::numeric_limits<int>::min(), std::numeric_limits<int>::min()};
-    for (const Point& p : points)
+    // Each segment on its own: a line across the picture adds to each strip only the rows it crosses
+    // there.
+    const int reach = PenReach();
+    if (points.size() == 1)
+        Add(Rect{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1}, reach);
+    for (std::size_t i = 1; i < points.size(); ++i)
     {
-        box.left = std::min(box.left, p.x);
-        box.top = std::min(box.top, p.y);
-        box.right = std::max(box.right, p.x + 1);
-        box.bottom = std::max(box.bottom, p.y + 1);
+        const Point& a = points[i - 1];
+        const Point& b = points[i];
+        Add(Rect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1},
+            reach);
     }
-    Add(box, PenReach());
 }
 
 void BoundsCanvas::SetPen(const Pen& pen)
@@ -108,7 +124,14 @@ void BoundsCanvas::FillRects(std::span<const Rect> rects, Color color)
 
 void BoundsCanvas::Polygon(std::span<const Point> points)
 {
-    AddPoints(points);
+    // The inside is filled: the box of all corners.
+    if (!points.empty())
+    {
+        Rect box{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+        for (const Point& p : points)
+            box = Union(box, Rect{p.x, p.y, p.x + 1, p.y + 1});
+        Add(box, PenReach());
+    }
     m_target.Polygon(points);
 }
 

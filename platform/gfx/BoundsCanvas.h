@@ -1,7 +1,9 @@
-// BoundsCanvas: draws on another canvas and keeps the rectangle of every pixel its drawing may have
-// touched: a painter that draws over a kept picture puts the background back only there the next
-// time. The bounds err on the large side (a pen's half width and the edge pixels its smoothing
-// reaches, a text in any of its alignments); a turned text counts as the whole canvas.
+// BoundsCanvas: draws on another canvas and keeps where its drawing may have touched pixels: a painter
+// that draws over a kept picture puts the background back only there the next time. The canvas is
+// cut into upright strips, each with the rows drawn in it, so that a curve across the picture covers
+// little more than its own band. The bounds err on the large side (a pen's half width and the edge
+// pixels its smoothing reaches, a text in any of its alignments); a turned text counts as the whole
+// canvas.
 //
 // Threads: the thread that paints on the target.
 #pragma once
@@ -15,11 +17,11 @@ class BoundsCanvas : public Canvas
 {
 public:
     // The target must outlive this canvas.
-    explicit BoundsCanvas(Canvas& target) : m_target(target) {}
+    explicit BoundsCanvas(Canvas& target);
 
-    // The touched pixels within the target (right and bottom exclusive); empty (all 0) where nothing
-    // was drawn.
-    Rect Touched() const;
+    // The touched pixels within the target, one rectangle (right and bottom exclusive) per strip that
+    // holds any, left to right; none where nothing was drawn.
+    std::vector<Rect> Touched() const;
 
     int Width() const override { return m_target.Width(); }
     int Height() const override { return m_target.Height(); }
@@ -58,8 +60,13 @@ private:
     Canvas& m_target;
     Pen m_pen;
     Point m_position;
-    Rect m_touched;
-    bool m_bAny = false;
+    // The rows drawn in each strip (top and bottom exclusive; top >= bottom where none).
+    struct Rows
+    {
+        int top = 0;
+        int bottom = 0;
+    };
+    std::vector<Rows> m_strips;
 };
 
 }  // namespace gfx

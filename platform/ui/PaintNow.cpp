@@ -66,18 +66,19 @@ void PaintNow(wxWindow& window)
 namespace platform::ui
 {
 
-bool ShowPicture(wxWindow& window, const wxBitmap& picture, const wxRect& part)
+bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRect> parts)
 {
     const PaintCalls& calls = Calls();
     void* drawing = calls.CanShow() && picture.IsOk() ? window.GTKGetDrawingWindow() : nullptr;
     if (!drawing || !calls.mapped(window.GetHandle()))
         return false;
-    if (part.IsEmpty())
+    if (parts.empty())
         return true;
     cairo_t* context = calls.createContext(drawing);
     if (!context)
         return false;
-    calls.addRectangle(context, part.x, part.y, part.width, part.height);
+    for (const wxRect& part : parts)
+        calls.addRectangle(context, part.x, part.y, part.width, part.height);
     calls.clip(context);
     picture.Draw(context, 0, 0, false);
     calls.destroyContext(context);

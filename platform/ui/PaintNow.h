@@ -5,12 +5,14 @@
 //
 // Where the toolkit's calls are not there, the toolkit's Update paints.
 //
-// ShowPicture puts a part of a finished picture of the whole client area on the window at once,
+// ShowPicture puts parts of a finished picture of the whole client area on the window at once,
 // without the toolkit's paint: no paint event, no picture of the toolkit's own to draw into and copy
-// again. Only what of the part is in sight changes; windows over it stay as they are.
+// again. Only what of the parts is in sight changes; windows over it stay as they are.
 //
 // Threads: user-interface thread only.
 #pragma once
+
+#include <span>
 
 class wxBitmap;
 class wxRect;
@@ -22,6 +24,6 @@ namespace platform::ui
 void PaintNow(wxWindow& window);
 
 // False (nothing shown) where the toolkit's calls are not there or the window is not on the screen.
-bool ShowPicture(wxWindow& window, const wxBitmap& picture, const wxRect& part);
+bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRect> parts);
 
 }  // namespace platform::ui

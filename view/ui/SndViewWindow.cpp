@@ -182,10 +182,11 @@ void CSndViewWindow::DrawNow()
         m_pPicture && m_pPicture->Width() == size.x && m_pPicture->Height() == size.y)
     {
         DrawPicture();
-        const gfx::Rect& changed = m_kept.changed;
-        if (platform::ui::ShowPicture(*this, m_pPicture->Bitmap(),
-                                      wxRect(changed.left, changed.top, changed.right - changed.left,
-                                             changed.bottom - changed.top)))
+        std::vector<wxRect> changed;
+        changed.reserve(m_kept.changed.size());
+        for (const gfx::Rect& part : m_kept.changed)
+            changed.emplace_back(part.left, part.top, part.right - part.left, part.bottom - part.top);
+        if (platform::ui::ShowPicture(*this, m_pPicture->Bitmap(), changed))
             return;
     }
     Refresh(false);
@@ -247,7 +248,7 @@ void CSndViewWindow::DrawPicture()
     if (!m_kept.claimed)
     {
         m_kept.stamp = 0;
-        m_kept.changed = gfx::Rect{0, 0, width, height};
+        m_kept.changed = {gfx::Rect{0, 0, width, height}};
     }
 }
 

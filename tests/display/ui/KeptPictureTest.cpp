@@ -111,7 +111,7 @@ TEST_P(KeptPictureTest, RefreshedPictureEqualsAWholeNewOne)
     kept.Draw(picture, 0, 0, kWidth, kHeight);
     EXPECT_NE(state.stamp, 0u);
     const gfx::Rect whole{0, 0, kWidth, kHeight};
-    EXPECT_EQ(state.changed, whole) << "the first paint draws everything";
+    EXPECT_EQ(state.changed, std::vector<gfx::Rect>{whole}) << "the first paint draws everything";
     for (int step = 1; step <= 6; ++step)
     {
         FillSpectrum(data, step);
@@ -136,14 +136,19 @@ TEST_P(KeptPictureTest, RefreshedPictureEqualsAWholeNewOne)
             expected.SaveFile(wxString::FromUTF8(stem + "-whole.png"), wxBITMAP_TYPE_PNG);
         }
         EXPECT_EQ(different, 0u) << "step " << step;
-        const gfx::Rect changed = state.changed;
-        const long changedArea =
-            static_cast<long>(changed.right - changed.left) * (changed.bottom - changed.top);
+        long changedArea = 0;
+        for (const gfx::Rect& part : state.changed)
+            changedArea += static_cast<long>(part.right - part.left) * (part.bottom - part.top);
         if (c.partial && step >= 3)
-            EXPECT_LT(changedArea, static_cast<long>(kWidth) * kHeight)
-                << "step " << step << ": the refresh changed the whole picture";
+        {
+            EXPECT_LT(changedArea, static_cast<long>(kWidth) * kHeight / 2)
+                << "step " << step << ": the refresh changed half the picture or more";
+        }
         if (!c.partial && step == 2)
-            EXPECT_EQ(changed, whole) << "a new frame changes the whole picture";
+        {
+            EXPECT_EQ(state.changed, std::vector<gfx::Rect>{whole})
+                << "a new frame changes the whole picture";
+        }
     }
 }
 

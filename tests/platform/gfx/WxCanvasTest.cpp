@@ -4,6 +4,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -332,7 +333,13 @@ TEST_F(WxCanvasTest, BoundsHoldEveryPixelADrawingChanges)
         gfx::WxBitmapCanvas target(100, 100);
         gfx::BoundsCanvas bounds(target);
         drawing.draw(bounds);
-        const gfx::Rect touched = bounds.Touched();
+        const std::vector<gfx::Rect> touched = bounds.Touched();
+        const auto inside = [&](int x, int y)
+        {
+            return std::any_of(touched.begin(), touched.end(),
+                               [&](const gfx::Rect& r)
+                               { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+        };
         const wxImage image = target.GetImage();
         int changed = 0;
         for (int y = 0; y < 100; ++y)
@@ -340,26 +347,34 @@ TEST_F(WxCanvasTest, BoundsHoldEveryPixelADrawingChanges)
                 if (PixelOf(image, x, y) != 0xFFFFFFu)
                 {
                     ++changed;
-                    EXPECT_TRUE(x >= touched.left && x < touched.right && y >= touched.top &&
-                                y < touched.bottom)
-                        << "pixel " << x << "," << y << " outside " << touched.left << "," << touched.top
-                        << " " << touched.right << "," << touched.bottom;
+                    EXPECT_TRUE(inside(x, y)) << "pixel " << x << "," << y << " outside the bounds";
                 }
         EXPECT_GT(changed, 0) << "the drawing drew nothing";
     }
 }
 
-// Nothing drawn, nothing touched; a drawing beyond the canvas counts only within it.
-TEST_F(WxCanvasTest, BoundsOfNothingAndOfTheOutsideAreEmpty)
+// Nothing drawn, nothing touched; a drawing beyond the canvas counts only within it, and a curve
+// across the canvas only with the rows it crosses in each strip.
+TEST_F(WxCanvasTest, BoundsHoldOnlyWhatIsInTheCanvasAndNearTheCurve)
 {
-    gfx::WxBitmapCanvas target(50, 50);
+    gfx::WxBitmapCanvas target(200, 100);
     gfx::BoundsCanvas bounds(target);
-    EXPECT_EQ(bounds.Touched(), gfx::Rect{});
-    bounds.FillRect({60, 60, 90, 90}, 0);
-    EXPECT_EQ(bounds.Touched(), gfx::Rect{});
-    bounds.FillRect({40, -10, 70, 5}, 0);
-    const gfx::Rect touched = bounds.Touched();
-    EXPECT_EQ(touched.right, 50);
-    EXPECT_EQ(touched.top, 0);
-    EXPECT_LE(touched.left, 40);
+    EXPECT_TRUE(bounds.Touched().empty());
+    bounds.FillRect({260, 60, 290, 90}, 0);
+    EXPECT_TRUE(bounds.Touched().empty());
+    bounds.FillRect({190, -10, 220, 5}, 0);
+    const std::vector<gfx::Rect> corner = bounds.Touched();
+    ASSERT_FALSE(corner.empty());
+    EXPECT_EQ(corner.back().right, 200);
+    EXPECT_EQ(corner.back().top, 0);
+
+    gfx::BoundsCanvas line(target);
+    const gfx::Point flat[] = {{0, 50}, {100, 52}, {199, 50}};
+    line.SetPen({0, 2, gfx::PenStyle::Solid});
+    line.Polyline(flat);
+    long area = 0;
+    for (const gfx::Rect& r : line.Touched())
+        area += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
+    EXPECT_GT(area, 200L * 3);
+    EXPECT_LT(area, 200L * 12) << "a flat line across the canvas covers far more than its band";
 }
