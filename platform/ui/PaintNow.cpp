@@ -31,9 +31,17 @@ struct PaintCalls
     DestroyContext destroyContext = ToolkitFunction<DestroyContext>("cairo_destroy");
     AddRectangle addRectangle = ToolkitFunction<AddRectangle>("cairo_rectangle");
     Clip clip = ToolkitFunction<Clip>("cairo_clip");
+    // Outside a paint only the X11 back end shows what is drawn (Wayland shows a window's frames only).
+    using TypeOf = unsigned long (*)();
+    using IsA = int (*)(const void* instance, unsigned long type);
+    TypeOf x11Display = ToolkitFunction<TypeOf>("gdk_x11_display_get_type");
+    IsA isA = ToolkitFunction<IsA>("g_type_check_instance_is_a");
 
     bool Available() const { return mapped && processUpdates && displayOf && flush; }
-    bool CanShow() const { return Available() && createContext && destroyContext && addRectangle && clip; }
+    bool CanShow() const
+    {
+        return Available() && createContext && destroyContext && addRectangle && clip && x11Display && isA;
+    }
 };
 
 const PaintCalls& Calls()
@@ -66,12 +74,20 @@ void PaintNow(wxWindow& window)
 namespace platform::ui
 {
 
+bool CanShowPicture(wxWindow& window)
+{
+    const PaintCalls& calls = Calls();
+    void* drawing = calls.CanShow() ? window.GTKGetDrawingWindow() : nullptr;
+    return drawing && calls.mapped(window.GetHandle()) &&
+           calls.isA(calls.displayOf(drawing), calls.x11Display()) != 0;
+}
+
 bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRect> parts)
 {
     const PaintCalls& calls = Calls();
-    void* drawing = calls.CanShow() && picture.IsOk() ? window.GTKGetDrawingWindow() : nullptr;
-    if (!drawing || !calls.mapped(window.GetHandle()))
+    if (!picture.IsOk() || !CanShowPicture(window))
         return false;
+    void* drawing = window.GTKGetDrawingWindow();
     if (parts.empty())
         return true;
     cairo_t* context = calls.createContext(drawing);

@@ -23,7 +23,10 @@ namespace platform::ui
 
 void PaintNow(wxWindow& window);
 
-// False (nothing shown) where the toolkit's calls are not there or the window is not on the screen.
+// Whether ShowPicture can show a picture on the window: the toolkit's calls are there, the window is
+// on the screen, and the display is an X server's (under Wayland only the toolkit's paint shows).
+bool CanShowPicture(wxWindow& window);
+// False (nothing shown) where CanShowPicture says no.
 bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRect> parts);
 
 }  // namespace platform::ui

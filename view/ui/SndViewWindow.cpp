@@ -174,8 +174,9 @@ void CSndViewWindow::SetFrameTitle(const std::string& title)
 
 void CSndViewWindow::DrawNow()
 {
-    // A refresh shows the new picture on the window itself; a rubber band being drawn, a picture of
-    // another size or a window out of sight goes through the toolkit's paint.
+    // A refresh draws the new picture and shows what changed of it on the window itself; a rubber
+    // band being drawn, a picture of another size or a window out of sight goes through the toolkit's
+    // paint.
     PlotRect band;
     const wxSize size = GetClientSize();
     if (!m_bBandOnly && !m_pView->GetRubberBand(band) && size.x > 0 && size.y > 0 && IsShownOnScreen() &&
@@ -188,6 +189,13 @@ void CSndViewWindow::DrawNow()
             changed.emplace_back(part.left, part.top, part.right - part.left, part.bottom - part.top);
         if (platform::ui::ShowPicture(*this, m_pPicture->Bitmap(), changed))
             return;
+        // Where only the toolkit's paint shows (Wayland), it shows the changed parts of the picture
+        // as drawn.
+        m_bBandOnly = true;
+        for (const wxRect& part : changed)
+            RefreshRect(part, false);
+        platform::ui::PaintNow(*this);
+        return;
     }
     Refresh(false);
     platform::ui::PaintNow(*this);

@@ -249,10 +249,11 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnKey(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
-    // The plot's last picture, which a rubber-band paint draws the band over.
     // The picture the window shows, kept from one paint to the next, and what the plot drew last into it.
     std::unique_ptr<gfx::WxBitmapCanvas> m_pPicture;
     gfx::KeptPicture m_kept;
+    // The next paint shows the picture as it is (with the rubber band over it): a band that moved, or
+    // a refresh that drew the picture already.
     bool m_bBandOnly = false;
 
     CAppForm* m_p3DWindow = nullptr;
