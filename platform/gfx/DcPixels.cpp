@@ -121,6 +121,7 @@ bool DcPixels::Open(wxDC& dc)
         return false;
     m_buffer = PixelBuffer{reinterpret_cast<std::uint32_t*>(data), cairo.imageWidth(surface),
                            cairo.imageHeight(surface), stride / 4};
+    m_bAlpha = format == kFormatArgb32;
     m_offsetX = static_cast<int>(std::lround(matrix.x0 + offsetX));
     m_offsetY = static_cast<int>(std::lround(matrix.y0 + offsetY));
     double left = 0.0;

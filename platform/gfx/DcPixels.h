@@ -27,6 +27,8 @@ public:
     // Added to the canvas's coordinates gives the buffer's.
     int OffsetX() const { return m_offsetX; }
     int OffsetY() const { return m_offsetY; }
+    // Whether the picture keeps an alpha byte in each pixel (otherwise that byte means nothing).
+    bool HasAlpha() const { return m_bAlpha; }
 
 private:
     void* m_pSurface = nullptr;
@@ -34,6 +36,7 @@ private:
     Rect m_clip;
     int m_offsetX = 0;
     int m_offsetY = 0;
+    bool m_bAlpha = false;
 };
 
 }  // namespace gfx

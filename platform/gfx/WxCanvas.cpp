@@ -6,6 +6,8 @@
 #include <wx/image.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -325,8 +327,48 @@ void WxCanvas::DrawImagePart(const Canvas& image, const Rect& part)
     if (bitmap == nullptr || part.right <= part.left || part.bottom <= part.top)
         return;
     auto& source = const_cast<WxBitmapCanvas*>(bitmap)->MemoryDc();
+    if (CopyOnPixels(source, part))
+        return;
     m_pDc->Blit(part.left, part.top, part.right - part.left, part.bottom - part.top, &source, part.left,
                 part.top);
+}
+
+bool WxCanvas::CopyOnPixels(wxDC& source, const Rect& part)
+{
+    DcPixels from;
+    if (!from.Open(source))
+        return false;
+    DcPixels to;
+    if (!to.Open(*m_pDc) || to.HasAlpha() != from.HasAlpha())
+    {
+        from.Close(Rect{});
+        to.Close(Rect{});
+        return false;
+    }
+    // The part within what both contexts may read and paint, in the canvas's coordinates.
+    const Rect& in = from.Clip();
+    const Rect& out = to.Clip();
+    const Rect r{std::max({part.left, in.left - from.OffsetX(), out.left - to.OffsetX()}),
+                 std::max({part.top, in.top - from.OffsetY(), out.top - to.OffsetY()}),
+                 std::min({part.right, in.right - from.OffsetX(), out.right - to.OffsetX()}),
+                 std::min({part.bottom, in.bottom - from.OffsetY(), out.bottom - to.OffsetY()})};
+    if (!IsEmpty(r))
+    {
+        const PixelBuffer& a = from.Buffer();
+        const PixelBuffer& b = to.Buffer();
+        const std::size_t bytes = static_cast<std::size_t>(r.right - r.left) * sizeof(std::uint32_t);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::memcpy(
+                b.pixels + static_cast<std::ptrdiff_t>(y + to.OffsetY()) * b.stride + r.left + to.OffsetX(),
+                a.pixels + static_cast<std::ptrdiff_t>(y + from.OffsetY()) * a.stride + r.left +
+                    from.OffsetX(),
+                bytes);
+    }
+    from.Close(Rect{});
+    to.Close(IsEmpty(r) ? Rect{}
+                        : Rect{r.left + to.OffsetX(), r.top + to.OffsetY(), r.right + to.OffsetX(),
+                               r.bottom + to.OffsetY()});
+    return true;
 }
 
 void WxCanvas::DrawPixels(std::span<const std::uint32_t> pixels, int width, int height, const Rect& dest)

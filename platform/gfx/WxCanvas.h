@@ -59,6 +59,9 @@ private:
     // memory under the context; false where the context gives no such access (the toolkit strokes then).
     bool StrokeOnPixels(std::span<const Point> points);
     bool FillOnPixels(std::span<const Rect> rects, Color color);
+    // Copies the part of the picture under `source` to the same place of this one straight in memory;
+    // false where either context gives no such access.
+    bool CopyOnPixels(wxDC& source, const Rect& part);
     void FillWithToolkit(std::span<const Rect> rects, Color color);
 
     wxDC* m_pDc = nullptr;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ struct Case
     std::function<void(CPlot&)> setUp;
     // Changes the plot before a paint after the first (step 1 on).
     std::function<void(CPlot&, int step)> change;
+    friend void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
     // Whether the refreshes after the plot's own settling (a new plot draws its frame anew at its first
     // two paints) must leave part of the picture alone; otherwise the step that brings a new frame
     // must change it whole.
