@@ -2,6 +2,7 @@
 // curves drawn over the frame on one off-screen image per paint.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -198,9 +199,9 @@ void CPlot::Draw(gfx::Canvas& target, int left, int top, int right, int bottom)
         m_pFrameCache = target.CreateImage(width, height);
         m_pFrameCache->FillRect({0, 0, width, height}, 0xFFFFFF);
         DrawFrame(*m_pFrameCache, left, top, right, bottom);
-        // Frames are drawn on the user-interface thread only.
-        static std::uint64_t frames = 0;
-        m_nFrameStamp = ++frames;
+        // Plots drawn for pictures elsewhere (reports, exports) may draw their frames on other threads.
+        static std::atomic<std::uint64_t> frames{0};
+        m_nFrameStamp = frames.fetch_add(1) + 1;
         m_bFrameDirty = 0;
         if (m_nFrameRedraws > 0)
             --m_nFrameRedraws;

@@ -90,9 +90,10 @@ constexpr Rect Union(const Rect& a, const Rect& b)
 
 // What a canvas that keeps its picture from one paint to the next (a window's) knows of it, for a
 // painter that draws again only what changed. `stamp` names the background the picture holds (0: none
-// known), `drawn` the rectangles drawn over that background since it was put there whole. After a
-// paint, `changed` holds where the picture may differ from before it; a painter that sets nothing of
-// this leaves the owner to count the whole picture as changed and the stamp unknown.
+// known), `drawn` the rectangles that the last paint drew over it (elsewhere the picture is the
+// background). After a paint, `changed` holds where the picture may differ from before it; a painter
+// that sets nothing of this leaves the owner to count the whole picture as changed and the stamp
+// unknown.
 struct KeptPicture
 {
     std::uint64_t stamp = 0;

@@ -69,11 +69,6 @@ void PaintNow(wxWindow& window)
     calls.flush(calls.displayOf(drawing));
 }
 
-}  // namespace platform::ui
-
-namespace platform::ui
-{
-
 bool CanShowPicture(wxWindow& window)
 {
     const PaintCalls& calls = Calls();

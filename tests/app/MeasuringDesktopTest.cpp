@@ -416,6 +416,56 @@ TEST_F(MeasuringDesktopTest, AMovedAboutBoxLeavesThePlotAsItWas)
     EXPECT_TRUE(m_desktop.Running());
 }
 
+// The live spectrum as the screen shows it: where the plot lies open the refreshes bring the tone's
+// line in the curve's colour up into the upper half of the plot (before Start the curve lies flat at
+// the bottom); where a window lies over the plot (the readout, the statistics) they draw nothing of
+// the curve.
+TEST_F(MeasuringDesktopTest, TheRunningCurveShowsOnTheOpenPlotAndNeverOverAWindowAboveIt)
+{
+    constexpr double kToneHz = 916.0;
+    constexpr int kRate = 44100;
+    constexpr unsigned kCurveBlue = 0x0000FF;
+    ASSERT_TRUE(testsupport::CaptureSine(
+        m_alsa, m_home,
+        {.file = "tone.raw", .rate = kRate, .seconds = 120, .frequency = kToneHz, .keepPlayed = false}));
+    m_alsa.Apply();
+    ASSERT_TRUE(Launch());
+    const auto plot = testsupport::WaitPlot(m_desktop);
+    ASSERT_TRUE(plot);
+    // The curve's pixels in the plot's upper half, where the plot lies open and where a window lies
+    // over it.
+    const auto count = [&](const std::vector<unsigned>& pixels, const std::vector<bool>& open, bool wanted)
+    {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < pixels.size() && i < open.size(); ++i)
+            if (open[i] == wanted && pixels[i] == kCurveBlue &&
+                i / static_cast<std::size_t>(plot->width) < static_cast<std::size_t>(plot->height / 2))
+                ++n;
+        return n;
+    };
+    m_desktop.Settle(1000ms);
+    const std::vector<bool> everywhere(static_cast<std::size_t>(plot->width) * plot->height, true);
+    EXPECT_EQ(count(m_desktop.Pixels(Area(*plot)), everywhere, true), 0u)
+        << "a line in the upper half before Start";
+    ASSERT_TRUE(m_desktop.ClickControl("Start"));
+    ASSERT_TRUE(WaitPeakFrequency(kToneHz, kRate / 512.0)) << PeakFrequencyReading();
+    m_desktop.Settle(1000ms);
+    const std::vector<bool> open = UncoveredMask(*plot);
+    ASSERT_GT(std::count(open.begin(), open.end(), false), 1000) << "no window lies over the plot";
+    for (int sample = 0; sample < 6; ++sample)
+    {
+        const std::vector<unsigned> pixels = m_desktop.Pixels(Area(*plot));
+        ASSERT_EQ(pixels.size(), open.size());
+        EXPECT_GT(count(pixels, open, true), 5u) << "sample " << sample << ": no tone line on the open plot";
+        std::size_t over = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            over += !open[i] && pixels[i] == kCurveBlue ? 1 : 0;
+        EXPECT_EQ(over, 0u) << "sample " << sample << ": the curve drawn over a window above the plot";
+        m_desktop.Settle(350ms);
+    }
+    EXPECT_TRUE(m_desktop.Screenshot(Picture("desktop-running-curve.png")));
+}
+
 // A box is listed among the controls to click only once the window manager shows it, and then
 // where it shows it: before that it lies unplaced at the screen's corner, where a click misses it.
 TEST_F(MeasuringDesktopTest, ABoxIsListedOnlyOnceTheWindowManagerShowsIt)
@@ -1352,11 +1402,13 @@ TEST_F(MeasuringDesktopTest, ACalibrationFromAConfigFileShowsTheReadingOnThePlot
 {
     constexpr const char* kReadout = "Measurement V:1 Ch#1";
     ASSERT_TRUE(testsupport::CaptureSine(
-        m_alsa, m_home, {.file = "tone.raw", .rate = 44100, .seconds = 90, .frequency = 1000.0, .keepPlayed = false}));
+        m_alsa, m_home,
+        {.file = "tone.raw", .rate = 44100, .seconds = 90, .frequency = 1000.0, .keepPlayed = false}));
     m_alsa.Apply();
     ASSERT_TRUE(Launch());
     const std::filesystem::path config = m_home.File("calibrated.ini");
-    ASSERT_TRUE(testsupport::WriteBytes(config, "[Settings]\nCalibration=1\nCalibration offset=108.66034698486328\n"));
+    ASSERT_TRUE(testsupport::WriteBytes(
+        config, "[Settings]\nCalibration=1\nCalibration offset=108.66034698486328\n"));
     ASSERT_TRUE(ChooseConfigFile("Load config", config));
     double peak = std::nan("");
     EXPECT_TRUE(DesktopSession::WaitUntil(
