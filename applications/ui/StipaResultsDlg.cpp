@@ -131,6 +131,7 @@ CStipaResultsDlg::CStipaResultsDlg(wxWindow* parent)
                                    wxDefaultSize, wxRB_GROUP);
     auto* female = new wxRadioButton(this, kIdFemale, Wx(GetText(kTextFemale)),
                                      wxPoint(std::max(80, male->GetRect().GetRight() + 9), below + 20));
+    m_genders = {male, female};
     int column = std::max({150, female->GetRect().GetRight() + 8 - 5, gender->GetBestSize().x});
     std::vector<wxButton*> buttons;
     for (const auto& [id, text] :
@@ -253,9 +254,8 @@ void CStipaResultsDlg::RefreshResults()
 
 void CStipaResultsDlg::EnableGender(bool enable)
 {
-    for (int id : {kIdMale, kIdFemale})
-        if (wxWindow* button = FindWindow(id))
-            button->Enable(enable);
+    for (wxWindow* button : m_genders)
+        button->Enable(enable);
 }
 
 wxString CStipaResultsDlg::GetControlText(int id) const

@@ -83,6 +83,8 @@ private:
 
     CStipaResultsState m_state;
     CBandTableGrid* m_pGrid = nullptr;
+    // The gender's buttons: male, female.
+    std::array<wxWindow*, 2> m_genders{};
     std::vector<std::string> m_titles;
     std::array<std::vector<std::string>, 8> m_columns;
     std::array<MeterState, 2> m_displayStates;

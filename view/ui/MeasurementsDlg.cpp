@@ -84,6 +84,13 @@ CMeasurementsDlg::CMeasurementsDlg(int curve, const wxRect& ownerRect)
     if (curve != 0)
         progress->Show(false);
     SetSizer(column);
+    for (int id :
+         {R::kCursorGroup, R::kCursorXLabel, R::kCursorPosition, R::kCursorValueLabel, R::kCursorValue,
+          R::kPeakGroup, R::kPeakXLabel, R::kPeakPosition, R::kPeakValueLabel, R::kPeakValue, R::kLevelLabel,
+          R::kLevelValue, R::kFirstLineLabel, R::kFirstLineValue, R::kSecondLineLabel, R::kSecondLineValue,
+          R::kExtraLabel, R::kExtraValue, R::kProgressLabel})
+        if (wxWindow* control = FindWindow(id))
+            m_texts.emplace_back(id, control);
     // The theme's background, as an erased one would be, without a drawing context made for each
     // repaint of a value.
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
@@ -207,23 +214,17 @@ void CMeasurementsDlg::ShowTexts(const CReadoutTexts& texts)
 {
     if (!texts.m_strTitle.empty())
         SetTitle(wxString::FromUTF8(texts.m_strTitle));
-    using R = CReadoutTexts;
     bool changed = false;
-    for (int id :
-         {R::kCursorGroup, R::kCursorXLabel, R::kCursorPosition, R::kCursorValueLabel, R::kCursorValue,
-          R::kPeakGroup, R::kPeakXLabel, R::kPeakPosition, R::kPeakValueLabel, R::kPeakValue, R::kLevelLabel,
-          R::kLevelValue, R::kFirstLineLabel, R::kFirstLineValue, R::kSecondLineLabel, R::kSecondLineValue,
-          R::kExtraLabel, R::kExtraValue, R::kProgressLabel})
-        if (wxWindow* control = FindWindow(id))
+    for (const auto& [id, control] : m_texts)
+    {
+        const wxString text = wxString::FromUTF8(texts.Text(id));
+        if (control->GetLabel() != text)
         {
-            const wxString text = wxString::FromUTF8(texts.Text(id));
-            if (control->GetLabel() != text)
-            {
-                control->SetLabel(text);
-                // A value (drawn by itself) needs no new layout of the window.
-                changed = changed || dynamic_cast<CValueText*>(control) == nullptr;
-            }
+            control->SetLabel(text);
+            // A value (drawn by itself) needs no new layout of the window.
+            changed = changed || dynamic_cast<CValueText*>(control) == nullptr;
         }
+    }
     // A changed label lays the window out again; a value repaints only itself.
     const int progress = std::clamp(texts.m_nProgress, 0, 100);
     if (m_nCurve == 0 && m_pProgress && m_pProgress->GetValue() != progress)

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "view/Readouts.h"
 
@@ -73,6 +75,8 @@ private:
 
     int m_nCurve;
     wxGauge* m_pProgress = nullptr;
+    // The controls that show the readout's texts, with their ids, found once.
+    std::vector<std::pair<int, wxWindow*>> m_texts;
     // Set while Layout widens the window.
     bool m_bGrowing = false;
     // Where the program put the window last, as long as that stands: the window grows from there.

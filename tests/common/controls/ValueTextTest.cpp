@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/ScreenCapture.h"
 #include "tests/support/WxEnvironment.h"
@@ -151,6 +152,30 @@ TEST_F(ValueTextTest, ANewTextRepaintsWithoutALayoutAndTheSameTextNotAtAll)
         Settle();
     }
     EXPECT_EQ(m_nPaints, before);
+}
+
+// A value wavering between texts shows each as itself, also when it comes back to one shown a few
+// texts before or to one shown long ago: more texts than the control keeps laid out, in turns.
+TEST_F(ValueTextTest, TextsThatComeBackShowAsThemselves)
+{
+    const std::vector<wxString> texts = {"1",         "-1.5 dB", "-100.25 dB", "22 Hz",  "-3 dB",
+                                         "1234.5 Hz", "0.5",     "-60.0 dB",   "8.25 V", "-99.99 dB"};
+    std::vector<std::size_t> order;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        order.push_back(k);
+    for (std::size_t k = texts.size(); k-- > 0;)
+        order.push_back(k);
+    for (std::size_t k : {0, 2, 0, 9, 2, 1, 9, 5})
+        order.push_back(k);
+    for (std::size_t k : order)
+    {
+        m_pValue->SetLabel(texts[k]);
+        Settle();
+        const auto [left, right] = InkColumns();
+        ASSERT_GE(left, 0) << texts[k];
+        EXPECT_GE(right, m_pValue->GetSize().x - 3) << texts[k];
+        EXPECT_NEAR(right - left, m_pValue->GetTextExtent(texts[k]).x, 3) << texts[k];
+    }
 }
 
 // A new font measures the texts anew: a text seen before in the old font stands at the right edge
