@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -64,27 +65,64 @@ double LobeMagnitude(const WindowShape& c, double d, double sine)
 }
 
 // Offset d (0..0.5 bins) of a tone whose larger neighbour bin has `ratio` times the magnitude of its
-// peak bin, found by bisection on the main lobe (the ratio grows with d).
+// peak bin, found on the main lobe (the ratio grows with d from its value at 0 to 1 at 0.5) by false
+// position with the Illinois step, which keeps the root bracketed and converges in a few steps where
+// bisection takes one per bit.
 double TaperedWindowOffset(const WindowShape& c, double ratio)
 {
     // sin(pi * (1 - d)) is sin(pi * d).
-    const auto ratioAt = [&c](double d)
+    const auto excess = [&c, ratio](double d)
     {
         const double sine = std::sin(std::numbers::pi * d);
-        return LobeMagnitude(c, 1.0 - d, sine) / LobeMagnitude(c, d, sine);
+        return LobeMagnitude(c, 1.0 - d, sine) / LobeMagnitude(c, d, sine) - ratio;
     };
-    if (!(ratio > ratioAt(0.0)))
+    double low = 0.0;
+    double lowExcess = excess(low);
+    if (!(lowExcess < 0.0))
         return 0.0;
     if (ratio >= 1.0)
         return 0.5;
-    double low = 0.0;
     double high = 0.5;
-    for (int i = 0; i < 48; ++i)
+    double highExcess = 1.0 - ratio;
+    int moved = 0;  // the end the last step moved: 1 low, -1 high
+    double d = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < 64 && high - low > 1e-15; ++i)
     {
-        const double middle = 0.5 * (low + high);
-        (ratioAt(middle) < ratio ? low : high) = middle;
+        const double next = (low * highExcess - high * lowExcess) / (highExcess - lowExcess);
+        // A step that no longer moves, or leaves the bracket at its resolution, has found the root.
+        if (!(next > low && next < high))
+        {
+            d = 0.5 * (low + high);
+            break;
+        }
+        if (std::fabs(next - d) < 1e-15)
+        {
+            d = next;
+            break;
+        }
+        d = next;
+        const double value = excess(d);
+        if (value == 0.0)
+            break;
+        if (value < 0.0)
+        {
+            low = d;
+            lowExcess = value;
+            // The same end stayed twice: halve its weight so that it moves too.
+            if (moved == 1)
+                highExcess *= 0.5;
+            moved = 1;
+        }
+        else
+        {
+            high = d;
+            highExcess = value;
+            if (moved == -1)
+                lowExcess *= 0.5;
+            moved = -1;
+        }
     }
-    return 0.5 * (low + high);
+    return d;
 }
 
 // The rectangular window's main lobe, fitted on the magnitude ratio v.

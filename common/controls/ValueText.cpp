@@ -25,7 +25,14 @@ void CValueText::SetLabel(const wxString& text)
     m_text = text;
     // Only a layout reads the size again; the control keeps the one it has.
     InvalidateBestSize();
-    Refresh(false);
+    // On the screen the new text shows at once, over what the toolkit drew under the control;
+    // otherwise the toolkit paints it.
+    wxSize extent;
+    if (m_painted.ShowNow(
+            *this, m_text, [this](const wxSize& size) { return TextOrigin(size); }, extent))
+        AskLayoutIfWider(extent);
+    else
+        Refresh(false);
 }
 
 wxSize CValueText::DoGetBestSize() const
@@ -51,6 +58,7 @@ wxPoint CValueText::TextOrigin(const wxSize& extent) const
 
 void CValueText::OnPaint(wxPaintEvent&)
 {
+    m_painted.KeepBackground(*this);
     if (m_text.empty())
         return;
     wxSize extent;
@@ -66,7 +74,12 @@ void CValueText::OnPaint(wxPaintEvent&)
         extent = dc.GetTextExtent(m_text);
         dc.DrawText(m_text, TextOrigin(extent));
     }
-    // A text that does not fit asks for a layout after this paint, as a toolkit label would.
+    AskLayoutIfWider(extent);
+}
+
+void CValueText::AskLayoutIfWider(const wxSize& extent)
+{
+    // A text that does not fit asks for a layout after it is shown, as a toolkit label would.
     if (extent.x > GetClientSize().x && !m_bLayoutAsked && GetParent())
     {
         m_bLayoutAsked = true;

@@ -1,8 +1,9 @@
 // CValueText: one line of text that a window changes often, such as a readout's value. The control
 // draws its text itself, in the font and colours of the theme's labels, inside the size the window's
 // layout gave it: a new text repaints this control alone, where a label of the toolkit makes the
-// whole window measure and lay out its controls again. A text wider than the control asks its
-// window for a new layout.
+// whole window measure and lay out its controls again. On the screen of an X server a new text shows
+// at once, drawn on the control over what the toolkit last painted under it, without a paint of the
+// window. A text wider than the control asks its window for a new layout.
 //
 // User-interface thread only.
 #pragma once
@@ -37,6 +38,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     // Where a text of the size given starts in the control.
     wxPoint TextOrigin(const wxSize& extent) const;
+    // A text wider than the control asks its window for a new layout (once until that comes).
+    void AskLayoutIfWider(const wxSize& extent);
 
     // The text as the last paint laid it out.
     platform::ui::WindowText m_painted;

@@ -82,19 +82,30 @@ bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRe
     const PaintCalls& calls = Calls();
     if (!picture.IsOk() || !CanShowPicture(window))
         return false;
-    void* drawing = window.GTKGetDrawingWindow();
     if (parts.empty())
         return true;
-    cairo_t* context = calls.createContext(drawing);
+    cairo_t* context = BeginShow(window);
     if (!context)
         return false;
     for (const wxRect& part : parts)
         calls.addRectangle(context, part.x, part.y, part.width, part.height);
     calls.clip(context);
     picture.Draw(context, 0, 0, false);
-    calls.destroyContext(context);
-    calls.flush(calls.displayOf(drawing));
+    EndShow(context);
+    // What the picture sent goes to the server now.
+    calls.flush(calls.displayOf(window.GTKGetDrawingWindow()));
     return true;
+}
+
+cairo_t* BeginShow(wxWindow& window)
+{
+    return CanShowPicture(window) ? Calls().createContext(window.GTKGetDrawingWindow()) : nullptr;
+}
+
+void EndShow(cairo_t* context)
+{
+    if (context)
+        Calls().destroyContext(context);
 }
 
 }  // namespace platform::ui

@@ -7,13 +7,15 @@
 //
 // ShowPicture puts parts of a finished picture of the whole client area on the window at once,
 // without the toolkit's paint: no paint event, no picture of the toolkit's own to draw into and copy
-// again. Only what of the parts is in sight changes; windows over it stay as they are.
+// again. Only what of the parts is in sight changes; windows over it stay as they are. BeginShow and
+// EndShow give a context for such a drawing of one's own.
 //
 // Threads: user-interface thread only.
 #pragma once
 
 #include <span>
 
+typedef struct _cairo cairo_t;
 class wxBitmap;
 class wxRect;
 class wxWindow;
@@ -28,5 +30,11 @@ void PaintNow(wxWindow& window);
 bool CanShowPicture(wxWindow& window);
 // False (nothing shown) where CanShowPicture says no.
 bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRect> parts);
+// A context that draws on the window at once, clipped to what of it is in sight, its origin the
+// window's top left corner; null where CanShowPicture says no. EndShow ends it; what it drew goes
+// to the server when the toolkit's loop next looks for events (at once after the present event),
+// together with what else was drawn in the meantime.
+cairo_t* BeginShow(wxWindow& window);
+void EndShow(cairo_t* context);
 
 }  // namespace platform::ui

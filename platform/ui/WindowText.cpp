@@ -6,8 +6,10 @@
 
 #include <wx/colour.h>
 #include <wx/fontutil.h>
+#include <wx/region.h>
 #include <wx/window.h>
 
+#include "platform/ui/PaintNow.h"
 #include "platform/ui/ToolkitFunction.h"
 
 namespace platform::ui
@@ -36,6 +38,15 @@ struct TextCalls
     using GetOptions = void (*)(void* cairoOrSurface, void* options);
     using GetTarget = void* (*)(void* cairo);
     using Unref = void (*)(void* object);
+    using NewImage = void* (*)(int format, int width, int height);
+    using NewCairo = void* (*)(void* surface);
+    using OnSurface = void (*)(void* surface);
+    using SurfaceStatus = int (*)(void* surface);
+    using SetOperator = void (*)(void* cairo, int op);
+    using SetSource = void (*)(void* cairo, void* surface, double x, double y);
+    using Rectangle = void (*)(void* cairo, double x, double y, double width, double height);
+    using ToDevice = void (*)(void* cairo, double* x, double* y);
+    using DeviceScale = void (*)(void* surface, double* x, double* y);
 
     CreateContext createContext = ToolkitFunction<CreateContext>("pango_cairo_create_context");
     UpdateContext updateContext = ToolkitFunction<UpdateContext>("pango_cairo_update_context");
@@ -57,12 +68,36 @@ struct TextCalls
     GetOptions surfaceOptions = ToolkitFunction<GetOptions>("cairo_surface_get_font_options");
     GetTarget target = ToolkitFunction<GetTarget>("cairo_get_target");
     Unref unref = ToolkitFunction<Unref>("g_object_unref");
+    // What keeps and shows a window's background.
+    NewImage newImage = ToolkitFunction<NewImage>("cairo_image_surface_create");
+    OnSurface dropSurface = ToolkitFunction<OnSurface>("cairo_surface_destroy");
+    SurfaceStatus surfaceStatus = ToolkitFunction<SurfaceStatus>("cairo_surface_status");
+    NewCairo newCairo = ToolkitFunction<NewCairo>("cairo_create");
+    OnContext dropCairo = ToolkitFunction<OnContext>("cairo_destroy");
+    OnContext paint = ToolkitFunction<OnContext>("cairo_paint");
+    OnContext clip = ToolkitFunction<OnContext>("cairo_clip");
+    SetOperator setOperator = ToolkitFunction<SetOperator>("cairo_set_operator");
+    SetSource setSource = ToolkitFunction<SetSource>("cairo_set_source_surface");
+    Rectangle rectangle = ToolkitFunction<Rectangle>("cairo_rectangle");
+    ToDevice toDevice = ToolkitFunction<ToDevice>("cairo_user_to_device");
+    GetTarget groupTarget = ToolkitFunction<GetTarget>("cairo_get_group_target");
+    DeviceScale deviceScale = ToolkitFunction<DeviceScale>("cairo_surface_get_device_scale");
+
+    // cairo's values (stable in its interface).
+    static constexpr int kFormatArgb32 = 0;
+    static constexpr int kOperatorSource = 1;
+    static constexpr int kOperatorOver = 2;
 
     bool Available() const
     {
         return createContext && updateContext && newLayout && setFont && setText && pixelSize && showLayout &&
                save && restore && newPath && moveTo && sourceRgba && getMatrix && newOptions && dropOptions &&
                equalOptions && contextOptions && surfaceOptions && target && unref;
+    }
+    bool CanKeepBackground() const
+    {
+        return Available() && newImage && dropSurface && surfaceStatus && newCairo && dropCairo && paint &&
+               clip && setOperator && setSource && rectangle && toDevice && groupTarget && deviceScale;
     }
 };
 
@@ -77,6 +112,7 @@ const TextCalls& Calls()
 WindowText::~WindowText()
 {
     DropLayouts();
+    DropBackground();
     const TextCalls& calls = Calls();
     if (m_pContext)
         calls.unref(m_pContext);
@@ -90,6 +126,14 @@ void WindowText::DropLayouts()
     for (const Layout& kept : m_layouts)
         Calls().unref(kept.layout);
     m_layouts.clear();
+}
+
+void WindowText::DropBackground()
+{
+    if (m_pBackground)
+        Calls().dropSurface(m_pBackground);
+    m_pBackground = nullptr;
+    m_backgroundSize = wxSize();
 }
 
 void WindowText::Follow(void* cairo)
@@ -122,10 +166,15 @@ void WindowText::Follow(void* cairo)
 
 bool WindowText::Prepare(wxWindow& window, const wxString& text, wxSize& size)
 {
-    const TextCalls& calls = Calls();
     void* cairo = window.GTKPaintContext();
+    return cairo && LayOut(cairo, window, text, size);
+}
+
+bool WindowText::LayOut(void* cairo, wxWindow& window, const wxString& text, wxSize& size)
+{
+    const TextCalls& calls = Calls();
     const wxNativeFontInfo* font = window.GetFont().GetNativeFontInfo();
-    if (!calls.Available() || !cairo || !font || !font->description)
+    if (!calls.Available() || !font || !font->description)
         return false;
     Follow(cairo);
     // A new font lays every text out anew.
@@ -156,9 +205,14 @@ bool WindowText::Prepare(wxWindow& window, const wxString& text, wxSize& size)
 
 void WindowText::Draw(wxWindow& window, int x, int y)
 {
+    if (void* cairo = window.GTKPaintContext())
+        DrawOn(cairo, window, x, y);
+}
+
+void WindowText::DrawOn(void* cairo, wxWindow& window, int x, int y)
+{
     const TextCalls& calls = Calls();
-    void* cairo = window.GTKPaintContext();
-    if (!calls.Available() || !cairo || m_layouts.empty())
+    if (!calls.Available() || m_layouts.empty())
         return;
     const wxColour colour = window.GetForegroundColour();
     calls.save(cairo);
@@ -168,6 +222,87 @@ void WindowText::Draw(wxWindow& window, int x, int y)
     calls.showLayout(cairo, m_layouts.front().layout);
     calls.newPath(cairo);
     calls.restore(cairo);
+}
+
+void WindowText::KeepBackground(wxWindow& window)
+{
+    const TextCalls& calls = Calls();
+    void* cairo = window.GTKPaintContext();
+    const wxSize size = window.GetClientSize();
+    if (!calls.CanKeepBackground() || !cairo || size.x <= 0 || size.y <= 0)
+    {
+        DropBackground();
+        return;
+    }
+    // A paint of a part shows the kept background's other parts as they were; a window of another
+    // size waits for a paint of all of it.
+    if (window.GetUpdateRegion().Contains(wxRect(size)) != wxInRegion)
+    {
+        if (size != m_backgroundSize)
+            DropBackground();
+        return;
+    }
+    // The picture the toolkit paints the window into, one pixel for one in the window: that is
+    // what the window shows (a scaled one is not kept).
+    void* target = calls.groupTarget(cairo);
+    std::array<double, 6> matrix{};
+    calls.getMatrix(cairo, matrix.data());
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    calls.deviceScale(target, &scaleX, &scaleY);
+    if (matrix[0] != 1.0 || matrix[1] != 0.0 || matrix[2] != 0.0 || matrix[3] != 1.0 || scaleX != 1.0 ||
+        scaleY != 1.0)
+    {
+        DropBackground();
+        return;
+    }
+    if (!m_pBackground || size != m_backgroundSize)
+    {
+        DropBackground();
+        void* picture = calls.newImage(TextCalls::kFormatArgb32, size.x, size.y);
+        if (calls.surfaceStatus(picture) != 0)
+        {
+            calls.dropSurface(picture);
+            return;
+        }
+        m_pBackground = picture;
+        m_backgroundSize = size;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    calls.toDevice(cairo, &x, &y);
+    void* copy = calls.newCairo(m_pBackground);
+    calls.setOperator(copy, TextCalls::kOperatorSource);
+    calls.setSource(copy, target, -x, -y);
+    calls.paint(copy);
+    calls.dropCairo(copy);
+}
+
+bool WindowText::ShowNow(wxWindow& window, const wxString& text,
+                         const std::function<wxPoint(const wxSize&)>& origin, wxSize& size)
+{
+    const TextCalls& calls = Calls();
+    const wxSize client = window.GetClientSize();
+    if (!calls.CanKeepBackground() || !m_pBackground || client != m_backgroundSize)
+        return false;
+    cairo_t* cairo = BeginShow(window);
+    if (!cairo)
+        return false;
+    calls.rectangle(cairo, 0, 0, client.x, client.y);
+    calls.clip(cairo);
+    calls.setOperator(cairo, TextCalls::kOperatorSource);
+    calls.setSource(cairo, m_pBackground, 0, 0);
+    calls.paint(cairo);
+    calls.setOperator(cairo, TextCalls::kOperatorOver);
+    // The background stands; a text that cannot be laid out leaves it so, as a paint would.
+    size = wxSize();
+    if (!text.empty() && LayOut(cairo, window, text, size))
+    {
+        const wxPoint at = origin(size);
+        DrawOn(cairo, window, at.x, at.y);
+    }
+    EndShow(cairo);
+    return true;
 }
 
 }  // namespace platform::ui

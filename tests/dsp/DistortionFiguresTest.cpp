@@ -112,6 +112,23 @@ TEST(DistortionFiguresTest, InterpolatePeakReferenceValues)
     }
 }
 
+// Under the Hanning window a tone d bins from its peak bin gives the larger neighbour (1 + d) / (2 - d)
+// times the peak's magnitude: the offset read from a ratio r is (2r - 1) / (1 + r), on either side.
+// The bins hold powers.
+TEST(DistortionFiguresTest, HanningOffsetFollowsTheClosedForm)
+{
+    for (const double r : {0.5000001, 0.52, 0.6, 0.75, 0.9, 0.99, 0.9999})
+    {
+        const double expected = (2.0 * r - 1.0) / (1.0 + r);
+        double level = 0.0;
+        double offset = -1.0;
+        InterpolatePeak(0.01, 1.0, r * r, &level, &offset, kFftWindowHanning);
+        EXPECT_NEAR(offset, expected, 1e-9) << r;
+        InterpolatePeak(r * r, 1.0, 0.01, &level, &offset, kFftWindowHanning);
+        EXPECT_NEAR(offset, -expected, 1e-9) << r;
+    }
+}
+
 TEST(DistortionFiguresTest, InterpolatePeakWritesNothingForAZeroCentre)
 {
     for (int type : {0, 1, 2, 3})

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 
 #include <chrono>
@@ -115,19 +117,22 @@ TEST_F(ValueTextTest, StandsAsALabelWouldWithItsTextAtTheRightEdge)
 }
 
 // A new text repaints the value alone: neither it nor its label moves or changes size, and the same
-// text again paints nothing.
-TEST_F(ValueTextTest, ANewTextRepaintsWithoutALayoutAndTheSameTextNotAtAll)
+// text again paints nothing. Each text shows on the screen (an empty one as no ink at all).
+TEST_F(ValueTextTest, ANewTextShowsWithoutALayoutAndTheSameTextNotAtAll)
 {
     const wxRect value = m_pValue->GetRect();
     const wxRect label = m_pLabel->GetRect();
     const wxSize window = m_pDialog->GetSize();
-    for (const char* text : {"-19.87 dB", "-119.87 dB", "1.2 dB", "", "-20.01 dB"})
+    for (const wxString text : {"-19.87 dB", "-119.87 dB", "1.2 dB", "", "-20.01 dB"})
     {
-        const int before = m_nPaints;
         m_pValue->SetLabel(text);
         Settle();
         EXPECT_EQ(m_pValue->GetLabel(), text);
-        EXPECT_GT(m_nPaints, before) << text;
+        const auto [left, right] = InkColumns();
+        if (text.empty())
+            EXPECT_EQ(left, -1) << "the former text stays";
+        else
+            EXPECT_NEAR(right - left, m_pValue->GetTextExtent(text).x, 3) << text;
         EXPECT_EQ(m_pValue->GetRect(), value) << text;
         EXPECT_EQ(m_pLabel->GetRect(), label) << text;
         EXPECT_EQ(m_pDialog->GetSize(), window) << text;
@@ -176,6 +181,89 @@ TEST_F(ValueTextTest, TextsThatComeBackShowAsThemselves)
         EXPECT_GE(right, m_pValue->GetSize().x - 3) << texts[k];
         EXPECT_NEAR(right - left, m_pValue->GetTextExtent(texts[k]).x, 3) << texts[k];
     }
+}
+
+// The pixels that differ between two pictures of one size by more than a little in any colour.
+int DifferingPixels(const wxImage& one, const wxImage& other)
+{
+    int differing = 0;
+    for (int y = 0; y < one.GetHeight(); ++y)
+        for (int x = 0; x < one.GetWidth(); ++x)
+            if (std::abs(one.GetRed(x, y) - other.GetRed(x, y)) > 8 ||
+                std::abs(one.GetGreen(x, y) - other.GetGreen(x, y)) > 8 ||
+                std::abs(one.GetBlue(x, y) - other.GetBlue(x, y)) > 8)
+                ++differing;
+    return differing;
+}
+
+// A new text shows at once, without a paint of the toolkit, and looks as the toolkit's paint of it,
+// pixel for pixel, over what lies under the value: here a group box's frame that runs through it.
+TEST_F(ValueTextTest, ShownAtOnceATextLooksAsThePaintOfItOverWhatLiesUnder)
+{
+    m_pDialog->SetClientSize(320, 140);
+    new wxStaticBox(m_pDialog, wxID_ANY, "", wxPoint(10, 70), wxSize(300, 60));
+    auto* value = new CValueText(m_pDialog, wxID_ANY, wxALIGN_RIGHT);
+    value->SetSize(wxRect(20, 60, 200, 20));
+    int paints = 0;
+    value->Bind(wxEVT_PAINT,
+                [&paints](wxPaintEvent& event)
+                {
+                    ++paints;
+                    event.Skip();
+                });
+    Settle();
+    // The frame's line: a row of pixels unlike the background, across the value.
+    const wxImage under = platform::ui::CaptureScreen(value->GetScreenRect());
+    ASSERT_TRUE(under.IsOk());
+    wxImage plain(under.GetWidth(), under.GetHeight());
+    plain.SetRGB(wxRect(plain.GetSize()), under.GetRed(0, 0), under.GetGreen(0, 0), under.GetBlue(0, 0));
+    ASSERT_GT(DifferingPixels(under, plain), 150) << "the box's frame does not cross the value";
+    for (const wxString text : {"-23.01 dB", "-23.0dB/70.75mV", "", "3.140%=-30.06dB", "-23.01 dB"})
+    {
+        const int before = paints;
+        value->SetLabel(text);
+        Settle();
+        const wxImage shown = platform::ui::CaptureScreen(value->GetScreenRect());
+        EXPECT_EQ(paints, before) << text;
+        value->Refresh();
+        Settle();
+        ASSERT_GT(paints, before) << text;
+        const wxImage painted = platform::ui::CaptureScreen(value->GetScreenRect());
+        ASSERT_TRUE(shown.IsOk() && painted.IsOk());
+        EXPECT_EQ(DifferingPixels(shown, painted), 0) << text;
+    }
+}
+
+// A text shown at once draws nothing over a window that lies over the value; once that window is
+// gone, the value shows its last text whole.
+TEST_F(ValueTextTest, ShownAtOnceATextLeavesAWindowOverTheValueWhole)
+{
+    const wxRect value = m_pValue->GetScreenRect();
+    const wxRect over(value.x + value.width / 2, value.y - 10, value.width, value.height + 20);
+    auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", over.GetPosition(), over.GetSize(),
+                              wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
+    cover->SetBackgroundColour(wxColour(255, 0, 0));
+    cover->Show();
+    Settle();
+    const wxRect covered = over.Intersect(value);
+    for (const char* text : {"-88.88 dB", "-11.11 dB", "-123.4 dB"})
+    {
+        m_pValue->SetLabel(text);
+        Settle();
+        const wxImage picture = platform::ui::CaptureScreen(covered);
+        ASSERT_TRUE(picture.IsOk());
+        int notRed = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                notRed +=
+                    picture.GetRed(x, y) < 240 || picture.GetGreen(x, y) > 16 || picture.GetBlue(x, y) > 16;
+        EXPECT_EQ(notRed, 0) << text;
+    }
+    cover->Destroy();
+    Settle();
+    const auto [left, right] = InkColumns();
+    EXPECT_GE(right, m_pValue->GetSize().x - 3);
+    EXPECT_NEAR(right - left, m_pValue->GetTextExtent("-123.4 dB").x, 3);
 }
 
 // A new font measures the texts anew: a text seen before in the old font stands at the right edge
