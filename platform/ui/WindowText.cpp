@@ -38,7 +38,7 @@ struct TextCalls
     using GetOptions = void (*)(void* cairoOrSurface, void* options);
     using GetTarget = void* (*)(void* cairo);
     using Unref = void (*)(void* object);
-    using NewImage = void* (*)(int format, int width, int height);
+    using NewSimilar = void* (*)(void* surface, int content, int width, int height);
     using NewCairo = void* (*)(void* surface);
     using OnSurface = void (*)(void* surface);
     using SurfaceStatus = int (*)(void* surface);
@@ -69,7 +69,7 @@ struct TextCalls
     GetTarget target = ToolkitFunction<GetTarget>("cairo_get_target");
     Unref unref = ToolkitFunction<Unref>("g_object_unref");
     // What keeps and shows a window's background.
-    NewImage newImage = ToolkitFunction<NewImage>("cairo_image_surface_create");
+    NewSimilar newSimilar = ToolkitFunction<NewSimilar>("cairo_surface_create_similar");
     OnSurface dropSurface = ToolkitFunction<OnSurface>("cairo_surface_destroy");
     SurfaceStatus surfaceStatus = ToolkitFunction<SurfaceStatus>("cairo_surface_status");
     NewCairo newCairo = ToolkitFunction<NewCairo>("cairo_create");
@@ -84,7 +84,7 @@ struct TextCalls
     DeviceScale deviceScale = ToolkitFunction<DeviceScale>("cairo_surface_get_device_scale");
 
     // cairo's values (stable in its interface).
-    static constexpr int kFormatArgb32 = 0;
+    static constexpr int kContentColourAlpha = 0x3000;
     static constexpr int kOperatorSource = 1;
     static constexpr int kOperatorOver = 2;
 
@@ -96,7 +96,7 @@ struct TextCalls
     }
     bool CanKeepBackground() const
     {
-        return Available() && newImage && dropSurface && surfaceStatus && newCairo && dropCairo && paint &&
+        return Available() && newSimilar && dropSurface && surfaceStatus && newCairo && dropCairo && paint &&
                clip && setOperator && setSource && rectangle && toDevice && groupTarget && deviceScale;
     }
 };
@@ -259,7 +259,8 @@ void WindowText::KeepBackground(wxWindow& window)
     if (!m_pBackground || size != m_backgroundSize)
     {
         DropBackground();
-        void* picture = calls.newImage(TextCalls::kFormatArgb32, size.x, size.y);
+        // A picture where the toolkit's is (on an X server, the server's): showing it copies there.
+        void* picture = calls.newSimilar(target, TextCalls::kContentColourAlpha, size.x, size.y);
         if (calls.surfaceStatus(picture) != 0)
         {
             calls.dropSurface(picture);

@@ -63,7 +63,7 @@ private:
     };
 
     // How many texts keep their layouts.
-    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kKept = 16;
 
     // What of a paint's context the layouts follow: its transformation and its font options and
     // those of its surface.

@@ -163,14 +163,16 @@ TEST_F(ValueTextTest, ANewTextShowsWithoutALayoutAndTheSameTextNotAtAll)
 // texts before or to one shown long ago: more texts than the control keeps laid out, in turns.
 TEST_F(ValueTextTest, TextsThatComeBackShowAsThemselves)
 {
-    const std::vector<wxString> texts = {"1",         "-1.5 dB", "-100.25 dB", "22 Hz",  "-3 dB",
-                                         "1234.5 Hz", "0.5",     "-60.0 dB",   "8.25 V", "-99.99 dB"};
+    const std::vector<wxString> texts = {"1",         "-1.5 dB",  "-100.25 dB", "22 Hz",  "-3 dB",
+                                         "1234.5 Hz", "0.5",      "-60.0 dB",   "8.25 V", "-99.99 dB",
+                                         "7",         "-0.25 dB", "-110.5 dB",  "440 Hz", "-12 dB",
+                                         "9999.9 Hz", "0.125",    "-45.5 dB",   "12.5 V", "-88.8 dB"};
     std::vector<std::size_t> order;
     for (std::size_t k = 0; k < texts.size(); ++k)
         order.push_back(k);
     for (std::size_t k = texts.size(); k-- > 0;)
         order.push_back(k);
-    for (std::size_t k : {0, 2, 0, 9, 2, 1, 9, 5})
+    for (std::size_t k : {0, 2, 0, 19, 2, 1, 19, 5})
         order.push_back(k);
     for (std::size_t k : order)
     {
