@@ -286,6 +286,11 @@ bool WindowText::ShowNow(wxWindow& window, const wxString& text,
     const wxSize client = window.GetClientSize();
     if (!calls.CanKeepBackground() || !m_pBackground || client != m_backgroundSize)
         return false;
+    // A text the toolkit's text engine cannot lay out is left to the paint (which draws it with a
+    // device context), not shown as the background alone.
+    const wxNativeFontInfo* font = window.GetFont().GetNativeFontInfo();
+    if (!text.empty() && (!font || !font->description))
+        return false;
     cairo_t* cairo = BeginShow(window);
     if (!cairo)
         return false;
@@ -295,7 +300,6 @@ bool WindowText::ShowNow(wxWindow& window, const wxString& text,
     calls.setSource(cairo, m_pBackground, 0, 0);
     calls.paint(cairo);
     calls.setOperator(cairo, TextCalls::kOperatorOver);
-    // The background stands; a text that cannot be laid out leaves it so, as a paint would.
     size = wxSize();
     if (!text.empty() && LayOut(cairo, window, text, size))
     {
