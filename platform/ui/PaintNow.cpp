@@ -80,10 +80,10 @@ bool CanShowPicture(wxWindow& window)
 bool ShowPicture(wxWindow& window, const wxBitmap& picture, std::span<const wxRect> parts)
 {
     const PaintCalls& calls = Calls();
-    if (!picture.IsOk() || !CanShowPicture(window))
+    if (!picture.IsOk())
         return false;
     if (parts.empty())
-        return true;
+        return CanShowPicture(window);
     cairo_t* context = BeginShow(window);
     if (!context)
         return false;

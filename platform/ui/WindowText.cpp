@@ -286,22 +286,24 @@ bool WindowText::ShowNow(wxWindow& window, const wxString& text,
     const wxSize client = window.GetClientSize();
     if (!calls.CanKeepBackground() || !m_pBackground || client != m_backgroundSize)
         return false;
-    // A text the toolkit's text engine cannot lay out is left to the paint (which draws it with a
-    // device context), not shown as the background alone.
-    const wxNativeFontInfo* font = window.GetFont().GetNativeFontInfo();
-    if (!text.empty() && (!font || !font->description))
-        return false;
     cairo_t* cairo = BeginShow(window);
     if (!cairo)
         return false;
+    // A text the toolkit's text engine cannot lay out is left to the paint (which draws it with a
+    // device context), not shown as the background alone.
+    size = wxSize();
+    if (!text.empty() && !LayOut(cairo, window, text, size))
+    {
+        EndShow(cairo);
+        return false;
+    }
     calls.rectangle(cairo, 0, 0, client.x, client.y);
     calls.clip(cairo);
     calls.setOperator(cairo, TextCalls::kOperatorSource);
     calls.setSource(cairo, m_pBackground, 0, 0);
     calls.paint(cairo);
     calls.setOperator(cairo, TextCalls::kOperatorOver);
-    size = wxSize();
-    if (!text.empty() && LayOut(cairo, window, text, size))
+    if (!text.empty())
     {
         const wxPoint at = origin(size);
         DrawOn(cairo, window, at.x, at.y);
