@@ -177,20 +177,32 @@ void CAudioIn_Wave::CaptureThread()
     int fill = -1;
     int fillBytes = 0;
     bool streaming = false;
+    // A buffer filled while the device holds the next one already is handed on with it: the
+    // worker wakes once for all the buffers of a device period.
+    bool wakePending = false;
+    auto wakeWorker = [&]
+    {
+        // Woken after the lock is free, the worker takes the buffers at once instead of waking
+        // only to wait for the lock.
+        m_wake.notify_all();
+        wakePending = false;
+    };
     auto pushFilled = [&]
     {
-        std::lock_guard lock(m_lock);
-        if (fillBytes > 0)
         {
-            m_filled[(m_nFilledHead + m_nFilledCount) % m_filled.size()] = {fill, fillBytes};
-            ++m_nFilledCount;
+            std::lock_guard lock(m_lock);
+            if (fillBytes > 0)
+            {
+                m_filled[(m_nFilledHead + m_nFilledCount) % m_filled.size()] = {fill, fillBytes};
+                ++m_nFilledCount;
+            }
+            else
+            {
+                m_free[(m_nFreeHead + m_nFreeCount) % m_free.size()] = fill;
+                ++m_nFreeCount;
+            }
         }
-        else
-        {
-            m_free[(m_nFreeHead + m_nFreeCount) % m_free.size()] = fill;
-            ++m_nFreeCount;
-        }
-        m_wake.notify_all();
+        wakePending = true;
         fill = -1;
         fillBytes = 0;
     };
@@ -206,6 +218,8 @@ void CAudioIn_Wave::CaptureThread()
                 if (fill >= 0)
                     pushFilled();
             }
+            if (wakePending)
+                wakeWorker();
             std::unique_lock lock(m_lock);
             m_wake.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
                             [this] { return m_bCaptureQuit.load() || m_bRunning.load(); });
@@ -235,8 +249,13 @@ void CAudioIn_Wave::CaptureThread()
             fill >= 0 ? m_buffers.data() + static_cast<std::size_t>(fill) * m_nBufferBytes + fillBytes
                       : m_scratch.data();
         const long frames = fill >= 0 ? (m_nBufferBytes - fillBytes) / m_nBlockAlign : m_nFramesPerBuffer;
+        // With no buffer free, the worker must run to return one.
+        if (wakePending && (fill < 0 || !m_pcm.ReadsAtOnce(frames)))
+            wakeWorker();
         const long got = m_pcm.Read(target, frames, kReadTimeoutMs);
         m_nOverruns.store(m_pcm.Xruns());
+        if (wakePending && got <= 0)
+            wakeWorker();
         if (got < 0)
         {
             // The device has failed and could not be recovered: no busy loop while it stays so.
@@ -260,6 +279,8 @@ void CAudioIn_Wave::CaptureThread()
         fillBytes = 0;
         pushFilled();
     }
+    if (wakePending)
+        wakeWorker();
 }
 
 void CAudioIn_Wave::WorkerThread()

@@ -330,6 +330,17 @@ long AlsaPcm::Available()
     return static_cast<long>(available);
 }
 
+bool AlsaPcm::ReadsAtOnce(long frames)
+{
+    if (!m_pcm || m_config.direction != Direction::Capture)
+        return false;
+    if (snd_pcm_avail_update(m_pcm) < frames)
+        return false;
+    if (m_bClocked)
+        return true;
+    return m_bPaceStarted && PaceTarget(m_nPacedFrames + frames) <= std::chrono::steady_clock::now();
+}
+
 int AlsaPcm::WaitReady(long frames, int timeoutMs)
 {
     const long available = Available();

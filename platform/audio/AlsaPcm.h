@@ -79,6 +79,9 @@ public:
     long Write(const void* data, long frames, int timeoutMs);
     // Frames the device can deliver (capture) or take (playback) now; negative on failure.
     long Available();
+    // Capture: whether a read of `frames` would return them at once, without waiting for the
+    // device. Asks the device nothing that costs a call to the kernel.
+    bool ReadsAtOnce(long frames);
     // Playback: waits at most timeoutMs for what was written to be played, then stops.
     void Drain(int timeoutMs);
 

@@ -73,21 +73,29 @@ TEST_F(AlsaPcmTest, DeviceWithoutAClockDeliversAPeriodAtATime)
     std::vector<std::int16_t> block(480 * 2);
     int reads = 0;
     int waits = 0;
+    int foretold = 0;  // reads that waited as ReadsAtOnce said beforehand
     std::int64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
     {
+        const bool atOnce = pcm.ReadsAtOnce(480);
         const auto before = std::chrono::steady_clock::now();
         const long got = pcm.Read(block.data(), 480, 200);
         ASSERT_GE(got, 0) << pcm.GetLastError();
         frames += got;
         ++reads;
-        if (std::chrono::steady_clock::now() - before > std::chrono::milliseconds(5))
+        const bool waited = std::chrono::steady_clock::now() - before > std::chrono::milliseconds(5);
+        if (waited)
             ++waits;
+        if (waited != atOnce)
+            ++foretold;
     }
     EXPECT_FALSE(pcm.IsClocked());
     EXPECT_GE(reads, 40);
     EXPECT_LE(waits * 10, reads * 7) << waits << " of " << reads << " reads waited";
+    // The second read of each period finds its frames there, and ReadsAtOnce says so beforehand.
+    EXPECT_GE(foretold * 10, reads * 9) << foretold << " of " << reads << " reads foretold";
+    EXPECT_GE((reads - waits) * 10, reads * 4) << waits << " of " << reads << " reads waited";
     // Late by up to a period, never early.
     EXPECT_LE(frames, 48000 + 960);
     EXPECT_GE(frames, 24000);
