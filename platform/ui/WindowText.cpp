@@ -149,8 +149,11 @@ void WindowText::Follow(void* cairo)
         m_pContext = calls.createContext(cairo);
     else if (now.matrix != m_state.matrix || !calls.equalOptions(now.options, m_state.options) ||
              !calls.equalOptions(now.surfaceOptions, m_state.surfaceOptions))
-        // The layouts' lines are laid out anew at their next use.
+    {
+        // The layouts' lines are laid out anew at their next use; the glyphs are measured anew.
         calls.updateContext(cairo, m_pContext);
+        m_glyphLine.Reset();
+    }
     else
     {
         calls.dropOptions(now.options);
@@ -181,8 +184,13 @@ bool WindowText::LayOut(void* cairo, wxWindow& window, const wxString& text, wxS
     if (!m_font.IsOk() || !m_font.IsSameAs(window.GetFont()))
     {
         DropLayouts();
+        m_glyphLine.Reset();
         m_font = window.GetFont();
     }
+    // A text of plain characters is placed glyph by glyph, without a layout.
+    m_bGlyphs = m_glyphLine.Place(m_pContext, font->description, text, size);
+    if (m_bGlyphs)
+        return true;
     auto found = std::find_if(m_layouts.begin(), m_layouts.end(),
                               [&](const Layout& kept) { return kept.text == text; });
     if (found == m_layouts.end())
@@ -212,14 +220,19 @@ void WindowText::Draw(wxWindow& window, int x, int y)
 void WindowText::DrawOn(void* cairo, wxWindow& window, int x, int y)
 {
     const TextCalls& calls = Calls();
-    if (!calls.Available() || m_layouts.empty())
+    if (!calls.Available() || (!m_bGlyphs && m_layouts.empty()))
         return;
     const wxColour colour = window.GetForegroundColour();
     calls.save(cairo);
     calls.sourceRgba(cairo, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
                      colour.Alpha() / 255.0);
-    calls.moveTo(cairo, x, y);
-    calls.showLayout(cairo, m_layouts.front().layout);
+    if (m_bGlyphs)
+        m_glyphLine.Draw(cairo, x, y);
+    else
+    {
+        calls.moveTo(cairo, x, y);
+        calls.showLayout(cairo, m_layouts.front().layout);
+    }
     calls.newPath(cairo);
     calls.restore(cairo);
 }

@@ -26,6 +26,8 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include "platform/ui/GlyphLine.h"
+
 class wxWindow;
 
 namespace platform::ui
@@ -88,6 +90,9 @@ private:
     PaintState m_state;
     // The kept layouts, the last one used first.
     std::vector<Layout> m_layouts;
+    // Texts of plain characters, placed without a layout; m_bGlyphs: the last text was.
+    GlyphLine m_glyphLine;
+    bool m_bGlyphs = false;
     wxFont m_font;
     // What the toolkit drew under the window at its last paint of all of it (a picture of that
     // size); null while there is none.
