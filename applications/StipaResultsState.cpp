@@ -121,15 +121,17 @@ StipaRefreshResult CStipaResultsState::Refresh(CStipaAnalyzer& analyzer,
             signal ||
             IsShownLevel(10.0 * std::log10(std::max(analyzer.m_bandPower[static_cast<std::size_t>(k)], 0.0)));
     const double sti = !signal ? 0.0 : m_method == kMethodStipa ? analyzer.m_stiSixBand : analyzer.m_sti;
-    // An index of 0 with a signal is a figure (no modulation left); only its CIS has none.
-    const std::string stiText = signal ? platform::FormatC("%.2f", sti) : std::string("--");
+    // An index of 0 with a signal is a figure (no modulation left); only its CIS has none. While the
+    // analyser settles it has no index yet (a negative one): none is shown.
+    const bool measured = signal && sti >= 0.0;
+    const std::string stiText = measured ? platform::FormatC("%.2f", sti) : std::string("--");
     const std::string cisText =
         sti > 0.0 ? platform::FormatC("%.2f", std::log10(sti) + 1.0) : std::string("--");
     const bool valid = seconds > kStipaValidSeconds;
     const std::string rating = GetText(kTextRating);
     m_stiLine =
         platform::FormatC(valid ? "STI: %s CIS: %s %s:%s" : "STI: ?%s? CIS: ?%s? %s:%s", stiText.c_str(),
-                          cisText.c_str(), rating.c_str(), signal ? GetStipaRating(sti).c_str() : "--");
+                          cisText.c_str(), rating.c_str(), measured ? GetStipaRating(sti).c_str() : "--");
     m_stiValue = "STI:" + stiText;
     m_cisValue = "CIS:" + cisText;
     m_resultColour = valid ? kGreen : kRed;

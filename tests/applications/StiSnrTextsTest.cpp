@@ -326,6 +326,26 @@ TEST(StipaResultsState, AnIndexOfZeroWithASignalIsShownAsAFigure)
     EXPECT_EQ(state.m_stiLine, "STI: 0.00 CIS: -- " + GetText(1000175) + ":" + GetStipaRating(0.0));
 }
 
+// In its first seconds, while its filters settle, the analyser has no index yet (it holds -1): the
+// window reads "--", not "-1.00" with a rating.
+TEST(StipaResultsState, ASignalBeforeTheFirstIndexReadsDashes)
+{
+    CStipaAnalyzer analyzer;
+    Columns columns;
+    for (const int method : {CStipaResultsState::kMethodStipa, CStipaResultsState::kMethodRasti})
+    {
+        CStipaResultsState state;
+        state.m_method = method;
+        FillResults(analyzer, 2.0);
+        analyzer.m_stiSixBand = -1.0;
+        analyzer.m_sti = -1.0;
+        state.Refresh(analyzer, columns);
+        EXPECT_EQ(state.m_stiValue, "STI:--") << method;
+        EXPECT_EQ(state.m_cisValue, "CIS:--") << method;
+        EXPECT_EQ(state.m_stiLine, "STI: ?--? CIS: ?--? " + GetText(1000175) + ":--") << method;
+    }
+}
+
 TEST(StipaResultsState, ARefreshShowsTheResultsAndMarksThemValidAfterFifteenSeconds)
 {
     CStipaAnalyzer analyzer;
