@@ -199,7 +199,7 @@ private:
     void* m_pFont = nullptr;        // the font the text engine draws in, held
     void* m_pScaledFont = nullptr;  // its cairo face at the context's size, held
     void* m_pHbFont = nullptr;      // its shaping font (the text engine's)
-    void* m_pLayout = nullptr;      // measures characters and pairs
+    void* m_pLayout = nullptr;      // measures characters
     void* m_pLanguage = nullptr;    // the context's language, for the shaping
     void* m_pBuffer = nullptr;      // what the substitutions are looked for in
     void* m_pNominal = nullptr;     // the placed characters' own glyphs

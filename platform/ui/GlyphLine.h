@@ -1,8 +1,8 @@
 // GlyphLine: a line of plain Latin text (printable characters of Latin-1: figures, letters, signs)
 // placed glyph by glyph as the toolkit's text engine places it, without a layout of each text. A
 // readout's values are made of a few dozen characters: each character is measured once by the text
-// engine, each pair of neighbours once to see that the engine sets them side by side (no kerning, no
-// ligature), and a new text is then the sum of its characters' advances, drawn with the engine's own
+// engine, each pair of neighbours shaped once by the engine's shaper to see that it sets them side by
+// side (no kerning, no ligature), and a new text is then the sum of its characters' advances, drawn with the engine's own
 // font. A character is placed only where the font's substitutions (ligatures, contextual forms) make
 // no other glyph of it and the characters placed before, in any order. A text with a character it
 // has not got in that font, or with a pair the engine sets otherwise, is left to the text engine
