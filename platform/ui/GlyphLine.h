@@ -2,11 +2,11 @@
 // placed glyph by glyph as the toolkit's text engine places it, without a layout of each text. A
 // readout's values are made of a few dozen characters: each character is measured once by the text
 // engine, each pair of neighbours shaped once by the engine's shaper to see that it sets them side by
-// side (no kerning, no ligature), and a new text is then the sum of its characters' advances, drawn with the engine's own
-// font. A character is placed only where the font's substitutions (ligatures, contextual forms) make
-// no other glyph of it and the characters placed before, in any order. A text with a character it
-// has not got in that font, or with a pair the engine sets otherwise, is left to the text engine
-// (Place returns false).
+// side (no kerning, no ligature), and a new text is then the sum of its characters' advances, drawn with the
+// engine's own font. A character is placed only where the font's substitutions (ligatures, contextual forms)
+// make no other glyph of it and the characters placed before, in any order. A text with a character it has
+// not got in that font, or with a pair the engine sets otherwise, is left to the text engine (Place returns
+// false).
 //
 // What it learnt holds for one font on one text context as it is: after a change of either, Reset.
 // What is measured of a font is kept for the program's run and shared by all lines in that font.
