@@ -27,6 +27,7 @@ struct GlyphCalls
     using SetScaledFont = void (*)(void* cairo, const void* scaledFont);
     using ShowGlyphs = void (*)(void* cairo, const GlyphLine::Glyph* glyphs, int count);
     using OnContext = void (*)(void* cairo);
+    using Translate = void (*)(void* cairo, double x, double y);
     using Unref = void (*)(void* object);
     // What tells whether the font substitutes glyphs (ligatures, contextual forms) among characters.
     using HbFontOf = void* (*)(void* font);
@@ -78,6 +79,7 @@ struct GlyphCalls
     SetScaledFont setScaledFont = ToolkitFunction<SetScaledFont>("cairo_set_scaled_font");
     ShowGlyphs showGlyphs = ToolkitFunction<ShowGlyphs>("cairo_show_glyphs");
     OnContext save = ToolkitFunction<OnContext>("cairo_save");
+    Translate translate = ToolkitFunction<Translate>("cairo_translate");
     OnContext restore = ToolkitFunction<OnContext>("cairo_restore");
     Unref unref = ToolkitFunction<Unref>("g_object_unref");
     HbFontOf hbFontOf = ToolkitFunction<HbFontOf>("pango_font_get_hb_font");
@@ -115,10 +117,10 @@ struct GlyphCalls
     bool Available() const
     {
         return newLayout && setFont && setText && getSize && getBaseline && loadFont && scaledFontOf &&
-               referenceScaled && dropScaled && setScaledFont && showGlyphs && save && restore && unref &&
-               hbFontOf && contextLanguage && languageText && hbLanguage && newBuffer && dropBuffer &&
-               clearBuffer && setDirection && setScript && setLanguage && addUtf32 && newSet && dropSet &&
-               clearSet && addToSet && setsEqual && closure && nominalGlyph && advance && shape &&
+               referenceScaled && dropScaled && setScaledFont && showGlyphs && save && translate && restore &&
+               unref && hbFontOf && contextLanguage && languageText && hbLanguage && newBuffer &&
+               dropBuffer && clearBuffer && setDirection && setScript && setLanguage && addUtf32 && newSet &&
+               dropSet && clearSet && addToSet && setsEqual && closure && nominalGlyph && advance && shape &&
                shapedGlyphs && shapedPositions;
     }
 };
@@ -165,8 +167,8 @@ public:
 
     bool IsFor(const void* font) const { return m_pFont == font; }
     bool IsUsable() const { return m_bUsable; }
-    // Appends the glyphs of `text` from x (Pango units) on and advances x; false where a character
-    // or a pair of them is the text engine's.
+    // Appends the glyphs of `text` on the baseline from x (Pango units) on and advances x; false where
+    // a character or a pair of them is the text engine's.
     bool Append(const wxString& text, std::vector<Glyph>& glyphs, int& x);
     void* ScaledFont() const { return m_pScaledFont; }
     int Height() const { return m_nHeight; }
@@ -364,7 +366,7 @@ bool GlyphLine::Font::Append(const wxString& text, std::vector<Glyph>& glyphs, i
         const Character& character = Learn(code);
         if (character.state != Character::State::Placed || (previous != 0 && !SideBySide(previous, code)))
             return false;
-        glyphs.push_back({character.glyph, static_cast<double>(x), 0.0});
+        glyphs.push_back({character.glyph, static_cast<double>(x) / GlyphCalls::kScale, 0.0});
         x += character.advance;
         previous = code;
     }
@@ -419,12 +421,13 @@ bool GlyphLine::Place(void* context, const void* description, const wxString& te
     }
     if (!m_pFont || !m_pFont->IsUsable())
         return false;
-    std::vector<Glyph> placed;
-    placed.reserve(text.length());
+    m_placed.clear();
     int x = 0;
-    if (!m_pFont->Append(text, placed, x))
+    if (!m_pFont->Append(text, m_placed, x))
+    {
+        m_placed.clear();
         return false;
-    m_placed = std::move(placed);
+    }
     size = wxSize(PixelsUp(x), PixelsUp(m_pFont->Height()));
     return true;
 }
@@ -432,15 +435,12 @@ bool GlyphLine::Place(void* context, const void* description, const wxString& te
 void GlyphLine::Draw(void* cairo, int x, int y)
 {
     const GlyphCalls& calls = Calls();
-    if (!m_pFont || !m_pFont->IsUsable() || m_placed.empty())
+    if (!m_pFont || m_placed.empty())
         return;
-    m_drawn.resize(m_placed.size());
-    const double baseline = y + static_cast<double>(m_pFont->Baseline()) / GlyphCalls::kScale;
-    for (std::size_t i = 0; i < m_placed.size(); ++i)
-        m_drawn[i] = {m_placed[i].index, x + m_placed[i].x / GlyphCalls::kScale, baseline};
     calls.save(cairo);
+    calls.translate(cairo, x, y + static_cast<double>(m_pFont->Baseline()) / GlyphCalls::kScale);
     calls.setScaledFont(cairo, m_pFont->ScaledFont());
-    calls.showGlyphs(cairo, m_drawn.data(), static_cast<int>(m_drawn.size()));
+    calls.showGlyphs(cairo, m_placed.data(), static_cast<int>(m_placed.size()));
     calls.restore(cairo);
 }
 

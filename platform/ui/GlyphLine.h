@@ -56,9 +56,8 @@ public:
 private:
     std::shared_ptr<Font> m_pFont;
     bool m_bBegun = false;
-    // The last text's glyphs, x in Pango units from the line's start.
+    // The last text's glyphs, in pixels from the start of the line's baseline.
     std::vector<Glyph> m_placed;
-    std::vector<Glyph> m_drawn;
 };
 
 }  // namespace platform::ui
